@@ -88,7 +88,7 @@ void construir(const QString &ruta, int n) {
         fila["created_at"] = qx::fechaIsoUtc(tk.fechaHora);
         b->insertar("tickets", fila, false);
         const qx::Ticket sellado = qxtest::esperar(repo.sellar(tk));
-        if (!sellado.verifactuHuella) {
+        if (!sellado.verifactu.huella) {
             std::fprintf(stderr, "el ticket %d no tomó su registro\n", i);
             std::exit(1);
         }
@@ -162,7 +162,7 @@ void cobrarUna(const qx::Repositorios &repos, int i) {
     qx::EleccionCobro eleccion;
     eleccion.metodo = "tarjeta";
     const qx::ResultadoCobro r = qxtest::esperar(proceso.cobrar(eleccion));
-    if (!r.ticket || !r.ticket->verifactuHuella) {
+    if (!r.ticket || !r.ticket->verifactu.huella) {
         std::fprintf(stderr, "el cobro no dejó un ticket con registro\n");
         std::exit(1);
     }

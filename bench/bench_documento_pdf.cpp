@@ -48,7 +48,7 @@ Documento factura(int ronda) {
     d.subtotal = t.subtotal;
     d.totalIva = t.totalIva;
     d.total = t.total;
-    d.verifactuHuella = std::string(64, 'A');
+    d.verifactu.huella = std::string(64, 'A');
     d.metodoCobro = "tarjeta";
     return d;
 }
@@ -144,7 +144,7 @@ QByteArray aMano(const Documento &d, const TenantConfig &c, const QxPdfFonts &f,
     p.setFont(f.negrita(14).fuente);
     p.drawText(QPointF(450, y + 78), formatearEuros(d.total));
     // The QR code as a one-bit image, and its legend.
-    if (d.verifactuHuella) {
+    if (d.verifactu.huella) {
         const auto modulos = impresion::modulosQr(
             QByteArray("https://www2.agenciatributaria.gob.es/wlpl/TIKE-CONT/ValidarQR?nif="
                        "B12345678&numserie=F2025%2F0100&fecha=15-03-2025&importe=1234.56"),

@@ -1,6 +1,7 @@
 #include "app/pantallas.h"
 
 #include "sesion/router/pantallas.h"
+#include "sesion/router/rutas.h"
 
 #include "features/informes/cierres_screen.h"
 #include "features/informes/informes_screen.h"
@@ -10,8 +11,8 @@ namespace qx {
 
 namespace {
 
-QString volver(const PaginaRuta &p, const char *porDefecto) {
-    return p.args.value(QStringLiteral("volver"), QString::fromLatin1(porDefecto));
+QString volver(const PaginaRuta &p, QLatin1StringView porDefecto) {
+    return p.args.value(QStringLiteral("volver"), QString(porDefecto));
 }
 
 }  // namespace
@@ -22,10 +23,10 @@ void registrarPantallasInformes(AppRouter &router, ContextoApp &app) {
     router.registrar(pantallas::kVentas,
                      [&app](const PaginaRuta &) -> QWidget * { return new VentasScreen(app); });
     router.registrar(pantallas::kTickets, [&app](const PaginaRuta &p) -> QWidget * {
-        return new TicketsScreen(app, volver(p, "/informes"));
+        return new TicketsScreen(app, volver(p, rutas::kInformes));
     });
     router.registrar(pantallas::kCierres, [&app](const PaginaRuta &p) -> QWidget * {
-        return new CierresScreen(app, volver(p, "/informes"));
+        return new CierresScreen(app, volver(p, rutas::kInformes));
     });
 }
 

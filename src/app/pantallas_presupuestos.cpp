@@ -1,6 +1,7 @@
 #include "app/pantallas.h"
 
 #include "sesion/router/pantallas.h"
+#include "sesion/router/rutas.h"
 
 #include "features/presupuestos/editor_presupuesto_capitulado_screen.h"
 #include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
@@ -16,7 +17,7 @@ void registrarPantallasPresupuestos(AppRouter &router, ContextoApp &app) {
                      [&app](const PaginaRuta &p) -> QWidget * {
                          const QString volver = p.args.value(QStringLiteral("volver"));
                          return new ListaPresupuestosCapituladosScreen(
-                             app, volver.isEmpty() ? QStringLiteral("/") : volver);
+                             app, volver.isEmpty() ? QString(rutas::kInicio) : volver);
                      });
 }
 

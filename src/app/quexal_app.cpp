@@ -93,7 +93,7 @@ void QuexalApp::registrarPantallas() {
         // Queued: the sign-out event, queued before, resets the session first.
         auto alSalir = [this] {
             QMetaObject::invokeMethod(
-                this, [this] { router_->go(QString::fromLatin1(AppRouter::kUbicacionInicial)); },
+                this, [this] { router_->go(QString(AppRouter::kUbicacionInicial)); },
                 Qt::QueuedConnection);
         };
         return new RegistroEmpresaScreen(*auth_, ajustes_.webRegistro, alSalir);
@@ -106,7 +106,7 @@ void QuexalApp::iniciar() {
     QXTheme::segun(sesion_->themeMode.value()).aplicar();
     temaSub_ = sesion_->themeMode.addNotifier(
         [this] { QXTheme::segun(sesion_->themeMode.value()).aplicar(); });
-    router_->go(QString::fromLatin1(AppRouter::kUbicacionInicial));
+    router_->go(QString(AppRouter::kUbicacionInicial));
     auth_->authStateChanges(
         this, [this](std::optional<UsuarioSesion> u) { alCambiarAuth(std::move(u)); });
 }

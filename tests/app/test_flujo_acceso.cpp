@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), login()->campoPassword());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secreto123"));
         tecla(Qt::Key_Return);
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QTRY_VERIFY(tarjeta("Ana"));
 
         // Tab to Ana's card and press Space.
@@ -78,7 +78,7 @@ private Q_SLOTS:
         tecla(Qt::Key_Space);
         QTRY_VERIFY(pagina()->findChild<QWidget *>("pinEntry"));
         for (QChar c : QStringLiteral("2580")) tecla(Qt::Key(Qt::Key_0 + c.digitValue()));
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kInicio));
         QCOMPARE(app_->sesion().usuarioActivo.value()->id, bar_.usuarioId);
     }
 
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QTest::mouseClick(login()->campoPassword(), Qt::LeftButton);
         QTest::keyClicks(login()->campoPassword(), QStringLiteral("secreto123"));
         QTest::mouseClick(login()->botonEntrar(), Qt::LeftButton);
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QTRY_VERIFY(tarjeta("Ana"));
         QTest::mouseClick(tarjeta("Ana"), Qt::LeftButton);
         QWidget *pad = nullptr;
@@ -98,10 +98,11 @@ private Q_SLOTS:
             QVERIFY(tecla);
             QTest::mouseClick(tecla, Qt::LeftButton);
         }
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kInicio));
         QCOMPARE(app_->sesion().usuarioActivo.value()->id, bar_.usuarioId);
     }
 };
 
 QTEST_MAIN(TestFlujoAcceso)
+#include "sesion/router/rutas.h"
 #include "test_flujo_acceso.moc"

@@ -92,16 +92,6 @@ constexpr const char *kPinOpcionesPrimerDia = "2580";
 constexpr const char *kCifPrimerDia = "B12345674";
 constexpr const char *kDireccionPrimerDia = "Plaza del Carmen 4";
 
-// The shared helpers of tests/support/jornada_programa.h under this file's names.
-template <typename T = QWidget> T *visiblePrimerDia(QWidget *raiz, const QString &nombre) {
-    return qxtest::visibleEnVentana<T>(raiz, nombre);
-}
-QString unaLineaPrimerDia(const QStringList &t) { return qxtest::lineasJuntas(t); }
-QString euros(double v) { return qxtest::eurosImpresos(v); }
-std::string textoPrimerDia(const Json &f, const char *clave) {
-    return qxtest::textoDeFila(f, clave);
-}
-
 }  // namespace
 
 class TestPrimerDia : public QObject, public qxtest::JornadaPrograma {
@@ -128,7 +118,7 @@ private:
 
     // A receipt or invoice carries the shop's tax id and address.
     static bool conDatosDelNegocio(const QStringList &t) {
-        const QString todo = unaLineaPrimerDia(t);
+        const QString todo = qxtest::lineasJuntas(t);
         return todo.contains(QLatin1String(kCifPrimerDia)) &&
                todo.contains(QLatin1String(kDireccionPrimerDia));
     }
@@ -136,11 +126,11 @@ private:
     // The administrator identifies in the till dialog with the PIN.
     void identificarseEnCaja() {
         auto paso = [] {
-            QDialog *d = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
+            QDialog *d = qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
             return d ? d->property("paso").toInt() : -99;
         };
         QTRY_COMPARE(paso(), 1);
-        QDialog *d = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
+        QDialog *d = qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
         pulsar(d->findChild<QPushButton *>(QStringLiteral("empleado_") +
                                            QString::fromStdString(administrador_)));
         QTRY_COMPARE(paso(), 2);
@@ -157,10 +147,10 @@ private:
         const QString boton =
             QStringLiteral("producto_") + QString::fromStdString(productos_[nombre]);
         QTest::qWait(20);
-        if (!visiblePrimerDia<QPushButton>(tpv, boton))
+        if (!qxtest::visibleEnVentana<QPushButton>(tpv, boton))
             pulsarEn(tpv, QStringLiteral("familia_") + QString::fromStdString(familias_[nombre]));
         QPushButton *b = nullptr;
-        QTRY_VERIFY2((b = visiblePrimerDia<QPushButton>(tpv, boton)), nombre);
+        QTRY_VERIFY2((b = qxtest::visibleEnVentana<QPushButton>(tpv, boton)), nombre);
         pulsar(b);
     }
     std::vector<qx::LineaTPV> lineasMostrador() {
@@ -170,15 +160,16 @@ private:
     void elegirMesa(QWidget *tpv, int n, bool ocupada, const QString &foto = {}) {
         pulsarEn(tpv, QStringLiteral("botonMesa"));
         QDialog *sel = nullptr;
-        QTRY_VERIFY((sel = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorMesas"))));
+        QTRY_VERIFY(
+            (sel = qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("selectorMesas"))));
         QAbstractButton *mesa = nullptr;
-        QTRY_VERIFY((mesa = visiblePrimerDia<QAbstractButton>(
+        QTRY_VERIFY((mesa = qxtest::visibleEnVentana<QAbstractButton>(
                          sel, QStringLiteral("mesa_interior_%1").arg(n))));
         // The picker shows which tables are taken as soon as it has read them.
         QTRY_COMPARE(mesa->property("ocupada").toBool(), ocupada);
         if (!foto.isEmpty()) captura(foto);
         pulsar(mesa);
-        QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorMesas")));
+        QTRY_VERIFY(!qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("selectorMesas")));
     }
     // What was printed: straight on the ticket printer, or through the print dialog
     // (accepted on the printer it proposes) as the printout's type says.
@@ -198,8 +189,9 @@ private:
     QStringList imprimirDesdePdf(const QString &subtitulo, const QString &foto) {
         QDialog *pdf = nullptr;
         [&] {
-            QTRY_VERIFY((pdf = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoPdf"))) &&
-                        pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text() == subtitulo);
+            QTRY_VERIFY(
+                (pdf = qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("DialogoPdf"))) &&
+                pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text() == subtitulo);
         }();
         if (!pdf) return {};
         captura(foto);
@@ -339,7 +331,7 @@ void TestPrimerDia::acceso() {
     administrador_ = app().sesion().usuarioActivo.value()->id;
     const Json equipos = filas("dispositivos");
     QCOMPARE(int(equipos.size()), 1);
-    QCOMPARE(textoPrimerDia(equipos[0], "nombre"), std::string("PC de la barra"));
+    QCOMPARE(qxtest::textoDeFila(equipos[0], "nombre"), std::string("PC de la barra"));
     captura(QStringLiteral("1c_inicio"));
 }
 
@@ -354,7 +346,7 @@ void TestPrimerDia::opciones() {
     QTest::keyClicks(pin->campoPin(), QLatin1String(kPinOpcionesPrimerDia));
     QTest::keyClicks(pin->campoRepetir(), QLatin1String(kPinOpcionesPrimerDia));
     pulsar(pin->botonGuardar());
-    QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+    QTRY_COMPARE(ubicacion(), QString(qx::rutas::kOpciones));
 
     // The business data.
     tarjetaDeMenu(QStringLiteral("Mi negocio"));
@@ -366,11 +358,11 @@ void TestPrimerDia::opciones() {
     teclear(negocio->campo(QStringLiteral("telefono")), QStringLiteral("915550123"));
     captura(QStringLiteral("2a_mi_negocio"));
     pulsar(negocio->botonGuardar());
-    QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+    QTRY_COMPARE(ubicacion(), QString(qx::rutas::kOpciones));
     const Json c = config();
-    QCOMPARE(textoPrimerDia(c, "direccion"), std::string(kDireccionPrimerDia));
-    QCOMPARE(textoPrimerDia(c, "cif"), std::string(kCifPrimerDia));
-    QCOMPARE(textoPrimerDia(c, "telefono"), std::string("915550123"));
+    QCOMPARE(qxtest::textoDeFila(c, "direccion"), std::string(kDireccionPrimerDia));
+    QCOMPARE(qxtest::textoDeFila(c, "cif"), std::string(kCifPrimerDia));
+    QCOMPARE(qxtest::textoDeFila(c, "telefono"), std::string("915550123"));
 
     // VERI*FACTU on, in the agency's test environment: every ticket and invoice gets its
     // chained tax record from now on.
@@ -386,9 +378,9 @@ void TestPrimerDia::opciones() {
     const Json sif = qxtest::esperar(
         programa_->backend().single(Query("verifactu_sif_config").eq("empresa_id", empresa_)));
     QVERIFY(sif["verifactu_activo"] == Json(true));
-    QCOMPARE(textoPrimerDia(sif, "entorno_aeat"), std::string("preproduccion"));
+    QCOMPARE(qxtest::textoDeFila(sif, "entorno_aeat"), std::string("preproduccion"));
     QTest::keyClick(ventana().windowHandle(), Qt::Key_Escape);
-    QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+    QTRY_COMPARE(ubicacion(), QString(qx::rutas::kOpciones));
 
     // The printers of this computer.
     // Invoices on paper through the print dialog; this computer prints for everyone.
@@ -405,7 +397,7 @@ void TestPrimerDia::opciones() {
 
 // 3. A product with a new family, made on the catalogue screen.
 void TestPrimerDia::producto() {
-    tarjetaDeInicio(QStringLiteral("/gestion"));
+    tarjetaDeInicio(QString(qx::rutas::kGestion));
     tarjetaDeMenu(QStringLiteral("Productos"));
     qx::CatalogoScreen *cat = nullptr;
     QTRY_VERIFY((cat = qobject_cast<qx::CatalogoScreen *>(pagina())));
@@ -431,19 +423,20 @@ void TestPrimerDia::producto() {
     QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoProducto>());
     Json nuevo;
     for (const Json &p : filas("productos"))
-        if (textoPrimerDia(p, "nombre") == "Bocadillo de calamares") nuevo = p;
+        if (qxtest::textoDeFila(p, "nombre") == "Bocadillo de calamares") nuevo = p;
     QVERIFY(!nuevo.is_null());
     QCOMPARE(nuevo["precio"].get<double>(), 5.5);
     QCOMPARE(nuevo["iva"].get<double>(), 10.0);
-    QCOMPARE(textoPrimerDia(nuevo, "codigo"), std::string("8400000000017"));
+    QCOMPARE(qxtest::textoDeFila(nuevo, "codigo"), std::string("8400000000017"));
     std::string familia;
     for (const Json &f : filas("familias"))
-        if (textoPrimerDia(f, "nombre") == "Bocadillos") familia = textoPrimerDia(f, "id");
+        if (qxtest::textoDeFila(f, "nombre") == "Bocadillos")
+            familia = qxtest::textoDeFila(f, "id");
     QVERIFY(!familia.empty());
-    QCOMPARE(textoPrimerDia(nuevo, "familia_id"), familia);
+    QCOMPARE(qxtest::textoDeFila(nuevo, "familia_id"), familia);
     for (const Json &p : filas("productos")) {
-        productos_[textoPrimerDia(p, "nombre")] = textoPrimerDia(p, "id");
-        familias_[textoPrimerDia(p, "nombre")] = textoPrimerDia(p, "familia_id");
+        productos_[qxtest::textoDeFila(p, "nombre")] = qxtest::textoDeFila(p, "id");
+        familias_[qxtest::textoDeFila(p, "nombre")] = qxtest::textoDeFila(p, "familia_id");
     }
     aInicio();
 }
@@ -451,23 +444,23 @@ void TestPrimerDia::producto() {
 // 4. The till opened from the point-of-sale card; a cash sale with change and a card sale
 // of the new product by its code.
 void TestPrimerDia::ventas() {
-    tarjetaDeInicio(QStringLiteral("/ventas/tpv"));
+    tarjetaDeInicio(QString(qx::rutas::kVentasTpv));
     QDialog *cerrada = nullptr;
-    QTRY_VERIFY(
-        (cerrada = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCajaRequerida"))));
+    QTRY_VERIFY((cerrada = qxtest::visibleEnVentana<QDialog>(
+                     nullptr, QStringLiteral("dialogoCajaRequerida"))));
     pulsar(cerrada->findChild<QPushButton *>(QStringLiteral("abrirCaja")));
     identificarseEnCaja();
-    QDialog *caja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
+    QDialog *caja = qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
     teclear(caja->findChild<QLineEdit *>(QStringLiteral("campoEfectivo")), QStringLiteral("100"));
     captura(QStringLiteral("4a_abrir_caja"));
     pulsar(caja->findChild<QPushButton *>(QStringLiteral("botonAbrir")));
-    QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja")));
+    QTRY_VERIFY(!qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("dialogoCaja")));
     QTRY_VERIFY(app().sesion().cajaState.value().abierta);
     // The home cards follow the company's till row (its change arrives a moment later).
     auto *rejilla = pagina()->findChild<qx::MainGrid *>();
     QVERIFY(rejilla);
     QTRY_VERIFY(rejilla->cajaConocida() && rejilla->cajaConocida()->abierta);
-    tarjetaDeInicio(QStringLiteral("/ventas/tpv"));
+    tarjetaDeInicio(QString(qx::rutas::kVentasTpv));
     qx::TpvScreen *tpv = nullptr;
     QTRY_VERIFY((tpv = qobject_cast<qx::TpvScreen *>(pagina())));
 
@@ -489,17 +482,18 @@ void TestPrimerDia::ventas() {
     pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
     QTRY_VERIFY(estado().empty());
     QStringList recibo = trabajo(tickets_, "el primer recibo");
-    QVERIFY2(conDatosDelNegocio(recibo), qPrintable(unaLineaPrimerDia(recibo)));
+    QVERIFY2(conDatosDelNegocio(recibo), qPrintable(qxtest::lineasJuntas(recibo)));
     Json ts = filas("tickets");
     QCOMPARE(int(ts.size()), 1);
     QCOMPARE(ts[0]["total"].get<double>(), 4.6);
     QCOMPARE(ts[0]["efectivo_entregado"].get<double>(), 10.0);
     QCOMPARE(ts[0]["cambio"].get<double>(), 5.4);
-    QVERIFY2(recibo.contains(QStringLiteral("TOTAL ") + euros(ts[0]["total"].get<double>())) &&
+    QVERIFY2(recibo.contains(QStringLiteral("TOTAL ") +
+                             qxtest::eurosImpresos(ts[0]["total"].get<double>())) &&
                  recibo.contains(QStringLiteral("Entregado 10,00 €")) &&
                  recibo.contains(QStringLiteral("Cambio 5,40 €")) &&
-                 recibo.contains(QString::fromStdString(textoPrimerDia(ts[0], "numero"))),
-             qPrintable(unaLineaPrimerDia(recibo)));
+                 recibo.contains(QString::fromStdString(qxtest::textoDeFila(ts[0], "numero"))),
+             qPrintable(qxtest::lineasJuntas(recibo)));
 
     // The new product by its code, by card.
     QVERIFY2(tpv->zonaProductos()->campo(), "sin campo de código en el TPV");
@@ -515,24 +509,24 @@ void TestPrimerDia::ventas() {
     pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
     QTRY_VERIFY(estado().empty());
     recibo = trabajo(tickets_, "el recibo con tarjeta");
-    QVERIFY2(conDatosDelNegocio(recibo), qPrintable(unaLineaPrimerDia(recibo)));
+    QVERIFY2(conDatosDelNegocio(recibo), qPrintable(qxtest::lineasJuntas(recibo)));
     ts = filas("tickets");
     QCOMPARE(int(ts.size()), 2);
     Json conTarjeta;
     for (const Json &x : ts)
-        if (textoPrimerDia(x, "metodo_pago") == "tarjeta") conTarjeta = x;
+        if (qxtest::textoDeFila(x, "metodo_pago") == "tarjeta") conTarjeta = x;
     QVERIFY2(!conTarjeta.is_null(), ts.dump().c_str());
     QCOMPARE(conTarjeta["total"].get<double>(), 5.5);
     QVERIFY2(recibo.contains(QStringLiteral("TOTAL 5,50 €")) &&
-                 recibo.contains(QString::fromStdString(textoPrimerDia(conTarjeta, "numero"))),
-             qPrintable(unaLineaPrimerDia(recibo)));
+                 recibo.contains(QString::fromStdString(qxtest::textoDeFila(conTarjeta, "numero"))),
+             qPrintable(qxtest::lineasJuntas(recibo)));
     comprobarCadena(2);
     aInicio();
 }
 
 // 5. Table 3 seated, its order sent to the kitchen queue, charged later.
 void TestPrimerDia::mesa() {
-    tarjetaDeInicio(QStringLiteral("/ventas/tpv"));
+    tarjetaDeInicio(QString(qx::rutas::kVentasTpv));
     qx::TpvScreen *tpv = nullptr;
     QTRY_VERIFY((tpv = qobject_cast<qx::TpvScreen *>(pagina())));
     elegirMesa(tpv, 3, false, QStringLiteral("5a_mesas"));
@@ -543,7 +537,7 @@ void TestPrimerDia::mesa() {
     captura(QStringLiteral("5b_mesa_3"));
     pulsarEn(tpv, QStringLiteral("botonComanda"));
     const QStringList comanda = trabajo(cocina_, "la comanda de la mesa 3");
-    const QString c = unaLineaPrimerDia(comanda);
+    const QString c = qxtest::lineasJuntas(comanda);
     QVERIFY2(comanda.contains(QStringLiteral("Mesa 3 · Interior")) &&
                  comanda.contains(QStringLiteral("2× Caña")) &&
                  comanda.contains(QStringLiteral("1× Croquetas caseras")),
@@ -551,7 +545,7 @@ void TestPrimerDia::mesa() {
     QTRY_VERIFY(lineasMostrador().empty());
     QTRY_VERIFY([&] {
         const Json m = filas("cocina_mesas");
-        return m.size() == 1 && textoPrimerDia(m[0], "doc_id") == "3_interior" &&
+        return m.size() == 1 && qxtest::textoDeFila(m[0], "doc_id") == "3_interior" &&
                m[0].value("impreso", false);
     }());
 
@@ -565,16 +559,16 @@ void TestPrimerDia::mesa() {
     pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
     QTRY_VERIFY(lineasMostrador().empty());
     const QStringList recibo = trabajo(tickets_, "el recibo de la mesa 3");
-    QVERIFY2(conDatosDelNegocio(recibo), qPrintable(unaLineaPrimerDia(recibo)));
+    QVERIFY2(conDatosDelNegocio(recibo), qPrintable(qxtest::lineasJuntas(recibo)));
     const Json ts = filas("tickets");
     QCOMPARE(int(ts.size()), 3);
     Json t;
     for (const Json &x : ts)
         if (x["total"].get<double>() == 9.6) t = x;
     QVERIFY2(!t.is_null(), ts.dump().c_str());
-    QVERIFY2(recibo.contains(QString::fromStdString(textoPrimerDia(t, "numero"))) &&
+    QVERIFY2(recibo.contains(QString::fromStdString(qxtest::textoDeFila(t, "numero"))) &&
                  recibo.contains(QStringLiteral("TOTAL 9,60 €")),
-             qPrintable(unaLineaPrimerDia(recibo)));
+             qPrintable(qxtest::lineasJuntas(recibo)));
     QTRY_COMPARE(int(filas("cocina_mesas").size()), 0);
     comprobarCadena(3);
     aInicio();
@@ -582,19 +576,19 @@ void TestPrimerDia::mesa() {
 
 // 6. An invoice for a new client, from the invoice report's "Nueva factura", printed.
 void TestPrimerDia::factura() {
-    tarjetaDeInicio(QStringLiteral("/informes"));
+    tarjetaDeInicio(QString(qx::rutas::kInformes));
     tarjetaDeMenu(QStringLiteral("Facturas"));
     pulsarEn(pagina(), QStringLiteral("nuevaFactura"));
     qx::EditorDocumentoScreen *ed = nullptr;
     QTRY_VERIFY((ed = qobject_cast<qx::EditorDocumentoScreen *>(pagina())));
     pulsarEn(ed, QStringLiteral("seleccionarCliente"));
     QDialog *hoja = nullptr;
-    QTRY_VERIFY(
-        (hoja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorClienteSheet"))));
+    QTRY_VERIFY((
+        hoja = qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("selectorClienteSheet"))));
     pulsarEn(hoja, QStringLiteral("nuevoCliente"));
     QDialog *nuevo = nullptr;
-    QTRY_VERIFY(
-        (nuevo = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogNuevoClienteRapido"))));
+    QTRY_VERIFY((nuevo = qxtest::visibleEnVentana<QDialog>(
+                     nullptr, QStringLiteral("dialogNuevoClienteRapido"))));
     for (QLineEdit *campo : nuevo->findChildren<QLineEdit *>()) {
         const QString p = campo->placeholderText();
         if (p.startsWith(QStringLiteral("Nombre completo")))
@@ -606,15 +600,17 @@ void TestPrimerDia::factura() {
     }
     captura(QStringLiteral("6a_cliente_nuevo"));
     pulsarEn(nuevo, QStringLiteral("crearCliente"));
-    QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogNuevoClienteRapido")));
-    QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorClienteSheet")));
+    QTRY_VERIFY(
+        !qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("dialogNuevoClienteRapido")));
+    QTRY_VERIFY(
+        !qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("selectorClienteSheet")));
     const Json clientes = filas("clientes");
     QCOMPARE(int(clientes.size()), 1);
-    QCOMPARE(textoPrimerDia(clientes[0], "nif"), std::string("B24681355"));
+    QCOMPARE(qxtest::textoDeFila(clientes[0], "nif"), std::string("B24681355"));
 
     pulsarEn(ed, QStringLiteral("anadirLinea"));
-    QTRY_VERIFY(
-        (hoja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorProductoSheet"))));
+    QTRY_VERIFY((hoja = qxtest::visibleEnVentana<QDialog>(
+                     nullptr, QStringLiteral("selectorProductoSheet"))));
     QPushButton *croquetas = nullptr;
     QTRY_VERIFY([&] {
         for (QPushButton *b : hoja->findChildren<QPushButton *>())
@@ -622,29 +618,31 @@ void TestPrimerDia::factura() {
         return croquetas != nullptr;
     }());
     pulsar(croquetas);
-    QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorProductoSheet")));
+    QTRY_VERIFY(
+        !qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("selectorProductoSheet")));
     captura(QStringLiteral("6b_factura"));
     pulsarEn(ed, QStringLiteral("guardarDocumento"));
     // Saved, the editor goes back to the report, which lists the new invoice.
-    QTRY_COMPARE(ubicacion(), QStringLiteral("/informes/facturas"));
+    QTRY_COMPARE(ubicacion(), QString(qx::rutas::kInformesFacturas));
     const Json docs = filas("documentos");
     QCOMPARE(int(docs.size()), 1);
-    QCOMPARE(textoPrimerDia(docs[0], "tipo"), std::string("factura"));
+    QCOMPARE(qxtest::textoDeFila(docs[0], "tipo"), std::string("factura"));
     QCOMPARE(docs[0]["total"].get<double>(), 6.0);
-    QCOMPARE(textoPrimerDia(docs[0], "cliente_nif"), std::string("B24681355"));
-    const QString numero = QString::fromStdString(textoPrimerDia(docs[0], "numero"));
+    QCOMPARE(qxtest::textoDeFila(docs[0], "cliente_nif"), std::string("B24681355"));
+    const QString numero = QString::fromStdString(qxtest::textoDeFila(docs[0], "numero"));
     QWidget *fila = nullptr;
-    QTRY_VERIFY((fila = visiblePrimerDia(pagina(), QStringLiteral("factura_") + numero)));
+    QTRY_VERIFY((fila = qxtest::visibleEnVentana(pagina(), QStringLiteral("factura_") + numero)));
     QTest::mouseClick(fila, Qt::LeftButton);
     QWidget *detalle = nullptr;
-    QTRY_VERIFY((detalle = visiblePrimerDia(nullptr, QStringLiteral("detalleFactura"))));
+    QTRY_VERIFY((detalle = qxtest::visibleEnVentana(nullptr, QStringLiteral("detalleFactura"))));
     captura(QStringLiteral("6c_detalle_factura"));
     pulsarEn(detalle, QStringLiteral("imprimirFactura"));
     const QStringList impresa = aceptarImpresion("la factura");
-    const QString todo = unaLineaPrimerDia(impresa);
+    const QString todo = qxtest::lineasJuntas(impresa);
     QVERIFY2(conDatosDelNegocio(impresa) && todo.contains(numero) &&
                  todo.contains(QStringLiteral("Talleres Ruiz S.L.")) &&
-                 todo.contains(QStringLiteral("B24681355")) && todo.contains(euros(6.0)),
+                 todo.contains(QStringLiteral("B24681355")) &&
+                 todo.contains(qxtest::eurosImpresos(6.0)),
              qPrintable(todo));
     if (auto *d = qobject_cast<QDialog *>(detalle->window())) d->reject();
     comprobarCadena(4);
@@ -655,14 +653,14 @@ void TestPrimerDia::factura() {
 void TestPrimerDia::historial() {
     Json ts = filas("tickets");
     std::sort(ts.begin(), ts.end(), [](const Json &a, const Json &b) {
-        return textoPrimerDia(a, "fecha_hora") < textoPrimerDia(b, "fecha_hora");
+        return qxtest::textoDeFila(a, "fecha_hora") < qxtest::textoDeFila(b, "fecha_hora");
     });
     QCOMPARE(int(ts.size()), 3);
-    const std::string efectivo = textoPrimerDia(ts[0], "numero");
-    const std::string tarjeta = textoPrimerDia(ts[1], "numero");
-    const std::string mesa = textoPrimerDia(ts[2], "numero");
+    const std::string efectivo = qxtest::textoDeFila(ts[0], "numero");
+    const std::string tarjeta = qxtest::textoDeFila(ts[1], "numero");
+    const std::string mesa = qxtest::textoDeFila(ts[2], "numero");
 
-    tarjetaDeInicio(QStringLiteral("/informes"));
+    tarjetaDeInicio(QString(qx::rutas::kInformes));
     tarjetaDeMenu(QStringLiteral("Tickets TPV"));
     QTRY_VERIFY(qobject_cast<qx::TicketsScreen *>(pagina()));
     captura(QStringLiteral("7a_historial"));
@@ -674,8 +672,8 @@ void TestPrimerDia::historial() {
     pulsar(d->botonImprimir());
     QStringList t = trabajo(tickets_, "la copia del ticket");
     QVERIFY2(conDatosDelNegocio(t) &&
-                 unaLineaPrimerDia(t).contains(QString::fromStdString(efectivo)),
-             qPrintable(unaLineaPrimerDia(t)));
+                 qxtest::lineasJuntas(t).contains(QString::fromStdString(efectivo)),
+             qPrintable(qxtest::lineasJuntas(t)));
     d->reject();
     QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoDetalleTicket>());
 
@@ -683,30 +681,30 @@ void TestPrimerDia::historial() {
     QVERIFY((d = abrirTicket(tarjeta)));
     pulsar(d->botonRectificar());
     QDialog *confirmar = nullptr;
-    QTRY_VERIFY(
-        (confirmar = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoRectificar"))));
+    QTRY_VERIFY((confirmar = qxtest::visibleEnVentana<QDialog>(
+                     nullptr, QStringLiteral("DialogoRectificar"))));
     pulsar(botonConTexto(confirmar, QStringLiteral("Rectificar")));
     t = imprimirDesdePdf(QStringLiteral("Ticket rectificativo"),
                          QStringLiteral("7c_rectificativo"));
-    QVERIFY2(conDatosDelNegocio(t), qPrintable(unaLineaPrimerDia(t)));
+    QVERIFY2(conDatosDelNegocio(t), qPrintable(qxtest::lineasJuntas(t)));
 
     // The table's ticket made an invoice for the client of step 6.
     QVERIFY((d = abrirTicket(mesa)));
     pulsar(d->botonConvertir());
     QDialog *selector = nullptr;
-    QTRY_VERIFY(
-        (selector = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoSelectorCliente"))));
+    QTRY_VERIFY((selector = qxtest::visibleEnVentana<QDialog>(
+                     nullptr, QStringLiteral("DialogoSelectorCliente"))));
     auto *lista = selector->findChild<QListWidget *>(QStringLiteral("clientes"));
     QTRY_VERIFY(lista->count() == 1 &&
                 lista->item(0)->text().startsWith(QStringLiteral("Talleres Ruiz")));
     QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
                       lista->visualItemRect(lista->item(0)).center());
     QDialog *emitir = nullptr;
-    QTRY_VERIFY(
-        (emitir = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoConvertirFactura"))));
+    QTRY_VERIFY((emitir = qxtest::visibleEnVentana<QDialog>(
+                     nullptr, QStringLiteral("DialogoConvertirFactura"))));
     pulsar(botonConTexto(emitir, QStringLiteral("Emitir factura")));
     QDialog *pdf = nullptr;
-    QTRY_VERIFY((pdf = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoPdf"))));
+    QTRY_VERIFY((pdf = qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("DialogoPdf"))));
     QPointer<QDialog> primero(pdf);
     QTest::mouseClick(pdf->findChild<QAbstractButton *>(QStringLiteral("cerrar")), Qt::LeftButton);
     QTRY_VERIFY(!primero || !primero->isVisible());
@@ -714,20 +712,20 @@ void TestPrimerDia::historial() {
     // The invoice is what the table paid, to the cent, and recorded as collected.
     Json deTicket;
     for (const Json &d : filas("documentos"))
-        if (textoPrimerDia(d, "notas").find(mesa) != std::string::npos) deTicket = d;
+        if (qxtest::textoDeFila(d, "notas").find(mesa) != std::string::npos) deTicket = d;
     QVERIFY2(!deTicket.is_null(), filas("documentos").dump().c_str());
     QCOMPARE(qx::redondear2(deTicket["total"].get<double>()), 9.6);
     QCOMPARE(deTicket["monto_cobrado"].get<double>(), 9.6);
-    QCOMPARE(textoPrimerDia(deTicket, "estado_cobro"), std::string("cobrado"));
+    QCOMPARE(qxtest::textoDeFila(deTicket, "estado_cobro"), std::string("cobrado"));
     QVERIFY2(conDatosDelNegocio(t) &&
-                 unaLineaPrimerDia(t).contains(QStringLiteral("Talleres Ruiz")) &&
+                 qxtest::lineasJuntas(t).contains(QStringLiteral("Talleres Ruiz")) &&
                  t.contains(QStringLiteral("TOTAL 9,60 €")),
-             qPrintable(unaLineaPrimerDia(t)));
+             qPrintable(qxtest::lineasJuntas(t)));
 
     ts = filas("tickets");
     QCOMPARE(int(ts.size()), 5);
     int rectificados = 0;
-    for (const Json &x : ts) rectificados += textoPrimerDia(x, "estado") == "rectificado";
+    for (const Json &x : ts) rectificados += qxtest::textoDeFila(x, "estado") == "rectificado";
     QCOMPARE(rectificados, 2);
     QCOMPARE(int(filas("documentos").size()), 2);
     comprobarCadena(7);
@@ -737,22 +735,23 @@ void TestPrimerDia::historial() {
 // 8. The till closed from the status strip and its Z printed.
 void TestPrimerDia::cierre() {
     QAbstractButton *chip = nullptr;
-    QTRY_VERIFY((chip = visiblePrimerDia<QAbstractButton>(pagina(), QStringLiteral("chipCaja"))));
+    QTRY_VERIFY(
+        (chip = qxtest::visibleEnVentana<QAbstractButton>(pagina(), QStringLiteral("chipCaja"))));
     pulsar(chip);
     identificarseEnCaja();
-    QDialog *caja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
+    QDialog *caja = qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
     captura(QStringLiteral("8a_resumen_caja"));
     pulsar(caja->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja")));
     QDialog *confirmar = nullptr;
-    QTRY_VERIFY(
-        (confirmar = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("confirmarCierre"))));
+    QTRY_VERIFY((
+        confirmar = qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("confirmarCierre"))));
     pulsar(confirmar->findChild<QPushButton *>(QStringLiteral("botonSi")));
     QPrintDialog *imprimir = nullptr;
     QTRY_VERIFY((imprimir = qxtest::dialogoAbierto<QPrintDialog>()));
     captura(QStringLiteral("8b_imprimir_z"));
     imprimir->accept();
     const QStringList z = trabajo(tickets_, "la Z");
-    QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja")));
+    QTRY_VERIFY(!qxtest::visibleEnVentana<QDialog>(nullptr, QStringLiteral("dialogoCaja")));
     const Json cierres = filas("cierres");
     QCOMPARE(int(cierres.size()), 1);
     const Json &c = cierres[0];
@@ -761,11 +760,11 @@ void TestPrimerDia::cierre() {
     double efectivo = 0, tarjeta = 0;
     int cobrados = 0;
     for (const Json &t : filas("tickets")) {
-        if (textoPrimerDia(t, "caja_id") != textoPrimerDia(c, "caja_id") ||
+        if (qxtest::textoDeFila(t, "caja_id") != qxtest::textoDeFila(c, "caja_id") ||
             t["total"].get<double>() <= 0)
             continue;
         ++cobrados;
-        (textoPrimerDia(t, "metodo_pago") == "tarjeta" ? tarjeta : efectivo) +=
+        (qxtest::textoDeFila(t, "metodo_pago") == "tarjeta" ? tarjeta : efectivo) +=
             t["total"].get<double>();
     }
     QCOMPARE(cobrados, 3);
@@ -781,17 +780,18 @@ void TestPrimerDia::cierre() {
     QCOMPARE(c["num_devoluciones"].get<int>(), 1);
     QCOMPARE(qx::redondear2(c["total_devoluciones"].get<double>()), qx::redondear2(-devuelto));
     QCOMPARE(c["efectivo_inicial"].get<double>(), 100.0);
-    const QString todo = unaLineaPrimerDia(z);
-    QVERIFY2(
-        z.contains(QStringLiteral("CIERRE DE CAJA - Z")) &&
-            z.contains(QStringLiteral("TOTAL VENTAS: ") + euros(efectivo + tarjeta)) &&
-            z.contains(QStringLiteral("TOTAL TICKETS: 3")) &&
-            todo.contains(QStringLiteral("EFECTIVO | Tickets: 2 | Total: ") + euros(efectivo)) &&
-            todo.contains(QStringLiteral("TARJETA | Tickets: 1 | Total: ") +
-                          euros(tarjeta - devuelto)) &&
-            todo.contains(QStringLiteral("DEVOLUCIONES (1):")) &&
-            z.contains(QStringLiteral("Efectivo inicial: 100,00 €")) && conDatosDelNegocio(z),
-        qPrintable(todo));
+    const QString todo = qxtest::lineasJuntas(z);
+    QVERIFY2(z.contains(QStringLiteral("CIERRE DE CAJA - Z")) &&
+                 z.contains(QStringLiteral("TOTAL VENTAS: ") +
+                            qxtest::eurosImpresos(efectivo + tarjeta)) &&
+                 z.contains(QStringLiteral("TOTAL TICKETS: 3")) &&
+                 todo.contains(QStringLiteral("EFECTIVO | Tickets: 2 | Total: ") +
+                               qxtest::eurosImpresos(efectivo)) &&
+                 todo.contains(QStringLiteral("TARJETA | Tickets: 1 | Total: ") +
+                               qxtest::eurosImpresos(tarjeta - devuelto)) &&
+                 todo.contains(QStringLiteral("DEVOLUCIONES (1):")) &&
+                 z.contains(QStringLiteral("Efectivo inicial: 100,00 €")) && conDatosDelNegocio(z),
+             qPrintable(todo));
     QVERIFY(!app().sesion().cajaState.value().abierta);
     captura(QStringLiteral("8c_caja_cerrada"));
 }
@@ -816,21 +816,22 @@ std::string TestPrimerDia::huellaRecalculada(const Json &f, const char *columnaF
                                              double total) {
     // The issue date is the local calendar day of the record's time; the generation moment
     // is written in local time with the offset the record names.
-    const QDateTime fecha = *qx::leerFechaIso(textoPrimerDia(f, columnaFecha));
-    const QDateTime gen = *qx::leerFechaIso(textoPrimerDia(f, "verifactu_fecha_hora_gen"));
-    const QString huso = QString::fromStdString(textoPrimerDia(f, "verifactu_huso_horario"));
+    const QDateTime fecha = *qx::leerFechaIso(qxtest::textoDeFila(f, columnaFecha));
+    const QDateTime gen = *qx::leerFechaIso(qxtest::textoDeFila(f, "verifactu_fecha_hora_gen"));
+    const QString huso = QString::fromStdString(qxtest::textoDeFila(f, "verifactu_huso_horario"));
     const int signo = huso.startsWith(QLatin1Char('-')) ? -1 : 1;
     const int desfase = signo * (huso.mid(1, 2).toInt() * 3600 + huso.mid(4, 2).toInt() * 60);
     const QString cadena =
         QStringLiteral("IDEmisorFactura=%1&NumSerieFactura=%2&FechaExpedicionFactura=%3"
                        "&TipoFactura=%4&CuotaTotal=%5&ImporteTotal=%6&Huella=%7"
                        "&FechaHoraHusoGenRegistro=%8")
-            .arg(QLatin1String(kCifPrimerDia), QString::fromStdString(textoPrimerDia(f, "numero")),
+            .arg(QLatin1String(kCifPrimerDia),
+                 QString::fromStdString(qxtest::textoDeFila(f, "numero")),
                  fecha.toLocalTime().toString(QStringLiteral("dd-MM-yyyy")),
-                 QString::fromStdString(textoPrimerDia(f, "verifactu_tipo_factura")),
+                 QString::fromStdString(qxtest::textoDeFila(f, "verifactu_tipo_factura")),
                  QString::number(qx::redondear2(cuota), 'f', 2),
                  QString::number(qx::redondear2(total), 'f', 2),
-                 QString::fromStdString(textoPrimerDia(f, "verifactu_huella_anterior")),
+                 QString::fromStdString(qxtest::textoDeFila(f, "verifactu_huella_anterior")),
                  gen.toOffsetFromUtc(desfase).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
                      huso);
     return QCryptographicHash::hash(cadena.toUtf8(), QCryptographicHash::Sha256)
@@ -844,25 +845,25 @@ std::string TestPrimerDia::huellaRecalculada(const Json &f, const char *columnaF
 void TestPrimerDia::comprobarCadena(int registros) {
     std::vector<std::pair<std::string, std::string>> cadena;  // (previous, own)
     for (const Json &t : filas("tickets")) {
-        QVERIFY2(!textoPrimerDia(t, "verifactu_huella").empty() &&
-                     qx::leerFechaIso(textoPrimerDia(t, "verifactu_fecha_hora_gen")),
+        QVERIFY2(!qxtest::textoDeFila(t, "verifactu_huella").empty() &&
+                     qx::leerFechaIso(qxtest::textoDeFila(t, "verifactu_fecha_hora_gen")),
                  t.dump().c_str());
-        QCOMPARE(textoPrimerDia(t, "verifactu_huella"),
+        QCOMPARE(qxtest::textoDeFila(t, "verifactu_huella"),
                  huellaRecalculada(t, "fecha_hora", cuotaDeTicketPrimerDia(t),
                                    t.at("total").get<double>()));
-        cadena.emplace_back(textoPrimerDia(t, "verifactu_huella_anterior"),
-                            textoPrimerDia(t, "verifactu_huella"));
+        cadena.emplace_back(qxtest::textoDeFila(t, "verifactu_huella_anterior"),
+                            qxtest::textoDeFila(t, "verifactu_huella"));
     }
     for (const Json &d : filas("documentos")) {
-        if (textoPrimerDia(d, "tipo") != "factura") continue;
-        QVERIFY2(!textoPrimerDia(d, "verifactu_huella").empty() &&
-                     qx::leerFechaIso(textoPrimerDia(d, "verifactu_fecha_hora_gen")),
+        if (qxtest::textoDeFila(d, "tipo") != "factura") continue;
+        QVERIFY2(!qxtest::textoDeFila(d, "verifactu_huella").empty() &&
+                     qx::leerFechaIso(qxtest::textoDeFila(d, "verifactu_fecha_hora_gen")),
                  d.dump().c_str());
-        QCOMPARE(textoPrimerDia(d, "verifactu_huella"),
+        QCOMPARE(qxtest::textoDeFila(d, "verifactu_huella"),
                  huellaRecalculada(d, "fecha", d.at("total_iva").get<double>(),
                                    d.at("total").get<double>()));
-        cadena.emplace_back(textoPrimerDia(d, "verifactu_huella_anterior"),
-                            textoPrimerDia(d, "verifactu_huella"));
+        cadena.emplace_back(qxtest::textoDeFila(d, "verifactu_huella_anterior"),
+                            qxtest::textoDeFila(d, "verifactu_huella"));
     }
     QCOMPARE(int(cadena.size()), registros);
     std::set<std::string> anteriores, propias;
@@ -881,4 +882,5 @@ void TestPrimerDia::comprobarCadena(int registros) {
 }
 
 QTEST_MAIN(TestPrimerDia)
+#include "sesion/router/rutas.h"
 #include "test_primer_dia.moc"

@@ -222,7 +222,7 @@ void TestPrimerDiaTaller::acceso() {
     // The shop meets its workshop on the home screen.
     QTRY_VERIFY([&] {
         for (auto *c : pagina()->findChildren<qx::NavCard *>())
-            if (c->tarjeta().ruta == QStringLiteral("/taller") && c->isVisible()) return true;
+            if (c->tarjeta().ruta == QString(qx::rutas::kTaller) && c->isVisible()) return true;
         return false;
     }());
     captura(QStringLiteral("1c_inicio"));
@@ -239,7 +239,7 @@ void TestPrimerDiaTaller::opciones() {
     QTest::keyClicks(pin->campoPin(), QLatin1String(kPinOpcionesTaller));
     QTest::keyClicks(pin->campoRepetir(), QLatin1String(kPinOpcionesTaller));
     pulsar(pin->botonGuardar());
-    QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+    QTRY_COMPARE(ubicacion(), QString(qx::rutas::kOpciones));
 
     // This computer is the station: it prints every repair taken in on the orders' printer.
     impresorasDeEsteEquipo(QStringLiteral("Tickets"), QStringLiteral("Taller"),
@@ -258,7 +258,7 @@ void TestPrimerDiaTaller::opciones() {
 // client's acceptance; the confirmation carries the tracking link; the station prints the
 // reception ticket.
 void TestPrimerDiaTaller::recepcion() {
-    tarjetaDeInicio(QStringLiteral("/taller"));
+    tarjetaDeInicio(QString(qx::rutas::kTaller));
     qx::TallerScreen *taller = nullptr;
     QTRY_VERIFY((taller = qobject_cast<qx::TallerScreen *>(pagina())));
     QWidget *panel = taller->findChild<QWidget *>(QStringLiteral("panelReparaciones"));
@@ -539,4 +539,5 @@ void TestPrimerDiaTaller::factura() {
 }
 
 QTEST_MAIN(TestPrimerDiaTaller)
+#include "sesion/router/rutas.h"
 #include "test_primer_dia_taller.moc"

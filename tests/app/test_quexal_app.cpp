@@ -111,7 +111,7 @@ private Q_SLOTS:
 
     void abreEnLoginSinNadie() {
         crearApp();
-        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+        QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kLogin));
         esperarCargas();
         QCOMPARE(pantalla(), QStringLiteral("LoginScreen"));
         QCOMPARE(app_->ventana().windowTitle(), QStringLiteral("Quexal"));
@@ -123,7 +123,7 @@ private Q_SLOTS:
         crearApp();
         esperarCargas();
         qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QCOMPARE(pantalla(), QStringLiteral("SeleccionUsuarioScreen"));
         QVERIFY(app_->sesion().dispositivoCargado.value());
         QVERIFY(!app_->sesion().dispositivoActual.value());  // not registered yet
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(estados_, (QStringList{"-|Mi negocio|sin cargar|-", "Ana|Mi negocio|sin cargar|-",
                                         "Ana|Bar Ana|sin cargar|-", "Ana|Bar Ana|sin cargar|Caja 1",
                                         "Ana|Bar Ana|cargado|Caja 1"}));
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
     }
 
     void renovacionDeTokenNoRecarga() {
@@ -162,12 +162,12 @@ private Q_SLOTS:
         crearApp();
         esperarCargas();
         qxtest::esperar(app_->auth().logout());
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kLogin));
         esperarCargas();
         QCOMPARE(estados_.last(), QStringLiteral("-|Mi negocio|sin cargar|-"));
         QVERIFY(!app_->sesion().authState.value());
         qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QCOMPARE(consultasEmpleados(), 2);
     }
 
@@ -194,7 +194,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!backend_->currentSession());
             QTRY_VERIFY(!app_->sesion().authState.value());
             QVERIFY(!app_->sesion().currentUser.value());
-            QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+            QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kLogin));
             return;
         }
         QVERIFY(backend_->currentSession());
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(u->empresaId, std::string());
         QVERIFY(!app_->sesion().dispositivoCargado.value());  // no company: no device lookup
         QCOMPARE(app_->router().ubicacion(),
-                 QStringLiteral("/login"));  // not held on the company-less page
+                 QString(qx::rutas::kLogin));  // not held on the company-less page
     }
 
     void salidaDuranteLaCargaGanaLaSalida() {
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(!app_->sesion().currentUser.value());
         QVERIFY(!app_->sesion().dispositivoCargado.value());
         QCOMPARE(app_->sesion().tenantConfig.value().nombreEmpresa, std::string("Mi negocio"));
-        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+        QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kLogin));
     }
 
     void otraCuentaDuranteLaCargaGanaLaUltima() {
@@ -249,7 +249,7 @@ private Q_SLOTS:
         esperarCargas();
         backend_->fallos().fallarSiguientes("dispositivos", 1);
         qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QVERIFY(app_->sesion().dispositivoCargado.value());
         QVERIFY(app_->sesion().dispositivoBusquedaFallida.value());
         QVERIFY(!app_->sesion().dispositivoActual.value());
@@ -265,12 +265,12 @@ private Q_SLOTS:
         crearApp();
         esperarCargas();
         qxtest::esperar(backend_->signInWithPassword("nuevo@ejemplo.es", "secreto123"));
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/registro-empresa"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kRegistroEmpresa));
         auto *pagina = qobject_cast<RegistroEmpresaScreen *>(app_->router().paginaActual());
         QVERIFY(pagina);
         QCOMPARE(app_->router().profundidad(), 1);  // no back control: one page
         QTest::mouseClick(pagina->botonVolver(), Qt::LeftButton);
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kLogin));
         QVERIFY(!backend_->currentSession());
         QVERIFY(!app_->sesion().currentUser.value());
         QVERIFY(!app_->sesion().authState.value());
@@ -293,4 +293,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestQuexalApp)
+#include "sesion/router/rutas.h"
 #include "test_quexal_app.moc"

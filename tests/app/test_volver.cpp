@@ -64,7 +64,7 @@ private Q_SLOTS:
     void cleanup() { entorno_.reset(); }
 
     void paginaProvisional() {
-        app_->router().go(QStringLiteral("/"));
+        app_->router().go(QString(qx::rutas::kInicio));
         app_->router().push(QStringLiteral("/r/7?cliente=7"));
         auto *p = qobject_cast<PantallaProvisional *>(app_->router().paginaActual());
         QVERIFY(p);
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QFETCH(QString, accion);
         QFETCH(QString, despues);
         if (apilada) {
-            app_->router().go(QStringLiteral("/"));
+            app_->router().go(QString(qx::rutas::kInicio));
             app_->router().push(ruta);
         } else {
             app_->router().go(ruta);
@@ -139,4 +139,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestVolver)
+#include "sesion/router/rutas.h"
 #include "test_volver.moc"

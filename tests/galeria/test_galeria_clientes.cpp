@@ -73,10 +73,10 @@ private Q_SLOTS:
         QFETCH(bool, oscuro);
         preparar(oscuro);
         AppRouter &r = e_->app->router();
-        r.go(QStringLiteral("/clientes"));
+        r.go(QString(qx::rutas::kClientes));
         guardarVentana(QStringLiteral("clientes_menu"), oscuro);
 
-        r.push(QStringLiteral("/clientes/lista"));
+        r.push(QString(qx::rutas::kClientesLista));
         auto *l = qobject_cast<ListaClientesScreen *>(e_->pagina());
         QVERIFY(l);
         QTRY_COMPARE(l->pestanas()->tabText(1), QString("Proveedores (1)"));
@@ -133,5 +133,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaClientes)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_clientes.moc"

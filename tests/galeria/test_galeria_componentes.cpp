@@ -366,7 +366,7 @@ private Q_SLOTS:
                  QColor::fromRgba(0xFF2F80ED), [] {}},
             };
             MenuScreen menu(QStringLiteral("Productos y clientes"), cards,
-                            QStringLiteral("/informes"));
+                            QString(qx::rutas::kInformes));
             menu.resize(1100, 700);
             guardarGaleriaComponentes(menu, QStringLiteral("componentes_menu") + s);
             menu.resize(900, 1400);
@@ -389,5 +389,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaComponentes)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_componentes.moc"

@@ -99,7 +99,7 @@ private Q_SLOTS:
         e.pila->setAutoFillBackground(true);
         e.pila->show();
         QVERIFY(QTest::qWaitForWindowExposed(e.pila.get()));
-        e.router->go(QStringLiteral("/consultar"));
+        e.router->go(QString(qx::rutas::kConsultar));
         auto *s = qobject_cast<ConsultarScreen *>(e.paginaActual());
         QVERIFY(s);
         QTRY_VERIFY(s->busquedasTerminadas() > 0 && !s->cargando());
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!s->findChild<QDialog *>(QStringLiteral("selectorFecha")) ||
                     !s->findChild<QDialog *>(QStringLiteral("selectorFecha"))->isVisible());
 
-        e.router->go(QStringLiteral("/gestion"));
+        e.router->go(QString(qx::rutas::kGestion));
         QTest::qWait(100);
         guardarGaleriaConsulta(qxtest::fotoLegible(e.pila.get()),
                                QStringLiteral("consulta_menu_gestion"), oscuro);
@@ -153,5 +153,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaConsulta)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_consulta.moc"

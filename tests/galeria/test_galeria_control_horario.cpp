@@ -71,7 +71,7 @@ private Q_SLOTS:
         periodo(e, "Luis Pérez", "2025-06-10T20:00:00Z", "2025-06-11T04:00:00Z");
 
         e.app->sesion().opcionesDesbloqueadas = true;
-        e.app->router().go(QStringLiteral("/opciones/usuarios"));
+        e.app->router().go(QString(qx::rutas::kOpcionesUsuarios));
         QTRY_VERIFY(e.pantalla<qx::UsuariosScreen>());
         QTRY_COMPARE(e.pantalla<qx::UsuariosScreen>()->tarjetas().size(), 4);
         QTest::qWait(50);
@@ -85,7 +85,7 @@ private Q_SLOTS:
                                              QStringLiteral("horario_dialogo_usuario") + s));
         qxtest::dialogoAbierto<qx::DialogoUsuario>()->reject();
 
-        e.app->router().go(QStringLiteral("/control-horario"));
+        e.app->router().go(QString(qx::rutas::kControlHorario));
         QTRY_VERIFY(e.pantalla<qx::ControlHorarioScreen>());
         QTRY_COMPARE(e.pantalla<qx::ControlHorarioScreen>()->tarjetas().size(), 2);
         QTest::qWait(50);
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(guardarGaleriaControlHorario(d, QStringLiteral("horario_dialogo_fichaje") + s));
         d->reject();
 
-        e.app->router().push(QStringLiteral("/control-horario/informes"));
+        e.app->router().push(QString(qx::rutas::kControlHorarioInformes));
         QTRY_VERIFY(e.pantalla<qx::InformesHorarioScreen>());
         QTest::qWait(50);
         QVERIFY(guardarGaleriaControlHorario(&e.app->ventana(),
@@ -123,5 +123,6 @@ int main(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_control_horario.moc"

@@ -201,12 +201,13 @@ private Q_SLOTS:
                                     EditorDocumentoControlador::Carga::noEncontrado);
         guardar(QStringLiteral("documento_no_encontrado"), oscuro);
         // Chooser.
-        app_->router().go(QStringLiteral("/nuevo"));
+        app_->router().go(QString(qx::rutas::kNuevo));
         guardar(QStringLiteral("documento_nuevo_selector"), oscuro);
         terminar();
     }
 };
 
 QTEST_MAIN(TestGaleriaDocumentos)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_documentos.moc"

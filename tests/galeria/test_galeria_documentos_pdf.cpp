@@ -121,8 +121,8 @@ private Q_SLOTS:
     void documentos() {
         const DocumentoPdf::Ajustes a;
         Documento factura = documentoGaleriaDocumentosPdf(TipoDocumento::factura, "F2025/0007");
-        factura.verifactuHuella = std::string(64, 'A');
-        factura.verifactuCsvAeat = "A1B2C3D4E5F6G7H8";
+        factura.verifactu.huella = std::string(64, 'A');
+        factura.verifactu.csvAeat = "A1B2C3D4E5F6G7H8";
         QVERIFY(guardarGaleriaDocumentosPdf(
             DocumentoPdf::componer(factura, empresa(), logo(), a).pdf, QStringLiteral("factura")));
         TenantConfig verde = empresa();

@@ -134,7 +134,7 @@ private Q_SLOTS:
         e.app->ventana().show();
         QVERIFY(QTest::qWaitForWindowExposed(&e.app->ventana()));
         e.sesion().opcionesDesbloqueadas = true;  // as the home screen's options gate does
-        e.app->router().go("/opciones/dispositivos");
+        e.app->router().go(qx::rutas::kOpcionesDispositivos);
         QTRY_VERIFY(qobject_cast<DispositivosScreen *>(e.app->router().paginaActual()));
         QTRY_VERIFY(qobject_cast<DispositivosScreen *>(e.app->router().paginaActual())->estado() ==
                     DispositivosScreen::Estado::lista);
@@ -169,5 +169,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaEstacion)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_estacion.moc"

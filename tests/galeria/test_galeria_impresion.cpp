@@ -49,7 +49,7 @@ qx::Ticket venta() {
     t.efectivoEntregado = 20;
     t.cambio = 7.65;
     t.operadorNombre = "Ana";
-    t.verifactuHuella = "ABCDEF";
+    t.verifactu.huella = "ABCDEF";
     return t;
 }
 
@@ -129,7 +129,7 @@ private Q_SLOTS:
     void reciboRectificativo() {
         qx::Ticket t = venta();
         t.numero = "R2025/0001";
-        t.verifactuEsRectificativa = true;
+        t.verifactu.esRectificativa = true;
         for (auto &l : t.lineas) l.precio = -l.precio;
         t.total = -12.35;
         QVERIFY(guardarGaleriaImpresion(

@@ -91,14 +91,14 @@ private Q_SLOTS:
                      {"totales_por_metodo", Json{{"efectivo", 150.5}, {"tarjeta", 100 + i * 10}}},
                      {"tickets_por_metodo", Json{{"efectivo", 8}, {"tarjeta", 4 + i}}}}));
 
-        e.app->router().go(QStringLiteral("/informes"));
+        e.app->router().go(QString(qx::rutas::kInformes));
         QTest::qWait(100);
         QVERIFY(guardarGaleriaInformes(&e.app->ventana(), QStringLiteral("informes_hub") + s));
-        e.app->router().go(QStringLiteral("/ventas"));
+        e.app->router().go(QString(qx::rutas::kVentas));
         QTest::qWait(100);
         QVERIFY(guardarGaleriaInformes(&e.app->ventana(), QStringLiteral("informes_ventas") + s));
 
-        e.app->router().go(QStringLiteral("/informes/tickets"));
+        e.app->router().go(QString(qx::rutas::kInformesTickets));
         QTRY_VERIFY(e.pantalla<TicketsScreen>());
         auto *t = e.pantalla<TicketsScreen>();
         QTRY_COMPARE(t->tarjetas().size(), size_t(3));
@@ -112,7 +112,7 @@ private Q_SLOTS:
         d->reject();
         QTest::qWait(50);
 
-        e.app->router().go(QStringLiteral("/informes/cierres"));
+        e.app->router().go(QString(qx::rutas::kInformesCierres));
         QTRY_VERIFY(e.pantalla<CierresScreen>());
         auto *c = e.pantalla<CierresScreen>();
         QTRY_COMPARE(c->tarjetas().size(), size_t(3));
@@ -128,5 +128,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaInformes)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_informes.moc"

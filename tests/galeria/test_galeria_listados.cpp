@@ -135,7 +135,7 @@ private Q_SLOTS:
             guardar(QString::fromLatin1(nombre), oscuro);
         }
         // The sheets of the invoices list.
-        app_->router().go(QStringLiteral("/documentos/facturas"));
+        app_->router().go(QString(qx::rutas::kFacturas));
         auto *l = qobject_cast<ListaDocumentosScreen *>(app_->router().paginaActual());
         QTRY_VERIFY(l && !l->controlador().documentos().empty() && !l->controlador().cargando());
         for (const Documento &doc : l->controlador().documentos())
@@ -159,7 +159,7 @@ private Q_SLOTS:
     void informe() {
         QFETCH(bool, oscuro);
         preparar(oscuro);
-        app_->router().go(QStringLiteral("/informes/facturas"));
+        app_->router().go(QString(qx::rutas::kInformesFacturas));
         QTRY_VERIFY(qobject_cast<InformesFacturasScreen *>(app_->router().paginaActual()));
         auto *i = qobject_cast<InformesFacturasScreen *>(app_->router().paginaActual());
         QTRY_VERIFY(!i->controlador().documentos().empty() && !i->controlador().cargando());
@@ -183,5 +183,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaListados)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_listados.moc"

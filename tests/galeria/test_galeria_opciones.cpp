@@ -94,11 +94,11 @@ private Q_SLOTS:
         e.app->ventana().show();
         QVERIFY(QTest::qWaitForWindowExposed(&e.app->ventana()));
         e.sesion().opcionesDesbloqueadas = true;  // as the home screen's options gate does
-        e.app->router().go("/opciones");
+        e.app->router().go(qx::rutas::kOpciones);
         QTRY_VERIFY(qobject_cast<OpcionesScreen *>(e.app->router().paginaActual()));
         guardar(&e.app->ventana(), "opciones_menu" + sufijo);
 
-        e.app->router().push("/opciones/negocio");
+        e.app->router().push(qx::rutas::kOpcionesNegocio);
         auto *n = qobject_cast<MiNegocioScreen *>(e.app->router().paginaActual());
         QVERIFY(n);
         QVERIFY(n->elegirLogo(QStringLiteral("logo-bar-ana.png"), logoPng()));
@@ -107,7 +107,7 @@ private Q_SLOTS:
         e.app->ventana().resize(1000, 760);
         e.app->router().pop();
 
-        e.app->router().push("/opciones/modulos");
+        e.app->router().push(qx::rutas::kOpcionesModulos);
         auto *m = qobject_cast<ModulosScreen *>(e.app->router().paginaActual());
         QVERIFY(m);
         QTRY_VERIFY(!m->cargandoVerifactu());
@@ -119,5 +119,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaOpciones)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_opciones.moc"

@@ -142,7 +142,7 @@ private Q_SLOTS:
                     p.capitulos = {c};
                 }
             });
-        e.app->router().go(QStringLiteral("/gestion/presupuestos-capitulados"));
+        e.app->router().go(QString(qx::rutas::kGestionPresupuestosCapitulados));
         auto *l = qobject_cast<ListaPresupuestosCapituladosScreen *>(e.pagina());
         QVERIFY(l);
         QTRY_VERIFY(l->controlador().cargasTerminadas() > 0 && !l->controlador().cargando());
@@ -204,5 +204,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaPresupuestosLista)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_presupuestos_lista.moc"

@@ -176,7 +176,7 @@ private Q_SLOTS:
         QTest::keyClicks(login->campoPassword(), password);
         captura(QStringLiteral("01_acceso"));
         pulsar(login->botonEntrar());
-        QTRY_COMPARE(ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kSeleccionUsuario));
 
         // ---- the administrator, with the printed PIN
         QAbstractButton *tarjeta = nullptr;
@@ -195,7 +195,7 @@ private Q_SLOTS:
                     pad->isVisible());
         captura(QStringLiteral("03_pin_administrador"));
         for (QChar c : pin) pulsar(pad->findChild<QAbstractButton *>(QStringLiteral("tecla_") + c));
-        QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kInicio));
         QElapsedTimer desdeInicio;
         desdeInicio.start();
         const std::string empresa = app().sesion().empresaId.value();
@@ -272,11 +272,11 @@ private Q_SLOTS:
         QVERIFY(rejilla);
         QTRY_VERIFY(rejilla->cajaConocida() && rejilla->cajaConocida()->abierta);
         pulsar(tpv);
-        QTRY_COMPARE(ubicacion(), QStringLiteral("/ventas/tpv"));
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kVentasTpv));
         QVERIFY(qobject_cast<TpvScreen *>(pagina()));
         captura(QStringLiteral("10_tpv"));
         QTest::keyClick(ventana().windowHandle(), Qt::Key_Escape);
-        QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kInicio));
         QCOMPARE(app().router().profundidad(), 1);
 
         // ---- close the till from the status strip
@@ -329,5 +329,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestPrimeraHora)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_primera_hora.moc"

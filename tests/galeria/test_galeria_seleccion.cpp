@@ -81,7 +81,7 @@ private Q_SLOTS:
         app_->ventana().show();
         app_->iniciar();
         qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QTRY_COMPARE(pagina()->findChildren<QAbstractButton *>("tarjetaUsuario").size(), 6);
         const QString sufijo = oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro");
         QVERIFY(guardar(&app_->ventana(), QStringLiteral("seleccion_usuario_lista") + sufijo));
@@ -124,5 +124,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSeleccion)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_seleccion.moc"

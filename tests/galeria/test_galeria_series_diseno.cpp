@@ -88,8 +88,8 @@ private Q_SLOTS:
         e.app->ventana().show();
         QVERIFY(QTest::qWaitForWindowExposed(&e.app->ventana()));
         e.sesion().opcionesDesbloqueadas = true;
-        e.app->router().go("/opciones");
-        e.app->router().push("/opciones/series");
+        e.app->router().go(qx::rutas::kOpciones);
+        e.app->router().push(qx::rutas::kOpcionesSeries);
         auto *s = qobject_cast<SeriesCobro *>(e.app->router().paginaActual());
         QVERIFY(s);
         QTRY_VERIFY(s->series()->tarjeta("detectada_A_albaran"));
@@ -129,7 +129,7 @@ private Q_SLOTS:
         e.app->ventana().resize(1000, 760);
 
         e.app->router().pop();
-        e.app->router().push("/opciones/diseno");
+        e.app->router().push(qx::rutas::kOpcionesDiseno);
         auto *dz = qobject_cast<DisenoFacturasScreen *>(e.app->router().paginaActual());
         QVERIFY(dz);
         QTest::mouseClick(dz->control<QAbstractButton>(oscuro ? "muestra_13" : "muestra_3"),
@@ -143,5 +143,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSeriesDiseno)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_series_diseno.moc"

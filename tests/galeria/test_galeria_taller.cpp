@@ -343,7 +343,7 @@ private Q_SLOTS:
         QFETCH(bool, oscuro);
         preparar(oscuro);
         AppRouter &r = e_->app->router();
-        r.go(QStringLiteral("/taller"));
+        r.go(QString(qx::rutas::kTaller));
         QTRY_VERIFY(e_->pagina()->findChildren<QWidget *>(QStringLiteral("tarjetaTaller")).size() >=
                     5);
         guardarVentana(QStringLiteral("taller_pantalla"), oscuro);
@@ -352,11 +352,11 @@ private Q_SLOTS:
         estadoInicial(oscuro);
         hojaReparacion(oscuro);
         hojaPedido(oscuro);
-        r.push(QStringLiteral("/gestion/reparaciones"));
+        r.push(QString(qx::rutas::kGestionReparaciones));
         QTRY_VERIFY(e_->pagina()->findChildren<QWidget *>(QStringLiteral("tarjetaTaller")).size() >=
                     4);
         guardarVentana(QStringLiteral("taller_lista_reparaciones"), oscuro);
-        r.go(QStringLiteral("/gestion/pedidos-citas"));
+        r.go(QString(qx::rutas::kGestionPedidosCitas));
         QTRY_VERIFY(e_->pagina()->findChildren<QWidget *>(QStringLiteral("tarjetaTaller")).size() >=
                     3);
         guardarVentana(QStringLiteral("taller_lista_pedidos"), oscuro);
@@ -365,5 +365,6 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaTaller)
+#include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_taller.moc"

@@ -22,6 +22,8 @@
 // where it stands and fails the test when a rounded dialog is neither centred over its
 // window nor anchored across its bottom.
 
+#include "shared/widgets/qx_theme.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDebug>
@@ -38,29 +40,10 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 
 namespace qxtest {
 
 namespace contraste {
-
-// The relative luminance of an sRGB colour.
-inline double luminancia(QRgb c) {
-    static const std::array<double, 256> lineal = [] {
-        std::array<double, 256> t{};
-        for (int i = 0; i < 256; ++i) {
-            const double v = i / 255.0;
-            t[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        }
-        return t;
-    }();
-    return 0.2126 * lineal[qRed(c)] + 0.7152 * lineal[qGreen(c)] + 0.0722 * lineal[qBlue(c)];
-}
-
-inline double razon(double l1, double l2) {
-    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
-}
 
 // The commonest colour on the edge of `r` in `img` (RGB32).
 inline QRgb fondoDelBorde(const QImage &img, const QRect &r) {
@@ -90,18 +73,22 @@ struct Medida {
     QRgb texto = 0;
 };
 
-// The text's contrast inside `r`: the farthest pixel from the edge's colour.
+// The text's contrast inside `r`: the farthest pixel from the edge's colour, measured
+// by the look's own ratio (each colour once: a text box holds few).
 inline Medida medir(const QImage &img, const QRect &r) {
     Medida m;
     m.fondo = fondoDelBorde(img, r);
-    const double lf = luminancia(m.fondo);
+    const QColor fondo = QColor::fromRgb(m.fondo);
+    QHash<QRgb, double> razones;
     double mejor = 1;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto *fila = reinterpret_cast<const QRgb *>(img.constScanLine(y));
         for (int x = r.left(); x <= r.right(); ++x) {
-            const double k = razon(lf, luminancia(fila[x]));
-            if (k > mejor) {
-                mejor = k;
+            auto it = razones.constFind(fila[x]);
+            if (it == razones.cend())
+                it = razones.insert(fila[x], qx::razonContraste(QColor::fromRgb(fila[x]), fondo));
+            if (*it > mejor) {
+                mejor = *it;
                 m.texto = fila[x];
             }
         }

@@ -14,6 +14,7 @@
 #include "features/home/module_cards.h"
 #include "features/home/registro_dispositivo_dialog.h"
 #include "features/opciones/impresora_screen.h"
+#include "sesion/router/rutas.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "support/dialogo_abierto.h"
 #include "support/soporte.h"
@@ -182,7 +183,7 @@ public:
     }
     // The home card of the module `ruta`.
     void tarjetaDeInicio(const QString &ruta) {
-        QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kInicio));
         qx::NavCard *card = nullptr;
         QTRY_VERIFY([&] {
             for (auto *c : pagina()->findChildren<qx::NavCard *>())
@@ -193,11 +194,11 @@ public:
     }
     // Back to home through the pages' own way back (Escape).
     void aInicio() {
-        for (int i = 0; i < 6 && ubicacion() != QStringLiteral("/"); ++i) {
+        for (int i = 0; i < 6 && ubicacion() != QString(qx::rutas::kInicio); ++i) {
             QTest::keyClick(ventana().windowHandle(), Qt::Key_Escape);
             QTest::qWait(50);
         }
-        QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kInicio));
     }
 
     // Sign-in with the account, the administrator with the PIN, this computer registered
@@ -211,7 +212,7 @@ public:
         QTest::keyClicks(login->campoPassword(), password);
         captura(QStringLiteral("1a_acceso"));
         pulsar(login->botonEntrar());
-        QTRY_COMPARE(ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QAbstractButton *tarjeta = nullptr;
         QTRY_VERIFY([&] {
             for (auto *t :
@@ -224,7 +225,7 @@ public:
         QWidget *pad = nullptr;
         QTRY_VERIFY((pad = visibleEnVentana(pagina(), QStringLiteral("pinEntry"))));
         for (QChar c : pin) pulsar(pad->findChild<QAbstractButton *>(QStringLiteral("tecla_") + c));
-        QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kInicio));
         qx::DialogoRegistroDispositivo *registro = nullptr;
         QTRY_VERIFY((registro = dialogoAbierto<qx::DialogoRegistroDispositivo>()));
         QTest::keyClicks(registro->campoNombre(), equipo);
@@ -262,7 +263,7 @@ public:
         QTRY_VERIFY(imp->publicada());
         captura(foto);
         pulsarEn(imp, QStringLiteral("botonGuardarConfiguracion"));
-        QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kOpciones));
     }
 
     // The window as the user sees it, with the dialogs open over it, in

@@ -4,6 +4,7 @@
 #include "core/util/tareas.h"
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/tarjeta_empresa.h"
+#include "sesion/router/rutas.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -193,7 +194,7 @@ QUrl LoginScreen::direccionRegistro(const QString &web) {
     const QString t = web.trimmed();
     if (t.isEmpty()) return {};
     QUrl url = QUrl::fromUserInput(t);
-    if (url.path().isEmpty() || url.path() == QStringLiteral("/"))
+    if (url.path().isEmpty() || url.path() == QString(rutas::kInicio))
         url.setPath(QStringLiteral("/registro"));
     return url;
 }
@@ -590,8 +591,8 @@ void LoginScreen::login() {
 
 void LoginScreen::irTrasLogin(ContextoApp &app, const QXUser &usuario) {
     app.router.go(usuario.esProveedor && usuario.empresaId.empty()
-                      ? QStringLiteral("/registro-empresa")
-                      : QStringLiteral("/"));
+                      ? QString(rutas::kRegistroEmpresa)
+                      : QString(rutas::kInicio));
 }
 
 QCoro::Task<void> LoginScreen::ejecutarLogin(QPointer<LoginScreen> yo, ContextoApp &app,

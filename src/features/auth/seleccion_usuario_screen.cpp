@@ -1,6 +1,7 @@
 #include "features/auth/seleccion_usuario_screen.h"
 
 #include "core/util/categorias_log.h"
+#include "sesion/router/rutas.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/avatar_empleado.h"
@@ -543,7 +544,7 @@ void SeleccionUsuarioScreen::entrar(const QXUser &empleado) {
     AppRouter &router = app_.router;
     const bool fichaje = empleado.rol == UserRole::fichaje;
     sesion.usuarioActivo = empleado;
-    router.go(fichaje ? QStringLiteral("/control-horario") : QStringLiteral("/"));
+    router.go(fichaje ? QString(rutas::kControlHorario) : QString(rutas::kInicio));
 }
 
 QCoro::Task<bool> SeleccionUsuarioScreen::comprobarPin(EmpleadoRepository empleados,

@@ -1,13 +1,16 @@
 #include "features/clientes/clientes_screen.h"
 
+#include "sesion/router/rutas.h"
+
 namespace qx {
 
 namespace {
 
 const std::vector<DestinoMenu> &destinosClientes() {
     static const std::vector<DestinoMenu> lista{
-        {"Lista de clientes", "Buscar · filtrar", 0xFF1A916E, "/clientes/lista", Icono::Personas},
-        {"Nuevo cliente", "Crear ficha", 0xFFE8533A, "/clientes/nuevo", Icono::PersonaMas},
+        {"Lista de clientes", "Buscar · filtrar", 0xFF1A916E, rutas::kClientesLista,
+         Icono::Personas},
+        {"Nuevo cliente", "Crear ficha", 0xFFE8533A, rutas::kClientesNuevo, Icono::PersonaMas},
     };
     return lista;
 }
@@ -16,7 +19,7 @@ const std::vector<DestinoMenu> &destinosClientes() {
 
 ClientesScreen::ClientesScreen(ContextoApp &app, QWidget *parent)
     : MenuRutas(QStringLiteral("Clientes"), destinosClientes(), app.router,
-                QStringLiteral("/gestion"), 0, parent) {
+                QString(rutas::kGestion), 0, parent) {
     setObjectName(QStringLiteral("ClientesScreen"));
 }
 

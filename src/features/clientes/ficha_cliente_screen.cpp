@@ -3,6 +3,7 @@
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
 #include "features/clientes/piezas_clientes.h"
+#include "sesion/router/rutas.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -70,7 +71,7 @@ QWidget *FichaClienteScreen::construirBarra() {
     titulo_ = barra.titulo;
     // Back from an edit leaves the edit first.
     barra.barra->setAntesDeVolver([this] { return !dejarEdicion(); });
-    barra.barra->setSiNoHay(QStringLiteral("/clientes/lista"));
+    barra.barra->setSiNoHay(QString(rutas::kClientesLista));
 
     cancelar_ = new QPushButton(QStringLiteral("Cancelar"), barra.barra);
     cancelar_->setObjectName(QStringLiteral("cancelarFicha"));
@@ -454,6 +455,6 @@ void FichaClienteScreen::cancelar() {
     if (!dejarEdicion()) salir();
 }
 
-void FichaClienteScreen::salir() { app_.router.volver(QStringLiteral("/clientes/lista")); }
+void FichaClienteScreen::salir() { app_.router.volver(QString(rutas::kClientesLista)); }
 
 }  // namespace qx

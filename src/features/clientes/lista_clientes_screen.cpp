@@ -1,6 +1,7 @@
 #include "features/clientes/lista_clientes_screen.h"
 
 #include "features/clientes/piezas_clientes.h"
+#include "sesion/router/rutas.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
@@ -65,8 +66,9 @@ ListaClientesScreen::ListaClientesScreen(ContextoApp &app, QWidget *parent)
     nuevo_->setStyleSheet(nuevo_->styleSheet() +
                           QStringLiteral(" QPushButton { border-radius: 16px; padding: 0 20px; }"));
     connect(nuevo_, &QPushButton::clicked, this, [this] {
-        app_.router.go(enProveedores() ? QStringLiteral("/clientes/nuevo?proveedor=true")
-                                       : QStringLiteral("/clientes/nuevo"));
+        app_.router.go(enProveedores()
+                           ? QString(rutas::kClientesNuevo) + QStringLiteral("?proveedor=true")
+                           : QString(rutas::kClientesNuevo));
     });
 
     clientes_ = std::make_unique<ClientesEnVivo>(app_.repositorios, app_.sesion.empresaId,
@@ -84,7 +86,7 @@ bool ListaClientesScreen::enProveedores() const { return tabs_->currentIndex() =
 
 void ListaClientesScreen::construirCabecera(QVBoxLayout *raiz) {
     BarraClientes barra = barraClientes(QStringLiteral("Clientes"), app_.router, this);
-    barra.barra->setSiNoHay(QStringLiteral("/gestion"));
+    barra.barra->setSiNoHay(QString(rutas::kGestion));
     titulo_ = barra.titulo;
     raiz->addWidget(barra.barra);
     raiz->addWidget(divisor(this));
@@ -293,7 +295,7 @@ QWidget *ListaClientesScreen::tarjeta(const Cliente &c) {
         icono(Icono::Chevron, conOpacidad(tema.colores().onSurface, 0.4), 18).pixmap(18, 18));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     h->addWidget(chevron);
-    const QString ruta = QStringLiteral("/clientes/ficha/") + QString::fromStdString(c.id);
+    const QString ruta = rutas::con(rutas::kClientesFicha, QString::fromStdString(c.id));
     connect(b, &QPushButton::clicked, this, [this, ruta] { app_.router.push(ruta); });
     return b;
 }

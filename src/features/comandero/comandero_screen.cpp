@@ -7,6 +7,7 @@
 #include "features/mesas/dialogo_pedidos.h"
 #include "features/mesas/selector_mesas.h"
 #include "features/tpv/tpv_screen.h"
+#include "sesion/router/rutas.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
@@ -236,7 +237,7 @@ void ComanderoScreen::mostrarCamarero() {
 
 void ComanderoScreen::accionSalirInicio() {
     if (!modoComandero()) {
-        app_.router.go(QStringLiteral("/"));
+        app_.router.go(QString(rutas::kInicio));
         return;
     }
     salirConPin();
@@ -331,7 +332,7 @@ void ComanderoScreen::ejecutarSalida() {
         actualizarRolDeFondo(&app_.dispositivos, copia.id);
     }
     // Through the router: "/" answers to the signed-in employee's role as everywhere.
-    app_.router.go(QStringLiteral("/"));
+    app_.router.go(QString(rutas::kInicio));
 }
 
 // ---------------------------------------------------------------- start view

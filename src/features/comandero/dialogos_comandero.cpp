@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "shared/models/venta_tpv.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QHBoxLayout>
@@ -21,16 +22,6 @@ namespace {
 QString css(const QColor &c) { return c.name(QColor::HexArgb); }
 const QColor kAcento = QColor::fromRgba(0xFFE8533A);
 const QColor kAmbar = QColor::fromRgba(0xFFB07D04);
-
-QLabel *titulo(const QString &texto, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    QFont f = l->font();
-    f.setPixelSize(15);
-    f.setBold(true);
-    l->setFont(f);
-    l->setWordWrap(true);
-    return l;
-}
 
 QHBoxLayout *acciones(QDialog *d, const QString &textoSi, const QColor &color,
                       std::function<void()> alSi) {
@@ -63,7 +54,9 @@ QDialog *mostrarDialogoOpcionesComandero(QWidget *contexto, const Producto &prod
     d->setObjectName(QStringLiteral("dialogoOpcionesComandero"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     const EsquemaColores &c = QXTheme::de(contexto).colores();
-    d->contenido()->addWidget(titulo(QString::fromStdString(producto.nombre), d));
+    QLabel *nombre = crearEtiqueta(QString::fromStdString(producto.nombre), 15, true, d);
+    nombre->setWordWrap(true);
+    d->contenido()->addWidget(nombre);
     auto *cuerpo = new QWidget(d);
     cuerpo->setFixedWidth(280);
     auto *col = new QVBoxLayout(cuerpo);
@@ -122,7 +115,8 @@ QDialog *mostrarDialogoEditarLineaComandero(
     auto *lapiz = new QLabel(QStringLiteral("✎"), d);
     lapiz->setStyleSheet(QStringLiteral("color:%1;font-size:18px").arg(css(kAmbar)));
     cab->addWidget(lapiz);
-    auto *t = titulo(QString::fromStdString(linea.nombre), d);
+    QLabel *t = crearEtiqueta(QString::fromStdString(linea.nombre), 15, true, d);
+    t->setWordWrap(true);
     t->setMaximumHeight(t->fontMetrics().lineSpacing() * 2 + 4);
     cab->addWidget(t, 1);
     d->contenido()->addLayout(cab);

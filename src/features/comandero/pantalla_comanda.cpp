@@ -1,5 +1,6 @@
 #include "features/comandero/pantalla_comanda.h"
 #include "features/comandero/piezas_comandero.h"
+#include "sesion/router/rutas.h"
 
 #include "features/comandero/dialogos_comandero.h"
 #include "features/mesas/eliminar_cocina.h"
@@ -104,7 +105,7 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
         if (modo)
             p->mostrarCamarero();
         else
-            p->app().router.go(QStringLiteral("/"));  // the order stays in the holders
+            p->app().router.go(QString(rutas::kInicio));  // the order stays in the holders
     });
     fb->addWidget(derecha);
     barra->colocar(col);

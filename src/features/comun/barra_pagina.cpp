@@ -1,5 +1,7 @@
 #include "features/comun/barra_pagina.h"
 
+#include "sesion/router/rutas.h"
+
 #include <QToolButton>
 
 namespace qx {
@@ -17,7 +19,7 @@ BotonBarra *BarraPagina::atrasEnCaja(const QString &nombre) {
 
 BotonBarra *BarraPagina::inicio(const QString &nombre) {
     return boton(Icono::Casa, QStringLiteral("Inicio"), nombre,
-                 [this] { router_.go(QStringLiteral("/")); });
+                 [this] { router_.go(QString(rutas::kInicio)); });
 }
 
 void BarraPagina::volverAtras() {

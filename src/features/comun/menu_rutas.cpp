@@ -9,7 +9,7 @@ QList<MenuCard> tarjetasMenuRutas(const std::vector<DestinoMenu> &destinos, AppR
     QList<MenuCard> lista;
     for (const DestinoMenu &d : destinos) {
         const QColor color = QColor::fromRgba(d.color);
-        const QString ruta = QString::fromLatin1(d.ruta);
+        const QString ruta = d.ruta;
         lista << MenuCard{QString::fromUtf8(d.titulo), QString::fromUtf8(d.subtitulo),
                           icono(d.icono, color, 24, grosor), color,
                           [&router, ruta] { router.push(ruta); }};

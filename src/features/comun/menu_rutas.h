@@ -19,7 +19,7 @@ struct DestinoMenu {
     const char *titulo;
     const char *subtitulo;
     QRgb color;
-    const char *ruta;
+    QLatin1StringView ruta;
     Icono icono;
 };
 

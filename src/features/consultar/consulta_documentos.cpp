@@ -1,5 +1,6 @@
 #include "features/consultar/consulta_documentos.h"
 
+#include "sesion/router/rutas.h"
 #include "shared/models/documento.h"
 #include "shared/models/etiquetas_documento.h"
 
@@ -43,8 +44,8 @@ QColor colorTipo(const DocItem &item) {
 
 QString rutaDestino(const DocItem &item) {
     const QString id = QString::fromStdString(item.id);
-    if (item.tipo == "capitulado") return QStringLiteral("/gestion/presupuestos-capitulados/") + id;
-    return QStringLiteral("/documento/") + id;
+    if (item.tipo == "capitulado") return rutas::con(rutas::kGestionPresupuestosCapitulados, id);
+    return rutas::con(rutas::kDocumento, id);
 }
 
 QString lineaRecuento(int resultados, bool cargando) {

@@ -4,6 +4,7 @@
 #include "core/util/tareas.h"
 #include "features/control_horario/dialogo_fichaje.h"
 #include "features/control_horario/piezas_control_horario.h"
+#include "sesion/router/rutas.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/monigote_widget.h"
@@ -124,9 +125,9 @@ ControlHorarioScreen::ControlHorarioScreen(ContextoApp &app, QWidget *parent)
     auto *informes = horario::botonVerde(QStringLiteral("Informes"), Icono::Grafica);
     informes->setObjectName(QStringLiteral("botonInformes"));
     connect(informes, &QPushButton::clicked, this,
-            [this] { app_.router.push(QStringLiteral("/control-horario/informes")); });
+            [this] { app_.router.push(QString(rutas::kControlHorarioInformes)); });
     horario::barraSuperior(caja, QStringLiteral("Control Horario"), app_.router,
-                           QStringLiteral("/seleccion-usuario"), informes);
+                           QString(rutas::kSeleccionUsuario), informes);
 
     pila_ = new QStackedWidget(this);
     auto *cargando = new QWidget(pila_);

@@ -7,6 +7,7 @@
 #include "core/util/tareas.h"
 #include "features/control_horario/piezas_control_horario.h"
 #include "sesion/pin_admin.h"
+#include "sesion/router/rutas.h"
 #include "shared/procesos/exportacion_horas.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -171,7 +172,7 @@ InformesHorarioScreen::InformesHorarioScreen(ContextoApp &app, QWidget *parent)
     excel_->hide();
     connect(excel_, &QPushButton::clicked, this, &InformesHorarioScreen::exportarExcel);
     horario::barraSuperior(caja, QStringLiteral("Informes de horario"), app_.router,
-                           QStringLiteral("/control-horario"), excel_);
+                           QString(rutas::kControlHorario), excel_);
     pila_ = new QStackedWidget(this);
     pila_->addWidget(construirBloqueo());
     pila_->addWidget(construirInforme());

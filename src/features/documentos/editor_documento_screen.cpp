@@ -7,6 +7,7 @@
 #include "features/documentos/piezas_documento.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -46,20 +47,12 @@ const QColor kRojoBorrar(0xEF, 0x53, 0x50);
 
 QString rgba(const QColor &c, qreal a) { return conOpacidad(c, a).name(QColor::HexArgb); }
 
-QLabel *etiqueta(const QString &t, QWidget *p, int px = 13, int peso = 400,
-                 const QString &extra = {}) {
-    auto *l = new QLabel(t, p);
-    l->setStyleSheet(
-        QStringLiteral("font-size: %1px; font-weight: %2; %3").arg(px).arg(peso).arg(extra));
-    return l;
-}
-
 // Caption of a section followed by a thin line.
 QWidget *seccion(const QString &texto, QWidget *p) {
     auto *w = new QWidget(p);
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 14, 0, 4);
-    h->addWidget(etiqueta(texto, w, 12, 600, estiloTenue(0.55)));
+    h->addWidget(crearEtiqueta(texto, w, 12, 600, estiloTenue(0.55)));
     auto *linea = new QFrame(w);
     linea->setFrameShape(QFrame::HLine);
     linea->setStyleSheet(estiloTenue(0.15));
@@ -184,7 +177,7 @@ void EditorDocumentoScreen::reconstruir() {
         const QString t = c.carga() == Carga::noEncontrado
                               ? QStringLiteral("Documento no encontrado")
                               : QStringLiteral("No se pudo abrir el documento: ") + c.errorCarga();
-        auto *l = etiqueta(t, contenido_, 16, 600);
+        auto *l = crearEtiqueta(t, contenido_, 16, 600);
         l->setObjectName(QStringLiteral("documentoNoDisponible"));
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignCenter);
@@ -236,13 +229,13 @@ QWidget *EditorDocumentoScreen::construirBarra() {
                  [this] { controlador_->volverOCancelar(); });
     const QString titulo =
         c.esNuevo() ? TipoDocumentoExt::tituloNuevo(tipo) : TipoDocumentoExt::etiqueta(tipo);
-    auto *t = etiqueta(titulo, barra, 17, 700);
+    auto *t = crearEtiqueta(titulo, barra, 17, 700);
     t->setObjectName(QStringLiteral("tituloEditor"));
     h->addWidget(t);
-    auto *insignia = etiqueta(insigniaTipo(tipo), barra, 11, 700,
-                              QStringLiteral("color: %1; background: %2; border-radius: 9px;"
-                                             " padding: 2px 8px;")
-                                  .arg(color.name(), rgba(color, 0.1)));
+    auto *insignia = crearEtiqueta(insigniaTipo(tipo), barra, 11, 700,
+                                   QStringLiteral("color: %1; background: %2; border-radius: 9px;"
+                                                  " padding: 2px 8px;")
+                                       .arg(color.name(), rgba(color, 0.1)));
     insignia->setObjectName(QStringLiteral("insigniaTipo"));
     h->addWidget(insignia);
     h->addStretch();
@@ -375,7 +368,7 @@ QWidget *celda(const QString &leyenda, QWidget *contenido, QWidget *p) {
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(5);
-    v->addWidget(etiqueta(leyenda, w, 10, 500, estiloTenue(0.55)));
+    v->addWidget(crearEtiqueta(leyenda, w, 10, 500, estiloTenue(0.55)));
     contenido->setParent(w);
     v->addWidget(contenido);
     v->addStretch();
@@ -415,13 +408,13 @@ void EditorDocumentoScreen::construirDatosDocumento(QWidget *form, QVBoxLayout *
     auto &c = *controlador_;
     if (!c.esNuevo() && c.documento()) {
         auto *info = new QHBoxLayout;
-        info->addWidget(etiqueta(QStringLiteral("Número:"), form, 13, 400, estiloTenue(0.55)));
-        auto *num = etiqueta(QString::fromStdString(c.documento()->numero), form, 13, 600);
+        info->addWidget(crearEtiqueta(QStringLiteral("Número:"), form, 13, 400, estiloTenue(0.55)));
+        auto *num = crearEtiqueta(QString::fromStdString(c.documento()->numero), form, 13, 600);
         num->setObjectName(QStringLiteral("numeroDocumento"));
         info->addWidget(num);
         info->addSpacing(20);
-        info->addWidget(etiqueta(QStringLiteral("Fecha:"), form, 13, 400, estiloTenue(0.55)));
-        info->addWidget(etiqueta(formatearFecha(c.fechaDocumento()), form, 13, 600));
+        info->addWidget(crearEtiqueta(QStringLiteral("Fecha:"), form, 13, 400, estiloTenue(0.55)));
+        info->addWidget(crearEtiqueta(formatearFecha(c.fechaDocumento()), form, 13, 600));
         info->addStretch();
         v->addLayout(info);
     }
@@ -449,19 +442,19 @@ void EditorDocumentoScreen::construirCliente(QWidget *form, QVBoxLayout *v) {
         auto *card = caja(form, tema.colores().outline);
         card->setObjectName(QStringLiteral("caja"));
         auto *h = new QHBoxLayout(card);
-        auto *av = etiqueta(nombre.isEmpty() ? QStringLiteral("?") : nombre.left(1).toUpper(), card,
-                            16, 700,
-                            QStringLiteral("color: #1A916E; background: %1; border-radius: 8px;")
-                                .arg(rgba(kVerde, 0.12)));
+        auto *av = crearEtiqueta(
+            nombre.isEmpty() ? QStringLiteral("?") : nombre.left(1).toUpper(), card, 16, 700,
+            QStringLiteral("color: #1A916E; background: %1; border-radius: 8px;")
+                .arg(rgba(kVerde, 0.12)));
         av->setFixedSize(40, 40);
         av->setAlignment(Qt::AlignCenter);
         h->addWidget(av);
         auto *col = new QVBoxLayout;
-        auto *n = etiqueta(nombre, card, 14, 600);
+        auto *n = crearEtiqueta(nombre, card, 14, 600);
         n->setObjectName(QStringLiteral("nombreCliente"));
         col->addWidget(n);
-        if (!nif.isEmpty()) col->addWidget(etiqueta(nif, card, 12, 400, estiloTenue(0.7)));
-        if (!dir.isEmpty()) col->addWidget(etiqueta(dir, card, 12, 400, estiloTenue(0.55)));
+        if (!nif.isEmpty()) col->addWidget(crearEtiqueta(nif, card, 12, 400, estiloTenue(0.7)));
+        if (!dir.isEmpty()) col->addWidget(crearEtiqueta(dir, card, 12, 400, estiloTenue(0.55)));
         h->addLayout(col, 1);
         if (ed) {
             auto *cambiar = new QPushButton(QStringLiteral("Cambiar"), card);
@@ -480,8 +473,8 @@ void EditorDocumentoScreen::construirCliente(QWidget *form, QVBoxLayout *v) {
         connect(sel, &QPushButton::clicked, this, &EditorDocumentoScreen::abrirBuscadorCliente);
         v->addWidget(recuadro(sel, rgba(kVerde, 0.5), form));
     } else {
-        v->addWidget(
-            etiqueta(QStringLiteral("Sin cliente asignado"), form, 13, 400, estiloTenue(0.55)));
+        v->addWidget(crearEtiqueta(QStringLiteral("Sin cliente asignado"), form, 13, 400,
+                                   estiloTenue(0.55)));
     }
 }
 
@@ -496,8 +489,8 @@ void EditorDocumentoScreen::construirLineas(QWidget *form, QVBoxLayout *v) {
         v->addSpacing(4);
     }
     if (lineas.empty() && !ed) {
-        auto *sin = etiqueta(QStringLiteral("Sin líneas"), form, 13, 400,
-                             estiloTenue(0.55) + QStringLiteral(" padding: 16px;"));
+        auto *sin = crearEtiqueta(QStringLiteral("Sin líneas"), form, 13, 400,
+                                  estiloTenue(0.55) + QStringLiteral(" padding: 16px;"));
         sin->setAlignment(Qt::AlignCenter);
         v->addWidget(sin);
     } else if (lineas.empty() && ed) {
@@ -541,8 +534,8 @@ QFrame *EditorDocumentoScreen::tarjetaLinea(QWidget *form, int i) {
         });
         cv->addWidget(det);
     } else if (l.descripcion && !l.descripcion->empty()) {
-        auto *d = etiqueta(QString::fromStdString(*l.descripcion), card, 12, 400,
-                           estiloTenue(0.6) + QStringLiteral(" margin-left: 30px;"));
+        auto *d = crearEtiqueta(QString::fromStdString(*l.descripcion), card, 12, 400,
+                                estiloTenue(0.6) + QStringLiteral(" margin-left: 30px;"));
         d->setWordWrap(true);
         cv->addWidget(d);
     }
@@ -559,9 +552,9 @@ QHBoxLayout *EditorDocumentoScreen::cabeceraLinea(QFrame *card, int i) {
     const bool ed = controlador_->editando();
     const QXTheme &tema = QXTheme::de(this);
     auto *cab = new QHBoxLayout;
-    auto *num = etiqueta(QString::number(i + 1), card, 12, 700,
-                         QStringLiteral("color: %1; background: %2; border-radius: 6px;")
-                             .arg(kAcento.name(), rgba(kAcento, 0.1)));
+    auto *num = crearEtiqueta(QString::number(i + 1), card, 12, 700,
+                              QStringLiteral("color: %1; background: %2; border-radius: 6px;")
+                                  .arg(kAcento.name(), rgba(kAcento, 0.1)));
     num->setFixedSize(24, 24);
     num->setAlignment(Qt::AlignCenter);
     cab->addWidget(num);
@@ -574,7 +567,7 @@ QHBoxLayout *EditorDocumentoScreen::cabeceraLinea(QFrame *card, int i) {
                 [this, i](const QString &t) { controlador_->setNombre(i, t.toStdString()); });
         cab->addWidget(nombre, 1);
     } else {
-        cab->addWidget(etiqueta(QString::fromStdString(l.nombre), card, 14, 600), 1);
+        cab->addWidget(crearEtiqueta(QString::fromStdString(l.nombre), card, 14, 600), 1);
     }
     if (ed) {
         auto *quitar = new QPushButton(QStringLiteral("✕"), card);
@@ -605,7 +598,7 @@ QHBoxLayout *EditorDocumentoScreen::celdasLinea(QFrame *card, int i) {
         });
         cant = e;
     } else {
-        cant = etiqueta(textoCantidad(l.cantidad), nullptr, 13, 500);
+        cant = crearEtiqueta(textoCantidad(l.cantidad), nullptr, 13, 500);
     }
     auto *cCant = celda(QStringLiteral("Cant."), cant, card);
     cCant->setFixedWidth(68);
@@ -617,7 +610,7 @@ QHBoxLayout *EditorDocumentoScreen::celdasLinea(QFrame *card, int i) {
             l.precio, l.iva, [this, i](double n) { controlador_->setPrecio(i, n); }, nullptr);
         precioW = precio;
     } else {
-        precioW = etiqueta(formatearMoneda(l.precio), nullptr, 13, 500);
+        precioW = crearEtiqueta(formatearMoneda(l.precio), nullptr, 13, 500);
     }
     celdas->addWidget(celda(QStringLiteral("Precio"), precioW, card), 1);
     QWidget *ivaW;
@@ -638,12 +631,12 @@ QHBoxLayout *EditorDocumentoScreen::celdasLinea(QFrame *card, int i) {
         });
         ivaW = combo;
     } else {
-        ivaW = etiqueta(QString::number(int(l.iva)) + QStringLiteral("%"), nullptr, 13, 500);
+        ivaW = crearEtiqueta(QString::number(int(l.iva)) + QStringLiteral("%"), nullptr, 13, 500);
     }
     auto *cIva = celda(QStringLiteral("IVA"), ivaW, card);
     cIva->setFixedWidth(90);
     celdas->addWidget(cIva);
-    auto *total = etiqueta(formatearMoneda(l.total()), nullptr, 14, 700);
+    auto *total = crearEtiqueta(formatearMoneda(l.total()), nullptr, 14, 700);
     total->setObjectName(QStringLiteral("totalLinea"));
     totalesLinea_ << total;
     celdas->addWidget(celda(QStringLiteral("Total"), total, card));
@@ -658,17 +651,17 @@ void EditorDocumentoScreen::construirTotales(QWidget *form, QVBoxLayout *v) {
     auto *tv = new QVBoxLayout(tot);
     const auto filaTotal = [&](const QString &leyenda, bool fuerte) {
         auto *h = new QHBoxLayout;
-        h->addWidget(etiqueta(leyenda, tot, fuerte ? 14 : 13, fuerte ? 600 : 400,
-                              fuerte ? QString() : estiloTenue(0.7)));
+        h->addWidget(crearEtiqueta(leyenda, tot, fuerte ? 14 : 13, fuerte ? 600 : 400,
+                                   fuerte ? QString() : estiloTenue(0.7)));
         h->addStretch();
-        auto *val = etiqueta(QString(), tot, fuerte ? 18 : 13, fuerte ? 700 : 500);
+        auto *val = crearEtiqueta(QString(), tot, fuerte ? 18 : 13, fuerte ? 700 : 500);
         h->addWidget(val);
         tv->addLayout(h);
         return val;
     };
     totalBase_ = filaTotal(QStringLiteral("Base imponible"), false);
     totalIva_ = filaTotal(QStringLiteral("IVA"), false);
-    gruposIva_ = etiqueta(QString(), tot, 11, 400, estiloTenue(0.55));
+    gruposIva_ = crearEtiqueta(QString(), tot, 11, 400, estiloTenue(0.55));
     gruposIva_->setObjectName(QStringLiteral("gruposIva"));
     tv->addWidget(gruposIva_);
     auto *sep = new QFrame(tot);
@@ -745,16 +738,16 @@ void EditorDocumentoScreen::construirEstadoCobro(QWidget *form, QVBoxLayout *v) 
     const QColor col(colorEstadoCobro(e));
     if (!c.esNuevo() && !ed) {
         auto *h = new QHBoxLayout;
-        auto *badge = etiqueta(etiquetaEstadoCobro(e), form, 12, 600,
-                               QStringLiteral("color: %1; background: %2; border-radius: 10px;"
-                                              " padding: 4px 10px;")
-                                   .arg(col.name(), rgba(col, 0.1)));
+        auto *badge = crearEtiqueta(etiquetaEstadoCobro(e), form, 12, 600,
+                                    QStringLiteral("color: %1; background: %2; border-radius: 10px;"
+                                                   " padding: 4px 10px;")
+                                        .arg(col.name(), rgba(col, 0.1)));
         badge->setObjectName(QStringLiteral("estadoCobroResumen"));
         h->addWidget(badge);
         if (e != EstadoCobro::pendiente)
-            h->addWidget(etiqueta(etiquetaMetodo(c.metodoCobro()) + QStringLiteral("  ·  ") +
-                                      formatearFecha(c.fechaCobro()),
-                                  form, 12, 400, estiloTenue(0.55)));
+            h->addWidget(crearEtiqueta(etiquetaMetodo(c.metodoCobro()) + QStringLiteral("  ·  ") +
+                                           formatearFecha(c.fechaCobro()),
+                                       form, 12, 400, estiloTenue(0.55)));
         h->addStretch();
         if (e != EstadoCobro::cobrado && c.documento()) {
             auto *cambiar = new QPushButton(QStringLiteral("✎ Cambiar cobro"), form);
@@ -783,7 +776,7 @@ void EditorDocumentoScreen::construirEstadoCobro(QWidget *form, QVBoxLayout *v) 
         h->addStretch();
         v->addLayout(h);
         if (e != EstadoCobro::pendiente) {
-            v->addWidget(etiqueta(QStringLiteral("Importe cobrado"), form, 12, 600));
+            v->addWidget(crearEtiqueta(QStringLiteral("Importe cobrado"), form, 12, 600));
             auto *imp = new QLineEdit(c.importeCobrado(), form);
             imp->setObjectName(QStringLiteral("importeCobrado"));
             imp->setReadOnly(e == EstadoCobro::cobrado);
@@ -791,7 +784,7 @@ void EditorDocumentoScreen::construirEstadoCobro(QWidget *form, QVBoxLayout *v) 
             connect(imp, &QLineEdit::textEdited, this,
                     [this](const QString &t) { controlador_->setImporteCobrado(t); });
             v->addWidget(imp);
-            v->addWidget(etiqueta(QStringLiteral("Fecha de cobro"), form, 12, 600));
+            v->addWidget(crearEtiqueta(QStringLiteral("Fecha de cobro"), form, 12, 600));
             auto *fecha = new QDateEdit(c.fechaCobro().date(), form);
             fecha->setObjectName(QStringLiteral("fechaCobro"));
             fecha->setCalendarPopup(true);

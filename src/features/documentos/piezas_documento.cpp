@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -33,13 +34,6 @@ QLabel *titulo(const QString &texto, QWidget *padre) {
     QFont f = QXTheme::de(padre).fuente(EstiloTexto::TitleLarge);
     f.setBold(true);
     l->setFont(f);
-    return l;
-}
-
-QLabel *leyenda(const QString &texto, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; ") +
-                     estiloTenuePiezasDocumento(0.6));
     return l;
 }
 
@@ -236,7 +230,8 @@ CobroModalSheet::CobroModalSheet(QWidget *padre, EditorDocumentoControlador &edi
 
 void CobroModalSheet::pintar() {
     vaciar(cuerpo_);
-    cuerpo_->addWidget(leyenda(QStringLiteral("Estado de cobro"), this));
+    cuerpo_->addWidget(crearEtiqueta(QStringLiteral("Estado de cobro"), this, 12, 600,
+                                     estiloTenuePiezasDocumento(0.6)));
     auto *estados = new QHBoxLayout;
     estados->setSpacing(8);
     for (EstadoCobro e : {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {
@@ -253,13 +248,15 @@ void CobroModalSheet::pintar() {
     estados->addStretch();
     cuerpo_->addLayout(estados);
     if (estado_ != EstadoCobro::pendiente) {
-        cuerpo_->addWidget(leyenda(QStringLiteral("Importe cobrado"), this));
+        cuerpo_->addWidget(crearEtiqueta(QStringLiteral("Importe cobrado"), this, 12, 600,
+                                         estiloTenuePiezasDocumento(0.6)));
         auto *imp = new QLineEdit(importe_, this);
         imp->setObjectName(QStringLiteral("importeCobro"));
         imp->setReadOnly(estado_ == EstadoCobro::cobrado);
         connect(imp, &QLineEdit::textEdited, this, [this](const QString &t) { importe_ = t; });
         cuerpo_->addWidget(imp);
-        cuerpo_->addWidget(leyenda(QStringLiteral("Método de pago"), this));
+        cuerpo_->addWidget(crearEtiqueta(QStringLiteral("Método de pago"), this, 12, 600,
+                                         estiloTenuePiezasDocumento(0.6)));
         auto *metodos = new QHBoxLayout;
         for (const std::string &m : editor_.metodosHabilitados()) {
             auto *c = crearChip(documentos::etiquetaMetodo(m), kAcentoPiezasDocumento, m == metodo_,
@@ -272,7 +269,8 @@ void CobroModalSheet::pintar() {
         }
         metodos->addStretch();
         cuerpo_->addLayout(metodos);
-        cuerpo_->addWidget(leyenda(QStringLiteral("Fecha de cobro"), this));
+        cuerpo_->addWidget(crearEtiqueta(QStringLiteral("Fecha de cobro"), this, 12, 600,
+                                         estiloTenuePiezasDocumento(0.6)));
         auto *fecha = new QDateEdit(fecha_.date(), this);
         fecha->setCalendarPopup(true);
         fecha->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

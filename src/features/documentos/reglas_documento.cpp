@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "core/util/importe_tecleado.h"
 #include "core/util/uuid.h"
+#include "sesion/router/rutas.h"
 #include "shared/models/desglose_iva.h"
 
 #include <algorithm>
@@ -14,17 +15,17 @@ namespace qx::documentos {
 QString rutaLista(TipoDocumento tipo) {
     switch (tipo) {
     case TipoDocumento::factura:
-        return QStringLiteral("/documentos/facturas");
+        return QString(rutas::kFacturas);
     case TipoDocumento::presupuesto:
-        return QStringLiteral("/documentos/presupuestos");
+        return QString(rutas::kPresupuestos);
     case TipoDocumento::albaran:
-        return QStringLiteral("/documentos/albaranes");
+        return QString(rutas::kAlbaranes);
     case TipoDocumento::proforma:
-        return QStringLiteral("/documentos/proformas");
+        return QString(rutas::kProformas);
     case TipoDocumento::informeTecnico:
-        return QStringLiteral("/documentos/informes-tecnicos");
+        return QString(rutas::kInformesTecnicos);
     }
-    return QStringLiteral("/documentos/facturas");
+    return QString(rutas::kFacturas);
 }
 
 QString insigniaTipo(TipoDocumento tipo) {
@@ -182,7 +183,7 @@ void PrecioVinculado::cambiarIva(double iva, double netoActual) {
 bool bloqueado(const std::optional<Documento> &d) {
     if (!d) return false;
     const auto &t = d->tiposDestino;
-    return d->verifactuBloqueada || std::find(t.begin(), t.end(), "factura") != t.end();
+    return d->verifactu.bloqueada || std::find(t.begin(), t.end(), "factura") != t.end();
 }
 
 bool eliminable(const std::optional<Documento> &d) {

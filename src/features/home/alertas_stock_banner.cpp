@@ -3,6 +3,7 @@
 #include "core/platform/fuentes.h"
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
+#include "sesion/router/rutas.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -42,7 +43,7 @@ AlertasStockBanner::AlertasStockBanner(ContextoApp &app, QWidget *parent)
     setObjectName(QStringLiteral("alertasStock"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (alerta_.cantidad > 0) app_.router.push(QStringLiteral("/gestion/stock"));
+        if (alerta_.cantidad > 0) app_.router.push(QString(rutas::kGestionStock));
     });
     cambios_.setSingleShot(true);
     cambios_.setInterval(0);

@@ -10,6 +10,7 @@
 #include "features/home/registro_dispositivo_dialog.h"
 #include "features/home/stats_strip.h"
 #include "features/update/update_service.h"
+#include "sesion/router/rutas.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -248,7 +249,7 @@ QCoro::Task<void> TopBar::salir() {
     if (!yo) co_return;
     yo->saliendo_ = false;
     app.sesion.currentUser = std::nullopt;
-    app.router.go(QStringLiteral("/login"));
+    app.router.go(QString(rutas::kLogin));
 }
 
 // ---------------------------------------------------------------- home screen

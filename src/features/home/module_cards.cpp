@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "features/caja/dialogo_caja.h"
+#include "sesion/router/rutas.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 constexpr qreal kHueco = 14;
 
-const QString kRutaTpv = QStringLiteral("/ventas/tpv");
+const QString kRutaTpv = QString(rutas::kVentasTpv);
 
 TarjetaModulo tpv(const QString &subtitulo) {
     return {QStringLiteral("TPV"), subtitulo, Icono::CajaRegistradora,
@@ -33,23 +34,27 @@ TarjetaModulo taller() {
             QStringLiteral("Reparaciones · pedidos · citas"),
             Icono::LlaveCirculo,
             QColor(0x0D9488),
-            QStringLiteral("/taller"),
+            QString(rutas::kTaller),
             false};
 }
 TarjetaModulo productosClientes(const QString &subtitulo) {
-    return {QStringLiteral("Productos/Clientes"), subtitulo, Icono::Mosaico, QColor(0x1A916E),
-            QStringLiteral("/gestion"),           false};
+    return {QStringLiteral("Productos/Clientes"),
+            subtitulo,
+            Icono::Mosaico,
+            QColor(0x1A916E),
+            QString(rutas::kGestion),
+            false};
 }
 TarjetaModulo consultar(const QString &subtitulo, QColor color) {
-    return {QStringLiteral("Consultar"),  subtitulo, Icono::Lupa, color,
-            QStringLiteral("/consultar"), false};
+    return {QStringLiteral("Consultar"), subtitulo, Icono::Lupa, color,
+            QString(rutas::kConsultar),  false};
 }
 TarjetaModulo controlHorario() {
     return {QStringLiteral("Control Horario"),
             QStringLiteral("Fichajes · turnos · empleados"),
             Icono::Reloj,
             QColor(0xB07D04),
-            QStringLiteral("/control-horario"),
+            QString(rutas::kControlHorario),
             false};
 }
 TarjetaModulo informes() {
@@ -57,13 +62,13 @@ TarjetaModulo informes() {
             QStringLiteral("Cierres · tickets · facturas · informes"),
             Icono::DocumentoRedondeado,
             QColor(0x7864C8),
-            QStringLiteral("/informes"),
+            QString(rutas::kInformes),
             false};
 }
 TarjetaModulo nuevo() {
-    return {QStringLiteral("Nuevo"),  QStringLiteral("Facturas · albaranes · presupuestos…"),
-            Icono::MasCirculo,        QColor(0x5C6BC0),
-            QStringLiteral("/nuevo"), false};
+    return {QStringLiteral("Nuevo"), QStringLiteral("Facturas · albaranes · presupuestos…"),
+            Icono::MasCirculo,       QColor(0x5C6BC0),
+            QString(rutas::kNuevo),  false};
 }
 
 }  // namespace

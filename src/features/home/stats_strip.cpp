@@ -35,7 +35,7 @@ QCoro::Task<void> comprobarActualizacionesForzado(ContextoApp &app, QPointer<QWi
 // The options open behind the administrator unlock, on top of the page.
 void entrarEnOpciones(ContextoApp &app) {
     app.sesion.opcionesDesbloqueadas = true;
-    app.router.push(QString::fromLatin1(StatsStrip::kRutaOpciones));
+    app.router.push(QString(StatsStrip::kRutaOpciones));
 }
 
 // First use on a company without an administrator PIN: the administrator sets one
@@ -219,7 +219,7 @@ void StatsStrip::irASeleccionUsuario() {
     // its page away); only the context is used afterwards.
     ContextoApp &app = app_;
     app.sesion.usuarioActivo = std::nullopt;
-    const QString seleccion = QString::fromLatin1(kRutaSeleccion);
+    const QString seleccion = QString(kRutaSeleccion);
     if (app.router.ubicacion() != seleccion || app.router.profundidad() != 1)
         app.router.go(seleccion);
 }

@@ -14,6 +14,7 @@
 
 #include "features/home/strip_componentes.h"
 #include "sesion/contexto_app.h"
+#include "sesion/router/rutas.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -48,8 +49,8 @@ public:
         static Acciones reales();
     };
 
-    static constexpr const char *kRutaOpciones = "/opciones";
-    static constexpr const char *kRutaSeleccion = "/seleccion-usuario";
+    static constexpr QLatin1StringView kRutaOpciones = rutas::kOpciones;
+    static constexpr QLatin1StringView kRutaSeleccion = rutas::kSeleccionUsuario;
     // Shown instead of the PIN pad when the route rules keep the employee out of the
     // options.
     static QString textoOpcionesNoPermitidas();

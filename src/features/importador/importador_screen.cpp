@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "features/importador/piezas_importador.h"
+#include "sesion/router/rutas.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_theme.h"
@@ -215,7 +216,8 @@ QWidget *ImportadorScreen::construirResumen() {
     col->addWidget(tarjeta);
     QPushButton *inicio = botonRelleno(QStringLiteral("irInicio"), QStringLiteral("Ir al inicio"),
                                        Icono::Casa, t.colores().primary, w);
-    connect(inicio, &QPushButton::clicked, this, [this] { app_.router.go(QStringLiteral("/")); });
+    connect(inicio, &QPushButton::clicked, this,
+            [this] { app_.router.go(QString(rutas::kInicio)); });
     col->addWidget(inicio);
     col->addStretch(1);
     return w;
@@ -250,7 +252,7 @@ QCoro::Task<void> ImportadorScreen::confirmarSalir() {
     d->abrir();
     const int respuesta = co_await esperarCierre(d);
     if (!yo || respuesta != QDialog::Accepted) co_return;
-    app_.router.volver(QStringLiteral("/opciones"));
+    app_.router.volver(QString(rutas::kOpciones));
 }
 
 }  // namespace qx

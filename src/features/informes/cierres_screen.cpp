@@ -12,6 +12,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -36,14 +37,9 @@ const QLocale &es() {
     return l;
 }
 
-QLabel *texto(const QString &t, QWidget *p, const QString &estilo = {}) {
-    auto *l = new QLabel(t, p);
-    if (!estilo.isEmpty()) l->setStyleSheet(estilo);
-    return l;
-}
-
 QLabel *badgeZ(QWidget *p, int lado) {
-    QLabel *z = texto(QStringLiteral("Z"), p,
+    QLabel *z =
+        crearEtiqueta(QStringLiteral("Z"), p,
                       QStringLiteral("color:#7864C8;background:#1A7864C8;border-radius:10px;"
                                      "font-weight:800;font-size:%1px;")
                           .arg(lado / 2));
@@ -103,12 +99,13 @@ TarjetaCierre::TarjetaCierre(CierreCaja c, QWidget *parent)
     auto *col = new QVBoxLayout;
     auto *l1 = new QHBoxLayout;
     if (k.cerradaEn)
-        l1->addWidget(texto(es().toString(*k.cerradaEn, QStringLiteral("ddd d MMM")), this,
-                            QStringLiteral("font-weight:700;")));
+        l1->addWidget(crearEtiqueta(es().toString(*k.cerradaEn, QStringLiteral("ddd d MMM")), this,
+                                    QStringLiteral("font-weight:700;")));
     if (k.abiertaEn && k.cerradaEn)
-        l1->addWidget(texto(k.abiertaEn->toString(QStringLiteral("HH:mm")) + QStringLiteral(" – ") +
-                                k.cerradaEn->toString(QStringLiteral("HH:mm")),
-                            this, estiloAtenuado()));
+        l1->addWidget(crearEtiqueta(k.abiertaEn->toString(QStringLiteral("HH:mm")) +
+                                        QStringLiteral(" – ") +
+                                        k.cerradaEn->toString(QStringLiteral("HH:mm")),
+                                    this, estiloAtenuado()));
     l1->addStretch(1);
     col->addLayout(l1);
     auto *l2 = new QHBoxLayout;
@@ -145,12 +142,14 @@ TarjetaCierre::TarjetaCierre(CierreCaja c, QWidget *parent)
         auto *p = new QVBoxLayout;
         if (k.operadorNombre)
             p->addWidget(
-                texto(QStringLiteral("Abrió: ") + QString::fromStdString(*k.operadorNombre), this),
+                crearEtiqueta(QStringLiteral("Abrió: ") + QString::fromStdString(*k.operadorNombre),
+                              this),
                 0, Qt::AlignRight);
         if (k.cierreNombre)
             p->addWidget(
-                texto(QStringLiteral("Cerró: ") + QString::fromStdString(*k.cierreNombre), this), 0,
-                Qt::AlignRight);
+                crearEtiqueta(QStringLiteral("Cerró: ") + QString::fromStdString(*k.cierreNombre),
+                              this),
+                0, Qt::AlignRight);
         h->addLayout(p);
     }
     imprimir_ = new QToolButton(this);
@@ -200,9 +199,9 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
     auto *cab = new QHBoxLayout;
     cab->addWidget(badgeZ(d, 32));
     auto *tv = new QVBoxLayout;
-    tv->addWidget(texto(QStringLiteral("Cierre de caja"), d,
-                        QStringLiteral("font-size:16px;font-weight:700;")));
-    if (c.cerradaEn) tv->addWidget(texto(fechaHora(c.cerradaEn), d, estiloAtenuado()));
+    tv->addWidget(crearEtiqueta(QStringLiteral("Cierre de caja"), d,
+                                QStringLiteral("font-size:16px;font-weight:700;")));
+    if (c.cerradaEn) tv->addWidget(crearEtiqueta(fechaHora(c.cerradaEn), d, estiloAtenuado()));
     cab->addLayout(tv, 1);
     v->addLayout(cab);
     auto *cuerpo = new QWidget(d);
@@ -210,9 +209,9 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
     auto *cv = new QVBoxLayout(cuerpo);
     auto fila = [&](const QString &a, const QString &b) {
         auto *h = new QHBoxLayout;
-        h->addWidget(texto(a, cuerpo, estiloAtenuado()));
+        h->addWidget(crearEtiqueta(a, cuerpo, estiloAtenuado()));
         h->addStretch(1);
-        QLabel *valor = texto(b, cuerpo, QStringLiteral("font-weight:600;"));
+        QLabel *valor = crearEtiqueta(b, cuerpo, QStringLiteral("font-weight:600;"));
         valor->setObjectName(QStringLiteral("fila_") + a);
         h->addWidget(valor);
         cv->addLayout(h);
@@ -224,7 +223,8 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
     if (c.operadorNombre) fila(QStringLiteral("Abrió"), QString::fromStdString(*c.operadorNombre));
     if (c.cierreNombre) fila(QStringLiteral("Cerró"), QString::fromStdString(*c.cierreNombre));
     if (c.totalesPorMetodo.empty()) {
-        cv->addWidget(texto(QStringLiteral("Sin datos de ventas"), cuerpo, estiloAtenuado()));
+        cv->addWidget(
+            crearEtiqueta(QStringLiteral("Sin datos de ventas"), cuerpo, estiloAtenuado()));
     } else {
         for (const Bloque &b : bloques(c)) {
             const QColor color = colorMetodo(b.metodo);
@@ -237,18 +237,18 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
                          conOpacidad(color, 0.20).name(QColor::HexArgb), color.name()));
             auto *bv = new QVBoxLayout(caja);
             auto *h1 = new QHBoxLayout;
-            h1->addWidget(texto(capitalizar(QString::fromStdString(b.metodo)), caja,
-                                QStringLiteral("font-weight:700;")));
+            h1->addWidget(crearEtiqueta(capitalizar(QString::fromStdString(b.metodo)), caja,
+                                        QStringLiteral("font-weight:700;")));
             h1->addStretch(1);
-            h1->addWidget(texto(QString::number(b.tickets) + QStringLiteral(" ticket") +
-                                    (b.tickets == 1 ? QString() : QStringLiteral("s")),
-                                caja));
+            h1->addWidget(crearEtiqueta(QString::number(b.tickets) + QStringLiteral(" ticket") +
+                                            (b.tickets == 1 ? QString() : QStringLiteral("s")),
+                                        caja));
             bv->addLayout(h1);
             auto *h2 = new QHBoxLayout;
-            h2->addWidget(texto(QStringLiteral("Total"), caja));
+            h2->addWidget(crearEtiqueta(QStringLiteral("Total"), caja));
             h2->addStretch(1);
-            h2->addWidget(
-                texto(formatearMoneda(b.importe), caja, QStringLiteral("font-weight:700;")));
+            h2->addWidget(crearEtiqueta(formatearMoneda(b.importe), caja,
+                                        QStringLiteral("font-weight:700;")));
             bv->addLayout(h2);
             cv->addWidget(caja);
         }
@@ -258,10 +258,11 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
         QStringLiteral("QFrame{background:#141A916E;border:1px solid #331A916E;border-radius:10px;}"
                        "QLabel{border:none;background:transparent;color:#1A916E;}"));
     auto *th = new QHBoxLayout(total);
-    th->addWidget(texto(QStringLiteral("TOTAL VENTAS"), total, QStringLiteral("font-weight:700;")));
+    th->addWidget(
+        crearEtiqueta(QStringLiteral("TOTAL VENTAS"), total, QStringLiteral("font-weight:700;")));
     th->addStretch(1);
-    QLabel *tv2 = texto(formatearMoneda(c.totalVentas), total,
-                        QStringLiteral("font-size:18px;font-weight:800;"));
+    QLabel *tv2 = crearEtiqueta(formatearMoneda(c.totalVentas), total,
+                                QStringLiteral("font-size:18px;font-weight:800;"));
     tv2->setObjectName(QStringLiteral("totalVentas"));
     th->addWidget(tv2);
     cv->addWidget(total);
@@ -269,10 +270,10 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
         // Refunds handed back: already out of their method's amount above.
         auto filaDevolucion = [&](const QString &etiqueta, double importe, const QString &nombre) {
             auto *h = new QHBoxLayout;
-            h->addWidget(texto(etiqueta, cuerpo, QStringLiteral("font-weight:700;")));
+            h->addWidget(crearEtiqueta(etiqueta, cuerpo, QStringLiteral("font-weight:700;")));
             h->addStretch(1);
             QLabel *valor =
-                texto(formatearMoneda(importe), cuerpo, QStringLiteral("font-weight:800;"));
+                crearEtiqueta(formatearMoneda(importe), cuerpo, QStringLiteral("font-weight:800;"));
             valor->setObjectName(nombre);
             h->addWidget(valor);
             cv->addLayout(h);

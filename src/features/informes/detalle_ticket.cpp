@@ -9,6 +9,7 @@
 #include "shared/models/desglose_iva.h"
 #include "shared/printing/documento_pdf.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -27,18 +28,12 @@ namespace qx {
 
 namespace {
 
-QLabel *etiqueta(const QString &t, QWidget *p, const QString &estilo = {}) {
-    auto *l = new QLabel(t, p);
-    if (!estilo.isEmpty()) l->setStyleSheet(estilo);
-    return l;
-}
-
 void filaTotal(QVBoxLayout *v, QWidget *p, const QString &a, const QString &b, bool grande) {
     auto *h = new QHBoxLayout;
     const QString e = grande ? QStringLiteral("font-size:16px;font-weight:700;") : estiloAtenuado();
-    h->addWidget(etiqueta(a, p, e));
+    h->addWidget(crearEtiqueta(a, p, e));
     h->addStretch(1);
-    QLabel *valor = etiqueta(b, p, e);
+    QLabel *valor = crearEtiqueta(b, p, e);
     valor->setObjectName(QStringLiteral("fila_") + a);
     h->addWidget(valor);
     v->addLayout(h);
@@ -57,9 +52,9 @@ QCoro::Task<bool> confirmarPorDefecto(QWidget *padre, Pregunta pregunta, QString
     auto *d = new DialogoRedondeado(padre, 16);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setObjectName(QString::fromLatin1(pregunta.nombre));
-    d->contenido()->addWidget(etiqueta(QString::fromUtf8(pregunta.titulo), d,
-                                       QStringLiteral("font-size:16px;font-weight:700;")));
-    QLabel *t = etiqueta(texto, d);
+    d->contenido()->addWidget(crearEtiqueta(QString::fromUtf8(pregunta.titulo), d,
+                                            QStringLiteral("font-size:16px;font-weight:700;")));
+    QLabel *t = crearEtiqueta(texto, d);
     t->setWordWrap(true);
     d->contenido()->addWidget(t);
     auto *h = new QHBoxLayout;
@@ -116,10 +111,10 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
 
     auto *cab = new QHBoxLayout;
     auto *tx = new QVBoxLayout;
-    tx->addWidget(etiqueta(QString::fromStdString(t.numero), this,
-                           QStringLiteral("font-size:18px;font-weight:700;")));
-    tx->addWidget(
-        etiqueta(t.fechaHora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), this, estiloAtenuado()));
+    tx->addWidget(crearEtiqueta(QString::fromStdString(t.numero), this,
+                                QStringLiteral("font-size:18px;font-weight:700;")));
+    tx->addWidget(crearEtiqueta(t.fechaHora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), this,
+                                estiloAtenuado()));
     cab->addLayout(tx, 1);
     const QString plano =
         QStringLiteral("QPushButton{background:transparent;color:palette(text);"
@@ -141,29 +136,29 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     auto *cv = new QVBoxLayout(cuerpo);
     auto *g = new QGridLayout;
     const QString pequeno = estiloAtenuado() + QStringLiteral("font-size:11px;");
-    g->addWidget(etiqueta(QStringLiteral("Artículo"), cuerpo, pequeno), 0, 0);
-    g->addWidget(etiqueta(QStringLiteral("Ud"), cuerpo, pequeno), 0, 1, Qt::AlignCenter);
-    g->addWidget(etiqueta(QStringLiteral("P/u"), cuerpo, pequeno), 0, 2, Qt::AlignRight);
-    g->addWidget(etiqueta(QStringLiteral("Total"), cuerpo, pequeno), 0, 3, Qt::AlignRight);
+    g->addWidget(crearEtiqueta(QStringLiteral("Artículo"), cuerpo, pequeno), 0, 0);
+    g->addWidget(crearEtiqueta(QStringLiteral("Ud"), cuerpo, pequeno), 0, 1, Qt::AlignCenter);
+    g->addWidget(crearEtiqueta(QStringLiteral("P/u"), cuerpo, pequeno), 0, 2, Qt::AlignRight);
+    g->addWidget(crearEtiqueta(QStringLiteral("Total"), cuerpo, pequeno), 0, 3, Qt::AlignRight);
     int fila = 1;
     for (const LineaTicket &l : t.lineas) {
         auto *nombre = new QWidget(cuerpo);
         auto *nv = new QVBoxLayout(nombre);
         nv->setContentsMargins(0, 0, 0, 0);
-        nv->addWidget(etiqueta(QString::fromStdString(l.nombre), nombre));
+        nv->addWidget(crearEtiqueta(QString::fromStdString(l.nombre), nombre));
         if (l.observacion && !l.observacion->empty())
-            nv->addWidget(etiqueta(QString::fromStdString(*l.observacion), nombre, pequeno));
+            nv->addWidget(crearEtiqueta(QString::fromStdString(*l.observacion), nombre, pequeno));
         if (!l.opciones.empty()) {
             QStringList o;
             for (const auto &x : l.opciones) o << QString::fromStdString(x);
-            nv->addWidget(etiqueta(o.join(QStringLiteral(" · ")), nombre, pequeno));
+            nv->addWidget(crearEtiqueta(o.join(QStringLiteral(" · ")), nombre, pequeno));
         }
         g->addWidget(nombre, fila, 0);
-        g->addWidget(etiqueta(TicketPrinter::cantidad(l.cantidad), cuerpo), fila, 1,
+        g->addWidget(crearEtiqueta(TicketPrinter::cantidad(l.cantidad), cuerpo), fila, 1,
                      Qt::AlignCenter);
-        g->addWidget(etiqueta(importeComa(l.precio), cuerpo), fila, 2, Qt::AlignRight);
-        g->addWidget(etiqueta(importeComa(importeLinea(l.precio, l.cantidad)), cuerpo,
-                              QStringLiteral("font-weight:700;")),
+        g->addWidget(crearEtiqueta(importeComa(l.precio), cuerpo), fila, 2, Qt::AlignRight);
+        g->addWidget(crearEtiqueta(importeComa(importeLinea(l.precio, l.cantidad)), cuerpo,
+                                   QStringLiteral("font-weight:700;")),
                      fila, 3, Qt::AlignRight);
         ++fila;
     }
@@ -174,26 +169,27 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
         filaTotal(cv, cuerpo, QStringLiteral("Cambio"), importeComa(t.cambio), false);
     }
     filaTotal(cv, cuerpo, QStringLiteral("TOTAL"), importeComa(t.total), true);
-    QLabel *metodo =
-        etiqueta(capitalizar(QString::fromStdString(t.metodoPago)), cuerpo,
-                 QStringLiteral("border:1px solid palette(mid);border-radius:8px;padding:6px;"));
+    QLabel *metodo = crearEtiqueta(
+        capitalizar(QString::fromStdString(t.metodoPago)), cuerpo,
+        QStringLiteral("border:1px solid palette(mid);border-radius:8px;padding:6px;"));
     metodo->setAlignment(Qt::AlignCenter);
     metodo->setObjectName(QStringLiteral("metodo"));
     cv->addWidget(metodo);
     if (t.facturaId) {
-        QLabel *n = etiqueta(QStringLiteral("Con factura generada"), cuerpo,
-                             QStringLiteral("color:#2563EB;background:#122563EB;border:1px solid "
-                                            "#4D2563EB;border-radius:8px;padding:6px;"));
+        QLabel *n =
+            crearEtiqueta(QStringLiteral("Con factura generada"), cuerpo,
+                          QStringLiteral("color:#2563EB;background:#122563EB;border:1px solid "
+                                         "#4D2563EB;border-radius:8px;padding:6px;"));
         n->setObjectName(QStringLiteral("conFactura"));
         cv->addWidget(n);
     }
     if (t.observaciones && !t.observaciones->empty())
-        cv->addWidget(etiqueta(QString::fromStdString(*t.observaciones), cuerpo, pequeno));
+        cv->addWidget(crearEtiqueta(QString::fromStdString(*t.observaciones), cuerpo, pequeno));
 
-    avisoVerifactu_ = etiqueta(QString(), cuerpo,
-                               QStringLiteral("color:%1;border:1px solid %1;border-radius:8px;"
-                                              "padding:6px;")
-                                   .arg(QColor(colores::error).name()));
+    avisoVerifactu_ = crearEtiqueta(QString(), cuerpo,
+                                    QStringLiteral("color:%1;border:1px solid %1;border-radius:8px;"
+                                                   "padding:6px;")
+                                        .arg(QColor(colores::error).name()));
     avisoVerifactu_->setObjectName(QStringLiteral("avisoVerifactu"));
     avisoVerifactu_->setWordWrap(true);
     avisoVerifactu_->hide();
@@ -204,7 +200,7 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     auto *av = new QVBoxLayout(acciones_);
     av->setContentsMargins(0, 8, 0, 0);
     av->addWidget(
-        etiqueta(QStringLiteral("Acciones"), acciones_, QStringLiteral("font-weight:700;")));
+        crearEtiqueta(QStringLiteral("Acciones"), acciones_, QStringLiteral("font-weight:700;")));
     convertir_ = new QPushButton(QStringLiteral("Convertir a factura"), acciones_);
     convertir_->setObjectName(QStringLiteral("convertir"));
     convertir_->setStyleSheet(
@@ -251,8 +247,8 @@ QCoro::Task<void> DialogoDetalleTicket::releer() {
     releido_ = true;
     const std::optional<std::string> aviso =
         actual_ ? VerifactuEnvioService::avisoDeEnvio(
-                      actual_->ticket.verifactuEstadoEnvio.value_or(EstadoEnvio::noAplica),
-                      actual_->ticket.verifactuErrorEnvio)
+                      actual_->ticket.verifactu.estadoEnvio.value_or(EstadoEnvio::noAplica),
+                      actual_->ticket.verifactu.errorEnvio)
                 : std::nullopt;
     avisoVerifactu_->setText(aviso ? QString::fromStdString(*aviso) : QString());
     avisoVerifactu_->setVisible(aviso.has_value());
@@ -292,7 +288,7 @@ TicketPrinter::Rotulos rotulosDe(const Ticket &rectificado, bool copia) {
 QCoro::Task<TicketPrinter::Rotulos> DialogoDetalleTicket::rotulosCopia(Ticket t) {
     TicketPrinter::Rotulos r;
     r.copia = true;
-    if (!t.verifactuEsRectificativa || !t.ticketRectificadoId) co_return r;
+    if (!t.verifactu.esRectificativa || !t.ticketRectificadoId) co_return r;
     // The ticket it rectifies, as stored (a failed read leaves the reference out).
     try {
         const auto original = co_await servicio().releer(*t.ticketRectificadoId);
@@ -489,8 +485,8 @@ QCoro::Task<std::optional<Cliente>> elegirCliente(QWidget *padre, ContextoApp &a
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->resize(420, 520);
     auto *cab = new QHBoxLayout;
-    cab->addWidget(etiqueta(QStringLiteral("Seleccionar cliente"), d,
-                            QStringLiteral("font-size:16px;font-weight:700;")),
+    cab->addWidget(crearEtiqueta(QStringLiteral("Seleccionar cliente"), d,
+                                 QStringLiteral("font-size:16px;font-weight:700;")),
                    1);
     auto *cerrar = new QPushButton(QStringLiteral("✕"), d);
     cab->addWidget(cerrar);

@@ -1,45 +1,49 @@
 #include "features/informes/informes_screen.h"
 
+#include "sesion/router/rutas.h"
+
 namespace qx {
 
 const std::vector<DestinoMenu> &InformesScreen::destinos() {
     static const std::vector<DestinoMenu> lista{
-        {"Cierres", "Historial Z · turnos", 0xFF7864C8, "/informes/cierres", Icono::Grafica},
-        {"Tickets TPV", "Historial · acciones · exportar", 0xFFE8533A, "/informes/tickets",
+        {"Cierres", "Historial Z · turnos", 0xFF7864C8, rutas::kInformesCierres, Icono::Grafica},
+        {"Tickets TPV", "Historial · acciones · exportar", 0xFFE8533A, rutas::kInformesTickets,
          Icono::Documento},
-        {"Facturas", "Por tiempo · base + IVA", 0xFF1A916E, "/informes/facturas", Icono::Documento},
-        {"Albaranes", "Listado · filtros · exportar", 0xFF0891B2, "/documentos/albaranes",
-         Icono::Camion},
-        {"Presupuestos", "Listado · filtros · exportar", 0xFFF59E0B, "/documentos/presupuestos",
+        {"Facturas", "Por tiempo · base + IVA", 0xFF1A916E, rutas::kInformesFacturas,
+         Icono::Documento},
+        {"Albaranes", "Listado · filtros · exportar", 0xFF0891B2, rutas::kAlbaranes, Icono::Camion},
+        {"Presupuestos", "Listado · filtros · exportar", 0xFFF59E0B, rutas::kPresupuestos,
          Icono::Etiqueta},
-        {"Proformas", "Listado · filtros · exportar", 0xFF64748B, "/documentos/proformas",
+        {"Proformas", "Listado · filtros · exportar", 0xFF64748B, rutas::kProformas,
          Icono::Documento},
         {"Presupuestos capitulados", "Presupuestos por capítulos", 0xFF0D9488,
-         "/informes/presupuestos-capitulados", Icono::Documento},
+         rutas::kInformesPresupuestosCapitulados, Icono::Documento},
         {"Informes técnicos", "Diagnóstico · trabajo realizado", 0xFF0891B2,
-         "/documentos/informes-tecnicos", Icono::Lapiz},
+         rutas::kInformesTecnicos, Icono::Lapiz},
     };
     return lista;
 }
 
 InformesScreen::InformesScreen(ContextoApp &app, QWidget *parent)
-    : MenuRutas(QStringLiteral("Informes"), destinos(), app.router, QStringLiteral("/"), 0,
+    : MenuRutas(QStringLiteral("Informes"), destinos(), app.router, QString(rutas::kInicio), 0,
                 parent) {
     setObjectName(QStringLiteral("InformesScreen"));
 }
 
 const std::vector<DestinoMenu> &VentasScreen::destinos() {
     static const std::vector<DestinoMenu> lista{
-        {"TPV", "Caja · tickets · cobros", 0xFFE8533A, "/ventas/tpv", Icono::Caja},
-        {"Tickets", "Listado · rectificativos", 0xFF1A916E, "/ventas/tickets", Icono::Documento},
-        {"Cierre de caja", "Z diario · resumen", 0xFFB07D04, "/ventas/cierres", Icono::Grafica},
-        {"Facturas", "Emitidas · pendientes", 0xFF7864C8, "/ventas/facturas", Icono::Documento},
+        {"TPV", "Caja · tickets · cobros", 0xFFE8533A, rutas::kVentasTpv, Icono::Caja},
+        {"Tickets", "Listado · rectificativos", 0xFF1A916E, rutas::kVentasTickets,
+         Icono::Documento},
+        {"Cierre de caja", "Z diario · resumen", 0xFFB07D04, rutas::kVentasCierres, Icono::Grafica},
+        {"Facturas", "Emitidas · pendientes", 0xFF7864C8, rutas::kVentasFacturas, Icono::Documento},
     };
     return lista;
 }
 
 VentasScreen::VentasScreen(ContextoApp &app, QWidget *parent)
-    : MenuRutas(QStringLiteral("Ventas"), destinos(), app.router, QStringLiteral("/"), 0, parent) {
+    : MenuRutas(QStringLiteral("Ventas"), destinos(), app.router, QString(rutas::kInicio), 0,
+                parent) {
     setObjectName(QStringLiteral("VentasScreen"));
 }
 

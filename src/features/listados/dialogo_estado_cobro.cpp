@@ -1,4 +1,5 @@
 #include "features/listados/dialogo_estado_cobro.h"
+#include "shared/widgets/etiqueta_tema.h"
 
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
@@ -20,7 +21,7 @@ DialogoEstadoCobro::DialogoEstadoCobro(double total, Eleccion inicial, QWidget *
     setObjectName(QStringLiteral("dialogoEstadoCobro"));
     setMinimumWidth(420);
     auto *c = contenido();
-    c->addWidget(etiqueta(QStringLiteral("Estado de cobro"), this, 17, 800));
+    c->addWidget(crearEtiqueta(QStringLiteral("Estado de cobro"), this, 17, 800));
     auto *estados = new QHBoxLayout;
     const std::vector<std::pair<EstadoCobro, QString>> opciones{
         {EstadoCobro::pendiente, QStringLiteral("Pendiente")},
@@ -49,7 +50,7 @@ DialogoEstadoCobro::DialogoEstadoCobro(double total, Eleccion inicial, QWidget *
     parcial_ = new QWidget(this);
     auto *pv = new QVBoxLayout(parcial_);
     pv->setContentsMargins(0, 0, 0, 0);
-    pv->addWidget(etiqueta(QStringLiteral("Importe cobrado"), parcial_, 12, 800));
+    pv->addWidget(crearEtiqueta(QStringLiteral("Importe cobrado"), parcial_, 12, 800));
     auto *fila = new QHBoxLayout;
     importe_ = new QLineEdit(e_.importe, parcial_);
     importe_->setObjectName(QStringLiteral("importeCobro"));
@@ -57,16 +58,16 @@ DialogoEstadoCobro::DialogoEstadoCobro(double total, Eleccion inicial, QWidget *
     importe_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(importe_, &QLineEdit::textEdited, this, [this](const QString &t) { e_.importe = t; });
     fila->addWidget(importe_, 1);
-    fila->addWidget(etiqueta(QStringLiteral("€"), parcial_, 14, 700));
+    fila->addWidget(crearEtiqueta(QStringLiteral("€"), parcial_, 14, 700));
     pv->addLayout(fila);
-    pv->addWidget(
-        etiqueta(QStringLiteral("Total factura: ") + formatearEuros(total), parcial_, 11, 400));
+    pv->addWidget(crearEtiqueta(QStringLiteral("Total factura: ") + formatearEuros(total), parcial_,
+                                11, 400));
     c->addWidget(parcial_);
 
     metodos_ = new QWidget(this);
     auto *mv = new QVBoxLayout(metodos_);
     mv->setContentsMargins(0, 0, 0, 0);
-    mv->addWidget(etiqueta(QStringLiteral("Método de pago"), metodos_, 12, 800));
+    mv->addWidget(crearEtiqueta(QStringLiteral("Método de pago"), metodos_, 12, 800));
     auto *mh = new QHBoxLayout;
     for (const char *m : {"efectivo", "tarjeta", "transferencia"}) {
         auto *b = chip(etiquetaMetodo(m), kVioleta, e_.metodo == m, metodos_);
@@ -85,7 +86,7 @@ DialogoEstadoCobro::DialogoEstadoCobro(double total, Eleccion inicial, QWidget *
     fecha_ = new QWidget(this);
     auto *fv = new QVBoxLayout(fecha_);
     fv->setContentsMargins(0, 0, 0, 0);
-    fv->addWidget(etiqueta(QStringLiteral("Fecha de cobro"), fecha_, 12, 800));
+    fv->addWidget(crearEtiqueta(QStringLiteral("Fecha de cobro"), fecha_, 12, 800));
     auto *fe = new QDateEdit(e_.fecha.toLocalTime().date(), fecha_);
     fe->setObjectName(QStringLiteral("fechaCobro"));
     fe->setCalendarPopup(true);

@@ -6,6 +6,7 @@
 #include "features/listados/dialogo_estado_cobro.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -42,7 +43,7 @@ QString etiquetaEstadoHoja(EstadoCobro e) {
 }
 
 bool esRectificativa(const Documento &d) {
-    return d.verifactuEsRectificativa ||
+    return d.verifactu.esRectificativa ||
            (d.documentoOrigenId && d.tipoOrigen == TipoDocumento::factura);
 }
 
@@ -57,10 +58,11 @@ QPushButton *botonContorno(const QString &texto, const QColor &color, QWidget *p
 }
 
 QLabel *caja(const QString &texto, const QColor &color, QWidget *padre) {
-    auto *l = etiqueta(texto, padre, 12, 500,
-                       QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px;"
-                                      " padding: 10px;")
-                           .arg(rgba(color, 0.08), rgba(color, 0.4)));
+    auto *l =
+        crearEtiqueta(texto, padre, 12, 500,
+                      QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px;"
+                                     " padding: 10px;")
+                          .arg(rgba(color, 0.08), rgba(color, 0.4)));
     l->setWordWrap(true);
     return l;
 }
@@ -103,8 +105,8 @@ void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
     else if (d.convertido)
         cab->addWidget(insignia(QStringLiteral("Rectificada"), kAmbar, this, 11));
     cab->addStretch();
-    cab->addWidget(etiqueta(formatearFecha(d.fecha), this, 12, 400,
-                            QStringLiteral("color: %1;").arg(rgba(tinta, 0.6))));
+    cab->addWidget(crearEtiqueta(formatearFecha(d.fecha), this, 12, 400,
+                                 QStringLiteral("color: %1;").arg(rgba(tinta, 0.6))));
     // The sheet opens dialogs of its own (collection, confirmation), so it is closed with
     // this button or Escape rather than by a click outside it.
     auto *cerrar = new QPushButton(QStringLiteral("✕"), this);
@@ -115,13 +117,14 @@ void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
     connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
     cab->addWidget(cerrar);
     c->addLayout(cab);
-    c->addWidget(etiqueta(QString::fromStdString(d.clienteNombre), this, 15, 700));
+    c->addWidget(crearEtiqueta(QString::fromStdString(d.clienteNombre), this, 15, 700));
     if (d.clienteNif && !d.clienteNif->empty())
-        c->addWidget(etiqueta(QStringLiteral("NIF: ") + QString::fromStdString(*d.clienteNif), this,
-                              12, 400, QStringLiteral("color: %1;").arg(rgba(tinta, 0.65))));
+        c->addWidget(crearEtiqueta(QStringLiteral("NIF: ") + QString::fromStdString(*d.clienteNif),
+                                   this, 12, 400,
+                                   QStringLiteral("color: %1;").arg(rgba(tinta, 0.65))));
     if (d.clienteDireccion && !d.clienteDireccion->empty())
-        c->addWidget(etiqueta(QString::fromStdString(*d.clienteDireccion), this, 12, 400,
-                              QStringLiteral("color: %1;").arg(rgba(tinta, 0.65))));
+        c->addWidget(crearEtiqueta(QString::fromStdString(*d.clienteDireccion), this, 12, 400,
+                                   QStringLiteral("color: %1;").arg(rgba(tinta, 0.65))));
     c->addWidget(divisor(this));
 }
 
@@ -130,8 +133,8 @@ void FacturaDetalleSheet::construirLineas(QWidget *cuerpo, QVBoxLayout *v) {
     const QColor tinta = QXTheme::de(this).colores().onSurface;
     const Documento &d = factura_;
     v->addWidget(
-        etiqueta(QStringLiteral("LÍNEAS"), cuerpo, 10, 800,
-                 QStringLiteral("color: %1; letter-spacing: 0.8px;").arg(rgba(tinta, 0.6))));
+        crearEtiqueta(QStringLiteral("LÍNEAS"), cuerpo, 10, 800,
+                      QStringLiteral("color: %1; letter-spacing: 0.8px;").arg(rgba(tinta, 0.6))));
     auto *tabla = new QGridLayout;
     tabla->setHorizontalSpacing(12);
     const QString gris = QStringLiteral("color: %1;").arg(rgba(tinta, 0.55));
@@ -142,24 +145,26 @@ void FacturaDetalleSheet::construirLineas(QWidget *cuerpo, QVBoxLayout *v) {
         {QStringLiteral("IVA"), Qt::AlignHCenter},
         {QStringLiteral("TOTAL"), Qt::AlignRight}};
     for (int i = 0; i < int(cols.size()); ++i)
-        tabla->addWidget(etiqueta(cols[i].first, cuerpo, 10, 800, gris), 0, i, cols[i].second);
+        tabla->addWidget(crearEtiqueta(cols[i].first, cuerpo, 10, 800, gris), 0, i, cols[i].second);
     int fila = 1;
     for (const LineaDocumento &l : d.lineas) {
         auto *concepto = new QVBoxLayout;
         concepto->setSpacing(0);
-        concepto->addWidget(etiqueta(QString::fromStdString(l.nombre), cuerpo, 13, 600));
+        concepto->addWidget(crearEtiqueta(QString::fromStdString(l.nombre), cuerpo, 13, 600));
         if (l.descripcion && !l.descripcion->empty())
             concepto->addWidget(
-                etiqueta(QString::fromStdString(*l.descripcion), cuerpo, 11, 400, gris));
+                crearEtiqueta(QString::fromStdString(*l.descripcion), cuerpo, 11, 400, gris));
         tabla->addLayout(concepto, fila, 0);
         const QString cantidad = l.cantidad == std::floor(l.cantidad)
                                      ? QString::number(qint64(l.cantidad))
                                      : formatearFijo(l.cantidad, 2);
-        tabla->addWidget(etiqueta(cantidad, cuerpo, 12), fila, 1, Qt::AlignHCenter);
-        tabla->addWidget(etiqueta(formatearEuros(l.precio), cuerpo, 12), fila, 2, Qt::AlignRight);
-        tabla->addWidget(etiqueta(QString::number(qRound(l.iva)) + QStringLiteral("%"), cuerpo, 12),
-                         fila, 3, Qt::AlignHCenter);
-        tabla->addWidget(etiqueta(formatearEuros(l.total()), cuerpo, 12, 700), fila, 4,
+        tabla->addWidget(crearEtiqueta(cantidad, cuerpo, 12), fila, 1, Qt::AlignHCenter);
+        tabla->addWidget(crearEtiqueta(formatearEuros(l.precio), cuerpo, 12), fila, 2,
+                         Qt::AlignRight);
+        tabla->addWidget(
+            crearEtiqueta(QString::number(qRound(l.iva)) + QStringLiteral("%"), cuerpo, 12), fila,
+            3, Qt::AlignHCenter);
+        tabla->addWidget(crearEtiqueta(formatearEuros(l.total()), cuerpo, 12, 700), fila, 4,
                          Qt::AlignRight);
         ++fila;
     }
@@ -181,14 +186,14 @@ void FacturaDetalleSheet::construirTotales(QWidget *cuerpo, QVBoxLayout *v) {
         auto *dw = new QWidget(cuerpo);
         dw->setObjectName(QStringLiteral("desgloseIva"));
         auto *dl = new QVBoxLayout(dw);
-        dl->addWidget(etiqueta(QStringLiteral("DESGLOSE IVA"), dw, 10, 800, gris));
+        dl->addWidget(crearEtiqueta(QStringLiteral("DESGLOSE IVA"), dw, 10, 800, gris));
         for (const auto &[tipo, cuota] : desglose) {
             auto *r = new QHBoxLayout;
-            r->addWidget(etiqueta(QStringLiteral("IVA ") + QString::number(qRound(tipo)) +
-                                      QStringLiteral("%"),
-                                  dw, 12));
+            r->addWidget(crearEtiqueta(QStringLiteral("IVA ") + QString::number(qRound(tipo)) +
+                                           QStringLiteral("%"),
+                                       dw, 12));
             r->addStretch();
-            r->addWidget(etiqueta(formatearEuros(cuota), dw, 12, 600));
+            r->addWidget(crearEtiqueta(formatearEuros(cuota), dw, 12, 600));
             dl->addLayout(r);
         }
         cajas->addWidget(dw, 1);
@@ -197,11 +202,11 @@ void FacturaDetalleSheet::construirTotales(QWidget *cuerpo, QVBoxLayout *v) {
     auto *tl = new QVBoxLayout(tw);
     auto fila2 = [tw, tl](const QString &a, const QString &b, bool fuerte) {
         auto *r = new QHBoxLayout;
-        r->addWidget(etiqueta(a, tw, fuerte ? 15 : 12, fuerte ? 800 : 400,
-                              fuerte ? QStringLiteral("color: #7864C8;") : QString()));
+        r->addWidget(crearEtiqueta(a, tw, fuerte ? 15 : 12, fuerte ? 800 : 400,
+                                   fuerte ? QStringLiteral("color: #7864C8;") : QString()));
         r->addStretch();
-        r->addWidget(etiqueta(b, tw, fuerte ? 15 : 12, fuerte ? 800 : 600,
-                              fuerte ? QStringLiteral("color: #7864C8;") : QString()));
+        r->addWidget(crearEtiqueta(b, tw, fuerte ? 15 : 12, fuerte ? 800 : 600,
+                                   fuerte ? QStringLiteral("color: #7864C8;") : QString()));
         tl->addLayout(r);
     };
     fila2(QStringLiteral("Base imponible"), formatearEuros(d.subtotal), false);
@@ -221,14 +226,14 @@ void FacturaDetalleSheet::construirCobro(QWidget *cuerpo, QVBoxLayout *v) {
     panel->setAttribute(Qt::WA_StyledBackground, true);
     auto *ph = new QHBoxLayout(panel);
     auto *pv = new QVBoxLayout;
-    panelEstado_ = etiqueta(QString(), panel, 13, 800);
-    panelLinea_ = etiqueta(QString(), panel, 12, 400);
-    panelMetodo_ = etiqueta(QString(), panel, 12, 400);
+    panelEstado_ = crearEtiqueta(QString(), panel, 13, 800);
+    panelLinea_ = crearEtiqueta(QString(), panel, 12, 400);
+    panelMetodo_ = crearEtiqueta(QString(), panel, 12, 400);
     pv->addWidget(panelEstado_);
     pv->addWidget(panelLinea_);
     pv->addWidget(panelMetodo_);
     ph->addLayout(pv, 1);
-    panelIcono_ = etiqueta(QString(), panel, 15, 700);
+    panelIcono_ = crearEtiqueta(QString(), panel, 15, 700);
     ph->addWidget(panelIcono_);
     connect(panel, &ZonaPulsable::pulsada, this, [this] { sinEsperar(editarCobro()); });
     v->addWidget(panel);
@@ -276,8 +281,9 @@ QCoro::Task<void> FacturaDetalleSheet::comprobar() {
     puedeRectificar_ = leida && !esRectificativa(*leida) && !leida->convertido;
     if (leida && leida->convertido && !esRectificativa(*leida)) avisoRectificada_->show();
     if (const std::optional<std::string> aviso =
-            leida ? VerifactuEnvioService::avisoDeEnvio(leida->verifactuEstadoEnvio,
-                                                        leida->verifactuErrorEnvio)
+            leida ? VerifactuEnvioService::avisoDeEnvio(
+                        leida->verifactu.estadoEnvio.value_or(EstadoEnvio::noAplica),
+                        leida->verifactu.errorEnvio)
                   : std::nullopt) {
         avisoVerifactu_->setText(QString::fromStdString(*aviso));
         avisoVerifactu_->show();
@@ -367,21 +373,22 @@ QCoro::Task<void> FacturaDetalleSheet::crearRectificativa() {
     d->setObjectName(QStringLiteral("confirmarRectificativa"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setMinimumWidth(440);
-    d->contenido()->addWidget(etiqueta(QStringLiteral("Crear factura rectificativa"), d, 17, 800));
+    d->contenido()->addWidget(
+        crearEtiqueta(QStringLiteral("Crear factura rectificativa"), d, 17, 800));
     auto *texto =
-        etiqueta(QStringLiteral("Se emitirá una nueva factura con los mismos conceptos pero "
-                                "con importes negativos, anulando económicamente a ") +
-                     QString::fromStdString(factura_.numero) + QStringLiteral("."),
-                 d, 13);
+        crearEtiqueta(QStringLiteral("Se emitirá una nueva factura con los mismos conceptos pero "
+                                     "con importes negativos, anulando económicamente a ") +
+                          QString::fromStdString(factura_.numero) + QStringLiteral("."),
+                      d, 13);
     texto->setWordWrap(true);
     d->contenido()->addWidget(texto);
     auto *aviso =
-        etiqueta(QStringLiteral("⚠  Conforme a Verifactu, la factura original quedará marcada "
-                                "como rectificada y no podrá modificarse. Esta acción es "
-                                "irreversible."),
-                 d, 12, 500,
-                 QStringLiteral("background: #FFF3CD; border: 1px solid #D97706;"
-                                " color: #92400E; border-radius: 8px; padding: 10px;"));
+        crearEtiqueta(QStringLiteral("⚠  Conforme a Verifactu, la factura original quedará marcada "
+                                     "como rectificada y no podrá modificarse. Esta acción es "
+                                     "irreversible."),
+                      d, 12, 500,
+                      QStringLiteral("background: #FFF3CD; border: 1px solid #D97706;"
+                                     " color: #92400E; border-radius: 8px; padding: 10px;"));
     aviso->setWordWrap(true);
     d->contenido()->addWidget(aviso);
     auto *fila = new QHBoxLayout;

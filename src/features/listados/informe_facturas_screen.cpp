@@ -4,7 +4,9 @@
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "features/listados/factura_detalle_sheet.h"
+#include "sesion/router/rutas.h"
 #include "shared/printing/informes_pdf.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -40,39 +42,39 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(12, 10, 12, 10);
     h->setSpacing(10);
-    auto *f = etiqueta(QStringLiteral("F"), w, 14, 800,
-                       QStringLiteral("color: %1; background: %2; border-radius: 8px;")
-                           .arg(kVioleta.name(), rgba(kVioleta, 0.12)));
+    auto *f = crearEtiqueta(QStringLiteral("F"), w, 14, 800,
+                            QStringLiteral("color: %1; background: %2; border-radius: 8px;")
+                                .arg(kVioleta.name(), rgba(kVioleta, 0.12)));
     f->setFixedSize(34, 34);
     f->setAlignment(Qt::AlignCenter);
     h->addWidget(f);
     auto *numero = new QVBoxLayout;
     numero->setSpacing(1);
-    auto *num = etiqueta(QString::fromStdString(d.numero), w, 13, 700);
+    auto *num = crearEtiqueta(QString::fromStdString(d.numero), w, 13, 700);
     num->setMinimumWidth(110);
     numero->addWidget(num);
-    numero->addWidget(etiqueta(formatearFecha(d.fecha), w, 11, 400,
-                               QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))));
+    numero->addWidget(crearEtiqueta(formatearFecha(d.fecha), w, 11, 400,
+                                    QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))));
     h->addLayout(numero);
-    auto *cliente = etiqueta(QString::fromStdString(d.clienteNombre), w, 13, 500);
+    auto *cliente = crearEtiqueta(QString::fromStdString(d.clienteNombre), w, 13, 500);
     cliente->setMinimumWidth(60);
     cliente->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(cliente, 1);
     auto *bi = new QVBoxLayout;
     bi->setSpacing(1);
-    auto *base = etiqueta(QStringLiteral("Base: ") + formatearEuros(d.subtotal), w, 11, 400,
-                          QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
+    auto *base = crearEtiqueta(QStringLiteral("Base: ") + formatearEuros(d.subtotal), w, 11, 400,
+                               QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
     base->setAlignment(Qt::AlignRight);
-    auto *iva = etiqueta(QStringLiteral("IVA: ") + formatearEuros(d.totalIva), w, 11, 400,
-                         QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
+    auto *iva = crearEtiqueta(QStringLiteral("IVA: ") + formatearEuros(d.totalIva), w, 11, 400,
+                              QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
     iva->setAlignment(Qt::AlignRight);
     bi->addWidget(base);
     bi->addWidget(iva);
     h->addLayout(bi);
     auto *der = new QVBoxLayout;
     der->setSpacing(3);
-    auto *total = etiqueta(formatearEuros(d.total), w, 15, 800,
-                           QStringLiteral("color: %1;").arg(kVioleta.name()));
+    auto *total = crearEtiqueta(formatearEuros(d.total), w, 15, 800,
+                                QStringLiteral("color: %1;").arg(kVioleta.name()));
     total->setAlignment(Qt::AlignRight);
     der->addWidget(total);
     QString estado = etiquetaEstado(d.estadoCobro);
@@ -117,7 +119,7 @@ InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado
     nueva->setObjectName(QStringLiteral("nuevaFactura"));
     connect(nueva, &QPushButton::clicked, this, [this] {
         esperandoEditor_ = true;
-        app_.router.push(QStringLiteral("/documento/nuevo/factura"));
+        app_.router.push(rutas::con(rutas::kDocumentoNuevo, QStringLiteral("factura")));
     });
     fijarBotonNuevo(nueva);
     // Back from the editor opened here: the report reloads.
@@ -153,13 +155,13 @@ QWidget *InformesFacturasScreen::construirResumen() {
     for (const auto &[caption, color] : tiles) {
         auto *tile = new QVBoxLayout;
         tile->setSpacing(0);
-        auto *valor = etiqueta(QString(), tiras, 13, 800,
-                               QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+        auto *valor = crearEtiqueta(QString(), tiras, 13, 800,
+                                    QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
         valor->setObjectName(QStringLiteral("resumen_") + caption);
         valores_.push_back(valor);
         tile->addWidget(valor);
-        tile->addWidget(
-            etiqueta(caption, tiras, 10, 400, QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))));
+        tile->addWidget(crearEtiqueta(caption, tiras, 10, 400,
+                                      QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))));
         th->addLayout(tile);
     }
     th->addStretch();
@@ -213,11 +215,11 @@ void InformesFacturasScreen::anadirGrupo(const listados::GrupoMes &g) {
     auto *ch = new QHBoxLayout(cab);
     ch->setContentsMargins(2, 8, 2, 2);
     ch->addWidget(
-        etiqueta(g.titulo(), cab, 12, 800,
-                 QStringLiteral("color: %1; letter-spacing: 0.6px;").arg(kVioleta.name())));
+        crearEtiqueta(g.titulo(), cab, 12, 800,
+                      QStringLiteral("color: %1; letter-spacing: 0.6px;").arg(kVioleta.name())));
     ch->addWidget(divisor(cab), 1);
-    auto *res =
-        etiqueta(g.resumen(), cab, 11, 600, QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
+    auto *res = crearEtiqueta(g.resumen(), cab, 11, 600,
+                              QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
     res->setObjectName(QStringLiteral("resumenMes"));
     ch->addWidget(res);
     lista_->addWidget(cab);

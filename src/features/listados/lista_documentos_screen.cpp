@@ -6,9 +6,11 @@
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
 #include "features/documentos/reglas_documento.h"
+#include "sesion/router/rutas.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/printing/informes_pdf.h"
 #include "shared/widgets/desplazamiento_paginado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
@@ -42,9 +44,9 @@ QWidget *filaCaptionValor(const QString &caption, const QString &valor, QWidget 
     auto *w = new QWidget(padre);
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 2, 0, 2);
-    h->addWidget(etiqueta(caption, w, grande ? 16 : 13, grande ? 800 : 400));
+    h->addWidget(crearEtiqueta(caption, w, grande ? 16 : 13, grande ? 800 : 400));
     h->addStretch();
-    h->addWidget(etiqueta(valor, w, grande ? 16 : 13, grande ? 800 : 600));
+    h->addWidget(crearEtiqueta(valor, w, grande ? 16 : 13, grande ? 800 : 600));
     return w;
 }
 
@@ -88,8 +90,8 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
                                         " font-weight: 700; }")
                              .arg(color_.name()));
     connect(nuevo, &QPushButton::clicked, this, [this] {
-        app_.router.push(QStringLiteral("/documento/nuevo/") +
-                         QString::fromStdString(TipoDocumentoExt::nombre(tipo_)));
+        app_.router.push(rutas::con(rutas::kDocumentoNuevo,
+                                    QString::fromStdString(TipoDocumentoExt::nombre(tipo_))));
     });
     fijarBotonNuevo(nuevo);
 
@@ -149,7 +151,7 @@ QWidget *ListaDocumentosScreen::crearTarjeta(int fila, QWidget *padre) {
     connect(tarjeta, &TarjetaDocumento::abrir, this, [this, d] { abrirDetalle(d); });
     connect(tarjeta, &TarjetaDocumento::imprimir, this, [this, d] { imprimir(d); });
     connect(tarjeta, &TarjetaDocumento::editar, this, [this, d] {
-        app_.router.push(QStringLiteral("/documento/") + QString::fromStdString(d.id));
+        app_.router.push(rutas::con(rutas::kDocumento, QString::fromStdString(d.id)));
     });
     connect(tarjeta, &TarjetaDocumento::cobro, this, [this, d] { abrirCobro(d); });
     return tarjeta;
@@ -176,7 +178,7 @@ void ListaDocumentosScreen::abrirDetalle(const Documento &d) {
     });
     connect(hoja, &DetalleDocumentoSheet::editar, this, [this, hoja, d] {
         hoja->close();
-        app_.router.push(QStringLiteral("/documento/") + QString::fromStdString(d.id));
+        app_.router.push(rutas::con(rutas::kDocumento, QString::fromStdString(d.id)));
     });
     connect(hoja, &DetalleDocumentoSheet::cobro, this, [this, hoja, d] {
         hoja->close();
@@ -250,18 +252,19 @@ TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWid
     h->addWidget(insignia(QString::fromStdString(d.numero), acento, zona, 12));
     auto *centro = new QVBoxLayout;
     centro->setSpacing(2);
-    auto *nombre = etiqueta(QString::fromStdString(d.clienteNombre), zona, 14, 600,
-                            dim ? QStringLiteral("color: #9CA3AF;") : QString());
+    auto *nombre = crearEtiqueta(QString::fromStdString(d.clienteNombre), zona, 14, 600,
+                                 dim ? QStringLiteral("color: #9CA3AF;") : QString());
     centro->addWidget(nombre);
     auto *fila = new QHBoxLayout;
     fila->setSpacing(6);
-    fila->addWidget(etiqueta(QStringLiteral("📅 ") + formatearFecha(d.fecha), zona, 12, 400,
-                             QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+    fila->addWidget(crearEtiqueta(QStringLiteral("📅 ") + formatearFecha(d.fecha), zona, 12, 400,
+                                  QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
     if (dim) {
-        auto *tag = etiqueta(QStringLiteral("Convertido"), zona, 10, 700,
-                             QStringLiteral("color: #6B7280; background: %1; border-radius: 6px;"
-                                            " padding: 1px 6px;")
-                                 .arg(rgba(QColor(0x6B7280), 0.15)));
+        auto *tag =
+            crearEtiqueta(QStringLiteral("Convertido"), zona, 10, 700,
+                          QStringLiteral("color: #6B7280; background: %1; border-radius: 6px;"
+                                         " padding: 1px 6px;")
+                              .arg(rgba(QColor(0x6B7280), 0.15)));
         tag->setObjectName(QStringLiteral("etiquetaConvertido"));
         fila->addWidget(tag);
     }
@@ -270,12 +273,13 @@ TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWid
     h->addLayout(centro, 1);
     auto *derecha = new QVBoxLayout;
     derecha->setSpacing(2);
-    auto *total = etiqueta(formatearMoneda(d.total), zona, 15, 800,
-                           dim ? QStringLiteral("color: %1;").arg(rgba(texto, 0.5)) : QString());
+    auto *total =
+        crearEtiqueta(formatearMoneda(d.total), zona, 15, 800,
+                      dim ? QStringLiteral("color: %1;").arg(rgba(texto, 0.5)) : QString());
     total->setAlignment(Qt::AlignRight);
     derecha->addWidget(total);
     if (!d.lineas.empty()) {
-        auto *n = etiqueta(
+        auto *n = crearEtiqueta(
             contado(qsizetype(d.lineas.size()), QStringLiteral("línea"), QStringLiteral("líneas")),
             zona, 11, 400, QStringLiteral("color: %1;").arg(rgba(texto, 0.55)));
         n->setAlignment(Qt::AlignRight);
@@ -330,37 +334,38 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     auto *cab = new QHBoxLayout;
     cab->addWidget(insignia(QString::fromStdString(d.numero), color, this, 13));
     auto *cliente = new QVBoxLayout;
-    cliente->addWidget(etiqueta(QString::fromStdString(d.clienteNombre), this, 15, 700));
+    cliente->addWidget(crearEtiqueta(QString::fromStdString(d.clienteNombre), this, 15, 700));
     if (d.clienteNif && !d.clienteNif->empty())
-        cliente->addWidget(etiqueta(QString::fromStdString(*d.clienteNif), this, 12, 400,
-                                    QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+        cliente->addWidget(crearEtiqueta(QString::fromStdString(*d.clienteNif), this, 12, 400,
+                                         QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
     cab->addLayout(cliente, 1);
-    cab->addWidget(etiqueta(formatearFecha(d.fecha), this, 12, 400,
-                            QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+    cab->addWidget(crearEtiqueta(formatearFecha(d.fecha), this, 12, 400,
+                                 QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
     c->addLayout(cab);
     c->addWidget(divisor(this));
 
     auto [scroll, cuerpo, v] = listado::cuerpoHoja(this, parent, 640, 0.65, 150, 6);
     if (!d.lineas.empty()) {
-        v->addWidget(etiqueta(QStringLiteral("Líneas"), cuerpo, 12, 800,
-                              QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+        v->addWidget(crearEtiqueta(QStringLiteral("Líneas"), cuerpo, 12, 800,
+                                   QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
         for (const LineaDocumento &l : d.lineas) {
             auto *fila = new QHBoxLayout;
             auto *izq = new QVBoxLayout;
-            izq->addWidget(etiqueta(QString::fromStdString(l.nombre), cuerpo, 13, 600));
+            izq->addWidget(crearEtiqueta(QString::fromStdString(l.nombre), cuerpo, 13, 600));
             if (l.descripcion && !l.descripcion->empty())
-                izq->addWidget(etiqueta(QString::fromStdString(*l.descripcion), cuerpo, 11, 400,
-                                        QStringLiteral("color: %1;").arg(rgba(texto, 0.55))));
+                izq->addWidget(crearEtiqueta(QString::fromStdString(*l.descripcion), cuerpo, 11,
+                                             400,
+                                             QStringLiteral("color: %1;").arg(rgba(texto, 0.55))));
             fila->addLayout(izq, 1);
             const double totalLinea =
                 l.precio * l.cantidad * (1 - l.descuento / 100) * (1 + l.iva / 100);
             auto *der = new QVBoxLayout;
-            auto *uds = etiqueta(
+            auto *uds = crearEtiqueta(
                 cantidadSimple(l.cantidad) + QStringLiteral(" × ") + formatearMoneda(l.precio),
                 cuerpo, 12, 400, QStringLiteral("color: %1;").arg(rgba(texto, 0.6)));
             uds->setAlignment(Qt::AlignRight);
             der->addWidget(uds);
-            auto *tot = etiqueta(formatearMoneda(totalLinea), cuerpo, 13, 700);
+            auto *tot = crearEtiqueta(formatearMoneda(totalLinea), cuerpo, 13, 700);
             tot->setAlignment(Qt::AlignRight);
             der->addWidget(tot);
             fila->addLayout(der);
@@ -374,9 +379,9 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     v->addWidget(divisor(cuerpo));
     v->addWidget(filaCaptionValor(QStringLiteral("TOTAL"), formatearMoneda(d.total), cuerpo, true));
     if (d.observaciones && !d.observaciones->empty()) {
-        v->addWidget(etiqueta(QStringLiteral("Observaciones"), cuerpo, 12, 800,
-                              QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
-        auto *obs = etiqueta(QString::fromStdString(*d.observaciones), cuerpo, 13);
+        v->addWidget(crearEtiqueta(QStringLiteral("Observaciones"), cuerpo, 12, 800,
+                                   QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+        auto *obs = crearEtiqueta(QString::fromStdString(*d.observaciones), cuerpo, 13);
         obs->setWordWrap(true);
         v->addWidget(obs);
     }
@@ -390,19 +395,19 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
                                    .arg(rgba(ce, 0.1)));
         auto *rh = new QHBoxLayout(resumen);
         auto *rv = new QVBoxLayout;
-        rv->addWidget(etiqueta(etiquetaEstado(d.estadoCobro), resumen, 13, 700,
-                               QStringLiteral("color: %1;").arg(ce.name())));
+        rv->addWidget(crearEtiqueta(etiquetaEstado(d.estadoCobro), resumen, 13, 700,
+                                    QStringLiteral("color: %1;").arg(ce.name())));
         if (d.estadoCobro != EstadoCobro::pendiente) {
             QString linea = d.metodoCobro ? etiquetaMetodo(*d.metodoCobro) : QString();
             linea += QStringLiteral("  ·  ");
             if (d.fechaCobro) linea += formatearFecha(*d.fechaCobro);
-            rv->addWidget(etiqueta(linea, resumen, 12, 400,
-                                   QStringLiteral("color: %1;").arg(rgba(texto, 0.65))));
+            rv->addWidget(crearEtiqueta(linea, resumen, 12, 400,
+                                        QStringLiteral("color: %1;").arg(rgba(texto, 0.65))));
         }
         rh->addLayout(rv, 1);
-        rh->addWidget(etiqueta(d.estadoCobro == EstadoCobro::cobrado ? QStringLiteral("🔒")
-                                                                     : QStringLiteral("✎"),
-                               resumen, 14, 700, QStringLiteral("color: %1;").arg(ce.name())));
+        rh->addWidget(crearEtiqueta(d.estadoCobro == EstadoCobro::cobrado ? QStringLiteral("🔒")
+                                                                          : QStringLiteral("✎"),
+                                    resumen, 14, 700, QStringLiteral("color: %1;").arg(ce.name())));
         if (cobrable) connect(resumen, &ZonaPulsable::pulsada, this, &DetalleDocumentoSheet::cobro);
         v->addWidget(resumen);
     }
@@ -439,11 +444,11 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
     const QColor tinta = t.colores().onSurface;
     setMinimumWidth(460);
     auto *c = contenido();
-    c->addWidget(etiqueta(QStringLiteral("Registrar cobro"), this, 17, 800));
-    c->addWidget(etiqueta(QString::fromStdString(d.numero) + QStringLiteral("  ·  Total: ") +
-                              formatearNumero(d.total) + QStringLiteral(" €"),
-                          this, 13, 400, QStringLiteral("color: %1;").arg(rgba(tinta, 0.6))));
-    c->addWidget(etiqueta(QStringLiteral("Estado de cobro"), this, 12, 800));
+    c->addWidget(crearEtiqueta(QStringLiteral("Registrar cobro"), this, 17, 800));
+    c->addWidget(crearEtiqueta(QString::fromStdString(d.numero) + QStringLiteral("  ·  Total: ") +
+                                   formatearNumero(d.total) + QStringLiteral(" €"),
+                               this, 13, 400, QStringLiteral("color: %1;").arg(rgba(tinta, 0.6))));
+    c->addWidget(crearEtiqueta(QStringLiteral("Estado de cobro"), this, 12, 800));
     auto *estados = new QHBoxLayout;
     for (EstadoCobro e : {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {
         auto *b = chip(etiquetaEstado(e), colorEstado(e), e == estado_, this);
@@ -461,16 +466,16 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
     detalle_ = new QWidget(this);
     auto *dv = new QVBoxLayout(detalle_);
     dv->setContentsMargins(0, 0, 0, 0);
-    dv->addWidget(etiqueta(QStringLiteral("Importe cobrado"), detalle_, 12, 800));
+    dv->addWidget(crearEtiqueta(QStringLiteral("Importe cobrado"), detalle_, 12, 800));
     importe_ = new QLineEdit(detalle_);
     importe_->setObjectName(QStringLiteral("importeCobro"));
     importe_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     importe_->setText(formatearNumero(d.montoCobrado > 0 ? d.montoCobrado : d.total));
     auto *fila = new QHBoxLayout;
     fila->addWidget(importe_, 1);
-    fila->addWidget(etiqueta(QStringLiteral("€"), detalle_, 14, 700));
+    fila->addWidget(crearEtiqueta(QStringLiteral("€"), detalle_, 14, 700));
     dv->addLayout(fila);
-    dv->addWidget(etiqueta(QStringLiteral("Método de pago"), detalle_, 12, 800));
+    dv->addWidget(crearEtiqueta(QStringLiteral("Método de pago"), detalle_, 12, 800));
     auto *metodos = new QHBoxLayout;
     for (const char *m : {"efectivo", "tarjeta", "transferencia"}) {
         auto *b = chip(etiquetaMetodo(m), QColor(0xE8533A), metodo_ == m, detalle_);
@@ -485,7 +490,7 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
     }
     metodos->addStretch();
     dv->addLayout(metodos);
-    dv->addWidget(etiqueta(QStringLiteral("Fecha de cobro"), detalle_, 12, 800));
+    dv->addWidget(crearEtiqueta(QStringLiteral("Fecha de cobro"), detalle_, 12, 800));
     fechaEdit_ = new QDateEdit(fecha_.toLocalTime().date(), detalle_);
     fechaEdit_->setObjectName(QStringLiteral("fechaCobro"));
     fechaEdit_->setCalendarPopup(true);

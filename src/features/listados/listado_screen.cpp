@@ -4,6 +4,7 @@
 
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
@@ -135,10 +136,10 @@ QWidget *ListadoScreen::construirVacio(QWidget *padre) {
     auto *ic = new QLabel(vacio);
     ic->setPixmap(icono(Icono::Documento, conOpacidad(tinta, 0.25), 64).pixmap(64));
     vl->addWidget(ic, 0, Qt::AlignCenter);
-    vl->addWidget(etiqueta(marco_.vacio, vacio, marco_.pxVacio, 700), 0, Qt::AlignCenter);
+    vl->addWidget(crearEtiqueta(marco_.vacio, vacio, marco_.pxVacio, 700), 0, Qt::AlignCenter);
     if (!marco_.pieVacio.isEmpty())
-        vl->addWidget(etiqueta(marco_.pieVacio, vacio, 13, 400,
-                               QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))),
+        vl->addWidget(crearEtiqueta(marco_.pieVacio, vacio, 13, 400,
+                                    QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))),
                       0, Qt::AlignCenter);
     vl->addStretch();
     return vacio;

@@ -1,6 +1,7 @@
 #include "features/listados/piezas_listado.h"
 
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -55,18 +56,11 @@ CuerpoHoja cuerpoHoja(QWidget *hoja, QWidget *padre, int anchoMax, qreal fraccio
 
 QString rgba(const QColor &c, qreal a) { return conOpacidad(c, a).name(QColor::HexArgb); }
 
-QLabel *etiqueta(const QString &texto, QWidget *padre, int px, int peso, const QString &css) {
-    auto *l = new QLabel(texto, padre);
-    l->setStyleSheet(
-        QStringLiteral("font-size: %1px; font-weight: %2; %3").arg(px).arg(peso).arg(css));
-    return l;
-}
-
 QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre, int px) {
-    auto *l = etiqueta(texto, padre, px, 700,
-                       QStringLiteral("color: %1; background: %2; border-radius: 8px;"
-                                      " padding: 2px 8px;")
-                           .arg(color.name(), rgba(color, 0.12)));
+    auto *l = crearEtiqueta(texto, padre, px, 700,
+                            QStringLiteral("color: %1; background: %2; border-radius: 8px;"
+                                           " padding: 2px 8px;")
+                                .arg(color.name(), rgba(color, 0.12)));
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }

@@ -34,8 +34,6 @@ namespace listado {
 QString rgba(const QColor &c, qreal a);
 // A small document sheet with "PDF" on it.
 QIcon iconoPdf(const QColor &c);
-QLabel *etiqueta(const QString &texto, QWidget *padre, int px = 13, int peso = 400,
-                 const QString &css = {});
 // A rounded pill label: `color` text on a light tint of it.
 QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre, int px = 12);
 // A selectable chip filled with `color` when checked.

@@ -136,10 +136,10 @@ Documento DisenoFacturasScreen::documentoMuestra() {
     d.convertido = false;
     d.estadoCobro = EstadoCobro::pendiente;
     d.montoCobrado = 0;
-    d.verifactuEsPrimera = false;
-    d.verifactuEstadoEnvio = EstadoEnvio::noAplica;
-    d.verifactuEsRectificativa = false;
-    d.verifactuBloqueada = false;
+    d.verifactu.esPrimera = false;
+    d.verifactu.estadoEnvio = EstadoEnvio::noAplica;
+    d.verifactu.esRectificativa = false;
+    d.verifactu.bloqueada = false;
     return d;
 }
 

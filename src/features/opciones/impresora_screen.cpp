@@ -3,6 +3,7 @@
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
 #include "features/opciones/piezas_opciones.h"
+#include "sesion/router/rutas.h"
 #include "shared/repositories/cocina_repository.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -231,7 +232,7 @@ QCoro::Task<void> ImpresoraScreen::guardar() {
         guardarEnEquipo();
         guardando_ = false;
         mostrarAviso(ventana, QStringLiteral("Configuración guardada en este equipo"), 4000);
-        app_.router.volver(QStringLiteral("/opciones"));
+        app_.router.volver(QString(rutas::kOpciones));
         co_return;
     } catch (const std::exception &e) {
         if (yo)

@@ -2,6 +2,7 @@
 
 #include "core/util/tareas.h"
 #include "features/opciones/piezas_opciones.h"
+#include "sesion/router/rutas.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/printing/fuente_logos.h"
 #include "shared/services/alta_empresa.h"
@@ -538,6 +539,6 @@ QCoro::Task<void> MiNegocioScreen::guardar() {
     salir();
 }
 
-void MiNegocioScreen::salir() { app_.router.volver(QStringLiteral("/opciones")); }
+void MiNegocioScreen::salir() { app_.router.volver(QString(rutas::kOpciones)); }
 
 }  // namespace qx

@@ -4,6 +4,7 @@
 #include "core/util/tareas.h"
 #include "features/opciones/piezas_opciones.h"
 #include "features/verifactu/dialogo_certificado.h"
+#include "sesion/router/rutas.h"
 #include "shared/services/verifactu/verifactu_modelos.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
@@ -555,7 +556,7 @@ QWidget *ModulosScreen::construirSistema() {
         tenue, 18, decl));
     decl->setMinimumHeight(52);
     connect(decl, &QPushButton::clicked, this,
-            [this] { app_.router.push(QStringLiteral("/opciones/declaracion-responsable")); });
+            [this] { app_.router.push(QString(rutas::kOpcionesDeclaracionResponsable)); });
     d->addWidget(decl);
     return f;
 }

@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "features/comun/barra_pagina.h"
+#include "sesion/router/rutas.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
@@ -19,7 +20,7 @@ namespace qx::opciones {
 QAbstractButton *barraSuperior(QVBoxLayout *caja, ContextoApp &app, const QString &titulo,
                                const QString &subtitulo) {
     auto *barra = new BarraPagina(app.router, nullptr);
-    barra->setSiNoHay(QStringLiteral("/opciones"));
+    barra->setSiNoHay(QString(rutas::kOpciones));
     QAbstractButton *atras = barra->atras(0, QStringLiteral("botonVolver"));
     barra->tituloConSubtitulo(titulo, subtitulo);
     barra->colocar(caja);

@@ -2,6 +2,7 @@
 
 #include "core/platform/ruta_exportacion.h"
 #include "core/util/tareas.h"
+#include "sesion/router/rutas.h"
 #include "shared/bc3/bc3_exporter.h"
 #include "shared/bc3/transliteracion_bc3.h"
 #include "shared/procesos/proceso_factura_parcial.h"
@@ -372,7 +373,7 @@ QCoro::Task<void> EditorPresupuestoControlador::crearFactura() {
         co_return;
     }
     if (entorno_.push)
-        entorno_.push(QStringLiteral("/documento/") + QString::fromStdString(r->factura.id));
+        entorno_.push(rutas::con(rutas::kDocumento, QString::fromStdString(r->factura.id)));
 }
 
 // --- export, leaving, saving ------------------------------------------------------------
@@ -412,7 +413,7 @@ QCoro::Task<void> EditorPresupuestoControlador::volver() {
             QStringLiteral("Salir"));
         if (!yo || !salir) co_return;
     }
-    if (entorno_.volver) entorno_.volver(QStringLiteral("/gestion/presupuestos-capitulados"));
+    if (entorno_.volver) entorno_.volver(QString(rutas::kGestionPresupuestosCapitulados));
 }
 
 void EditorPresupuestoControlador::reintentarGuardado() {

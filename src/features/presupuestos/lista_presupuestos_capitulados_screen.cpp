@@ -1,6 +1,7 @@
 #include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
 
 #include "features/comun/barra_pagina.h"
+#include "sesion/router/rutas.h"
 
 #include "core/platform/impresoras.h"
 #include "core/platform/ruta_exportacion.h"
@@ -12,6 +13,7 @@
 #include "shared/printing/presupuesto_capitulado_pdf.h"
 #include "shared/printing/presupuestos_capitulados_pdf.h"
 #include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -65,7 +67,7 @@ private:
 
 QLabel *recortada(const QString &texto, QWidget *padre, int px, int peso, const QString &css) {
     auto *l = new EtiquetaRecortadaLista(texto, padre);
-    QLabel *modelo = listado::etiqueta(texto, padre, px, peso, css);
+    QLabel *modelo = crearEtiqueta(texto, padre, px, peso, css);
     l->setFont(modelo->font());
     l->setStyleSheet(modelo->styleSheet());
     delete modelo;
@@ -87,13 +89,13 @@ QWidget *vacio(QWidget *padre) {
     auto *ic = new QLabel(w);
     ic->setPixmap(icono(Icono::Documento, conOpacidad(t.colores().onSurface, 0.25), 64).pixmap(64));
     v->addWidget(ic, 0, Qt::AlignCenter);
-    v->addWidget(listado::etiqueta(QStringLiteral("Sin presupuestos en este periodo"), w, 16, 700),
-                 0, Qt::AlignCenter);
-    v->addWidget(listado::etiqueta(
-                     QStringLiteral("Cambia el filtro o crea uno con el botón inferior"), w, 13,
-                     400,
-                     QStringLiteral("color: %1;").arg(listado::rgba(t.colores().onSurface, 0.55))),
-                 0, Qt::AlignCenter);
+    v->addWidget(crearEtiqueta(QStringLiteral("Sin presupuestos en este periodo"), w, 16, 700), 0,
+                 Qt::AlignCenter);
+    v->addWidget(
+        crearEtiqueta(QStringLiteral("Cambia el filtro o crea uno con el botón inferior"), w, 13,
+                      400,
+                      QStringLiteral("color: %1;").arg(listado::rgba(t.colores().onSurface, 0.55))),
+        0, Qt::AlignCenter);
     v->addStretch();
     return w;
 }
@@ -275,8 +277,8 @@ void ListaPresupuestosCapituladosScreen::avisar(const QString &texto) {
 }
 
 void ListaPresupuestosCapituladosScreen::editar(const std::string &id) {
-    app_.router.push(QStringLiteral("/gestion/presupuestos-capitulados/") +
-                     QString::fromStdString(id));
+    app_.router.push(
+        rutas::con(rutas::kGestionPresupuestosCapitulados, QString::fromStdString(id)));
 }
 
 QCoro::Task<void> ListaPresupuestosCapituladosScreen::nuevo() {
@@ -447,7 +449,7 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     centro->setSpacing(2);
     auto *fila = new QHBoxLayout;
     fila->setSpacing(8);
-    auto *num = listado::etiqueta(numero, zona, 14, 800);
+    auto *num = crearEtiqueta(numero, zona, 14, 800);
     num->setObjectName(QStringLiteral("numeroPresupuesto"));
     fila->addWidget(num);
     auto *estado = listado::insignia(ListaPresupuestosControlador::estadoLabel(p.estado),
@@ -471,13 +473,12 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     h->addLayout(centro, 1);
     auto *derecha = new QVBoxLayout;
     derecha->setSpacing(2);
-    auto *total = listado::etiqueta(presupuestos::textoImporte(p.totalSinIva()), zona, 15, 800);
+    auto *total = crearEtiqueta(presupuestos::textoImporte(p.totalSinIva()), zona, 15, 800);
     total->setObjectName(QStringLiteral("totalPresupuesto"));
     total->setAlignment(Qt::AlignRight);
     derecha->addWidget(total);
-    auto *fecha =
-        listado::etiqueta(QStringLiteral("sin IVA · ") + formatearFecha(p.fecha), zona, 11, 400,
-                          QStringLiteral("color: %1;").arg(listado::rgba(texto, 0.55)));
+    auto *fecha = crearEtiqueta(QStringLiteral("sin IVA · ") + formatearFecha(p.fecha), zona, 11,
+                                400, QStringLiteral("color: %1;").arg(listado::rgba(texto, 0.55)));
     fecha->setAlignment(Qt::AlignRight);
     derecha->addWidget(fecha);
     derecha->addStretch();

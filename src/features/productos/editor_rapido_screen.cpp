@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "core/util/importe_tecleado.h"
 #include "features/productos/piezas_productos.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/interruptor.h"
@@ -30,15 +31,6 @@ namespace {
 
 const QColor kAcentoRapido = QColor::fromRgba(0xFFB07D04);
 
-QLabel *textoRapido(const QString &t, int px, bool negrita, QWidget *padre) {
-    auto *l = new QLabel(t, padre);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setBold(negrita);
-    l->setFont(f);
-    return l;
-}
-
 }  // namespace
 
 EditorRapidoScreen::EditorRapidoScreen(ContextoApp &app, QWidget *parent)
@@ -48,11 +40,11 @@ EditorRapidoScreen::EditorRapidoScreen(ContextoApp &app, QWidget *parent)
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
     BarraProductos barra = barraProductos(app_, QStringLiteral("Editor de precios"), this);
-    subtitulo_ = textoRapido(QString(), 12, true, barra.barra);
+    subtitulo_ = crearEtiqueta(QString(), 12, true, barra.barra);
     subtitulo_->setObjectName(QStringLiteral("cambiosSinGuardar"));
     subtitulo_->setStyleSheet(QStringLiteral("color: %1;").arg(kAcentoRapido.name()));
     barra.acciones->addWidget(subtitulo_);
-    barra.acciones->addWidget(textoRapido(QStringLiteral("Rápido"), 11, false, barra.barra));
+    barra.acciones->addWidget(crearEtiqueta(QStringLiteral("Rápido"), 11, false, barra.barra));
     raiz->addWidget(barra.barra);
     auto *tiraChips = new QWidget(this);
     tiraChips->setFixedHeight(48);
@@ -62,11 +54,11 @@ EditorRapidoScreen::EditorRapidoScreen(ContextoApp &app, QWidget *parent)
     auto *cab = new QWidget(this);
     auto *hc = new QHBoxLayout(cab);
     hc->setContentsMargins(24, 4, 24, 4);
-    hc->addWidget(textoRapido(QStringLiteral("PRODUCTO"), 11, true, cab), 1);
+    hc->addWidget(crearEtiqueta(QStringLiteral("PRODUCTO"), 11, true, cab), 1);
     const std::pair<const char *, int> columnas[] = {
         {"PVP (c/IVA)", 100}, {"IVA", 58}, {"ACT.", 44}};
     for (const auto &[t, ancho] : columnas) {
-        auto *l = textoRapido(QString::fromUtf8(t), 11, true, cab);
+        auto *l = crearEtiqueta(QString::fromUtf8(t), 11, true, cab);
         l->setFixedWidth(ancho);
         hc->addWidget(l);
     }
@@ -215,9 +207,10 @@ void EditorRapidoScreen::pintarTabla() {
         return;
     }
     if (ep.error) {
-        tabla_->addWidget(textoRapido(QStringLiteral("Error: ") + QString::fromStdString(*ep.error),
-                                      14, false, this),
-                          0, Qt::AlignCenter);
+        tabla_->addWidget(
+            crearEtiqueta(QStringLiteral("Error: ") + QString::fromStdString(*ep.error), 14, false,
+                          this),
+            0, Qt::AlignCenter);
         return;
     }
     registrar(*ep.valor);
@@ -231,7 +224,7 @@ void EditorRapidoScreen::pintarTabla() {
         grupos[p.familiaId].push_back(p);
     }
     if (orden.empty()) {
-        tabla_->addWidget(textoRapido(QStringLiteral("Sin productos"), 14, false, this), 0,
+        tabla_->addWidget(crearEtiqueta(QStringLiteral("Sin productos"), 14, false, this), 0,
                           Qt::AlignCenter);
         return;
     }
@@ -252,13 +245,13 @@ QWidget *EditorRapidoScreen::cabeceraGrupo(const Familia *f, int n) {
     auto *w = new QWidget(this);
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(8, 14, 8, 6);
-    auto *punto = textoRapido(QStringLiteral("●"), 12, false, w);
+    auto *punto = crearEtiqueta(QStringLiteral("●"), 12, false, w);
     punto->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
     h->addWidget(punto);
-    h->addWidget(textoRapido(
+    h->addWidget(crearEtiqueta(
         (f ? QString::fromStdString(f->nombre) : QStringLiteral("Sin familia")).toUpper(), 12, true,
         w));
-    h->addWidget(textoRapido(QString::number(n), 11, false, w));
+    h->addWidget(crearEtiqueta(QString::number(n), 11, false, w));
     h->addStretch();
     return w;
 }
@@ -278,13 +271,13 @@ QWidget *EditorRapidoScreen::fila(const Producto &p, bool par) {
     h->setContentsMargins(8, 4, 8, 4);
     auto *v = new QVBoxLayout;
     v->setSpacing(0);
-    auto *nombre = textoRapido(QString::fromStdString(p.nombre), 13, cambiado, w);
+    auto *nombre = crearEtiqueta(QString::fromStdString(p.nombre), 13, cambiado, w);
     if (!f.activo)
         nombre->setStyleSheet(
             QStringLiteral("color: %1;").arg(conOpacidad(c.onSurface, 0.4).name(QColor::HexArgb)));
     v->addWidget(nombre);
     if (p.codigo && !p.codigo->empty())
-        v->addWidget(textoRapido(QString::fromStdString(*p.codigo), 10, false, w));
+        v->addWidget(crearEtiqueta(QString::fromStdString(*p.codigo), 10, false, w));
     h->addLayout(v, 1);
     f.precio->setParent(w);
     f.precio->setStyleSheet(cambiado ? QStringLiteral("color: %1;").arg(kAcentoRapido.name())

@@ -1,6 +1,7 @@
 #include "features/productos/piezas_productos.h"
 
 #include "features/comun/barra_pagina.h"
+#include "sesion/router/rutas.h"
 
 #include "sesion/contexto_app.h"
 #include "shared/widgets/dialogo_redondeado.h"
@@ -65,7 +66,7 @@ std::vector<Producto> filtrarCatalogo(const std::vector<Producto> &productos,
 
 BarraProductos barraProductos(ContextoApp &app, const QString &titulo, QWidget *padre) {
     auto *barra = new BarraPagina(app.router, padre, 60);
-    barra->setSiNoHay(QStringLiteral("/gestion"));
+    barra->setSiNoHay(QString(rutas::kGestion));
     barra->atras();
     QLabel *t = barra->titulo(titulo, QStringLiteral("tituloPagina"));
     auto *acciones = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "core/util/importe_tecleado.h"
 #include "features/productos/piezas_productos.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -43,17 +44,6 @@ void estiloChipStock(QPushButton *b, const QColor &color, double t) {
                               t >= 0.5 ? QStringLiteral("bold") : QStringLiteral("normal")));
 }
 
-QLabel *textoStock(const QString &t, int px, bool negrita, const QColor &color, QWidget *padre) {
-    auto *l = new QLabel(t, padre);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setBold(negrita);
-    l->setFont(f);
-    if (color.isValid())
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
-    return l;
-}
-
 struct TipoMovimiento {
     QString etiqueta;
     QColor color;
@@ -79,7 +69,7 @@ StockScreen::StockScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), a
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
     BarraProductos barra = barraProductos(app_, QStringLiteral("Stock"), this);
-    insignia_ = textoStock(QString(), 13, true, kRojoStock, barra.barra);
+    insignia_ = crearEtiqueta(QString(), 13, true, kRojoStock, barra.barra);
     insignia_->setObjectName(QStringLiteral("insigniaBajos"));
     insignia_->hide();
     barra.acciones->addWidget(insignia_);
@@ -215,16 +205,16 @@ QWidget *StockScreen::tarjeta(const Producto &p, const std::vector<Familia> &fam
     h->addWidget(miniatura(app_, p.imagenUrl, color, 44, w));
     auto *v = new QVBoxLayout;
     v->setSpacing(2);
-    v->addWidget(textoStock(QString::fromStdString(p.nombre), 14, true, QColor(), w));
-    if (fam) v->addWidget(textoStock(QString::fromStdString(fam->nombre), 12, false, color, w));
+    v->addWidget(crearEtiqueta(QString::fromStdString(p.nombre), 14, true, QColor(), w));
+    if (fam) v->addWidget(crearEtiqueta(QString::fromStdString(fam->nombre), 12, false, color, w));
     if (bajo)
-        v->addWidget(textoStock(
+        v->addWidget(crearEtiqueta(
             QStringLiteral("⚠ Bajo mínimo (≥ %1 %2)").arg(cantidadTexto(p.stockMinimo), u), 12,
             false, kRojoStock, w));
     h->addLayout(v, 1);
     auto *der = new QVBoxLayout;
     auto *pildora =
-        textoStock(cantidadTexto(p.stockActual) + QLatin1Char(' ') + u, 13, true, Qt::white, w);
+        crearEtiqueta(cantidadTexto(p.stockActual) + QLatin1Char(' ') + u, 13, true, Qt::white, w);
     pildora->setObjectName(QStringLiteral("pildoraStock"));
     pildora->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px;"
                                           " padding: 3px 10px;")
@@ -260,15 +250,15 @@ QDialog *StockScreen::abrirReposicion(const Producto &p) {
     const bool bajo = stockBajo(p);
     const QString u = unidadCorta(p.unidadMedida);
     QVBoxLayout *v = d->contenido();
-    v->addWidget(
-        textoStock(QStringLiteral("+ ") + QString::fromStdString(p.nombre), 18, true, QColor(), d));
+    v->addWidget(crearEtiqueta(QStringLiteral("+ ") + QString::fromStdString(p.nombre), 18, true,
+                               QColor(), d));
     auto *actual =
-        textoStock(QStringLiteral("Stock actual:  %1 %2").arg(cantidadTexto(p.stockActual), u), 14,
-                   true, bajo ? kRojoStock : kVerdeStock, d);
+        crearEtiqueta(QStringLiteral("Stock actual:  %1 %2").arg(cantidadTexto(p.stockActual), u),
+                      14, true, bajo ? kRojoStock : kVerdeStock, d);
     actual->setObjectName(QStringLiteral("stockActual"));
     v->addWidget(actual);
     if (p.stockMinimo > 0)
-        v->addWidget(textoStock(
+        v->addWidget(crearEtiqueta(
             QStringLiteral("Mínimo configurado: %1 %2").arg(cantidadTexto(p.stockMinimo), u), 12,
             false, QColor(), d));
     auto *campo = new QLineEdit(d);
@@ -276,10 +266,11 @@ QDialog *StockScreen::abrirReposicion(const Producto &p) {
     campo->setPlaceholderText(QStringLiteral("ej: 50"));
     campo->setToolTip(QStringLiteral("Añadir unidades (") + u + QLatin1Char(')'));
     campo->setMinimumWidth(300);
-    v->addWidget(textoStock(QStringLiteral("Añadir unidades (") + u + QLatin1Char(')'), 12, false,
-                            QColor(), d));
+    v->addWidget(crearEtiqueta(QStringLiteral("Añadir unidades (") + u + QLatin1Char(')'), 12,
+                               false, QColor(), d));
     v->addWidget(campo);
-    v->addWidget(textoStock(QStringLiteral("Se sumará al stock actual."), 11, false, QColor(), d));
+    v->addWidget(
+        crearEtiqueta(QStringLiteral("Se sumará al stock actual."), 11, false, QColor(), d));
     auto *h = new QHBoxLayout;
     h->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
@@ -326,7 +317,8 @@ QDialog *StockScreen::abrirHistorial(const Producto &p) {
     auto *d = new DialogoRedondeado(this, 16, true);
     d->setObjectName(QStringLiteral("dialogoHistorial"));
     d->setAttribute(Qt::WA_DeleteOnClose);
-    d->contenido()->addWidget(textoStock(QString::fromStdString(p.nombre), 18, true, QColor(), d));
+    d->contenido()->addWidget(
+        crearEtiqueta(QString::fromStdString(p.nombre), 18, true, QColor(), d));
     auto *scroll = new QScrollArea(d);
     scroll->setFixedSize(360, 400);
     scroll->setWidgetResizable(true);
@@ -375,9 +367,9 @@ QCoro::Task<void> StockScreen::cargarHistorial(QVBoxLayout *cuerpo, Producto p) 
         auto *col = new QVBoxLayout;
         QString primera = t.etiqueta;
         if (m.referencia) primera += QStringLiteral(" · ") + QString::fromStdString(*m.referencia);
-        col->addWidget(textoStock(primera, 13, true, t.color, fila));
+        col->addWidget(crearEtiqueta(primera, 13, true, t.color, fila));
         if (m.stockAntes && m.stockDespues)
-            col->addWidget(textoStock(
+            col->addWidget(crearEtiqueta(
                 QStringLiteral("%1 → %2 %3")
                     .arg(cantidadTexto(*m.stockAntes), cantidadTexto(*m.stockDespues), u),
                 12, false, QColor(), fila));
@@ -386,11 +378,11 @@ QCoro::Task<void> StockScreen::cargarHistorial(QVBoxLayout *cuerpo, Producto p) 
                 QDateTime::fromString(QString::fromStdString(*m.creadoEn), Qt::ISODateWithMs);
             if (dt.isValid())
                 col->addWidget(
-                    textoStock(dt.toLocalTime().toString(QStringLiteral("dd/MM/yy HH:mm")), 11,
-                               false, QColor(), fila));
+                    crearEtiqueta(dt.toLocalTime().toString(QStringLiteral("dd/MM/yy HH:mm")), 11,
+                                  false, QColor(), fila));
         }
         h->addLayout(col, 1);
-        auto *cant = textoStock(t.signo + cantidadTexto(m.cantidad), 14, true, t.color, fila);
+        auto *cant = crearEtiqueta(t.signo + cantidadTexto(m.cantidad), 14, true, t.color, fila);
         cant->setObjectName(QStringLiteral("cantidad"));
         h->addWidget(cant);
         cuerpo->addWidget(fila);

@@ -8,6 +8,7 @@
 #include "features/taller/facturar_taller_sheet.h"
 #include "features/taller/nueva_reparacion_sheet.h"
 #include "features/taller/piezas_taller.h"
+#include "sesion/router/rutas.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/miniatura_foto.h"
@@ -716,7 +717,7 @@ QCoro::Task<void> DetalleTallerSheet::abrirFacturar() {
             co_return;
         }
         accept();
-        app->router.go(QStringLiteral("/documento/") + QString::fromStdString(*f));
+        app->router.go(rutas::con(rutas::kDocumento, QString::fromStdString(*f)));
         co_return;
     }
     if (!co_await guardarInterno() || !yo) co_return;
@@ -740,9 +741,9 @@ QCoro::Task<void> DetalleTallerSheet::abrirFacturar() {
     if (!yo || resultado->isEmpty()) co_return;
     accept();
     if (*resultado == QLatin1String(FacturarTallerSheet::kResultadoTpv))
-        app->router.go(QStringLiteral("/ventas/tpv"));
+        app->router.go(QString(rutas::kVentasTpv));
     else
-        app->router.go(QStringLiteral("/documento/") + *resultado);
+        app->router.go(rutas::con(rutas::kDocumento, *resultado));
 }
 
 QCoro::Task<void> DetalleTallerSheet::enviarWhatsApp() {

@@ -3,6 +3,7 @@
 #include "core/util/tareas.h"
 #include "features/comun/barra_pagina.h"
 #include "features/taller/rasgos_taller.h"
+#include "sesion/router/rutas.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -42,7 +43,7 @@ public:
 private:
     void construirCabecera(QVBoxLayout *caja) {
         auto *barra = new BarraPagina(app_.router, pagina_);
-        barra->setSiNoHay(QStringLiteral("/gestion"));
+        barra->setSiNoHay(QString(rutas::kGestion));
         barra->atras();
         barra->inicio();
         barra->titulo(Rasgos::titulo(), QStringLiteral("tituloLista"));

@@ -4,6 +4,7 @@
 // the searched fields, the cards and the deletion. One specialisation per kind.
 
 #include "features/taller/piezas_taller.h"
+#include "sesion/router/rutas.h"
 #include "shared/repositories/taller_vivo.h"
 
 #include <QString>
@@ -38,7 +39,7 @@ template <> struct RasgosTaller<Reparacion> {
     static QString todos() { return QStringLiteral("Todas"); }
     static QString sufijoActivos() { return QStringLiteral(" activas"); }
     static QString nuevo() { return QStringLiteral("Nueva reparación"); }
-    static QString rutaLista() { return QStringLiteral("/gestion/reparaciones"); }
+    static QString rutaLista() { return rutas::kGestionReparaciones; }
     static std::span<const Estado> estados() { return estadosReparacion(); }
     static bool activo(const Reparacion &r) { return r.activa(); }
     // The full list does not search the repair number; the workshop panel does.
@@ -73,7 +74,7 @@ template <> struct RasgosTaller<PedidoCita> {
     static QString todos() { return QStringLiteral("Todos"); }
     static QString sufijoActivos() { return QStringLiteral(" activos"); }
     static QString nuevo() { return QStringLiteral("Nuevo pedido"); }
-    static QString rutaLista() { return QStringLiteral("/gestion/pedidos-citas"); }
+    static QString rutaLista() { return rutas::kGestionPedidosCitas; }
     static std::span<const Estado> estados() { return estadosPedidoCita(); }
     static bool activo(const PedidoCita &p) { return p.activo(); }
     static bool coincide(const PedidoCita &p, const QString &t, bool) {

@@ -3,6 +3,7 @@
 #include "core/util/tareas.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
 #include "features/taller/rasgos_taller.h"
+#include "sesion/router/rutas.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
@@ -225,7 +226,7 @@ TallerScreen::TallerScreen(ContextoApp &app, QWidget *parent) : QWidget(parent) 
     ContextoApp *a = &app;
     QPushButton *inicio = barra->botonTexto(
         QStringLiteral("Inicio"), QStringLiteral("chipInicio"),
-        [a] { a->router.go(QStringLiteral("/")); }, Icono::Casa);
+        [a] { a->router.go(QString(rutas::kInicio)); }, Icono::Casa);
     auto *titulo =
         barra->titulo(QStringLiteral("Taller / Pedidos"), QStringLiteral("tituloTaller"));
     titulo->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "features/tpv/zona_opciones.h"
 #include "features/tpv/zona_ticket.h"
+#include "sesion/router/rutas.h"
 
 #include "features/comun/selector_camarero.h"
 
@@ -305,7 +306,7 @@ QPushButton *ZonaOpciones::botonCamarero(const QString &porDefecto) {
 ZonaOpciones::FilasBotones ZonaOpciones::filasTaller() {
     const auto nombre = primerNombreZonaOpciones(estado_.camarero.value());
     GanchosTpv &g = ganchosTpv(app_.sesion);
-    auto salir = [this] { app_.router.go(QStringLiteral("/")); };
+    auto salir = [this] { app_.router.go(QString(rutas::kInicio)); };
     FilasBotones filas;
     filas.push_back({boton(QStringLiteral("botonNuevaReparacion|🔧"),
                            QStringLiteral("Nueva reparación"), kNaranja, 0,
@@ -346,7 +347,7 @@ ZonaOpciones::FilasBotones ZonaOpciones::filasTaller() {
 // Counter: tables, orders and the kitchen ticket; leaving, the printer switch and the waiter.
 ZonaOpciones::FilasBotones ZonaOpciones::filasMostrador(const TenantConfig &config) {
     GanchosTpv &g = ganchosTpv(app_.sesion);
-    auto salir = [this] { app_.router.go(QStringLiteral("/")); };
+    auto salir = [this] { app_.router.go(QString(rutas::kInicio)); };
     FilasBotones filas;
     std::vector<QPushButton *> f1;
     const auto [nMesas, nPedidos] = cuentasAbiertas();

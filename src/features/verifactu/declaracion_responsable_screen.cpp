@@ -184,7 +184,7 @@ DeclaracionResponsableScreen::DeclaracionResponsableScreen(ContextoApp &app, QWi
 
     auto *barra = new BarraPagina(app_.router, this, 0, QMargins(16, 10, 16, 10));
     barra->fila()->setSpacing(12);
-    barra->setSiNoHay(QString::fromUtf8(kRutaSinHistoria));
+    barra->setSiNoHay(QString(kRutaSinHistoria));
     volver_ = barra->atrasEnCaja();
     barra->titulo(QStringLiteral("Declaración Responsable"), QStringLiteral("tituloPagina"),
                   fuenteTexto(18, 700));

@@ -6,6 +6,7 @@
 // installation settings (AjustesArranque). Touches no company data.
 
 #include "sesion/contexto_app.h"
+#include "sesion/router/rutas.h"
 
 #include <QWidget>
 
@@ -31,7 +32,7 @@ public:
     static QString textoCompleto(const AjustesArranque &ajustes, const QString &version);
 
     static inline const char *const kSinVersion = "\u00B7\u00B7\u00B7";
-    static inline const char *const kRutaSinHistoria = "/opciones/modulos";
+    static constexpr QLatin1StringView kRutaSinHistoria = rutas::kOpcionesModulos;
 
     QString version() const { return version_; }
     QAbstractButton *botonVolver() const { return volver_; }

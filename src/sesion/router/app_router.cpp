@@ -1,5 +1,7 @@
 #include "sesion/router/app_router.h"
 
+#include "sesion/router/rutas.h"
+
 #include <QLabel>
 
 #include <utility>
@@ -131,12 +133,12 @@ bool AppRouter::volver(const QString &siNoHay) {
     if (pop()) return true;
     const QString actual = ubicacion();
     const QString ruta = rutaSinQuery(actual);
-    static const QStringList inicios{QStringLiteral("/"), QStringLiteral("/login"),
-                                     QStringLiteral("/seleccion-usuario"),
-                                     QStringLiteral("/registro-empresa")};
-    if (actual.isEmpty() || inicios.contains(ruta) || ruta.startsWith(QLatin1String("/r/")))
+    static const QStringList inicios{rutas::kInicio, rutas::kLogin, rutas::kSeleccionUsuario,
+                                     rutas::kRegistroEmpresa};
+    if (actual.isEmpty() || inicios.contains(ruta) ||
+        ruta.startsWith(QString(rutas::kSeguimiento) + QLatin1Char('/')))
         return false;
-    QString destino = siNoHay.isEmpty() ? QStringLiteral("/") : siNoHay;
+    QString destino = siNoHay.isEmpty() ? QString(rutas::kInicio) : siNoHay;
     if (auto m = coincidir(actual); m && siNoHay.isEmpty())
         destino = m->paginas.back().args.value(QStringLiteral("volver"), destino);
     if (resolver(destino) == actual) return false;

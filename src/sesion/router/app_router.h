@@ -29,7 +29,7 @@ class AppRouter : public QObject {
 public:
     using Fabrica = std::function<QWidget *(const PaginaRuta &pagina)>;
 
-    static inline const char *const kUbicacionInicial = "/login";
+    static constexpr QLatin1StringView kUbicacionInicial = rutas::kLogin;
 
     AppRouter(RouterNotifier &notifier, QStackedWidget *pila, QObject *parent = nullptr);
 

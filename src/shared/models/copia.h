@@ -4,10 +4,10 @@
 // A copy changes only what it is given. A copyWith with many optional changes takes
 // one struct of them, each change named at the call site:
 //
-//   Ticket::RegistroVerifactu r;
-//   r.verifactuHuella = huella;
-//   r.verifactuHuellaAnterior = qx::nulo;
-//   ticket.copyWith(r);
+//   TenantConfig::Cambios c;
+//   c.nombreComercial = nombre;
+//   c.logoUrl = qx::nulo;
+//   config.copyWith(c);
 //
 // (Designated initialisers that leave members out trip g++ 12's
 // -Wmissing-field-initializers, so the struct is filled member by member.)

@@ -2,7 +2,6 @@
 
 #include "core/util/dinero.h"
 
-#include "shared/models/campos_verifactu.h"
 #include "shared/models/desglose_iva.h"
 
 #include "core/util/json_escritura.h"
@@ -186,7 +185,7 @@ Documento Documento::fromMap(std::string id, const Json &map) {
     d.montoCobrado = leerReal(map, "montoCobrado", 0);
     d.fechaCobro = leerFechaLocal(map, "fechaCobro");
     d.metodoCobro = leerTexto(map, "metodoCobro");
-    campos_verifactu::leer(d, map);
+    d.verifactu.leerMapa(map);
     return d;
 }
 
@@ -230,7 +229,13 @@ Json Documento::toRow(const std::string &empresaId) const {
     r["cliente_direccion"] = oNulo(clienteDireccion);
     r["cliente_email"] = oNulo(clienteEmail);
     r["cliente_telefono"] = oNulo(clienteTelefono);
-    campos_verifactu::escribir(*this, r);
+    verifactu.escribirFila(r);
+    return r;
+}
+
+RegistroVerifactu Documento::registroInicial() {
+    RegistroVerifactu r;
+    r.estadoEnvio = EstadoEnvio::noAplica;
     return r;
 }
 

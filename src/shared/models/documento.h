@@ -15,6 +15,7 @@
 #include "core/util/json.h"
 #include "shared/models/estados.h"
 #include "shared/models/numeracion.h"
+#include "shared/models/registro_verifactu.h"
 
 #include <QDateTime>
 
@@ -111,30 +112,8 @@ struct Documento {
     double montoCobrado = 0;
     std::optional<QDateTime> fechaCobro;
     std::optional<std::string> metodoCobro;
-    std::optional<std::string> verifactuHuella;
-    std::optional<std::string> verifactuHuellaAnterior;
-    bool verifactuEsPrimera = false;
-    std::optional<QDateTime> verifactuFechaHoraGen;
-    std::optional<std::string> verifactuHusoHorario;
-    // The texts the fingerprint was computed with, kept when the record is chained: its
-    // own issue date (dd-MM-yyyy) and the previous record's number and issue date (its
-    // fingerprint is verifactuHuellaAnterior). None on records chained before they were
-    // kept.
-    std::optional<std::string> verifactuFechaExpedicion;
-    std::optional<std::string> verifactuNumSerieAnterior;
-    std::optional<std::string> verifactuFechaExpedicionAnterior;
-    // The amounts fingerprinted (CuotaTotal and ImporteTotal, two decimals) and the tax
-    // agency environment the record goes to. None on records chained before they were
-    // kept: their amounts are the stored totals.
-    std::optional<std::string> verifactuCuotaTotal;
-    std::optional<std::string> verifactuImporteTotal;
-    std::optional<std::string> verifactuEntorno;
-    EstadoEnvio verifactuEstadoEnvio = EstadoEnvio::noAplica;
-    std::optional<std::string> verifactuTipoFactura;
-    bool verifactuEsRectificativa = false;
-    bool verifactuBloqueada = false;
-    std::optional<std::string> verifactuCsvAeat;
-    std::optional<std::string> verifactuErrorEnvio;
+    // Its submission state starts as noAplica.
+    RegistroVerifactu verifactu = registroInicial();
 
     // The totals of the lines' VAT breakdown (DesgloseIva::deDocumento), in cents:
     // subtotal = Σ group bases, totalIva = Σ group quotas, total = both.
@@ -161,6 +140,8 @@ struct Documento {
     static Documento fromRow(const Json &row);
     // Rows of a query or stream; malformed rows are skipped and logged.
     static std::vector<Documento> fromRows(const Json &rows);
+
+    static RegistroVerifactu registroInicial();
 
     bool operator==(const Documento &) const = default;
 };

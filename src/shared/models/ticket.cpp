@@ -2,8 +2,6 @@
 
 #include "core/util/dinero.h"
 
-#include "shared/models/campos_verifactu.h"
-
 #include "core/util/json_escritura.h"
 #include "core/util/json_lectura.h"
 #include "shared/models/filas.h"
@@ -46,23 +44,16 @@ Json LineaTicket::toMap() const {
 
 Ticket Ticket::copyWith(const RegistroVerifactu &registro) const {
     Ticket t = *this;
-    t.verifactuHuella = registro.verifactuHuella;
-    t.verifactuHuellaAnterior = registro.verifactuHuellaAnterior.aplicar(verifactuHuellaAnterior);
-    t.verifactuEsPrimera = registro.verifactuEsPrimera;
-    t.verifactuFechaHoraGen = registro.verifactuFechaHoraGen;
-    t.verifactuHusoHorario = registro.verifactuHusoHorario;
-    t.verifactuFechaExpedicion = registro.verifactuFechaExpedicion;
-    t.verifactuNumSerieAnterior = registro.verifactuNumSerieAnterior;
-    t.verifactuFechaExpedicionAnterior = registro.verifactuFechaExpedicionAnterior;
-    t.verifactuCuotaTotal = registro.verifactuCuotaTotal;
-    t.verifactuImporteTotal = registro.verifactuImporteTotal;
-    t.verifactuEntorno = registro.verifactuEntorno;
-    t.verifactuEsRectificativa =
-        aplicar(registro.verifactuEsRectificativa, verifactuEsRectificativa);
-    t.verifactuTipoFactura = aplicar(registro.verifactuTipoFactura, verifactuTipoFactura);
-    t.verifactuEstadoEnvio = EstadoEnvio::pendiente;
-    t.verifactuBloqueada = true;
+    t.verifactu = registro;
+    t.verifactu.estadoEnvio = EstadoEnvio::pendiente;
+    t.verifactu.bloqueada = true;
     return t;
+}
+
+RegistroVerifactu Ticket::registroInicial() {
+    RegistroVerifactu r;
+    r.tipoFactura = "F2";
+    return r;
 }
 
 Ticket Ticket::fromMap(std::string id, const Json &map) {
@@ -86,7 +77,7 @@ Ticket Ticket::fromMap(std::string id, const Json &map) {
     t.camareroId = leerTexto(map, "camareroId");
     t.operadorNombre = leerTexto(map, "operadorNombre");
     t.observaciones = leerTexto(map, "observaciones");
-    campos_verifactu::leer(t, map);
+    t.verifactu.leerMapa(map);
     return t;
 }
 
@@ -114,7 +105,7 @@ Json Ticket::toRow(const std::string &empresaId) const {
     r["cliente_id"] = clienteId;
     r["operador_nombre"] = oNulo(operadorNombre);
     r["observaciones"] = oNulo(observaciones);
-    campos_verifactu::escribir(*this, r);
+    verifactu.escribirFila(r);
     return r;
 }
 

@@ -9,9 +9,9 @@
 // as stored.
 
 #include "core/util/json.h"
-#include "shared/models/copia.h"
 #include "shared/models/estados.h"
 #include "shared/models/numeracion.h"
+#include "shared/models/registro_verifactu.h"
 
 #include <QDateTime>
 
@@ -65,47 +65,13 @@ struct Ticket {
     std::optional<std::string> camareroId;  // not part of the row
     std::optional<std::string> operadorNombre;
     std::optional<std::string> observaciones;
-    std::optional<std::string> verifactuHuella;
-    std::optional<std::string> verifactuHuellaAnterior;
-    bool verifactuEsPrimera = false;
-    std::optional<QDateTime> verifactuFechaHoraGen;
-    std::optional<std::string> verifactuHusoHorario;
-    // The fingerprinted texts kept with the record (see Documento).
-    std::optional<std::string> verifactuFechaExpedicion;
-    std::optional<std::string> verifactuNumSerieAnterior;
-    std::optional<std::string> verifactuFechaExpedicionAnterior;
-    std::optional<std::string> verifactuCuotaTotal;
-    std::optional<std::string> verifactuImporteTotal;
-    std::optional<std::string> verifactuEntorno;
-    std::optional<EstadoEnvio> verifactuEstadoEnvio;  // none until the ticket has a record
-    std::string verifactuTipoFactura = "F2";          // F2, or R5 when rectifying
-    bool verifactuEsRectificativa = false;
-    bool verifactuBloqueada = false;
-    std::optional<std::string> verifactuCsvAeat;
-    std::optional<std::string> verifactuErrorEnvio;
+    // Starts as an F2 with no submission state: a ticket without a record has none.
+    RegistroVerifactu verifactu = registroInicial();
 
-    // The VeriFactu record attached by copyWith. The fingerprint, first-record flag,
-    // generation time and offset are taken as given (left out: none / false). The
-    // previous fingerprint, rectifying flag and record type keep the ticket's values
-    // unless given; `verifactuHuellaAnterior = qx::nulo` empties it.
-    struct RegistroVerifactu {
-        std::optional<std::string> verifactuHuella;
-        Opcional<std::string> verifactuHuellaAnterior;
-        bool verifactuEsPrimera = false;
-        std::optional<QDateTime> verifactuFechaHoraGen;
-        std::optional<std::string> verifactuHusoHorario;
-        std::optional<std::string> verifactuFechaExpedicion;
-        std::optional<std::string> verifactuNumSerieAnterior;
-        std::optional<std::string> verifactuFechaExpedicionAnterior;
-        std::optional<std::string> verifactuCuotaTotal;
-        std::optional<std::string> verifactuImporteTotal;
-        std::optional<std::string> verifactuEntorno;
-        std::optional<bool> verifactuEsRectificativa;
-        std::optional<std::string> verifactuTipoFactura;
-    };
-    // The copy carrying the record: submission state pendiente and locked; every
-    // other field unchanged.
+    // The copy carrying `registro` as its record, with submission state pendiente and
+    // locked; every other field unchanged.
     Ticket copyWith(const RegistroVerifactu &registro) const;
+    static RegistroVerifactu registroInicial();
 
     // The map form. Missing and null keys take the defaults of the fields; a missing
     // `fechaHora` is the present moment. A value of the wrong type, or a state text

@@ -186,7 +186,7 @@ QString DocumentoPdf::nombreArchivo(const Documento &d) {
 }
 
 std::optional<QString> DocumentoPdf::enlaceQr(const Documento &d, const TenantConfig &c) {
-    if (d.tipo != TipoDocumento::factura || !d.verifactuHuella || !conTexto(c.cif))
+    if (d.tipo != TipoDocumento::factura || !d.verifactu.huella || !conTexto(c.cif))
         return std::nullopt;
     return q(enlaceQrRegistro(d, *c.cif));
 }
@@ -429,9 +429,9 @@ BloquePtr bloqueVerifactu(const Documento &d, const QString &enlace,
         .agregar(izq(QStringLiteral("Escanea el código QR o accede a ") + ajustes.sede +
                          QStringLiteral(" para verificar la autenticidad de esta factura."),
                      f.normal(7, kGrisEtiqueta)));
-    if (conTexto(d.verifactuCsvAeat))
+    if (conTexto(d.verifactu.csvAeat))
         leyenda->agregar(hueco(4)).agregar(
-            izq(QStringLiteral("CSV: ") + q(*d.verifactuCsvAeat), f.normal(7, kGrisEtiqueta)));
+            izq(QStringLiteral("CSV: ") + q(*d.verifactu.csvAeat), f.normal(7, kGrisEtiqueta)));
     std::vector<Parte> partes;
     partes.push_back(Parte{0, 90, qr(enlace, 90, Alineacion::Izquierda, CorreccionQr::L)});
     partes.push_back(Parte{0, 12, hueco(0)});

@@ -130,7 +130,7 @@ namespace {
 void rotulosTicket(Bloques &b, const Ticket &t, const TicketPrinter::Rotulos &r,
                    const EstilosTicket &s) {
     if (r.copia) b << texto(QStringLiteral("COPIA"), s.titulo) << hueco(4);
-    if (!t.verifactuEsRectificativa) return;
+    if (!t.verifactu.esRectificativa) return;
     b << texto(QStringLiteral("TICKET RECTIFICATIVO"), s.total) << hueco(3);
     if (conTexto(r.rectificadoNumero)) {
         b << texto(QStringLiteral("Rectifica al ticket ") + q(*r.rectificadoNumero), s.normal)
@@ -206,7 +206,7 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c,
         b << std::move(col);
     }
     b << hueco(6) << regla() << hueco(6);
-    if (!t.verifactuEsRectificativa && t.metodoPago == "efectivo" && t.efectivoEntregado > 0) {
+    if (!t.verifactu.esRectificativa && t.metodoPago == "efectivo" && t.efectivoEntregado > 0) {
         b << fila({celdaTicketPrinter(1, QStringLiteral("Entregado"), s.normal),
                    celdaTicketPrinter(1, dinero(t.efectivoEntregado), s.normal, D)})
           << hueco(3)
@@ -220,7 +220,7 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c,
     {
         auto dentro = std::make_unique<Columna>();
         dentro->agregar(
-            texto(t.verifactuEsRectificativa ? QStringLiteral("Abono") : textoMetodo, s.negrita));
+            texto(t.verifactu.esRectificativa ? QStringLiteral("Abono") : textoMetodo, s.negrita));
         b << caja(Recuadro{0.5, Qt::black, Qt::transparent, QMarginsF(6, 5, 6, 5)},
                   std::move(dentro));
     }
@@ -228,7 +228,7 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c,
     if (conTexto(t.operadorNombre))
         b << texto(QStringLiteral("Le atendio: ") + q(*t.operadorNombre), s.normal) << hueco(6)
           << regla() << hueco(8);
-    if (t.verifactuHuella && conTexto(c.cif)) {
+    if (t.verifactu.huella && conTexto(c.cif)) {
         b << regla() << hueco(6)
           << texto(QStringLiteral("VERI*FACTU - Factura verificable en la AEAT"), s.diminuto)
           << hueco(6) << qr(enlaceQr(t, c), 85.03937007874016) << hueco(4);

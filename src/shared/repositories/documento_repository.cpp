@@ -21,21 +21,12 @@ QCoro::Task<void> DocumentoRepository::comprobarVerifactu() {
 
 void DocumentoRepository::aplicarVerifactu(Documento &d, const std::optional<VerifactuData> &v) {
     if (!v) return;
-    d.verifactuHuella = v->huella;
-    d.verifactuHuellaAnterior = v->huellaAnterior;
-    d.verifactuEsPrimera = v->esPrimera;
-    d.verifactuFechaHoraGen = v->fechaHoraGen;
-    d.verifactuHusoHorario = v->husoHorario;
-    d.verifactuFechaExpedicion = v->fechaExpedicion;
-    d.verifactuNumSerieAnterior = v->numSerieAnterior;
-    d.verifactuFechaExpedicionAnterior = v->fechaExpedicionAnterior;
-    d.verifactuCuotaTotal = v->cuotaTotal;
-    d.verifactuImporteTotal = v->importeTotal;
-    d.verifactuEntorno = v->entorno;
-    d.verifactuTipoFactura = v->tipoFactura;
-    d.verifactuEsRectificativa = v->esRectificativa;
-    d.verifactuEstadoEnvio = EstadoEnvio::pendiente;
-    d.verifactuBloqueada = true;
+    v->escribirEnlace(d.verifactu);
+    d.verifactu.huellaAnterior = v->huellaAnterior;
+    d.verifactu.tipoFactura = v->tipoFactura;
+    d.verifactu.esRectificativa = v->esRectificativa;
+    d.verifactu.estadoEnvio = EstadoEnvio::pendiente;
+    d.verifactu.bloqueada = true;
 }
 
 WriteVerifier::Verificacion DocumentoRepository::verificarTotal(const std::string &id,
@@ -192,7 +183,7 @@ QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente,
     };
     co_await escribirConRegistro(d, std::move(registro), std::move(upsert));
 
-    if (d.verifactuHuella) crearEnvioVerifactu(backend_, empresaId_)->enviar(d);
+    if (d.verifactu.huella) crearEnvioVerifactu(backend_, empresaId_)->enviar(d);
 
     const bool mueveStock = (tipo == TipoDocumento::factura || tipo == TipoDocumento::albaran) &&
                             o.tipoOrigen != TipoDocumento::albaran &&
@@ -269,7 +260,7 @@ QCoro::Task<void> DocumentoRepository::marcarCobro(std::string id, EstadoCobro e
 }
 
 QCoro::Task<void> DocumentoRepository::actualizar(Documento documento) {
-    if (documento.verifactuBloqueada) throw std::runtime_error(mensajeBloqueada);
+    if (documento.verifactu.bloqueada) throw std::runtime_error(mensajeBloqueada);
     if (const std::string error = Documento::errorImportes(documento.lineas); !error.empty())
         throw std::invalid_argument(error);
     WriteVerifier::Verificacion verificar = verificarTotal(documento.id, documento.total);
@@ -434,7 +425,7 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
         r.tipoOrigen = TipoDocumento::factura;
         r.observaciones = "Factura rectificativa de " + factura.numero;
         r.estadoCobro = EstadoCobro::devuelta;
-        r.verifactuEsRectificativa = true;
+        r.verifactu.esRectificativa = true;
 
         std::optional<VerifactuService::Opciones> registro{VerifactuService::Opciones{}};
         registro->esRectificativa = true;
@@ -475,7 +466,7 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
         std::rethrow_exception(fallo);
     }
 
-    if (r.verifactuHuella) crearEnvioVerifactu(backend_, empresaId_)->enviar(r);
+    if (r.verifactu.huella) crearEnvioVerifactu(backend_, empresaId_)->enviar(r);
     std::map<std::string, double> devueltas = lineasAcantidades(factura.lineas);
     co_await actualizarStockPorVenta(backend_, std::move(devueltas), empresaId_, true);
     co_return r;

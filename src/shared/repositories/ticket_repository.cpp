@@ -79,20 +79,11 @@ Json valoresRegistro(const VerifactuData &d, const std::string &tipo, bool recti
 
 Ticket conRegistro(const Ticket &t, const VerifactuData &d, const std::string &tipo,
                    bool rectificativa) {
-    Ticket::RegistroVerifactu registro;
-    registro.verifactuHuella = d.huella;
-    if (d.huellaAnterior) registro.verifactuHuellaAnterior = *d.huellaAnterior;
-    registro.verifactuEsPrimera = d.esPrimera;
-    registro.verifactuFechaHoraGen = d.fechaHoraGen;
-    registro.verifactuHusoHorario = d.husoHorario;
-    registro.verifactuFechaExpedicion = d.fechaExpedicion;
-    registro.verifactuNumSerieAnterior = d.numSerieAnterior;
-    registro.verifactuFechaExpedicionAnterior = d.fechaExpedicionAnterior;
-    registro.verifactuCuotaTotal = d.cuotaTotal;
-    registro.verifactuImporteTotal = d.importeTotal;
-    registro.verifactuEntorno = d.entorno;
-    registro.verifactuTipoFactura = tipo;
-    if (rectificativa) registro.verifactuEsRectificativa = true;
+    RegistroVerifactu registro = t.verifactu;
+    d.escribirEnlace(registro);
+    if (d.huellaAnterior) registro.huellaAnterior = *d.huellaAnterior;
+    registro.tipoFactura = tipo;
+    if (rectificativa) registro.esRectificativa = true;
     return t.copyWith(registro);
 }
 
@@ -147,7 +138,7 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
     // Not made now: the ticket, already sold, stays waiting ("pendiente") where the
     // recovery pass and the lists find it.
     co_await dejarPendiente(sinRegistro);
-    if (!ticket.verifactuHuella) ticket.verifactuEstadoEnvio = EstadoEnvio::pendiente;
+    if (!ticket.verifactu.huella) ticket.verifactu.estadoEnvio = EstadoEnvio::pendiente;
     co_return ticket;
 }
 
@@ -231,7 +222,7 @@ QCoro::Task<TicketRepository::Cobrado> TicketRepository::cobrar(Cobro cobro, std
 }
 
 QCoro::Task<Ticket> TicketRepository::sellar(Ticket t) {
-    if (t.verifactuHuella) co_return t;
+    if (t.verifactu.huella) co_return t;
     const bool rectificativa = t.ticketRectificadoId.has_value();
     std::string tipo = rectificativa ? "R5" : "F2";
     std::string textoError = rectificativa ? "Error calculando huella para rectificativo "
@@ -252,7 +243,7 @@ QCoro::Task<int> TicketRepository::completarPendientes() {
     int hechos = 0;
     for (const Json &f : filas) {
         const Ticket t = co_await sellar(Ticket::fromRow(f));
-        if (t.verifactuHuella) ++hechos;
+        if (t.verifactu.huella) ++hechos;
     }
     if (!filas.empty())
         qCInfo(lcVerifactu).noquote()
@@ -439,8 +430,8 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
         r.ticketRectificadoId = original.id;
         // A rectifying ticket, with or without a VeriFactu record: its receipt reads
         // "Abono" whenever it is printed again.
-        r.verifactuEsRectificativa = true;
-        r.verifactuTipoFactura = "R5";
+        r.verifactu.esRectificativa = true;
+        r.verifactu.tipoFactura = "R5";
         r.clienteId = original.clienteId;
         r.observaciones = std::move(observaciones);
 
@@ -484,7 +475,7 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
         }
     }
 
-    if (!r.verifactuHuella) {
+    if (!r.verifactu.huella) {
         std::string tipoR5 = "R5";
         std::string textoR5 = "Error calculando huella para rectificativo ";
         r = co_await fingerprint(std::move(r), std::move(tipoR5), true, std::move(textoR5));

@@ -85,7 +85,7 @@ public:
     // A stored sale is completed by three steps, once: its fingerprint (`sellar`), the
     // operation log and the stock. The fingerprint is written first, so a ticket that has
     // one was completed by an earlier attempt.
-    static bool completado(const Ticket &guardado) { return guardado.verifactuHuella.has_value(); }
+    static bool completado(const Ticket &guardado) { return guardado.verifactu.huella.has_value(); }
     // "cobrar" in the operation log, without waiting.
     void registrarCobro(const Ticket &guardado);
     // Lowers the stock of the products sold.

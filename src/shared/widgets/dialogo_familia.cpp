@@ -1,4 +1,5 @@
 #include "shared/widgets/dialogo_familia.h"
+#include "shared/widgets/etiqueta_tema.h"
 
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -100,14 +101,6 @@ private:
     ValorAnimado seleccion_;
 };
 
-QLabel *rotuloFamilia(const QString &texto, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
 }  // namespace
 
 const std::vector<std::uint32_t> &DialogoFamilia::paleta() {
@@ -138,9 +131,9 @@ DialogoFamilia::DialogoFamilia(QWidget *parent, std::optional<Familia> familia, 
     nombre_->setMinimumHeight(42);
     connect(nombre_, &QLineEdit::textChanged, this, [this] { refrescar(); });
     v->addWidget(nombre_);
-    v->addWidget(rotuloFamilia(QStringLiteral("Color"), this));
+    v->addWidget(crearEtiqueta(QStringLiteral("Color"), 0, true, this));
     v->addWidget(construirPaleta());
-    v->addWidget(rotuloFamilia(QStringLiteral("Icono"), this));
+    v->addWidget(crearEtiqueta(QStringLiteral("Icono"), 0, true, this));
     v->addWidget(construirIconos());
 
     auto *acciones = new QHBoxLayout;

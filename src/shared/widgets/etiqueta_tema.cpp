@@ -38,7 +38,7 @@ QLabel *crearEtiqueta(const QString &texto, int px, bool negrita, QWidget *padre
                       const QString &nombre) {
     auto *l = new QLabel(texto, padre);
     QFont f = l->font();
-    f.setPixelSize(px);
+    if (px > 0) f.setPixelSize(px);
     f.setBold(negrita);
     l->setFont(f);
     if (!nombre.isEmpty()) l->setObjectName(nombre);
@@ -51,6 +51,27 @@ QLabel *crearEtiqueta(const QString &texto, const QFont &fuente, const QColor &c
     l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
                          .arg(color.name(QColor::HexArgb)));
     return l;
+}
+
+QLabel *crearEtiqueta(const QString &texto, int px, bool negrita, const QColor &color,
+                      QWidget *padre, const QString &nombre) {
+    QLabel *l = crearEtiqueta(texto, px, negrita, padre, nombre);
+    if (color.isValid())
+        l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
+                             .arg(color.name(QColor::HexArgb)));
+    return l;
+}
+
+QLabel *crearEtiqueta(const QString &texto, QWidget *padre, const QString &css) {
+    auto *l = new QLabel(texto, padre);
+    if (!css.isEmpty()) l->setStyleSheet(css);
+    return l;
+}
+
+QLabel *crearEtiqueta(const QString &texto, QWidget *padre, int px, int peso, const QString &css) {
+    return crearEtiqueta(
+        texto, padre,
+        QStringLiteral("font-size: %1px; font-weight: %2; %3").arg(px).arg(peso).arg(css));
 }
 
 }  // namespace qx

@@ -4,12 +4,14 @@
 // switch of look without holding a palette of its own, which the style sheet would keep
 // from the old look.
 //
-// crearEtiqueta: the one maker of plain labels, in a font (or a pixel size, bold or not),
-// optionally in a colour of their own on a transparent background and with an object name
-// for tests:
+// crearEtiqueta: the one maker of plain labels, in a font (or a pixel size, bold or not; a
+// size of 0 keeps the inherited one), optionally in a colour of their own on a transparent
+// background and with an object name for tests; or drawn by a style sheet (a pixel size
+// and CSS weight, then any further rules):
 //
 //   auto *t = crearEtiqueta(QStringLiteral("Total"), 15, true, this, QStringLiteral("total"));
 //   auto *n = crearEtiqueta(nombre, tema.fuente(EstiloTexto::BodyMedium), color, this);
+//   auto *p = crearEtiqueta(pista, this, 12, 400, QStringLiteral("color: #888;"));
 
 #include "shared/widgets/qx_theme.h"
 
@@ -47,5 +49,13 @@ QLabel *crearEtiqueta(const QString &texto, int px, bool negrita, QWidget *padre
                       const QString &nombre = {});
 QLabel *crearEtiqueta(const QString &texto, const QFont &fuente, const QColor &color,
                       QWidget *padre = nullptr, const QString &nombre = {});
+// An invalid `color` leaves the label in the look's text colour.
+QLabel *crearEtiqueta(const QString &texto, int px, bool negrita, const QColor &color,
+                      QWidget *padre, const QString &nombre = {});
+// A label with the style sheet `css` (none when empty).
+QLabel *crearEtiqueta(const QString &texto, QWidget *padre, const QString &css = {});
+// A label with the style sheet "font-size: <px>px; font-weight: <peso>; <css>".
+QLabel *crearEtiqueta(const QString &texto, QWidget *padre, int px, int peso = 400,
+                      const QString &css = {});
 
 }  // namespace qx

@@ -284,12 +284,12 @@ private Q_SLOTS:
         QCOMPARE(caja->findChild<QLabel *>("textoError")->text(), texto);
         QVERIFY(!app_->notifier().suppressRedirect());
         QVERIFY(!app_->sesion().currentUser.value());
-        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+        QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kLogin));
         // The next attempt clears the box and goes on.
         backend_->modo = ModoAcceso::Normal;
         escribir(QStringLiteral("ana@bar.es"), QStringLiteral("clave con espacio "));
         QTest::mouseClick(pagina()->botonEntrar(), Qt::LeftButton);
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
     }
 
     void unAccesoCadaVez() {
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QTest::keyClick(pagina()->campoPassword(), Qt::Key_Return);
         pagina()->login();
         QCOMPARE(backend_->accesos.size(), 1);
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
     }
 
     void cuentaDeProveedorSinEmpresa() {
@@ -312,7 +312,7 @@ private Q_SLOTS:
         abrir();
         escribir(QStringLiteral("soporte@quexal.example"), QStringLiteral("soporte-1"));
         QTest::mouseClick(pagina()->botonEntrar(), Qt::LeftButton);
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/registro-empresa"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kRegistroEmpresa));
         QVERIFY(app_->sesion().currentUser.value()->esProveedor);
     }
 
@@ -341,7 +341,7 @@ private Q_SLOTS:
             QTest::mouseClick(pin->pad()->findChild<QPushButton *>("botonCancelar"),
                               Qt::LeftButton);
         }
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QCOMPARE(ventana()->findChild<DialogCrearPin *>("dialogoCrearPin"), nullptr);
         QCOMPARE(clavesGuardadas(), QStringList{});
         QVERIFY(!app_->notifier().suppressRedirect());
@@ -370,7 +370,7 @@ private Q_SLOTS:
         teclear(pin, "2468");
         QTRY_COMPARE(pin->paso(), 2);
         teclear(pin, "2468");
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QCOMPARE(backend_->accesos, QStringList{"ana@bar.es|clave con espacio "});
 
         auto s = cuentas();
@@ -408,12 +408,12 @@ private Q_SLOTS:
             std::optional<QString>(
                 "Error al iniciar sesión: La clave de cifrado del dispositivo no es válida"));
         QVERIFY(!pagina()->ocupado());
-        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+        QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kLogin));
         QVERIFY(app_->sesion().currentUser.value());  // the sign-in itself stands
         QCOMPARE(correos(qxtest::esperar(cuentas().getCuentas())), QStringList{});
         QCOMPARE(clavesGuardadas(), QStringList{"qx_cipher_key_v1"});
         // Once the device is known the redirect moves the signed-in account on.
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
     }
 
     // --- cards and quick sign-in -----------------------------------------------------
@@ -439,7 +439,7 @@ private Q_SLOTS:
         }
         QVERIFY(backend_->accesos.isEmpty());
         teclear(d, "8080");
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QCOMPARE(backend_->accesos, QStringList{"ana@bar.es|clave con espacio "});
         QVERIFY(!app_->notifier().suppressRedirect());
         QCOMPARE(app_->sesion().currentUser.value()->empresaId, bar_.empresaId);
@@ -495,7 +495,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!pagina()->ocupado());
         QCOMPARE(pagina()->vista(), LoginScreen::Vista::Tarjetas);
         QVERIFY(tarjeta("ana@bar.es"));
-        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+        QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kLogin));
         QVERIFY(!app_->notifier().suppressRedirect());
         QCOMPARE(prefs_->valores(), antes);
     }
@@ -644,4 +644,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestLoginScreen)
+#include "sesion/router/rutas.h"
 #include "test_login_screen.moc"

@@ -80,7 +80,7 @@ class TestSeleccionUsuario : public QObject {
         app_->ventana().show();
         app_->iniciar();
         qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QVERIFY(pagina());
         QTRY_VERIFY(!app_->flujos().empleados.estado.value().cargando);
     }
@@ -185,7 +185,7 @@ private Q_SLOTS:
         }
         if (destino.isEmpty()) {
             QTRY_VERIFY(pad()->hayError());
-            QCOMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+            QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
             QVERIFY(activo().isEmpty());
             // A wrong plain PIN is not rewritten.
             QCOMPARE(backend_->actualizaciones.size(), std::size_t(0));
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QTest::mouseClick(tarjeta("Luis"), Qt::LeftButton);
         if (falla) backend_->fallos().fallarSiguientes("empleados", 1);
         teclear("2468");
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kInicio));
         QCOMPARE(activo(), QStringLiteral("Luis"));
         QTRY_COMPARE(backend_->actualizaciones.size(), std::size_t(1));
         QTest::qWait(20);
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(activo().isEmpty());
         if (respuesta == QLatin1String("entrar")) {
             QTest::mouseClick(d->findChild<QPushButton *>("botonAceptar"), Qt::LeftButton);
-            QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/"));
+            QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kInicio));
             QCOMPARE(activo(), QStringLiteral("Marta"));
             return;
         }
@@ -284,7 +284,7 @@ private Q_SLOTS:
             QTest::mouseClick(app_->ventana().windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!dialogo("dialogoSinPin"));
         QTest::qWait(20);
-        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         QVERIFY(activo().isEmpty());
         QVERIFY(tarjeta("Marta") && tarjeta("Marta")->isVisible());
         QVERIFY(!pad());
@@ -310,7 +310,7 @@ private Q_SLOTS:
         QTRY_VERIFY(tarjeta("Rosa") && tarjeta("Rosa")->isVisible());
         QTest::mouseClick(tarjeta("Rosa"), Qt::LeftButton);
         teclear("2222");
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kInicio));
         QCOMPARE(activo(), QStringLiteral("Rosa"));
     }
 
@@ -443,10 +443,10 @@ private Q_SLOTS:
             QTRY_VERIFY(!dialogo("dialogoCerrarSesion"));
             QTest::qWait(20);
             QVERIFY(backend_->currentSession());
-            QCOMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+            QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
             return;
         }
-        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kLogin));
         QVERIFY(!backend_->currentSession());
         QVERIFY(!app_->sesion().currentUser.value());
         QVERIFY(!app_->sesion().usuarioActivo.value());
@@ -501,4 +501,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestSeleccionUsuario)
+#include "sesion/router/rutas.h"
 #include "test_seleccion_usuario.moc"

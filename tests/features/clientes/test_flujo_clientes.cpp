@@ -115,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(fila["activo"] == Json(true));
 
         // Its file, from the list.
-        e.app->router().go(QStringLiteral("/clientes/lista"));
+        e.app->router().go(QString(qx::rutas::kClientesLista));
         QTRY_VERIFY(lista(e));
         const QString tarjeta = QStringLiteral("cliente_") + QString::fromStdString(elegido.id);
         QAbstractButton *b = nullptr;
@@ -199,7 +199,7 @@ private Q_SLOTS:
     // A new supplier's file: switch on, tax number stored canonical, back to the menu.
     void fichaNuevaProveedor() {
         EntornoClientes e;
-        e.app->router().go(QStringLiteral("/clientes"));
+        e.app->router().go(QString(qx::rutas::kClientes));
         e.app->router().push(QStringLiteral("/clientes/nuevo?proveedor=true"));
         QTRY_VERIFY(ficha(e));
         FichaClienteScreen *f = ficha(e);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         escribir(f, FichaClienteScreen::Nif, QStringLiteral("b-9876543 1"));
         QVERIFY(guardar->isEnabled());
         guardar->click();
-        QTRY_COMPARE(e.app->router().ubicacion(), QStringLiteral("/clientes"));
+        QTRY_COMPARE(e.app->router().ubicacion(), QString(qx::rutas::kClientes));
         const Json filas = e.filas();
         QCOMPARE(filas.size(), 1u);
         QVERIFY(filas[0]["nif"] == Json("B98765431"));
@@ -239,7 +239,7 @@ private Q_SLOTS:
         qxtest::esperar(
             e.backend->update(Query("clientes").eq("id", id), Json{{"custom_fields", extra}}));
         const Json antes = e.fila(id);
-        e.app->router().go(QStringLiteral("/clientes/lista"));
+        e.app->router().go(QString(qx::rutas::kClientesLista));
         e.app->router().push(QStringLiteral("/clientes/ficha/") + QString::fromStdString(id));
         QTRY_VERIFY(ficha(e));
         FichaClienteScreen *f = ficha(e);
@@ -283,8 +283,8 @@ private Q_SLOTS:
         e.cliente("zeta proveedor", true, true);
         e.cliente("Borrado", false);
         e.app->sesion().clientes.busqueda = std::string("nada");
-        e.app->router().go(QStringLiteral("/clientes"));
-        e.app->router().push(QStringLiteral("/clientes/lista"));
+        e.app->router().go(QString(qx::rutas::kClientes));
+        e.app->router().push(QString(qx::rutas::kClientesLista));
         QTRY_VERIFY(lista(e));
         ListaClientesScreen *l = lista(e);
         QTRY_COMPARE(l->pestanas()->tabText(0), QString("Clientes (21)"));
@@ -319,19 +319,20 @@ private Q_SLOTS:
 
     void listaVacia() {
         EntornoClientes e;
-        e.app->router().go(QStringLiteral("/clientes/lista"));
+        e.app->router().go(QString(qx::rutas::kClientesLista));
         QTRY_VERIFY(lista(e));
         QTRY_COMPARE(tituloVacio(e.pagina()), QString("Sin clientes todavía"));
         lista(e)->pestanas()->setCurrentIndex(1);
         QTRY_COMPARE(tituloVacio(e.pagina()), QString("Sin proveedores todavía"));
         // Back returns to the "Clientes" menu beneath; from there, to the management menu.
         visible<QAbstractButton>(e.pagina(), QStringLiteral("botonAtras"))->click();
-        QTRY_COMPARE(e.app->router().ubicacion(), QStringLiteral("/clientes"));
+        QTRY_COMPARE(e.app->router().ubicacion(), QString(qx::rutas::kClientes));
         QCOMPARE(e.pagina()->objectName(), QStringLiteral("ClientesScreen"));
         visible<QAbstractButton>(e.pagina(), QStringLiteral("botonAtras"))->click();
-        QTRY_COMPARE(e.app->router().ubicacion(), QStringLiteral("/gestion"));
+        QTRY_COMPARE(e.app->router().ubicacion(), QString(qx::rutas::kGestion));
     }
 };
 
 QTEST_MAIN(TestFlujoClientes)
+#include "sesion/router/rutas.h"
 #include "test_flujo_clientes.moc"

@@ -8,6 +8,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "features/comandero/comandero_screen.h"
 #include "features/comandero/estado_comandero.h"
+#include "sesion/router/rutas.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/pin_entry_widget.h"
@@ -70,7 +71,7 @@ public:
         app->ventana().resize(1024, 700);
         app->ventana().show();
         QApplication::setActiveWindow(&app->ventana());
-        app->router().go(QStringLiteral("/ventas/comandero"));
+        app->router().go(QString(qx::rutas::kComandero));
         return qobject_cast<qx::ComanderoScreen *>(app->router().paginaActual());
     }
 };

@@ -280,7 +280,7 @@ private Q_SLOTS:
         if (sale) {
             QTRY_VERIFY(!dialogoAbierto("dialogoPin"));
             QTRY_COMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::gestion);
-            QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+            QTRY_COMPARE(e_->app->router().ubicacion(), QString(qx::rutas::kInicio));
         } else {
             // A six-digit entry that matches nothing fails; four digits wait for more.
             if (tecleado.size() == 6)
@@ -308,11 +308,11 @@ private Q_SLOTS:
         QTest::mouseClick(boton(d, "botonCancelar"), Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto("confirmarSalida"));
         QCOMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::comandero);
-        QCOMPARE(e_->app->router().ubicacion(), QStringLiteral("/ventas/comandero"));
+        QCOMPARE(e_->app->router().ubicacion(), QString(qx::rutas::kComandero));
         pulsarComandero(c, "botonSalirComandero");
         QTRY_VERIFY((d = dialogoAbierto("confirmarSalida")));
         QTest::mouseClick(boton(d, "botonSalir"), Qt::LeftButton);
-        QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(e_->app->router().ubicacion(), QString(qx::rutas::kInicio));
         QCOMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::gestion);
 
         // An employee who may not use "/" is sent where the rules say.
@@ -324,10 +324,10 @@ private Q_SLOTS:
         qx::Dispositivo dev = *e_->sesion().dispositivoActual.value();
         dev.rol = qx::RolDispositivo::comandero;
         e_->sesion().dispositivoActual = dev;
-        e_->app->router().go(QStringLiteral("/ventas/comandero"));
+        e_->app->router().go(QString(qx::rutas::kComandero));
         QTRY_VERIFY((c = qobject_cast<qx::ComanderoScreen *>(e_->app->router().paginaActual())));
         e_->sesion().usuarioActivo = fichaje;
-        QTRY_VERIFY(e_->app->router().ubicacion().startsWith(QStringLiteral("/control-horario")));
+        QTRY_VERIFY(e_->app->router().ubicacion().startsWith(QString(qx::rutas::kControlHorario)));
     }
 
     // On an ordinary device the exit goes to "/" at once, and the order entry's "Salir"
@@ -341,15 +341,15 @@ private Q_SLOTS:
         abrirMesa4(c);
         tocarProducto(c, CANA);
         pulsarComandero(c, "botonSalirEntrada");
-        QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(e_->app->router().ubicacion(), QString(qx::rutas::kInicio));
         QCOMPARE(e_->estado().lineas.value().size(), std::size_t(1));
         QCOMPARE(e_->backend->seleccionar(qx::Query("cocina_mesas")).size(), std::size_t(0));
-        e_->app->router().go(QStringLiteral("/ventas/comandero"));
+        e_->app->router().go(QString(qx::rutas::kComandero));
         QTRY_VERIFY((c = qobject_cast<qx::ComanderoScreen *>(e_->app->router().paginaActual())));
         QCOMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
         QCOMPARE(boton(c, "botonSalirComandero")->toolTip(), QStringLiteral("Inicio"));
         pulsarComandero(c, "botonSalirComandero");
-        QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+        QTRY_COMPARE(e_->app->router().ubicacion(), QString(qx::rutas::kInicio));
         QVERIFY(!dialogoAbierto("confirmarSalida") && !dialogoAbierto("dialogoPin"));
     }
 
@@ -621,4 +621,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestComanderoScreen)
+#include "sesion/router/rutas.h"
 #include "test_comandero_screen.moc"

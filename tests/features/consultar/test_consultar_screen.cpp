@@ -69,7 +69,7 @@ class TestConsultarScreen : public QObject {
 
     ConsultarScreen *abrir() {
         e_->pila->show();
-        e_->router->go(QStringLiteral("/consultar"));
+        e_->router->go(QString(qx::rutas::kConsultar));
         auto *s = qobject_cast<ConsultarScreen *>(e_->paginaActual());
         if (s) esperarFin(*s, 0);
         return s;
@@ -606,9 +606,9 @@ private Q_SLOTS:
         e_->pila->show();
         if (!desde.isEmpty()) {
             e_->router->go(desde);
-            e_->router->push(QStringLiteral("/consultar"));
+            e_->router->push(QString(qx::rutas::kConsultar));
         } else {
-            e_->router->go(QStringLiteral("/consultar"));
+            e_->router->go(QString(qx::rutas::kConsultar));
         }
         auto *s = qobject_cast<ConsultarScreen *>(e_->paginaActual());
         QVERIFY(s);
@@ -619,4 +619,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestConsultarScreen)
+#include "sesion/router/rutas.h"
 #include "test_consultar_screen.moc"

@@ -61,7 +61,7 @@ class TestControlHorario : public QObject {
     std::unique_ptr<RelojInstalado> reloj_;
 
     void abrir() {
-        e_->app->router().go(QStringLiteral("/control-horario"));
+        e_->app->router().go(QString(qx::rutas::kControlHorario));
         QTRY_VERIFY(e_->pantalla<ControlHorarioScreen>());
         QTRY_COMPARE(e_->pantalla<ControlHorarioScreen>()->tarjetas().size(), 3);
     }
@@ -226,4 +226,5 @@ int main(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
+#include "sesion/router/rutas.h"
 #include "test_control_horario.moc"

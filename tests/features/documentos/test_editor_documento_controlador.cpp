@@ -334,7 +334,7 @@ private Q_SLOTS:
         d.tipo = TipoDocumento(tipo);
         for (const QString &t : tiposDestino) d.tiposDestino.push_back(t.toStdString());
         d.convertido = convertido;
-        d.verifactuBloqueada = verifactu;
+        d.verifactu.bloqueada = verifactu;
         const std::optional<Documento> od = d;
         QCOMPARE(documentos::bloqueado(od), bloqueado);
         QCOMPARE(documentos::eliminable(od), eliminable);

@@ -202,7 +202,7 @@ private Q_SLOTS:
     void cleanup() { entorno_.reset(); }
 
     void facturaConCobroFallido() {
-        app_->router().go(QStringLiteral("/"));
+        app_->router().go(QString(qx::rutas::kInicio));
         app_->router().push(QStringLiteral("/documento/nuevo/factura"));
         QTRY_VERIFY(editor());
         QCOMPARE(hijoEditor<QLabel>(editor(), "tituloEditor")->text(), QString("Nueva factura"));
@@ -264,7 +264,7 @@ private Q_SLOTS:
     void presupuestoCapituladoNumerado() {
         QStringList rutas;
         for (int i = 0; i < 3; ++i) {
-            app_->router().go(QStringLiteral("/nuevo"));
+            app_->router().go(QString(qx::rutas::kNuevo));
             auto *menu = qobject_cast<MenuScreen *>(app_->router().paginaActual());
             QVERIFY(menu);
             QCOMPARE(menu->cards().at(4).titulo, QStringLiteral("Pres. capitulado"));
@@ -292,7 +292,7 @@ private Q_SLOTS:
     }
 
     void presupuestoConvertido() {
-        app_->router().go(QStringLiteral("/nuevo"));
+        app_->router().go(QString(qx::rutas::kNuevo));
         auto *menu = qobject_cast<MenuScreen *>(app_->router().paginaActual());
         QVERIFY(menu);
         QCOMPARE(menu->cards().size(), 7);
@@ -390,4 +390,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestEditorDocumentoScreen)
+#include "sesion/router/rutas.h"
 #include "test_editor_documento_screen.moc"

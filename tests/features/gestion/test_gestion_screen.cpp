@@ -63,7 +63,7 @@ private Q_SLOTS:
         auto *g = qobject_cast<GestionScreen *>(e.paginaActual());
         QVERIFY(g);
         QCOMPARE(g->titulo(), QStringLiteral("Productos/Clientes"));
-        QCOMPARE(g->rutaVolver(), QStringLiteral("/"));
+        QCOMPARE(g->rutaVolver(), QString(qx::rutas::kInicio));
         QCOMPARE(g->cards().size(), 5);
         const MenuCard &card = g->cards()[indice];
         QTEST(card.titulo, "titulo");
@@ -84,14 +84,15 @@ private Q_SLOTS:
     void volverSinHistorialVaAInicio() {
         qxtest::EntornoPantallas e;
         e.pila->show();
-        e.router->go(QStringLiteral("/gestion"));
+        e.router->go(QString(qx::rutas::kGestion));
         auto *g = qobject_cast<GestionScreen *>(e.paginaActual());
         QVERIFY(g);
         QTest::mouseClick(g->findChild<QAbstractButton *>(QStringLiteral("botonAtras")),
                           Qt::LeftButton);
-        QCOMPARE(e.router->ubicacion(), QStringLiteral("/"));
+        QCOMPARE(e.router->ubicacion(), QString(qx::rutas::kInicio));
     }
 };
 
 QTEST_MAIN(TestGestionScreen)
+#include "sesion/router/rutas.h"
 #include "test_gestion_screen.moc"

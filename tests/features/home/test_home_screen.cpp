@@ -338,20 +338,20 @@ private Q_SLOTS:
         QuexalApp &app = *e_->app;
         app.iniciar();
         qxtest::esperar(e_->backend->signInWithPassword("ana@bar.es", "secreto123"));
-        QTRY_COMPARE(app.router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_COMPARE(app.router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
         e_->elegir(UserRole::admin);
-        app.router().go(QStringLiteral("/"));
+        app.router().go(QString(qx::rutas::kInicio));
         auto *home = qobject_cast<HomeScreen *>(app.router().paginaActual());
         QVERIFY(home);
         e_->backend->fallarSalida = falla;
         QTest::mouseClick(home->barra()->chipSalir(), Qt::LeftButton);
         if (falla) {
             QTest::qWait(50);
-            QCOMPARE(app.router().ubicacion(), QStringLiteral("/"));
+            QCOMPARE(app.router().ubicacion(), QString(qx::rutas::kInicio));
             QVERIFY(app.sesion().currentUser.value().has_value());
             QVERIFY(e_->backend->currentSession().has_value());
         } else {
-            QTRY_COMPARE(app.router().ubicacion(), QStringLiteral("/login"));
+            QTRY_COMPARE(app.router().ubicacion(), QString(qx::rutas::kLogin));
             QVERIFY(!app.sesion().currentUser.value());
             QVERIFY(!e_->backend->currentSession());
         }
@@ -414,7 +414,7 @@ private Q_SLOTS:
         QCOMPARE(b->textos().nombres, QStringLiteral("Agua, Café y 2 más"));
 
         // A tap opens the stock screen over the home screen.
-        e_->app->router().go(QStringLiteral("/"));
+        e_->app->router().go(QString(qx::rutas::kInicio));
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(e_->app->router().pilaUbicaciones(), (QStringList{"/", "/gestion/stock"}));
     }
@@ -450,11 +450,12 @@ private Q_SLOTS:
         AlertasStockBanner *b = home_->banner();
         QCOMPARE(b->alerta().cantidad, 0);
         QCOMPARE(b->height(), 8);
-        e_->app->router().go(QStringLiteral("/"));
+        e_->app->router().go(QString(qx::rutas::kInicio));
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(e_->app->router().profundidad(), 1);
     }
 };
 
 QTEST_MAIN(TestHomeScreen)
+#include "sesion/router/rutas.h"
 #include "test_home_screen.moc"

@@ -265,13 +265,14 @@ private Q_SLOTS:
         TenantConfig c = e_->config(modo.toStdString());
         c.moduloControlHorario = true;
         e_->sesion().tenantConfig = c;
-        e_->app->router().go(QStringLiteral("/"));
+        e_->app->router().go(QString(qx::rutas::kInicio));
         auto rejilla = nuevaRejilla();
         NavCard *c1 = card(*rejilla, titulo);
         QVERIFY(c1);
         QTest::mouseClick(c1, Qt::LeftButton);
         // Pushed over the home screen: going back returns home.
-        QCOMPARE(e_->app->router().pilaUbicaciones(), (QStringList{QStringLiteral("/"), ruta}));
+        QCOMPARE(e_->app->router().pilaUbicaciones(),
+                 (QStringList{QString(qx::rutas::kInicio), ruta}));
     }
 
     void tarjetaTpvMiraLaCaja_data() {
@@ -297,16 +298,16 @@ private Q_SLOTS:
         CajaState local;
         local.abierta = copiaLocalAbierta;
         e_->sesion().cajaState = local;
-        e_->app->router().go(QStringLiteral("/"));
+        e_->app->router().go(QString(qx::rutas::kInicio));
         auto rejilla = nuevaRejilla();
         QTRY_VERIFY(rejilla->cajaConocida().has_value());
         rejilla->cardTPV();
         if (abreTpv) {
             QCOMPARE(e_->app->router().pilaUbicaciones(),
-                     (QStringList{QStringLiteral("/"), QStringLiteral("/ventas/tpv")}));
+                     (QStringList{QString(qx::rutas::kInicio), QString(qx::rutas::kVentasTpv)}));
             QVERIFY(!dialogoCaja(rejilla.get()));
         } else {
-            QCOMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+            QCOMPARE(e_->app->router().ubicacion(), QString(qx::rutas::kInicio));
             QDialog *d = dialogoCaja(rejilla.get());
             QVERIFY(d);
             QVERIFY(d->findChild<QLabel *>(QStringLiteral("texto")));
@@ -320,7 +321,7 @@ private Q_SLOTS:
 
     void cajaSigueLaFilaEnVivo() {
         e_->caja(false);
-        e_->app->router().go(QStringLiteral("/"));
+        e_->app->router().go(QString(qx::rutas::kInicio));
         auto rejilla = nuevaRejilla();
         QTRY_VERIFY(rejilla->cajaConocida().has_value());
         QVERIFY(!rejilla->cajaConocida()->abierta);
@@ -328,22 +329,22 @@ private Q_SLOTS:
         e_->caja(true);
         QTRY_VERIFY(rejilla->cajaConocida()->abierta);
         QTest::mouseClick(card(*rejilla, QStringLiteral("TPV")), Qt::LeftButton);
-        QCOMPARE(e_->app->router().ubicacion(), QStringLiteral("/ventas/tpv"));
+        QCOMPARE(e_->app->router().ubicacion(), QString(qx::rutas::kVentasTpv));
     }
 
     void cajaAunSinConocerCuentaComoCerrada() {
         e_->caja(true);
-        e_->app->router().go(QStringLiteral("/"));
+        e_->app->router().go(QString(qx::rutas::kInicio));
         auto rejilla = nuevaRejilla();
         if (!rejilla->cajaConocida()) {
             rejilla->cardTPV();
             QVERIFY(dialogoCaja(rejilla.get()));
-            QCOMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+            QCOMPARE(e_->app->router().ubicacion(), QString(qx::rutas::kInicio));
         }
         // Once the row has arrived, the open till lets the card through.
         QTRY_VERIFY(rejilla->cajaConocida().has_value());
         rejilla->cardTPV();
-        QCOMPARE(e_->app->router().ubicacion(), QStringLiteral("/ventas/tpv"));
+        QCOMPARE(e_->app->router().ubicacion(), QString(qx::rutas::kVentasTpv));
     }
 
     void dialogoCajaCerrada_data() {
@@ -356,7 +357,7 @@ private Q_SLOTS:
         QFETCH(QString, boton);
         QFETCH(int, aperturas);
         e_->caja(false);
-        e_->app->router().go(QStringLiteral("/"));
+        e_->app->router().go(QString(qx::rutas::kInicio));
         auto rejilla = nuevaRejilla();
         QTRY_VERIFY(rejilla->cajaConocida().has_value());
         QTest::mouseClick(card(*rejilla, QStringLiteral("TPV")), Qt::LeftButton);
@@ -369,9 +370,10 @@ private Q_SLOTS:
         QCOMPARE(cajasAbiertas_, aperturas);
         if (aperturas) QCOMPARE(contextosCaja_.first(), rejilla.get());
         // Opening the till does not go on to the point of sale.
-        QCOMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+        QCOMPARE(e_->app->router().ubicacion(), QString(qx::rutas::kInicio));
     }
 };
 
 QTEST_MAIN(TestModuleCards)
+#include "sesion/router/rutas.h"
 #include "test_module_cards.moc"

@@ -259,7 +259,7 @@ private Q_SLOTS:
         e.entrar();
         e.elegir(rolDe(rol));
         e.cambiarConfig([](TenantConfig &c) { c.pinAdmin = formatoPin("2468"); });
-        e.router->go(QStringLiteral("/"));
+        e.router->go(QString(qx::rutas::kInicio));
         const QStringList antes = e.router->pilaUbicaciones();
         StatsStrip *s = e.strip();
         QTest::mouseClick(s->botonOpciones(), Qt::LeftButton);
@@ -311,7 +311,7 @@ private Q_SLOTS:
         e.backend->actualizar(Query("config").eq("empresa_id", e.empresa.empresaId), columna,
                               false);
         e.cambiarConfig([&](TenantConfig &c) { c.pinAdmin = almacenado; });
-        e.router->go(QStringLiteral("/"));
+        e.router->go(QString(qx::rutas::kInicio));
         StatsStrip *s = e.strip();
 
         QTest::mouseClick(s->botonOpciones(), Qt::LeftButton);
@@ -359,7 +359,7 @@ private Q_SLOTS:
         e.entrar("qxtpv", false);
         e.elegir(UserRole::camarero);
         e.cambiarConfig([](TenantConfig &c) { c.pinAdmin = "1357"; });
-        e.router->go(QStringLiteral("/"));
+        e.router->go(QString(qx::rutas::kInicio));
         StatsStrip *s = e.strip();
         e.backend->fallos().fallarSiguientes("config", 1);
         QTest::mouseClick(s->botonOpciones(), Qt::LeftButton);
@@ -369,7 +369,7 @@ private Q_SLOTS:
         for (Qt::Key k : {Qt::Key_1, Qt::Key_3, Qt::Key_5, Qt::Key_7})
             QTest::keyClick(dialogo->windowHandle(), k);
         QTRY_VERIFY(!e.dialogoPin());
-        QCOMPARE(e.router->ubicacion(), QStringLiteral("/opciones"));
+        QCOMPARE(e.router->ubicacion(), QString(qx::rutas::kOpciones));
         QCOMPARE(e.sesion->tenantConfig.value().pinAdmin, std::string("1357"));
     }
 
@@ -381,8 +381,8 @@ private Q_SLOTS:
         Entorno e;
         e.entrar("qxtpv", false);
         e.elegir(UserRole::admin);
-        e.router->go(QStringLiteral("/"));
-        e.router->push(QStringLiteral("/informes"));
+        e.router->go(QString(qx::rutas::kInicio));
+        e.router->push(QString(qx::rutas::kInformes));
         StatsStrip *s = e.strip();
         QTest::mouseClick(s->botonUsuario(), Qt::LeftButton);
         QVERIFY(!e.sesion->usuarioActivo.value());
@@ -562,4 +562,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestStatsStrip)
+#include "sesion/router/rutas.h"
 #include "test_stats_strip.moc"

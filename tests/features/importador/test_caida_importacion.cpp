@@ -83,7 +83,7 @@ std::unique_ptr<QuexalApp> arrancarCaidaImportacion(SqliteBackend &b, Preferenci
     s.usuarioActivo = eva;
     app->ventana().resize(1100, 700);
     app->ventana().show();
-    app->router().go(QStringLiteral("/"));
+    app->router().go(QString(qx::rutas::kInicio));
     return app;
 }
 
@@ -167,4 +167,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestCaidaImportacion)
+#include "sesion/router/rutas.h"
 #include "test_caida_importacion.moc"

@@ -92,8 +92,8 @@ class PruebaImportador : public QObject {
     QWidget *ventana() { return &e_->app->ventana(); }
     ImportadorScreen *abrirImportador() {
         e_->sesion().opcionesDesbloqueadas = true;
-        router().go(QStringLiteral("/opciones"));
-        router().push(QStringLiteral("/opciones/importador"));
+        router().go(QString(qx::rutas::kOpciones));
+        router().push(QString(qx::rutas::kOpcionesImportador));
         return qobject_cast<ImportadorScreen *>(router().paginaActual());
     }
     QString cabecera(ImportadorScreen *s) {
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(s->vistaPaso()->findChild<QLabel *>(QStringLiteral("titularResumen"))->text(),
                  QStringLiteral("¡Importación completada!"));
         QTest::mouseClick(botonImportador(s->vistaPaso(), "irInicio"), Qt::LeftButton);
-        QCOMPARE(router().ubicacion(), QStringLiteral("/"));
+        QCOMPARE(router().ubicacion(), QString(qx::rutas::kInicio));
     }
 
     // The import action's text: one with errors shows "Importación con errores" and turns
@@ -433,10 +433,11 @@ private Q_SLOTS:
         d = dialogoImportador(QStringLiteral("dialogoSalirImportador"));
         QVERIFY(d);
         QTest::mouseClick(botonImportador(d, "salirImportador"), Qt::LeftButton);
-        QTRY_COMPARE(router().ubicacion(), QStringLiteral("/opciones"));
+        QTRY_COMPARE(router().ubicacion(), QString(qx::rutas::kOpciones));
         QVERIFY(qobject_cast<OpcionesScreen *>(router().paginaActual()));
     }
 };
 
 QTEST_MAIN(PruebaImportador)
+#include "sesion/router/rutas.h"
 #include "test_importador.moc"

@@ -112,14 +112,14 @@ private Q_SLOTS:
                                           Json{{"cif", "B98765430"}}));
         const qx::Ticket vendido = vender(e, 12.5);
 
-        e.app->router().go(QStringLiteral("/informes"));
+        e.app->router().go(QString(qx::rutas::kInformes));
         auto *hub = e.pantalla<qx::InformesScreen>();
         QVERIFY(hub);
         QCOMPARE(hub->cards().size(), 8);
         hub->cards().at(1).onTap();  // "Tickets TPV"
         QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
         auto *tickets = e.pantalla<qx::TicketsScreen>();
-        QCOMPARE(tickets->rutaVolver(), QStringLiteral("/informes"));
+        QCOMPARE(tickets->rutaVolver(), QString(qx::rutas::kInformes));
         QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
 
         // The detail re-reads the ticket and offers both actions.
@@ -224,10 +224,10 @@ private Q_SLOTS:
     void rectificar() {
         EntornoInformesApp e;
         const qx::Ticket vendido = vender(e, 12.5);
-        e.app->router().go(QStringLiteral("/ventas/tickets"));
+        e.app->router().go(QString(qx::rutas::kVentasTickets));
         QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
         auto *tickets = e.pantalla<qx::TicketsScreen>();
-        QCOMPARE(tickets->rutaVolver(), QStringLiteral("/ventas"));
+        QCOMPARE(tickets->rutaVolver(), QString(qx::rutas::kVentas));
         QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
         QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
         qx::DialogoDetalleTicket *d = nullptr;
@@ -286,7 +286,7 @@ private Q_SLOTS:
     void dialogosDelDetalleConElRaton() {
         EntornoInformesApp e;
         const qx::Ticket vendido = vender(e, 12.5);
-        e.app->router().go(QStringLiteral("/ventas/tickets"));
+        e.app->router().go(QString(qx::rutas::kVentasTickets));
         QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
         auto *tickets = e.pantalla<qx::TicketsScreen>();
         QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
@@ -350,7 +350,7 @@ private Q_SLOTS:
         qxtest::esperar(e.backend->insert("clientes", Json{{"id", qx::nuevoUuid()},
                                                            {"empresa_id", e.empresa.empresaId},
                                                            {"nombre", "Talleres Ruiz"}}));
-        e.app->router().go(QStringLiteral("/ventas/tickets"));
+        e.app->router().go(QString(qx::rutas::kVentasTickets));
         QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
         auto *tickets = e.pantalla<qx::TicketsScreen>();
         QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
@@ -430,7 +430,7 @@ private Q_SLOTS:
         QStringList abiertas;
         const qx::AbridorCarpetas antes =
             qx::instalarAbridorCarpetas([&](const QString &c) { abiertas << c; });
-        e.app->router().go(QStringLiteral("/ventas/tickets"));
+        e.app->router().go(QString(qx::rutas::kVentasTickets));
         QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
         auto *tickets = e.pantalla<qx::TicketsScreen>();
         QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
@@ -480,7 +480,7 @@ private Q_SLOTS:
         };
         QCOMPARE(stock(), 8.0);
 
-        e.app->router().go(QStringLiteral("/ventas/tickets"));
+        e.app->router().go(QString(qx::rutas::kVentasTickets));
         QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
         auto *tickets = e.pantalla<qx::TicketsScreen>();
         QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
@@ -521,7 +521,7 @@ private Q_SLOTS:
         const qx::Ticket mayo = vender(e, 3);
         qxtest::esperar(e.backend->update(qx::Query("tickets").eq("id", mayo.id),
                                           Json{{"fecha_hora", "2025-05-15T10:00:00.000Z"}}));
-        e.app->router().go(QStringLiteral("/informes/tickets"));
+        e.app->router().go(QString(qx::rutas::kInformesTickets));
         QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
         auto *tickets = e.pantalla<qx::TicketsScreen>();
         QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
@@ -550,7 +550,7 @@ private Q_SLOTS:
                             {"cierre_nombre", "Luis"},
                             {"totales_por_metodo", Json{{"efectivo", 150.5}, {"tarjeta", 100}}},
                             {"tickets_por_metodo", Json{{"efectivo", 8}, {"tarjeta", 4}}}}));
-        e.app->router().go(QStringLiteral("/informes"));
+        e.app->router().go(QString(qx::rutas::kInformes));
         auto *hub = e.pantalla<qx::InformesScreen>();
         QVERIFY(hub);
         hub->cards().at(0).onTap();  // "Cierres"
@@ -587,4 +587,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestFlujoInformes)
+#include "sesion/router/rutas.h"
 #include "test_flujo_informes.moc"

@@ -64,7 +64,7 @@ std::vector<TicketHistorialPaginado> sembrarHistorialPaginado(EntornoInformesApp
 }
 
 qx::TicketsScreen *abrirHistorialPaginado(EntornoInformesApp &e) {
-    e.app->router().go(QStringLiteral("/informes/tickets"));
+    e.app->router().go(QString(qx::rutas::kInformesTickets));
     auto *t = e.pantalla<qx::TicketsScreen>();
     // None when the first page has not come after the wait.
     if (t && !QTest::qWaitFor([t] { return !t->cargando(); }, 10000)) return nullptr;
@@ -348,4 +348,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestHistorialPaginado)
+#include "sesion/router/rutas.h"
 #include "test_historial_paginado.moc"

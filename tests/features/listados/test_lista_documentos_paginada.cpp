@@ -133,7 +133,7 @@ private Q_SLOTS:
         const auto docs = sembrarDocumentosPaginados(e, 230);
         e.app->ventana().resize(1024, 700);
         e.app->ventana().show();
-        e.app->router().go(QStringLiteral("/documentos/facturas"));
+        e.app->router().go(QString(qx::rutas::kFacturas));
         auto *l = qobject_cast<qx::ListaDocumentosScreen *>(e.app->router().paginaActual());
         QVERIFY(l);
         QTRY_VERIFY(!l->controlador().cargando() && !l->filtrados().empty());
@@ -201,4 +201,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestListaDocumentosPaginada)
+#include "sesion/router/rutas.h"
 #include "test_lista_documentos_paginada.moc"

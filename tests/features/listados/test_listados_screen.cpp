@@ -98,8 +98,8 @@ private Q_SLOTS:
     void listaCobroYPdf() {
         const Documento a = factura(100);  // 121 with VAT
         const Documento b = factura(10);
-        app_->router().go(QStringLiteral("/"));
-        app_->router().push(QStringLiteral("/documentos/facturas"));
+        app_->router().go(QString(qx::rutas::kInicio));
+        app_->router().push(QString(qx::rutas::kFacturas));
         QTRY_VERIFY(pantalla<ListaDocumentosScreen>());
         ListaDocumentosScreen *lista = pantalla<ListaDocumentosScreen>();
         const QString tarjeta = QStringLiteral("tarjeta_") + QString::fromStdString(a.numero);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(pdf.readAll().startsWith("%PDF"));
 
         // The report counts the partial collection once: 12,50 collected, the rest pending.
-        app_->router().push(QStringLiteral("/informes/facturas"));
+        app_->router().push(QString(qx::rutas::kInformesFacturas));
         QTRY_VERIFY(pantalla<InformesFacturasScreen>());
         InformesFacturasScreen *informe = pantalla<InformesFacturasScreen>();
         QTRY_VERIFY(hijoListados<QLabel>(informe, "resumen_Cobrado"));
@@ -175,8 +175,8 @@ private Q_SLOTS:
     void rectificarDesdeElInforme() {
         const Documento a = factura(100);
         const Documento b = factura(10);
-        app_->router().go(QStringLiteral("/"));
-        app_->router().push(QStringLiteral("/informes/facturas"));
+        app_->router().go(QString(qx::rutas::kInicio));
+        app_->router().push(QString(qx::rutas::kInformesFacturas));
         QTRY_VERIFY(pantalla<InformesFacturasScreen>());
         InformesFacturasScreen *informe = pantalla<InformesFacturasScreen>();
         const QString nombreA = QStringLiteral("factura_") + QString::fromStdString(a.numero);
@@ -224,8 +224,8 @@ private Q_SLOTS:
         qxtest::esperar(backend_->update(
             Query("documentos").eq("id", a.id),
             Json{{"verifactu_estado_envio", "reintentando"}, {"verifactu_error_envio", error}}));
-        app_->router().go(QStringLiteral("/"));
-        app_->router().push(QStringLiteral("/informes/facturas"));
+        app_->router().go(QString(qx::rutas::kInicio));
+        app_->router().push(QString(qx::rutas::kInformesFacturas));
         QTRY_VERIFY(pantalla<InformesFacturasScreen>());
         InformesFacturasScreen *informe = pantalla<InformesFacturasScreen>();
         const QString nombre = QStringLiteral("factura_") + QString::fromStdString(a.numero);
@@ -251,4 +251,5 @@ int main(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
+#include "sesion/router/rutas.h"
 #include "test_listados_screen.moc"

@@ -86,7 +86,7 @@ class TestDisenoFacturas : public QObject {
     }
     DisenoFacturasScreen *abrir() {
         e_->sesion().opcionesDesbloqueadas = true;
-        router().go(QStringLiteral("/opciones"));
+        router().go(QString(qx::rutas::kOpciones));
         auto *hub = qobject_cast<OpcionesScreen *>(router().paginaActual());
         if (!hub) return nullptr;
         hub->cards()[7].onTap();
@@ -244,4 +244,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestDisenoFacturas)
+#include "sesion/router/rutas.h"
 #include "test_diseno_facturas.moc"

@@ -65,7 +65,7 @@ class TestDispositivosScreen : public QObject {
     }
     DispositivosScreen *abrir() {
         e_->sesion().opcionesDesbloqueadas = true;  // as the home screen's options gate does
-        e_->app->router().go(QStringLiteral("/opciones/dispositivos"));
+        e_->app->router().go(QString(qx::rutas::kOpcionesDispositivos));
         DispositivosScreen *s = nullptr;
         for (int i = 0; i < 300; ++i) {
             s = qobject_cast<DispositivosScreen *>(e_->app->router().paginaActual());
@@ -267,4 +267,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestDispositivosScreen)
+#include "sesion/router/rutas.h"
 #include "test_dispositivos_screen.moc"

@@ -67,9 +67,9 @@ private Q_SLOTS:
     // The routes of the options menu open the real pages.
     void rutasAbrenLasPantallas() {
         e_->sesion().opcionesDesbloqueadas = true;  // as the home screen's options gate does
-        e_->app->router().go(QStringLiteral("/opciones/impresora"));
+        e_->app->router().go(QString(qx::rutas::kOpcionesImpresora));
         QTRY_VERIFY(qobject_cast<ImpresoraScreen *>(e_->app->router().paginaActual()));
-        e_->app->router().go(QStringLiteral("/opciones/dispositivos"));
+        e_->app->router().go(QString(qx::rutas::kOpcionesDispositivos));
         QTRY_COMPARE(e_->app->router().paginaActual()->objectName(),
                      QStringLiteral("DispositivosScreen"));
     }
@@ -408,4 +408,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestImpresoraScreen)
+#include "sesion/router/rutas.h"
 #include "test_impresora_screen.moc"

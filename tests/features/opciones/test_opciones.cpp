@@ -90,7 +90,7 @@ class TestOpciones : public QObject {
         e_->sesion().tenantConfig = t;
     }
     StatsStrip *strip() {
-        router().go(QStringLiteral("/"));
+        router().go(QString(qx::rutas::kInicio));
         StatsStrip *s = nullptr;
         for (int i = 0; i < 100 && !s; ++i) {
             s = router().paginaActual()->findChild<StatsStrip *>();
@@ -100,7 +100,7 @@ class TestOpciones : public QObject {
     }
     template <typename T> T *abrir(const char *ruta) {
         e_->sesion().opcionesDesbloqueadas = true;
-        if (!esRutaOpciones(router().ubicacion())) router().go(QStringLiteral("/opciones"));
+        if (!esRutaOpciones(router().ubicacion())) router().go(QString(qx::rutas::kOpciones));
         router().push(QString::fromLatin1(ruta));
         return qobject_cast<T *>(router().paginaActual());
     }
@@ -128,10 +128,10 @@ private Q_SLOTS:
     // options locks them again.
     void guardiaYMenu() {
         ponerPinAdmin("2468");
-        router().go(QStringLiteral("/opciones/usuarios"));
-        QCOMPARE(router().ubicacion(), QStringLiteral("/"));
-        router().go(QStringLiteral("/opciones"));
-        QCOMPARE(router().ubicacion(), QStringLiteral("/"));
+        router().go(QString(qx::rutas::kOpcionesUsuarios));
+        QCOMPARE(router().ubicacion(), QString(qx::rutas::kInicio));
+        router().go(QString(qx::rutas::kOpciones));
+        QCOMPARE(router().ubicacion(), QString(qx::rutas::kInicio));
 
         QTest::mouseClick(strip()->botonOpciones(), Qt::LeftButton);
         QCOMPARE(router().pilaUbicaciones(), (QStringList{"/", "/opciones"}));
@@ -151,7 +151,7 @@ private Q_SLOTS:
                                   QString::fromLatin1(OpcionesScreen::destinos()[i].ruta)}));
             QCOMPARE(router().paginaActual()->objectName(), pantallas[i]);
             QVERIFY(router().volver());
-            QCOMPARE(router().ubicacion(), QStringLiteral("/opciones"));
+            QCOMPARE(router().ubicacion(), QString(qx::rutas::kOpciones));
         }
         // The declaration is reached from the modules page.
         hub->cards()[1].onTap();
@@ -162,22 +162,22 @@ private Q_SLOTS:
                  QStringLiteral("DeclaracionResponsableScreen"));
 
         // Back home: locked again.
-        router().go(QStringLiteral("/"));
+        router().go(QString(qx::rutas::kInicio));
         QVERIFY(!e_->sesion().opcionesDesbloqueadas.value());
-        router().go(QStringLiteral("/opciones/usuarios"));
-        QCOMPARE(router().ubicacion(), QStringLiteral("/"));
+        router().go(QString(qx::rutas::kOpcionesUsuarios));
+        QCOMPARE(router().ubicacion(), QString(qx::rutas::kInicio));
     }
 
     // Another employee on the device while the options are open: out of them at once.
     void cambioDeEmpleadoCierraLasOpciones() {
         ponerPinAdmin("2468");
         QTest::mouseClick(strip()->botonOpciones(), Qt::LeftButton);
-        router().push(QStringLiteral("/opciones/negocio"));
-        QCOMPARE(router().ubicacion(), QStringLiteral("/opciones/negocio"));
+        router().push(QString(qx::rutas::kOpcionesNegocio));
+        QCOMPARE(router().ubicacion(), QString(qx::rutas::kOpcionesNegocio));
         QXUser otro = *e_->sesion().usuarioActivo.value();
         otro.id = "empleado-2";
         e_->sesion().usuarioActivo = otro;
-        QCOMPARE(router().ubicacion(), QStringLiteral("/"));
+        QCOMPARE(router().ubicacion(), QString(qx::rutas::kInicio));
         QVERIFY(!e_->sesion().opcionesDesbloqueadas.value());
     }
 
@@ -185,8 +185,8 @@ private Q_SLOTS:
     void encargadoConPin() {
         ponerPinAdmin("13579");
         e_->elegir(UserRole::encargado);
-        router().go(QStringLiteral("/opciones/negocio"));
-        QCOMPARE(router().ubicacion(), QStringLiteral("/"));
+        router().go(QString(qx::rutas::kOpcionesNegocio));
+        QCOMPARE(router().ubicacion(), QString(qx::rutas::kInicio));
         QTest::mouseClick(strip()->botonOpciones(), Qt::LeftButton);
         PinEntryWidget *pad = nullptr;
         for (int i = 0; i < 100 && !pad; ++i) {
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(pad);
         QCOMPARE(pad->longitud(), 5);
         for (QChar c : QStringLiteral("13579")) pad->tecla(QString(c));
-        QTRY_COMPARE(router().ubicacion(), QStringLiteral("/opciones"));
+        QTRY_COMPARE(router().ubicacion(), QString(qx::rutas::kOpciones));
         QVERIFY(e_->sesion().opcionesDesbloqueadas.value());
     }
 
@@ -210,7 +210,7 @@ private Q_SLOTS:
         e_->elegir(UserRole::camarero);
         QTest::mouseClick(strip()->botonOpciones(), Qt::LeftButton);
         QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains(StatsStrip::textoSinPinAdmin()));
-        QCOMPARE(router().ubicacion(), QStringLiteral("/"));
+        QCOMPARE(router().ubicacion(), QString(qx::rutas::kInicio));
 
         e_->elegir(UserRole::admin);
         QTest::mouseClick(strip()->botonOpciones(), Qt::LeftButton);
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(d->etiquetaError()->text(), QStringLiteral("Los dos PIN no coinciden"));
         d->campoRepetir()->setText(QStringLiteral("864200"));
         QTest::mouseClick(d->botonGuardar(), Qt::LeftButton);
-        QTRY_COMPARE(router().ubicacion(), QStringLiteral("/opciones"));
+        QTRY_COMPARE(router().ubicacion(), QString(qx::rutas::kOpciones));
         const std::string guardado = config()["pin_admin"].get<std::string>();
         QVERIFY(!esPinEnClaro(guardado));
         QVERIFY(verificarPin(guardado, "864200").correcto);
@@ -258,7 +258,7 @@ private Q_SLOTS:
         QTRY_COMPARE(s->nombreLogoElegido(), QStringLiteral("Logo.PNG"));
 
         QTest::mouseClick(s->botonGuardar(), Qt::LeftButton);
-        QTRY_COMPARE(router().ubicacion(), QStringLiteral("/opciones"));
+        QTRY_COMPARE(router().ubicacion(), QString(qx::rutas::kOpciones));
         QVERIFY(qxtest::textosAvisos(ventana()).contains(
             QStringLiteral("Datos guardados correctamente")));
         Json c = config();
@@ -601,4 +601,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestOpciones)
+#include "sesion/router/rutas.h"
 #include "test_opciones.moc"

@@ -81,7 +81,7 @@ class TestSeriesCobro : public QObject {
     // The hub's "Series y Cobros" card, as the user reaches it.
     SeriesCobro *abrir() {
         e_->sesion().opcionesDesbloqueadas = true;
-        router().go(QStringLiteral("/opciones"));
+        router().go(QString(qx::rutas::kOpciones));
         auto *hub = qobject_cast<OpcionesScreen *>(router().paginaActual());
         if (!hub) return nullptr;
         hub->cards()[5].onTap();
@@ -454,4 +454,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestSeriesCobro)
+#include "sesion/router/rutas.h"
 #include "test_series_cobro.moc"

@@ -37,7 +37,7 @@ private Q_SLOTS:
         e_ = std::make_unique<EntornoHorario>();
         // The options open behind the administrator unlock.
         e_->app->sesion().opcionesDesbloqueadas = true;
-        e_->app->router().go(QStringLiteral("/opciones/usuarios"));
+        e_->app->router().go(QString(qx::rutas::kOpcionesUsuarios));
         QTRY_VERIFY(pantalla());
         QTRY_COMPARE(pantalla()->tarjetas().size(), 4);
     }
@@ -121,4 +121,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestUsuariosScreen)
+#include "sesion/router/rutas.h"
 #include "test_usuarios_screen.moc"

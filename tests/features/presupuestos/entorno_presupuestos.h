@@ -7,6 +7,7 @@
 #include "app/quexal_app.h"
 #include "core/util/uuid.h"
 #include "features/presupuestos/editor_presupuesto_capitulado_screen.h"
+#include "sesion/router/rutas.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/entorno_app.h"
@@ -107,7 +108,7 @@ struct EntornoPresupuestos : EntornoPantallaDe<BackendPresupuestos> {
 
     // Opens the editor of `id` as the list does (pushed over the list) and waits for it.
     qx::EditorPresupuestoCapituladoScreen *abrir(const std::string &id, bool cargado = true) {
-        app->router().go(QStringLiteral("/gestion/presupuestos-capitulados"));
+        app->router().go(QString(qx::rutas::kGestionPresupuestosCapitulados));
         app->router().push(QStringLiteral("/gestion/presupuestos-capitulados/") +
                            QString::fromStdString(id));
         auto *ed = qobject_cast<qx::EditorPresupuestoCapituladoScreen *>(pagina());

@@ -236,7 +236,7 @@ private Q_SLOTS:
 
         ed->findChild<QAbstractButton *>("atrasPresupuesto")->click();
         QTRY_COMPARE(e.app->router().ubicacion(),
-                     QStringLiteral("/gestion/presupuestos-capitulados"));
+                     QString(qx::rutas::kGestionPresupuestosCapitulados));
     }
 
     // The invoice was stored but the program stopped before the marks: opening the
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QTest::keyClicks(titulo, QStringLiteral(" 2"));
         ed->findChild<QAbstractButton *>("atrasPresupuesto")->click();
         QTRY_COMPARE(e.app->router().ubicacion(),
-                     QStringLiteral("/gestion/presupuestos-capitulados"));
+                     QString(qx::rutas::kGestionPresupuestosCapitulados));
         QTRY_COMPARE(e.fila(p.id).at("titulo").get<std::string>(), std::string("Reforma bano 2"));
     }
 
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(t->text().startsWith(mensaje));
         botonPresupuesto(ed, "volverFallo")->click();
         QTRY_COMPARE(e.app->router().ubicacion(),
-                     QStringLiteral("/gestion/presupuestos-capitulados"));
+                     QString(qx::rutas::kGestionPresupuestosCapitulados));
     }
 
     // The stored client stays through other changes; the close icon removes it; blank
@@ -632,4 +632,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestEditorPresupuesto)
+#include "sesion/router/rutas.h"
 #include "test_editor_presupuesto.moc"

@@ -106,7 +106,7 @@ class TestListaPresupuestos : public QObject {
     QString propuesto_;
 
     ListaPresupuestosCapituladosScreen *
-    abrirLista(const QString &ruta = QStringLiteral("/gestion/presupuestos-capitulados")) {
+    abrirLista(const QString &ruta = QString(qx::rutas::kGestionPresupuestosCapitulados)) {
         e_->app->router().go(ruta);
         auto *l = qobject_cast<ListaPresupuestosCapituladosScreen *>(e_->pagina());
         if (!l) return nullptr;
@@ -170,7 +170,7 @@ private Q_SLOTS:
 
         auto *l = abrirLista();
         QVERIFY(l);
-        QCOMPARE(l->rutaVolver(), QStringLiteral("/"));
+        QCOMPARE(l->rutaVolver(), QString(qx::rutas::kInicio));
         l->botonBc3()->click();
         QVERIFY(responderAbrirLista(ruta));
         EditorPresupuestoCapituladoScreen *ed = nullptr;
@@ -202,7 +202,7 @@ private Q_SLOTS:
                     .contains(QStringLiteral("según proyecto técnico")));
 
         // Back on the list, the card prints the budget: every chapter and the grand total.
-        e_->app->router().go(QStringLiteral("/gestion/presupuestos-capitulados"));
+        e_->app->router().go(QString(qx::rutas::kGestionPresupuestosCapitulados));
         l = qobject_cast<ListaPresupuestosCapituladosScreen *>(e_->pagina());
         QVERIFY(l);
         QTRY_COMPARE(numerosMostrados(l), std::vector<QString>{QStringLiteral("PC-0001")});
@@ -362,9 +362,9 @@ private Q_SLOTS:
                 "aceptado");
         fechado(*e_, QStringLiteral("2024-12-31T22:59:00Z"), "Nochevieja", std::nullopt, "enviado");
         fechado(*e_, QStringLiteral("2024-12-31T23:00:00Z"), "Año nuevo");
-        auto *l = abrirLista(QStringLiteral("/informes/presupuestos-capitulados"));
+        auto *l = abrirLista(QString(qx::rutas::kInformesPresupuestosCapitulados));
         QVERIFY(l);
-        QCOMPARE(l->rutaVolver(), QStringLiteral("/informes"));
+        QCOMPARE(l->rutaVolver(), QString(qx::rutas::kInformes));
         const int anio = QDate::currentDate().year();
         QComboBox *anios = l->filtro()->desplegableAnio();
         QTRY_COMPARE(anios->count(), anio - 2021 + 1);
@@ -429,4 +429,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestListaPresupuestos)
+#include "sesion/router/rutas.h"
 #include "test_lista_presupuestos.moc"

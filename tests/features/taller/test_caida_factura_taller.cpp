@@ -107,7 +107,7 @@ private Q_SLOTS:
         qxtest::EntornoPantalla e(std::move(op));
         e.entrarAdministrador();
         e.mostrar(1100, 700);
-        e.app->router().go(QStringLiteral("/"));
+        e.app->router().go(QString(qx::rutas::kInicio));
         const Json esperado = facturaGuardada ? Json(facturaId) : Json(nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(
             filasCaidaTaller(b, "pedidos_citas", empresaId)[0]["factura_id"].is_null(), 10000);
@@ -144,4 +144,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestCaidaFacturaTaller)
+#include "sesion/router/rutas.h"
 #include "test_caida_factura_taller.moc"

@@ -73,7 +73,7 @@ Reparacion reparacionDetalle(EntornoTaller &e, std::optional<double> presupuesto
 
 // Opens the record's sheet by tapping its card on the workshop screen.
 DetalleTallerSheet *abrirDetallePrueba(EntornoTaller &e) {
-    e.app->router().go(QStringLiteral("/taller"));
+    e.app->router().go(QString(qx::rutas::kTaller));
     QWidget *tarjeta = nullptr;
     for (int i = 0; i < 100 && !tarjeta; ++i) {
         QTest::qWait(20);
@@ -338,4 +338,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestDetalleTaller)
+#include "sesion/router/rutas.h"
 #include "test_detalle_taller.moc"

@@ -58,7 +58,7 @@ private Q_SLOTS:
         c.impresoraComandaNombre = "Taller";
         e.sesion().tenantConfig = c;
         e.mostrar(1100, 700);
-        e.app->router().go(QStringLiteral("/"));
+        e.app->router().go(QString(qx::rutas::kInicio));
         auto &app = e.app;
 
         // The home screen started the station.
@@ -97,4 +97,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestEstacionTallerApp)
+#include "sesion/router/rutas.h"
 #include "test_estacion_taller_app.moc"

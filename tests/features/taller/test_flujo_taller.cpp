@@ -78,7 +78,7 @@ class TestFlujoTaller : public QObject {
 private Q_SLOTS:
     void repararConFotosYCita() {
         EntornoTaller e;
-        e.app->router().go(QStringLiteral("/taller"));
+        e.app->router().go(QString(qx::rutas::kTaller));
         QTRY_VERIFY(qobject_cast<TallerScreen *>(e.pagina()));
         QWidget *izq = e.pagina()->findChild<QWidget *>(QStringLiteral("panelReparaciones"));
         QTRY_COMPARE(textoAvisoPanel(izq), QString("No hay reparaciones todavía."));
@@ -233,7 +233,7 @@ private Q_SLOTS:
         d->reject();
 
         // The full list as a page: the invoiced repair stays, the other goes.
-        e.app->router().go(QStringLiteral("/gestion/reparaciones"));
+        e.app->router().go(QString(qx::rutas::kGestionReparaciones));
         QWidget *lista = e.pagina();
         QTRY_COMPARE(tarjetasEn(lista), 2);
         QCOMPARE(lista->findChild<QLabel *>(QStringLiteral("cuentaResultados"))->text(),
@@ -299,4 +299,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestFlujoTaller)
+#include "sesion/router/rutas.h"
 #include "test_flujo_taller.moc"

@@ -14,6 +14,7 @@
 #include "features/tpv/zona_opciones.h"
 #include "features/tpv/zona_productos.h"
 #include "features/tpv/zona_ticket.h"
+#include "sesion/router/rutas.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
@@ -70,7 +71,7 @@ public:
         app->ventana().resize(1280, 800);
         app->ventana().show();
         QApplication::setActiveWindow(&app->ventana());
-        app->router().go(QStringLiteral("/ventas/tpv"));
+        app->router().go(QString(qx::rutas::kVentasTpv));
         auto *t = qobject_cast<qx::TpvScreen *>(app->router().paginaActual());
         if (!t) return nullptr;
         const bool conCatalogo = QTest::qWaitFor(

@@ -218,7 +218,7 @@ private Q_SLOTS:
                      esperados.mid(0, porPagina(t->zonaProductos())));
         qx::CatalogoPorPaginas &catalogo =
             e_->estado().catalogo(e_->app->repositorios(), e_->app->sesion().empresaId);
-        e_->app->router().go(QStringLiteral("/"));
+        e_->app->router().go(QString(qx::rutas::kInicio));
         QTRY_VERIFY(!t);
         const int lecturas = catalogo.lecturas();
 
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QTest::qWait(800);
         QCOMPARE(catalogo.lecturas(), lecturas);
 
-        e_->app->router().go(QStringLiteral("/ventas/tpv"));
+        e_->app->router().go(QString(qx::rutas::kVentasTpv));
         t = qobject_cast<qx::TpvScreen *>(e_->app->router().paginaActual());
         QVERIFY(t);
         qx::ZonaProductos *z = t->zonaProductos();
@@ -256,12 +256,12 @@ private Q_SLOTS:
             });
         e_->app->ventana().resize(1280, 800);
         e_->app->ventana().show();
-        e_->app->router().go(QStringLiteral("/ventas/tpv"));
+        e_->app->router().go(QString(qx::rutas::kVentasTpv));
         QPointer<qx::TpvScreen> t = qobject_cast<qx::TpvScreen *>(e_->app->router().paginaActual());
         QVERIFY(t);
         auto *mensaje = t->zonaProductos()->findChild<QLabel *>("mensajeProductos");
         QTRY_VERIFY(mensaje->isVisible() && mensaje->text().startsWith("Error: "));
-        e_->app->router().go(QStringLiteral("/"));
+        e_->app->router().go(QString(qx::rutas::kInicio));
         QTRY_VERIFY(!t);
 
         qx::sqlite::registrarRpcsCatalogo(*e_->backend);
@@ -275,4 +275,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestCatalogoTpv)
+#include "sesion/router/rutas.h"
 #include "test_catalogo_tpv.moc"

@@ -551,7 +551,7 @@ private Q_SLOTS:
         pulsarTpv(t, idTpv("producto_", AGUA_TPV));
         pulsarTpv(t, idTpv("producto_", AGUA_TPV));
         QTRY_COMPARE(e_->lineas().size(), std::size_t(2));
-        e_->app->router().go(QStringLiteral("/"));
+        e_->app->router().go(QString(qx::rutas::kInicio));
         QTest::qWait(20);
         t = e_->abrir();
         QVERIFY(t);
@@ -566,7 +566,7 @@ private Q_SLOTS:
         QTRY_COMPARE(e_->lineas(), std::vector<LineaTPV>{taller});
         QVERIFY(e_->estado().lineasInyectadas.value().empty());
 
-        e_->app->router().go(QStringLiteral("/"));
+        e_->app->router().go(QString(qx::rutas::kInicio));
         e_->estado().lineasInyectadas = std::vector<LineaTPV>{taller, taller};
         QCOMPARE(e_->lineas().size(), std::size_t(1));
         t = e_->abrir();
@@ -817,4 +817,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestTpvScreen)
+#include "sesion/router/rutas.h"
 #include "test_tpv_screen.moc"

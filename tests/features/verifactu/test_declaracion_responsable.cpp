@@ -109,7 +109,7 @@ private Q_SLOTS:
     // At its route, the page shows the producer's settings and the values the XML sends;
     // the version shows as dots until it arrives, then in items c) and k).
     void pagina() {
-        app_->router().go(QStringLiteral("/opciones/declaracion-responsable"));
+        app_->router().go(QString(qx::rutas::kOpcionesDeclaracionResponsable));
         auto *p = qobject_cast<DeclaracionResponsableScreen *>(app_->router().paginaActual());
         QVERIFY(p);
         const QStringList antes = textos(p);
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QFETCH(bool, esperarVersion);
         QFETCH(QString, version);
         QGuiApplication::clipboard()->clear();
-        app_->router().go(QStringLiteral("/opciones/declaracion-responsable"));
+        app_->router().go(QString(qx::rutas::kOpcionesDeclaracionResponsable));
         auto *p = qobject_cast<DeclaracionResponsableScreen *>(app_->router().paginaActual());
         QVERIFY(p);
         if (esperarVersion) QTRY_COMPARE(p->version(), version);
@@ -177,26 +177,27 @@ private Q_SLOTS:
 
     // Back returns to the page below; with nothing below, to the modules page.
     void volver() {
-        app_->router().go(QStringLiteral("/"));
+        app_->router().go(QString(qx::rutas::kInicio));
         app_->sesion().opcionesDesbloqueadas = true;
-        app_->router().push(QStringLiteral("/opciones/declaracion-responsable"));
+        app_->router().push(QString(qx::rutas::kOpcionesDeclaracionResponsable));
         auto *p = qobject_cast<DeclaracionResponsableScreen *>(app_->router().paginaActual());
         QVERIFY(p);
         p->botonVolver()->click();
-        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/"));
+        QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kInicio));
 
         // A page with an empty history behind it (built on its own over a page that is
         // not a starting place).
-        app_->router().go(QStringLiteral("/consultar"));
+        app_->router().go(QString(qx::rutas::kConsultar));
         QVERIFY(app_->router().pop() == false);
         auto *suelta = new DeclaracionResponsableScreen(app_->contexto());
         std::unique_ptr<QWidget> guarda(suelta);
         QVERIFY(!app_->router().canPop());
         app_->sesion().opcionesDesbloqueadas = true;
         suelta->botonVolver()->click();
-        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/opciones/modulos"));
+        QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kOpcionesModulos));
     }
 };
 
 QTEST_MAIN(TestDeclaracionResponsable)
+#include "sesion/router/rutas.h"
 #include "test_declaracion_responsable.moc"

@@ -70,17 +70,17 @@ inline Documento documentoCompleto() {
     d.montoCobrado = 12.5;
     d.fechaCobro = QDateTime(QDate(2025, 7, 1), QTime(9, 0), Qt::LocalTime);
     d.metodoCobro = "bizum";
-    d.verifactuHuella = std::string(64, 'A');
-    d.verifactuHuellaAnterior = std::string(64, 'B');
-    d.verifactuEsPrimera = false;
-    d.verifactuFechaHoraGen = QDateTime(QDate(2024, 12, 31), QTime(23, 30, 15), Qt::UTC);
-    d.verifactuHusoHorario = "+01:00";
-    d.verifactuEstadoEnvio = qx::EstadoEnvio::rechazada;
-    d.verifactuTipoFactura = "F1";
-    d.verifactuEsRectificativa = false;
-    d.verifactuBloqueada = true;
-    d.verifactuCsvAeat = "CSV123";
-    d.verifactuErrorEnvio = "Error 1100";
+    d.verifactu.huella = std::string(64, 'A');
+    d.verifactu.huellaAnterior = std::string(64, 'B');
+    d.verifactu.esPrimera = false;
+    d.verifactu.fechaHoraGen = QDateTime(QDate(2024, 12, 31), QTime(23, 30, 15), Qt::UTC);
+    d.verifactu.husoHorario = "+01:00";
+    d.verifactu.estadoEnvio = qx::EstadoEnvio::rechazada;
+    d.verifactu.tipoFactura = "F1";
+    d.verifactu.esRectificativa = false;
+    d.verifactu.bloqueada = true;
+    d.verifactu.csvAeat = "CSV123";
+    d.verifactu.errorEnvio = "Error 1100";
     return d;
 }
 
@@ -134,17 +134,17 @@ inline Ticket ticketRectificativo() {
     t.facturaId = "7d0c2a1e-3333-4a8e-9f00-000000000001";
     t.clienteId = "c0ffee00-0000-4000-8000-000000000001";
     t.observaciones = "Devolución";
-    t.verifactuHuella = std::string(64, 'C');
-    t.verifactuHuellaAnterior = std::string(64, 'D');
-    t.verifactuEsPrimera = false;
-    t.verifactuFechaHoraGen = QDateTime(QDate(2025, 12, 31), QTime(22, 30, 1), Qt::UTC);
-    t.verifactuHusoHorario = "+01:00";
-    t.verifactuEstadoEnvio = qx::EstadoEnvio::aceptada;
-    t.verifactuTipoFactura = "R5";
-    t.verifactuEsRectificativa = true;
-    t.verifactuBloqueada = true;
-    t.verifactuCsvAeat = "A-CSV";
-    t.verifactuErrorEnvio = "";
+    t.verifactu.huella = std::string(64, 'C');
+    t.verifactu.huellaAnterior = std::string(64, 'D');
+    t.verifactu.esPrimera = false;
+    t.verifactu.fechaHoraGen = QDateTime(QDate(2025, 12, 31), QTime(22, 30, 1), Qt::UTC);
+    t.verifactu.husoHorario = "+01:00";
+    t.verifactu.estadoEnvio = qx::EstadoEnvio::aceptada;
+    t.verifactu.tipoFactura = "R5";
+    t.verifactu.esRectificativa = true;
+    t.verifactu.bloqueada = true;
+    t.verifactu.csvAeat = "A-CSV";
+    t.verifactu.errorEnvio = "";
     return t;
 }
 

@@ -50,13 +50,14 @@ Json vistaDocumento(const Documento &d) {
         {"montoCobrado", d.montoCobrado},
         {"fechaCobro", momento(d.fechaCobro)},
         {"metodoCobro", texto(d.metodoCobro)},
-        {"verifactuHuella", texto(d.verifactuHuella)},
-        {"verifactuEsPrimera", d.verifactuEsPrimera},
-        {"verifactuFechaHoraGen", momento(d.verifactuFechaHoraGen)},
-        {"verifactuEstadoEnvio", qx::texto(d.verifactuEstadoEnvio)},
-        {"verifactuTipoFactura", texto(d.verifactuTipoFactura)},
-        {"verifactuEsRectificativa", d.verifactuEsRectificativa},
-        {"verifactuBloqueada", d.verifactuBloqueada},
+        {"verifactuHuella", texto(d.verifactu.huella)},
+        {"verifactuEsPrimera", d.verifactu.esPrimera},
+        {"verifactuFechaHoraGen", momento(d.verifactu.fechaHoraGen)},
+        {"verifactuEstadoEnvio",
+         d.verifactu.estadoEnvio ? Json(qx::texto(*d.verifactu.estadoEnvio)) : Json(nullptr)},
+        {"verifactuTipoFactura", texto(d.verifactu.tipoFactura)},
+        {"verifactuEsRectificativa", d.verifactu.esRectificativa},
+        {"verifactuBloqueada", d.verifactu.bloqueada},
     };
 }
 
@@ -310,8 +311,8 @@ private Q_SLOTS:
         Documento d = caso == 1 ? documentoCompleto() : documentoMinimo();
         if (caso == 2) {
             d.diagnostico = "";
-            d.verifactuHuella = "";
-            d.verifactuErrorEnvio = "";
+            d.verifactu.huella = "";
+            d.verifactu.errorEnvio = "";
         }
         const Json fila = d.toRow("e1");
         std::string real;

@@ -76,8 +76,8 @@ private Q_SLOTS:
         cambiado.diagnostico.reset();
         cambiado.estadoEquipo.reset();
         cambiado.trabajoRealizado.reset();
-        cambiado.verifactuHuella.reset();
-        cambiado.verifactuCsvAeat.reset();
+        cambiado.verifactu.huella.reset();
+        cambiado.verifactu.csvAeat.reset();
         cambiado.observaciones.reset();
         // A fingerprinted invoice keeps its amounts; what is collected may change.
         cambiado.montoCobrado = 99;
@@ -86,8 +86,8 @@ private Q_SLOTS:
         QCOMPARE_JSON(Json(*leido.diagnostico), "No enciende");
         QCOMPARE_JSON(Json(*leido.estadoEquipo), "Golpe en la tapa");
         QCOMPARE_JSON(Json(*leido.trabajoRealizado), "Cambio de fuente");
-        QCOMPARE_JSON(Json(*leido.verifactuHuella), std::string(64, 'A'));
-        QCOMPARE_JSON(Json(*leido.verifactuCsvAeat), "CSV123");
+        QCOMPARE_JSON(Json(*leido.verifactu.huella), std::string(64, 'A'));
+        QCOMPARE_JSON(Json(*leido.verifactu.csvAeat), "CSV123");
         QVERIFY(!leido.observaciones);
         QCOMPARE(leido.montoCobrado, 99.0);
     }
@@ -121,7 +121,7 @@ private Q_SLOTS:
             // No record: the column stays empty in the table and reads as pending.
             QCOMPARE_JSON(fila["verifactu_estado_envio"], nullptr);
             QCOMPARE_JSON(fila["verifactu_tipo_factura"], "F2");
-            t.verifactuEstadoEnvio = qx::EstadoEnvio::pendiente;
+            t.verifactu.estadoEnvio = qx::EstadoEnvio::pendiente;
         }
         QVERIFY(fila.contains("created_at"));
         const Ticket leido = Ticket::fromRow(fila);
@@ -150,7 +150,7 @@ private Q_SLOTS:
             QVERIFY(leido == esperado);
         } else if (tabla == QLatin1String("tickets")) {
             Ticket esperado = Ticket::fromMap(id, Json::object());
-            esperado.verifactuEstadoEnvio = qx::EstadoEnvio::pendiente;
+            esperado.verifactu.estadoEnvio = qx::EstadoEnvio::pendiente;
             Ticket leido = Ticket::fromRow(fila);
             leido.fechaHora = esperado.fechaHora;
             QVERIFY(leido == esperado);

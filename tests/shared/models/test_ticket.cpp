@@ -38,18 +38,18 @@ Json vistaTicket(const Ticket &t) {
         {"camareroId", texto(t.camareroId)},
         {"operadorNombre", texto(t.operadorNombre)},
         {"observaciones", texto(t.observaciones)},
-        {"verifactuHuella", texto(t.verifactuHuella)},
-        {"verifactuHuellaAnterior", texto(t.verifactuHuellaAnterior)},
-        {"verifactuEsPrimera", t.verifactuEsPrimera},
-        {"verifactuFechaHoraGen", momento(t.verifactuFechaHoraGen)},
-        {"verifactuHusoHorario", texto(t.verifactuHusoHorario)},
+        {"verifactuHuella", texto(t.verifactu.huella)},
+        {"verifactuHuellaAnterior", texto(t.verifactu.huellaAnterior)},
+        {"verifactuEsPrimera", t.verifactu.esPrimera},
+        {"verifactuFechaHoraGen", momento(t.verifactu.fechaHoraGen)},
+        {"verifactuHusoHorario", texto(t.verifactu.husoHorario)},
         {"verifactuEstadoEnvio",
-         t.verifactuEstadoEnvio ? Json(qx::texto(*t.verifactuEstadoEnvio)) : Json(nullptr)},
-        {"verifactuTipoFactura", t.verifactuTipoFactura},
-        {"verifactuEsRectificativa", t.verifactuEsRectificativa},
-        {"verifactuBloqueada", t.verifactuBloqueada},
-        {"verifactuCsvAeat", texto(t.verifactuCsvAeat)},
-        {"verifactuErrorEnvio", texto(t.verifactuErrorEnvio)},
+         t.verifactu.estadoEnvio ? Json(qx::texto(*t.verifactu.estadoEnvio)) : Json(nullptr)},
+        {"verifactuTipoFactura", texto(t.verifactu.tipoFactura)},
+        {"verifactuEsRectificativa", t.verifactu.esRectificativa},
+        {"verifactuBloqueada", t.verifactu.bloqueada},
+        {"verifactuCsvAeat", texto(t.verifactu.csvAeat)},
+        {"verifactuErrorEnvio", texto(t.verifactu.errorEnvio)},
     };
 }
 
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QFETCH(bool, conRegistro);
         Ticket t = conRegistro ? ticketRectificativo() : ticketVenta();
         const Ticket leido = Ticket::fromRow(Json::parse(t.toRow("e1").dump()));
-        if (!conRegistro) t.verifactuEstadoEnvio = qx::EstadoEnvio::pendiente;
+        if (!conRegistro) t.verifactu.estadoEnvio = qx::EstadoEnvio::pendiente;
         QCOMPARE_JSON(vistaTicket(leido), vistaTicket(t));
         QVERIFY(leido == t);
     }
@@ -304,85 +304,28 @@ private Q_SLOTS:
         QCOMPARE(l.baseImponible() + l.cuotaIva(), precio * cantidad);
     }
 
-    // Attaching a record: given values replace, left-out ones keep the ticket's (or
-    // empty for the four always-taken fields), qx::nulo clears the previous fingerprint.
-    void copyWith_data() {
-        QTest::addColumn<int>("caso");
-        QTest::addColumn<QString>("esperado");
-        // Fields: huella, anterior, primera, generacion, huso, rectificativa, tipo
-        QTest::newRow("sin anterior conserva el del ticket")
-            << 0 << "[\"H\",\"PREV\",true,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
-        QTest::newRow("anterior dado")
-            << 1
-            << "[\"H\",\"NUEVA\",false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
-        QTest::newRow("anterior nulo explicito")
-            << 2 << "[\"H\",null,false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
-        QTest::newRow("anterior de un opcional vacio con siHay")
-            << 3
-            << "[\"H\",\"PREV\",false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
-        QTest::newRow("anterior de un opcional vacio tal cual")
-            << 4 << "[\"H\",null,false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
-        QTest::newRow("tipo y rectificativa dados")
-            << 5
-            << "[\"H\",\"PREV\",false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",false,\"F2\"]";
-        QTest::newRow("nada dado") << 6 << "[null,\"PREV\",false,\"nada\",null,true,\"R5\"]";
-    }
+    // Attaching a record: the record given is the ticket's, whatever it held before,
+    // with its submission state pendiente and locked; nothing else of the ticket moves.
     void copyWith() {
-        QFETCH(int, caso);
-        QFETCH(QString, esperado);
         Ticket t = ticketVenta();
-        t.verifactuHuellaAnterior = "PREV";
-        t.verifactuEsRectificativa = true;
-        t.verifactuTipoFactura = "R5";
-        t.verifactuHuella = "VIEJA";
-        const QDateTime gen(QDate(2025, 6, 1), QTime(10, 0), Qt::UTC);
-        Ticket::RegistroVerifactu r;
-        r.verifactuHuella = "H";
-        r.verifactuFechaHoraGen = gen;
-        r.verifactuHusoHorario = "+02:00";
-        switch (caso) {
-        case 0:
-            r.verifactuEsPrimera = true;
-            break;
-        case 1:
-            r.verifactuHuellaAnterior = "NUEVA";
-            break;
-        case 2:
-            r.verifactuHuellaAnterior = qx::nulo;
-            break;
-        case 3:
-            r.verifactuHuellaAnterior = qx::Opcional<std::string>::siHay(std::nullopt);
-            break;
-        case 4:
-            r.verifactuHuellaAnterior = qx::Opcional<std::string>::tal(std::nullopt);
-            break;
-        case 5:
-            r.verifactuTipoFactura = "F2";
-            r.verifactuEsRectificativa = false;
-            break;
-        case 6:
-            r = {};
-            break;
-        }
+        t.verifactu.huella = "VIEJA";
+        t.verifactu.huellaAnterior = "PREV";
+        t.verifactu.csvAeat = "CSV";
+        qx::RegistroVerifactu r;
+        r.huella = "H";
+        r.fechaHoraGen = QDateTime(QDate(2025, 6, 1), QTime(10, 0), Qt::UTC);
+        r.husoHorario = "+02:00";
+        r.tipoFactura = "R5";
+        r.esRectificativa = true;
+        r.estadoEnvio = qx::EstadoEnvio::rechazada;
         const Ticket c = t.copyWith(r);
-        const Json v = vistaTicket(c);
-        const Json real = {v["verifactuHuella"],      v["verifactuHuellaAnterior"],
-                           v["verifactuEsPrimera"],   v["verifactuFechaHoraGen"],
-                           v["verifactuHusoHorario"], v["verifactuEsRectificativa"],
-                           v["verifactuTipoFactura"]};
-        QCOMPARE_JSON(real, json(esperado));
-        QCOMPARE_JSON(v["verifactuEstadoEnvio"], "pendiente");
-        QCOMPARE_JSON(v["verifactuBloqueada"], true);
-        // Nothing else moves.
-        Json antes = vistaTicket(t), despues = v;
-        for (const char *k :
-             {"verifactuHuella", "verifactuHuellaAnterior", "verifactuEsPrimera",
-              "verifactuFechaHoraGen", "verifactuHusoHorario", "verifactuEsRectificativa",
-              "verifactuTipoFactura", "verifactuEstadoEnvio", "verifactuBloqueada"}) {
-            antes.erase(k);
-            despues.erase(k);
-        }
-        QCOMPARE_JSON(despues, antes);
+        qx::RegistroVerifactu esperado = r;
+        esperado.estadoEnvio = qx::EstadoEnvio::pendiente;
+        esperado.bloqueada = true;
+        QVERIFY(c.verifactu == esperado);
+        Ticket sinRegistro = c;
+        sinRegistro.verifactu = t.verifactu;
+        QCOMPARE_JSON(vistaTicket(sinRegistro), vistaTicket(t));
     }
 
     void listaSaltaFilasMalas() {

@@ -212,8 +212,8 @@ private Q_SLOTS:
 
     void facturaConHuellaLlevaQr() {
         Documento d = documento(TipoDocumento::factura, "F2025/0007");
-        d.verifactuHuella = std::string(64, 'A');
-        d.verifactuCsvAeat = "CSV123ABC";
+        d.verifactu.huella = std::string(64, 'A');
+        d.verifactu.csvAeat = "CSV123ABC";
         const QByteArray pdf = qxtest::esperar(DocumentoPdf::generar(d, empresaDocumentoPdf()));
         const QString t = todo(pdf);
         QVERIFY(
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QFETCH(bool, huella);
         QFETCH(QString, cif);
         Documento d = documento(tipo, "X1");
-        if (huella) d.verifactuHuella = "H";
+        if (huella) d.verifactu.huella = "H";
         TenantConfig c = empresaDocumentoPdf();
         c.cif = cif.toStdString();
         QVERIFY(!DocumentoPdf::enlaceQr(d, c));

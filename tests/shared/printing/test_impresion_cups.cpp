@@ -24,7 +24,7 @@ qx::Ticket venta() {
     t.lineas = {linea("Menú del día", 12.5, 2, 10), linea("Refresco", 2.2, 3, 21)};
     t.total = 31.6;
     t.metodoPago = "tarjeta";
-    t.verifactuHuella = "0A1B2C";
+    t.verifactu.huella = "0A1B2C";
     return t;
 }
 

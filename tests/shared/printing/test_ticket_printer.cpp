@@ -42,7 +42,7 @@ qx::Ticket ventaTicketPrinter() {
     t.efectivoEntregado = 20;
     t.cambio = 7.65;
     t.operadorNombre = "Ana";
-    t.verifactuHuella = "ABCDEF";
+    t.verifactu.huella = "ABCDEF";
     return t;
 }
 
@@ -264,7 +264,7 @@ private Q_SLOTS:
         {
             qx::Ticket t = ventaTicketPrinter();
             t.numero = "R2025/0001";
-            t.verifactuEsRectificativa = true;
+            t.verifactu.esRectificativa = true;
             for (auto &l : t.lineas) l.precio = -l.precio;
             t.total = -12.35;
             QTest::newRow("rectificativa")
@@ -275,7 +275,7 @@ private Q_SLOTS:
         }
         {
             qx::Ticket t = ventaTicketPrinter();
-            t.verifactuHuella.reset();
+            t.verifactu.huella.reset();
             t.operadorNombre = "";
             qx::TenantConfig c = empresaTicketPrinter();
             c.mensajeTicket = "Vuelve pronto";
@@ -327,7 +327,7 @@ private Q_SLOTS:
         qx::Ticket t = ventaTicketPrinter();
         t.lineas = lineas;
         t.total = qx::DesgloseIva::deTicket(lineas).total;
-        t.verifactuEsRectificativa = t.total < 0;
+        t.verifactu.esRectificativa = t.total < 0;
         const QStringList texto =
             textoPdf(esperar(impresoraTicketPrinter()->generarPdfBytes(t, empresaTicketPrinter())));
         static const QRegularExpression fila(
@@ -352,7 +352,7 @@ private Q_SLOTS:
     void rectificativoYCopia() {
         qx::Ticket r = ventaTicketPrinter();
         r.numero = "T2025/0009";
-        r.verifactuEsRectificativa = true;
+        r.verifactu.esRectificativa = true;
         r.observaciones = "Ticket rectificativo de ticket Nº: T2025/0007";
         for (auto &l : r.lineas) l.precio = -l.precio;
         r.total = -12.35;
@@ -389,7 +389,7 @@ private Q_SLOTS:
     void qrDelRecibo() {
         auto imp = impresoraTicketPrinter();
         qx::Ticket t = ventaTicketPrinter();
-        t.verifactuEntorno = "preproduccion";
+        t.verifactu.entorno = "preproduccion";
         const QByteArray pdf = esperar(imp->generarPdfBytes(t, empresaTicketPrinter()));
         const QString enlace = QStringLiteral(
             "https://prewww2.aeat.es/wlpl/TIKE-CONT/ValidarQR?nif=B98765430&numserie=T2025%2F0007"

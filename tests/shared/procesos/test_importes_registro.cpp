@@ -254,7 +254,7 @@ private Q_SLOTS:
                         linea("Sello", 1, 1, 0), linea("Bocadillo", 3.333, 1, 21)};
         venta.metodoPago = "tarjeta";
         const qx::Ticket vendido = qxtest::esperar(repo.crearTicket(venta));
-        QVERIFY(vendido.verifactuHuella);
+        QVERIFY(vendido.verifactu.huella);
         // 1,58 + 3,60 at 10 % = 5,18: base 4,71, VAT 0,47; 1,00 at 0 %; 3,33 at 21 %: base
         // 2,75, VAT 0,58. Total 9,51, VAT 1,05.
         const QStringList grupos{"10.00:4.71:0.47", "-:1.00:0.00", "21.00:2.75:0.58"};
@@ -286,7 +286,7 @@ private Q_SLOTS:
         // Its rectification: the exact negation, naming the ticket it corrects.
         const qx::Ticket abono =
             qxtest::esperar(repo.crearTicketRectificativo(std::nullopt, guardado));
-        QVERIFY(abono.verifactuHuella);
+        QVERIFY(abono.verifactu.huella);
         const Json filaAbono = enviado("tickets", abono.id);
         const QString xml =
             comprobarRegistro(filaAbono, abono.numero, "R5", "-1.05", "-9.51",
@@ -328,7 +328,7 @@ private Q_SLOTS:
                         linea("Arandela", 0.5, 1, 21), linea("Agua", 0.35, 4.5, 10),
                         linea("Libro", 19.99, 1.5, 4, 15), linea("Pan", 2.22, 1, 5)},
                        std::nullopt, qx::TipoDocumento::factura));
-        QVERIFY(emitida.verifactuHuella);
+        QVERIFY(emitida.verifactu.huella);
         // 21 %: 1,50 → 0,315 → 0,32 (not 3 × 0,11); 10 %: 1,58 → 0,16; 4 %: 29,985 − 15 %
         // = 25,49 → 1,02; 5 %: 2,22 → 0,11. Subtotal 30,79, VAT 1,61, total 32,40.
         const QStringList grupos{"21.00:1.50:0.32", "10.00:1.58:0.16", "4.00:25.49:1.02",

@@ -309,7 +309,7 @@ private Q_SLOTS:
         const Json tickets = m.tickets();
         QCOMPARE(tickets.size(), 1u);
         QCOMPARE(tickets.at(0)["numero"], Json("T2025/0001"));
-        QCOMPARE(tickets.at(0)["verifactu_huella"], Json(*r.ticket->verifactuHuella));
+        QCOMPARE(tickets.at(0)["verifactu_huella"], Json(*r.ticket->verifactu.huella));
         QCOMPARE(m.b.contador("tickets"), 1LL);
         QVERIFY(filasCocina().empty());
         QCOMPARE(m.caja()["num_tickets"].get<int>(), 1);
@@ -321,7 +321,7 @@ private Q_SLOTS:
         // the ticket that has its record keeps it (no second fingerprint nor chain link).
         esperar(p.cobrar(efectivo(0, 0)));
         QCOMPARE(m.tickets().size(), 1u);
-        QCOMPARE(m.tickets().at(0)["verifactu_huella"], Json(*r.ticket->verifactuHuella));
+        QCOMPARE(m.tickets().at(0)["verifactu_huella"], Json(*r.ticket->verifactu.huella));
         QCOMPARE(m.b.filas("verifactu_cadena").size(), 1u);
         QCOMPARE(m.caja()["num_tickets"].get<int>(), 1);
         QCOMPARE(stock(), 7.0);
@@ -386,7 +386,7 @@ private Q_SLOTS:
             qx::BackendError(qx::codigos::ocupado, "La base de datos está ocupada"));
         const qx::ResultadoCobro r = esperar(p.cobrar(efectivo(0, 0)));
         QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
-        QVERIFY(!r.ticket->verifactuHuella);
+        QVERIFY(!r.ticket->verifactu.huella);
         QVERIFY(m.b.backend.fallos().llamadas("obtener_huella_anterior") > 5);  // retried
         Json t = m.tickets().at(0);
         QVERIFY(t["verifactu_huella"].is_null());

@@ -199,7 +199,7 @@ private Q_SLOTS:
         const Documento d =
             crear(repo, cliente(b), {lineaDocumentoRepository("", 100, 1)}, TipoDocumento::factura);
         const Json fila = b.fila("documentos", d.id);
-        QCOMPARE(fila["verifactu_huella"], Json(*d.verifactuHuella));
+        QCOMPARE(fila["verifactu_huella"], Json(*d.verifactu.huella));
         QCOMPARE(fila["verifactu_estado_envio"], Json("pendiente"));
         QCOMPARE(fila["verifactu_tipo_factura"], Json("F1"));
         QCOMPARE(fila["verifactu_bloqueada"], Json(true));
@@ -264,14 +264,14 @@ private Q_SLOTS:
         const Documento d = crear(repo, cliente(b), lineas, TipoDocumento::factura);
         const std::string huella = qxtest::huellaEsperada("B98765430", "F2026/0001", fecha, "F1",
                                                           cuota, total, "", generado);
-        QCOMPARE(d.verifactuHuella, std::optional<std::string>(huella));
+        QCOMPARE(d.verifactu.huella, std::optional<std::string>(huella));
         QCOMPARE(b.fila("documentos", d.id)["verifactu_huella"], Json(huella));
 
         const Documento r = esperar(repo.crearRectificativa(d));
         const std::string huellaR =
             qxtest::huellaEsperada("B98765430", "F2026/0002", fecha, "R1", "-" + cuota, "-" + total,
                                    QString::fromStdString(huella), generado);
-        QCOMPARE(r.verifactuHuella, std::optional<std::string>(huellaR));
+        QCOMPARE(r.verifactu.huella, std::optional<std::string>(huellaR));
         QCOMPARE(b.fila("documentos", r.id)["verifactu_huella"], Json(huellaR));
     }
 
@@ -297,16 +297,16 @@ private Q_SLOTS:
             co_return r;
         };
         const std::vector<Documento> d = esperar(tareas());
-        QVERIFY(d[0].verifactuHuella && d[1].verifactuHuella);
+        QVERIFY(d[0].verifactu.huella && d[1].verifactu.huella);
         QVERIFY(d[0].numero != d[1].numero);
-        QVERIFY(d[0].verifactuEsPrimera != d[1].verifactuEsPrimera);
-        const bool primeroAntes = d[1].verifactuHuellaAnterior == d[0].verifactuHuella;
-        const bool segundoAntes = d[0].verifactuHuellaAnterior == d[1].verifactuHuella;
+        QVERIFY(d[0].verifactu.esPrimera != d[1].verifactu.esPrimera);
+        const bool primeroAntes = d[1].verifactu.huellaAnterior == d[0].verifactu.huella;
+        const bool segundoAntes = d[0].verifactu.huellaAnterior == d[1].verifactu.huella;
         QVERIFY(primeroAntes != segundoAntes);
         QCOMPARE(b.filas("documentos").size(), 2u);
         QCOMPARE(b.filas("verifactu_cadena").size(), 2u);
         for (const Documento &x : d)
-            QCOMPARE(b.fila("documentos", x.id)["verifactu_huella"], Json(*x.verifactuHuella));
+            QCOMPARE(b.fila("documentos", x.id)["verifactu_huella"], Json(*x.verifactu.huella));
     }
 
     // Active VeriFactu without a tax number refuses the invoice before its number is
@@ -609,7 +609,7 @@ private Q_SLOTS:
             const Json fila = b.fila("documentos", r.id);
             QCOMPARE(fila["verifactu_tipo_factura"], Json("R1"));
             QCOMPARE(fila["verifactu_es_rectificativa"], Json(true));
-            QCOMPARE(fila["verifactu_huella_anterior"], Json(*factura.verifactuHuella));
+            QCOMPARE(fila["verifactu_huella_anterior"], Json(*factura.verifactu.huella));
             QCOMPARE(b.envios->ids, std::vector<std::string>{r.id});
             QCOMPARE(b.envios->filaGuardada, std::vector<bool>{true});
         }

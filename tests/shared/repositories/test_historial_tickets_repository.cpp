@@ -103,12 +103,12 @@ QString xmlFactura(const std::vector<qx::LineaDocumento> &lineas) {
     d.subtotal = t.subtotal;
     d.totalIva = t.totalIva;
     d.total = t.total;
-    d.verifactuTipoFactura = "F1";
-    d.verifactuEsPrimera = true;
-    d.verifactuHuella = std::string(64, 'A');
-    d.verifactuFechaExpedicion = "04-03-2025";
-    d.verifactuCuotaTotal = qx::formatearFijo(t.totalIva).toStdString();
-    d.verifactuImporteTotal = qx::formatearFijo(t.total).toStdString();
+    d.verifactu.tipoFactura = "F1";
+    d.verifactu.esPrimera = true;
+    d.verifactu.huella = std::string(64, 'A');
+    d.verifactu.fechaExpedicion = "04-03-2025";
+    d.verifactu.cuotaTotal = qx::formatearFijo(t.totalIva).toStdString();
+    d.verifactu.importeTotal = qx::formatearFijo(t.total).toStdString();
     qx::SifConfig c;
     c.productorNif = "B11111111";
     c.productorNombre = "Quexal";
@@ -771,8 +771,8 @@ private Q_SLOTS:
         auto tickets =
             esperar(s.pagina(qx::FiltroLista{limites, std::nullopt, ""}, std::nullopt)).filas;
         QCOMPARE(tickets.size(), 1u);
-        QCOMPARE(tickets[0].verifactuHuella, t.verifactuHuella);
-        QVERIFY(tickets[0].verifactuHuella);
+        QCOMPARE(tickets[0].verifactu.huella, t.verifactu.huella);
+        QVERIFY(tickets[0].verifactu.huella);
         QCOMPARE(esperar(s.todos(qx::FiltroLista{limites, std::string("F"), ""})).size(), 0u);
         QCOMPARE(esperar(s.contar(qx::FiltroLista{limites, std::nullopt, ""})), 1LL);
         const auto mayo =

@@ -84,7 +84,7 @@ class TestTextosRegistroVerifactu : public QObject {
             venta.lineas = {l};
             venta.total = 12.10;
             const qx::Ticket t = qxtest::esperar(repo.crearTicket(venta));
-            return {"tickets", t.id, t.numero, t.verifactuHuella.value_or("")};
+            return {"tickets", t.id, t.numero, t.verifactu.huella.value_or("")};
         }
         qx::DocumentoRepository repo(b.backend, b.empresa);
         qx::Cliente c;
@@ -101,7 +101,7 @@ class TestTextosRegistroVerifactu : public QObject {
         l.iva = 21;
         const qx::Documento d =
             qxtest::esperar(repo.crear(c, {l}, std::nullopt, qx::TipoDocumento::factura));
-        return {"documentos", d.id, d.numero, d.verifactuHuella.value_or("")};
+        return {"documentos", d.id, d.numero, d.verifactu.huella.value_or("")};
     }
 
     // Runs `sql` as an administrator repairing rows would: with the tax-record triggers
@@ -240,12 +240,12 @@ private Q_SLOTS:
         if (r.tabla == "tickets") {
             qx::Ticket t;
             t.id = r.id;
-            t.verifactuHuella = r.huella;
+            t.verifactu.huella = r.huella;
             resultado = qxtest::esperar(servicio.enviarTicket(t));
         } else {
             qx::Documento d;
             d.id = r.id;
-            d.verifactuHuella = r.huella;
+            d.verifactu.huella = r.huella;
             resultado = qxtest::esperar(servicio.enviar(d));
         }
         if (!error.isEmpty()) {

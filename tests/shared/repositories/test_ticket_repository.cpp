@@ -104,7 +104,7 @@ private Q_SLOTS:
                 t.fechaHora = QDateTime(QDate(2025, 6, 10), QTime(8, n), Qt::UTC);
                 t.lineas = {lineaTicketRepository("", n == 3 ? -10.0 : 10.0, 1)};
                 t.total = n == 3 ? -10 : 10;
-                t.verifactuEstadoEnvio = qx::EstadoEnvio::pendiente;
+                t.verifactu.estadoEnvio = qx::EstadoEnvio::pendiente;
                 if (n == 3) t.ticketRectificadoId = ids[*e][0];
                 esperar(d.backend.insert("tickets", t.toRow(*e)));
             }
@@ -132,7 +132,7 @@ private Q_SLOTS:
         const QString deA = QString::fromStdString(d.filasDe(d.a).dump());
         const Ticket sellado =
             esperar(repo.sellar(Ticket::fromRow(d.fila("tickets", "id", ids[d.a][0]))));
-        QCOMPARE(Json(sellado.verifactuHuella.value_or("")),
+        QCOMPARE(Json(sellado.verifactu.huella.value_or("")),
                  d.fila("tickets", "id", ids[d.a][0])["verifactu_huella"]);
         QCOMPARE(esperar(repo.completarPendientes()), 0);
         QCOMPARE(QString::fromStdString(d.filasDe(d.a).dump()), deA);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(fila["verifactu_bloqueada"], Json(false));
         QCOMPARE(fila["metodo_pago"], Json("tarjeta"));
         QCOMPARE(fila["operador_nombre"], Json("Ana"));
-        QVERIFY(!t.verifactuHuella);
+        QVERIFY(!t.verifactu.huella);
         QVERIFY(b.envios->ids.empty());
         QCOMPARE(b.stock(cafe), 8.0);
         qxtest::procesarEventos(20);
@@ -169,12 +169,12 @@ private Q_SLOTS:
         Banco b(true);
         TicketRepository repo(b.backend, b.empresa);
         const Ticket t = cobrar(repo, venta({lineaTicketRepository("", 12.10, 2)}, 24.20));
-        QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
-        QVERIFY(t.verifactuEsPrimera);
-        QCOMPARE(t.verifactuEstadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
-        QVERIFY(t.verifactuBloqueada);
+        QVERIFY(t.verifactu.huella && t.verifactu.huella->size() == 64);
+        QVERIFY(t.verifactu.esPrimera);
+        QCOMPARE(t.verifactu.estadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
+        QVERIFY(t.verifactu.bloqueada);
         const Json fila = b.fila("tickets", t.id);
-        QCOMPARE(fila["verifactu_huella"], Json(*t.verifactuHuella));
+        QCOMPARE(fila["verifactu_huella"], Json(*t.verifactu.huella));
         QCOMPARE(fila["verifactu_estado_envio"], Json("pendiente"));
         QCOMPARE(fila["verifactu_bloqueada"], Json(true));
         QCOMPARE(fila["verifactu_huso_horario"], Json("+02:00"));
@@ -213,14 +213,14 @@ private Q_SLOTS:
             cobrar(repo, venta({lineaTicketRepository("", 12.10, 2), reducido}, 29.70));
         const std::string huella = qxtest::huellaEsperada("B98765430", "T2025/0001", fecha, "F2",
                                                           "4.70", "29.70", "", generado);
-        QCOMPARE(t.verifactuHuella, std::optional<std::string>(huella));
+        QCOMPARE(t.verifactu.huella, std::optional<std::string>(huella));
         QCOMPARE(b.fila("tickets", t.id)["verifactu_huella"], Json(huella));
 
         const Ticket r = esperar(repo.crearTicketRectificativo(std::nullopt, t));
         const std::string huellaR =
             qxtest::huellaEsperada("B98765430", "T2025/0002", fecha, "R5", "-4.70", "-29.70",
                                    QString::fromStdString(huella), generado);
-        QCOMPARE(r.verifactuHuella, std::optional<std::string>(huellaR));
+        QCOMPARE(r.verifactu.huella, std::optional<std::string>(huellaR));
         QCOMPARE(b.fila("tickets", r.id)["verifactu_huella"], Json(huellaR));
     }
 
@@ -248,17 +248,17 @@ private Q_SLOTS:
             b.backend.perderHuella = true;
         }
         const Ticket t = cobrar(repo, venta({lineaTicketRepository("", 12.10, 2)}, 24.20));
-        QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
-        QCOMPARE(t.verifactuEstadoEnvio,
+        QVERIFY(t.verifactu.huella && t.verifactu.huella->size() == 64);
+        QCOMPARE(t.verifactu.estadoEnvio,
                  std::optional<qx::EstadoEnvio>(qx::EstadoEnvio::pendiente));
-        QVERIFY(t.verifactuBloqueada);
+        QVERIFY(t.verifactu.bloqueada);
         const Json fila = b.fila("tickets", t.id);
         if (rechazada) {
             QVERIFY(fila["verifactu_huella"].is_null());
             QVERIFY(b.envios->ids.empty());
             QVERIFY(b.filas("verifactu_cadena").empty());
         } else {
-            QCOMPARE(fila["verifactu_huella"], Json(*t.verifactuHuella));
+            QCOMPARE(fila["verifactu_huella"], Json(*t.verifactu.huella));
             QCOMPARE(b.envios->ids, std::vector<std::string>{t.id});
             QCOMPARE(b.filas("verifactu_cadena").size(), 1u);
         }
@@ -273,7 +273,7 @@ private Q_SLOTS:
             "tiene CIF configurado. Configúralo en Opciones > Mi Negocio antes de emitir "
             "facturas VeriFactu.");
         const Ticket t = cobrar(repo, venta({lineaTicketRepository("", 5, 1)}, 5));
-        QVERIFY(!t.verifactuHuella);
+        QVERIFY(!t.verifactu.huella);
         QVERIFY(b.fila("tickets", t.id)["verifactu_huella"].is_null());
         // Left where the recovery pass finds it once the tax number is set.
         QCOMPARE(b.fila("tickets", t.id)["verifactu_estado_envio"], Json("pendiente"));
@@ -293,8 +293,8 @@ private Q_SLOTS:
         b.backend.fallos().fallarSiguientes("verifactu_sif_config", 100);
         const Ticket t = cobrar(repo, venta({lineaTicketRepository("", 5, 1)}, 5));
         QVERIFY(b.backend.fallos().llamadas("verifactu_sif_config") > 1);
-        QVERIFY(!t.verifactuHuella);
-        QCOMPARE(t.verifactuEstadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
+        QVERIFY(!t.verifactu.huella);
+        QCOMPARE(t.verifactu.estadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
         const Json fila = b.fila("tickets", t.id);
         QVERIFY(fila["verifactu_huella"].is_null());
         QCOMPARE(fila["verifactu_estado_envio"], Json("pendiente"));
@@ -464,15 +464,15 @@ private Q_SLOTS:
         QCOMPARE(b.stock(cafe), 10.0);
         QCOMPARE(b.stock(te), 10.0);
         if (verifactu) {
-            QCOMPARE(QString::fromStdString(r.verifactuTipoFactura), QString("R5"));
-            QVERIFY(r.verifactuEsRectificativa && r.verifactuBloqueada);
+            QCOMPARE(r.verifactu.tipoFactura, std::optional<std::string>("R5"));
+            QVERIFY(r.verifactu.esRectificativa && r.verifactu.bloqueada);
             const Json fila = b.fila("tickets", r.id);
             QCOMPARE(fila["verifactu_tipo_factura"], Json("R5"));
             QCOMPARE(fila["verifactu_es_rectificativa"], Json(true));
-            QCOMPARE(fila["verifactu_huella_anterior"], Json(*original.verifactuHuella));
+            QCOMPARE(fila["verifactu_huella_anterior"], Json(*original.verifactu.huella));
             QCOMPARE(b.envios->ids, std::vector<std::string>{r.id});
         } else {
-            QVERIFY(!r.verifactuHuella);
+            QVERIFY(!r.verifactu.huella);
         }
     }
 
@@ -548,11 +548,11 @@ private Q_SLOTS:
             co_return r;
         };
         const std::vector<Ticket> t = esperar(tareas());
-        QVERIFY(t[0].verifactuHuella && t[1].verifactuHuella);
-        const bool primeroAntes = t[1].verifactuHuellaAnterior == t[0].verifactuHuella;
-        const bool segundoAntes = t[0].verifactuHuellaAnterior == t[1].verifactuHuella;
+        QVERIFY(t[0].verifactu.huella && t[1].verifactu.huella);
+        const bool primeroAntes = t[1].verifactu.huellaAnterior == t[0].verifactu.huella;
+        const bool segundoAntes = t[0].verifactu.huellaAnterior == t[1].verifactu.huella;
         QVERIFY(primeroAntes != segundoAntes);
-        QVERIFY(t[0].verifactuEsPrimera != t[1].verifactuEsPrimera);
+        QVERIFY(t[0].verifactu.esPrimera != t[1].verifactu.esPrimera);
         QCOMPARE(b.filas("verifactu_cadena").size(), 2u);
     }
 

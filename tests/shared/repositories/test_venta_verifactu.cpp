@@ -120,7 +120,7 @@ private Q_SLOTS:
         venta.lineas = {l};
         venta.total = 12.10;
         const qx::Ticket t = qxtest::esperar(repo.crearTicket(std::move(venta)));
-        QVERIFY(t.verifactuHuella);
+        QVERIFY(t.verifactu.huella);
 
         // The submission runs on its own; the row says when it is over.
         Json fila;
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(agencia.peticiones[0].clienteCn, QString("cliente"));
         const QString x = QString::fromStdString(xml);
         QVERIFY(x.contains("<sf:TipoFactura>F2</sf:TipoFactura>"));
-        QVERIFY(x.contains("<sf:Huella>" + QString::fromStdString(*t.verifactuHuella) +
+        QVERIFY(x.contains("<sf:Huella>" + QString::fromStdString(*t.verifactu.huella) +
                            "</sf:Huella>"));
         QVERIFY(x.contains("<sf:FechaHoraHusoGenRegistro>" + generado +
                            "</sf:FechaHoraHusoGenRegistro>"));

@@ -170,7 +170,7 @@ Ticket DialogoCobro::ticketProvisional() const {
     t.efectivoEntregado = entregado();
     t.cambio = cambio();
     t.clienteId = "contado";
-    t.verifactuTipoFactura = "F2";
+    t.verifactu.tipoFactura = "F2";
     return t;
 }
 

@@ -95,7 +95,7 @@ Documento VerifactuEnvioService::documentoDeTicket(const Ticket &t) {
         subtotal += l.baseImponible();
         iva += l.cuotaIva();
     }
-    if (t.verifactuCuotaTotal) {
+    if (t.verifactu.cuotaTotal) {
         // A record that keeps its amounts is the ticket's breakdown.
         const DesgloseIva desglose = DesgloseIva::deTicket(t.lineas);
         subtotal = desglose.base;
@@ -104,22 +104,12 @@ Documento VerifactuEnvioService::documentoDeTicket(const Ticket &t) {
     d.subtotal = subtotal;
     d.totalIva = iva;
     d.total = t.total;
-    d.verifactuHuella = t.verifactuHuella;
-    d.verifactuHuellaAnterior = t.verifactuHuellaAnterior;
-    d.verifactuEsPrimera = t.verifactuEsPrimera;
-    d.verifactuFechaHoraGen = t.verifactuFechaHoraGen;
-    d.verifactuHusoHorario = t.verifactuHusoHorario;
-    d.verifactuFechaExpedicion = t.verifactuFechaExpedicion;
-    d.verifactuNumSerieAnterior = t.verifactuNumSerieAnterior;
-    d.verifactuFechaExpedicionAnterior = t.verifactuFechaExpedicionAnterior;
-    d.verifactuCuotaTotal = t.verifactuCuotaTotal;
-    d.verifactuImporteTotal = t.verifactuImporteTotal;
-    d.verifactuEntorno = t.verifactuEntorno;
-    d.verifactuEstadoEnvio = t.verifactuEstadoEnvio.value_or(EstadoEnvio::pendiente);
-    d.verifactuTipoFactura =
-        t.verifactuEsRectificativa ? std::string("R5") : t.verifactuTipoFactura;
-    d.verifactuEsRectificativa = t.verifactuEsRectificativa;
-    d.verifactuBloqueada = t.verifactuBloqueada;
+    // The ticket's record, without its agency reply: the submission reads it again.
+    d.verifactu = t.verifactu;
+    d.verifactu.estadoEnvio = t.verifactu.estadoEnvio.value_or(EstadoEnvio::pendiente);
+    if (t.verifactu.esRectificativa) d.verifactu.tipoFactura = "R5";
+    d.verifactu.csvAeat.reset();
+    d.verifactu.errorEnvio.reset();
     return d;
 }
 
@@ -163,7 +153,7 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviar(Documento documento) {
                 << "[VF] enviar" << q(documento.numero) << "|" << q(*guardia->error);
             co_return *guardia;
         }
-        if (!documento.verifactuHuella) co_return fallo(mensajeSinHuellaDoc);
+        if (!documento.verifactu.huella) co_return fallo(mensajeSinHuellaDoc);
         co_return co_await enviarFila(c, Tabla::documentos, documento.id, false);
     } catch (const std::exception &e) {
         co_return fallo(e.what());
@@ -179,7 +169,7 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarTicket(Ticket ticket) {
                 << "[VF] enviarTicket" << q(ticket.numero) << "|" << q(*guardia->error);
             co_return *guardia;
         }
-        if (!ticket.verifactuHuella) co_return fallo(mensajeSinHuellaTicket);
+        if (!ticket.verifactu.huella) co_return fallo(mensajeSinHuellaTicket);
         co_return co_await enviarFila(c, Tabla::tickets, ticket.id, false);
     } catch (const std::exception &e) {
         co_return fallo(e.what());
@@ -340,23 +330,23 @@ VerifactuEnvioService::construirEnvio(const Contexto &c, Tabla tabla, const Json
         complementos.desglose = DesgloseIva::deTicket(ticket.lineas);
         origen = ticket.ticketRectificadoId;
     }
-    const std::string tipo = doc.verifactuTipoFactura.value_or("F1");
+    const std::string tipo = doc.verifactu.tipoFactura.value_or("F1");
     const bool rectifica = !tipo.empty() && tipo[0] == 'R' && origen && !origen->empty();
     if (rectifica) {
         std::optional<VerifactuXmlBuilder::Rectificada> r = co_await rectificada(tabla, *origen);
         complementos.rectificada = std::move(r);
     }
-    if (!doc.verifactuHuella)
+    if (!doc.verifactu.huella)
         throw RegistroVerifactuInvalido(esDoc ? mensajeSinHuellaDoc : mensajeSinHuellaTicket);
     VerifactuXmlBuilder::Anterior anterior;
-    if (!doc.verifactuEsPrimera && doc.verifactuHuellaAnterior &&
-        !doc.verifactuHuellaAnterior->empty()) {
+    if (!doc.verifactu.esPrimera && doc.verifactu.huellaAnterior &&
+        !doc.verifactu.huellaAnterior->empty()) {
         // The texts kept on the record when it was chained; a record chained before
         // they were kept looks its previous record up.
         if (!VerifactuXmlBuilder::guardaTextosAnterior(doc)) {
             VerifactuService servicio(backend_, empresaId_);
             const VerifactuService::TextosAnterior textos =
-                co_await servicio.textosRegistro(*doc.verifactuHuellaAnterior);
+                co_await servicio.textosRegistro(*doc.verifactu.huellaAnterior);
             if (!textos.numero || !textos.fecha)
                 throw RegistroVerifactuInvalido(
                     "No se encuentra el registro anterior de la cadena");

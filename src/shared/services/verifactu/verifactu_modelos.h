@@ -4,6 +4,7 @@
 
 #include "core/util/json.h"
 #include "shared/models/estados.h"
+#include "shared/models/registro_verifactu.h"
 
 #include <QDateTime>
 
@@ -74,6 +75,23 @@ struct VerifactuData {
     bool esRectificativa = false;
     EstadoEnvio estadoEnvio = EstadoEnvio::pendiente;
     bool bloqueada = true;
+
+    // Writes the link of the chain and the texts fingerprinted into `r`: the fingerprint,
+    // first-record flag, generation time and offset, issue dates, previous number, amounts
+    // and environment. The previous fingerprint, record type and rectifying flag are left
+    // to the caller.
+    void escribirEnlace(RegistroVerifactu &r) const {
+        r.huella = huella;
+        r.esPrimera = esPrimera;
+        r.fechaHoraGen = fechaHoraGen;
+        r.husoHorario = husoHorario;
+        r.fechaExpedicion = fechaExpedicion;
+        r.numSerieAnterior = numSerieAnterior;
+        r.fechaExpedicionAnterior = fechaExpedicionAnterior;
+        r.cuotaTotal = cuotaTotal;
+        r.importeTotal = importeTotal;
+        r.entorno = entorno;
+    }
 };
 
 }  // namespace qx

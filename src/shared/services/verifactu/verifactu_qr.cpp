@@ -75,13 +75,13 @@ std::string buildQrUrl(const QDateTime &fecha, const std::string &nif, const std
 }
 
 std::string enlaceQrRegistro(const Documento &d, const std::string &nif) {
-    return enlace(nif, d.numero, d.fecha, d.verifactuHusoHorario, d.verifactuFechaExpedicion,
-                  d.total, d.verifactuImporteTotal, d.verifactuEntorno);
+    return enlace(nif, d.numero, d.fecha, d.verifactu.husoHorario, d.verifactu.fechaExpedicion,
+                  d.total, d.verifactu.importeTotal, d.verifactu.entorno);
 }
 
 std::string enlaceQrRegistro(const Ticket &t, const std::string &nif) {
-    return enlace(nif, t.numero, t.fechaHora, t.verifactuHusoHorario, t.verifactuFechaExpedicion,
-                  t.total, t.verifactuImporteTotal, t.verifactuEntorno);
+    return enlace(nif, t.numero, t.fechaHora, t.verifactu.husoHorario, t.verifactu.fechaExpedicion,
+                  t.total, t.verifactu.importeTotal, t.verifactu.entorno);
 }
 
 }  // namespace qx

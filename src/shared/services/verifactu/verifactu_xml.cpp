@@ -105,7 +105,7 @@ void escribirDesgloseAntiguo(Escritor &w, int n, const Documento &doc) {
 
 void escribirDesglose(Escritor &w, int n, const Documento &doc,
                       const VerifactuXmlBuilder::Complementos &c) {
-    if (!doc.verifactuCuotaTotal || !doc.verifactuImporteTotal) {
+    if (!doc.verifactu.cuotaTotal || !doc.verifactu.importeTotal) {
         escribirDesgloseAntiguo(w, n, doc);
         return;
     }
@@ -114,13 +114,13 @@ void escribirDesglose(Escritor &w, int n, const Documento &doc,
     if (grupos.empty()) grupos.push_back({0, 0, 0});
     // The amounts fingerprinted are the breakdown's; a record whose lines no longer give
     // them is not sent with a breakdown the agency would refuse.
-    if (fmt(d.cuota) != *doc.verifactuCuotaTotal || fmt(d.total) != *doc.verifactuImporteTotal)
+    if (fmt(d.cuota) != *doc.verifactu.cuotaTotal || fmt(d.total) != *doc.verifactu.importeTotal)
         throw RegistroVerifactuInvalido(
             "El desglose de IVA del registro " + doc.numero + " no coincide con sus importes (" +
-            *doc.verifactuCuotaTotal + " / " + *doc.verifactuImporteTotal + ")");
+            *doc.verifactu.cuotaTotal + " / " + *doc.verifactu.importeTotal + ")");
     escribirGrupos(w, n, grupos);
-    w.hoja("sf:CuotaTotal", n, *doc.verifactuCuotaTotal);
-    w.hoja("sf:ImporteTotal", n, *doc.verifactuImporteTotal);
+    w.hoja("sf:CuotaTotal", n, *doc.verifactu.cuotaTotal);
+    w.hoja("sf:ImporteTotal", n, *doc.verifactu.importeTotal);
 }
 
 }  // namespace
@@ -139,8 +139,8 @@ bool VerifactuXmlBuilder::esFechaValida(const std::string &fecha) {
 }
 
 bool VerifactuXmlBuilder::guardaTextosAnterior(const Documento &doc) {
-    return hayTexto(doc.verifactuNumSerieAnterior) &&
-           hayTexto(doc.verifactuFechaExpedicionAnterior);
+    return hayTexto(doc.verifactu.numSerieAnterior) &&
+           hayTexto(doc.verifactu.fechaExpedicionAnterior);
 }
 
 bool VerifactuXmlBuilder::esHuellaValida(const std::string &huella) {
@@ -151,22 +151,23 @@ bool VerifactuXmlBuilder::esHuellaValida(const std::string &huella) {
 }
 
 void VerifactuXmlBuilder::comprobarRegistro(const Documento &doc) {
-    const std::string tipo = doc.verifactuTipoFactura.value_or("F1");
+    const std::string tipo = doc.verifactu.tipoFactura.value_or("F1");
     if (!esTipoValido(tipo))
         throw RegistroVerifactuInvalido("Tipo de factura VeriFactu no válido: " + texto(tipo, 10));
-    if (!doc.verifactuHuella || !esHuellaValida(*doc.verifactuHuella))
+    if (!doc.verifactu.huella || !esHuellaValida(*doc.verifactu.huella))
         throw RegistroVerifactuInvalido("Huella VeriFactu no válida en el registro");
-    const bool encadenado = !doc.verifactuEsPrimera && doc.verifactuHuellaAnterior &&
-                            !doc.verifactuHuellaAnterior->empty();
-    if (encadenado && !esHuellaValida(*doc.verifactuHuellaAnterior))
+    const bool encadenado = !doc.verifactu.esPrimera && doc.verifactu.huellaAnterior &&
+                            !doc.verifactu.huellaAnterior->empty();
+    if (encadenado && !esHuellaValida(*doc.verifactu.huellaAnterior))
         throw RegistroVerifactuInvalido("Huella anterior VeriFactu no válida en el registro");
-    for (const auto *fecha : {&doc.verifactuFechaExpedicion, &doc.verifactuFechaExpedicionAnterior})
+    for (const auto *fecha :
+         {&doc.verifactu.fechaExpedicion, &doc.verifactu.fechaExpedicionAnterior})
         if (hayTexto(*fecha) && !esFechaValida(**fecha))
             throw RegistroVerifactuInvalido("Fecha de expedición no válida en el registro: " +
                                             texto(**fecha, 10));
-    if (doc.verifactuHusoHorario && !segundosDeHuso(*doc.verifactuHusoHorario))
+    if (doc.verifactu.husoHorario && !segundosDeHuso(*doc.verifactu.husoHorario))
         throw RegistroVerifactuInvalido("Huso horario no válido en el registro: " +
-                                        texto(*doc.verifactuHusoHorario, 10));
+                                        texto(*doc.verifactu.husoHorario, 10));
 }
 
 std::string VerifactuXmlBuilder::fechaDelRegistro(const QDateTime &momento,
@@ -227,7 +228,7 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
                                            const std::string &nombre,
                                            const Complementos &complementos) {
     comprobarRegistro(doc);
-    const std::string tipo = doc.verifactuTipoFactura.value_or("F1");
+    const std::string tipo = doc.verifactu.tipoFactura.value_or("F1");
     const std::string nif = texto(cif, sinCorte);
     const std::string razon = texto(nombre, 120);
 
@@ -254,9 +255,9 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
     w.hoja("sf:IDEmisorFactura", n + 1, nif);
     w.hoja("sf:NumSerieFactura", n + 1, texto(doc.numero, sinCorte));
     w.hoja("sf:FechaExpedicionFactura", n + 1,
-           hayTexto(doc.verifactuFechaExpedicion)
-               ? *doc.verifactuFechaExpedicion
-               : fechaDelRegistro(doc.fecha, doc.verifactuHusoHorario));
+           hayTexto(doc.verifactu.fechaExpedicion)
+               ? *doc.verifactu.fechaExpedicion
+               : fechaDelRegistro(doc.fecha, doc.verifactu.husoHorario));
     w.cerrar("sf:IDFactura", n);
     w.hoja("sf:NombreRazonEmisor", n, razon);
     w.hoja("sf:TipoFactura", n, tipo);
@@ -295,21 +296,21 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
     escribirDesglose(w, n, doc, complementos);
 
     w.abrir("sf:Encadenamiento", n);
-    if (doc.verifactuEsPrimera || !doc.verifactuHuellaAnterior ||
-        doc.verifactuHuellaAnterior->empty()) {
+    if (doc.verifactu.esPrimera || !doc.verifactu.huellaAnterior ||
+        doc.verifactu.huellaAnterior->empty()) {
         w.hoja("sf:PrimerRegistro", n + 1, "S");
     } else {
         // The texts kept on the record when it was chained win over any looked up.
         const bool guardados = guardaTextosAnterior(doc);
         const std::string numero =
-            guardados ? *doc.verifactuNumSerieAnterior : anterior.numero.value_or("");
+            guardados ? *doc.verifactu.numSerieAnterior : anterior.numero.value_or("");
         const std::string fecha =
-            guardados ? *doc.verifactuFechaExpedicionAnterior : anterior.fecha.value_or("");
+            guardados ? *doc.verifactu.fechaExpedicionAnterior : anterior.fecha.value_or("");
         w.abrir("sf:RegistroAnterior", n + 1);
         w.hoja("sf:IDEmisorFactura", n + 2, nif);
         w.hoja("sf:NumSerieFactura", n + 2, texto(numero, sinCorte));
         w.hoja("sf:FechaExpedicionFactura", n + 2, texto(fecha, 10));
-        w.hoja("sf:Huella", n + 2, *doc.verifactuHuellaAnterior);
+        w.hoja("sf:Huella", n + 2, *doc.verifactu.huellaAnterior);
         w.cerrar("sf:RegistroAnterior", n + 1);
     }
     w.cerrar("sf:Encadenamiento", n);
@@ -327,11 +328,11 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
     w.cerrar("sf:SistemaInformatico", n);
 
     w.hoja("sf:FechaHoraHusoGenRegistro", n,
-           doc.verifactuFechaHoraGen
-               ? marcaGeneracion(*doc.verifactuFechaHoraGen, doc.verifactuHusoHorario)
+           doc.verifactu.fechaHoraGen
+               ? marcaGeneracion(*doc.verifactu.fechaHoraGen, doc.verifactu.husoHorario)
                : std::string());
     w.hoja("sf:TipoHuella", n, "01");
-    w.hoja("sf:Huella", n, *doc.verifactuHuella);
+    w.hoja("sf:Huella", n, *doc.verifactu.huella);
     w.cerrar("sf:RegistroAlta", 4);
     w.cerrar("sfLR:RegistroFactura", 3);
     w.cerrar("sfLR:RegFactuSistemaFacturacion", 2);

@@ -469,7 +469,7 @@ private Q_SLOTS:
         const std::string id =
             (caso == "ajena" ? otra : b).registro("documentos", "F-1", utc(9, 0), estado);
         qx::Documento d = qx::Documento::fromRow(b.fila("documentos", id));
-        if (caso == "sinHuella") d.verifactuHuella.reset();
+        if (caso == "sinHuella") d.verifactu.huella.reset();
         const Json antes = b.fila("documentos", id);
         if (caso == "ilegible") b.backend.fallos().fallarSiguientes("verifactu_sif_config", 1);
 
@@ -614,9 +614,9 @@ private Q_SLOTS:
         l.iva = 21;
         t.lineas = {l};
         t.total = 12.10 * signo;
-        t.verifactuEsRectificativa = rectificativo;
+        t.verifactu.esRectificativa = rectificativo;
         const qx::Documento d = VerifactuEnvioService::documentoDeTicket(t);
-        QTEST(QString::fromStdString(d.verifactuTipoFactura.value_or("")), "tipo");
+        QTEST(QString::fromStdString(d.verifactu.tipoFactura.value_or("")), "tipo");
         QTEST(QString::number(d.subtotal, 'f', 2), "base");
         QCOMPARE(QString::number(d.totalIva, 'f', 2), QString::number(2.10 * signo, 'f', 2));
         QTEST(QString::number(d.total, 'f', 2), "importe");

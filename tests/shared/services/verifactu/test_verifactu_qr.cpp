@@ -110,11 +110,11 @@ void TestVerifactuQr::registro() {
     t.numero = "T/1";
     t.fechaHora = QDateTime(QDate(2025, 3, 4), QTime(23, 30), Qt::UTC).toLocalTime();
     t.total = 9.51;  // an older record's total; a newer one's text wins
-    t.verifactuHusoHorario = "+01:00";
-    if (!entorno.isEmpty()) t.verifactuEntorno = entorno.toStdString();
-    if (!fechaGuardada.isEmpty()) t.verifactuFechaExpedicion = fechaGuardada.toStdString();
+    t.verifactu.husoHorario = "+01:00";
+    if (!entorno.isEmpty()) t.verifactu.entorno = entorno.toStdString();
+    if (!fechaGuardada.isEmpty()) t.verifactu.fechaExpedicion = fechaGuardada.toStdString();
     if (!importeGuardado.isEmpty()) {
-        t.verifactuImporteTotal = importeGuardado.toStdString();
+        t.verifactu.importeTotal = importeGuardado.toStdString();
         t.total = 9.5149;
     }
     QCOMPARE(t.fechaHora.date(), QDate(2025, 3, 4));  // the device's own calendar
@@ -123,10 +123,10 @@ void TestVerifactuQr::registro() {
     d.numero = t.numero;
     d.fecha = t.fechaHora;
     d.total = t.total;
-    d.verifactuHusoHorario = t.verifactuHusoHorario;
-    d.verifactuEntorno = t.verifactuEntorno;
-    d.verifactuFechaExpedicion = t.verifactuFechaExpedicion;
-    d.verifactuImporteTotal = t.verifactuImporteTotal;
+    d.verifactu.husoHorario = t.verifactu.husoHorario;
+    d.verifactu.entorno = t.verifactu.entorno;
+    d.verifactu.fechaExpedicion = t.verifactu.fechaExpedicion;
+    d.verifactu.importeTotal = t.verifactu.importeTotal;
     QTEST(QString::fromStdString(qx::enlaceQrRegistro(d, "B1")), "esperado");
 }
 

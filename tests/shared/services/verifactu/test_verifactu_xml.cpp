@@ -53,11 +53,11 @@ Documento registro(const std::string &tipo, std::optional<std::string> nif, bool
     d.subtotal = subtotal;
     d.totalIva = iva;
     d.total = total;
-    d.verifactuTipoFactura = tipo;
-    d.verifactuEsPrimera = primera;
-    if (!primera) d.verifactuHuellaAnterior = huellaPrevia;
-    d.verifactuFechaHoraGen = QDateTime(QDate(2025, 3, 4), QTime(23, 30, 5), Qt::UTC);
-    d.verifactuHusoHorario = "+01:00";
+    d.verifactu.tipoFactura = tipo;
+    d.verifactu.esPrimera = primera;
+    if (!primera) d.verifactu.huellaAnterior = huellaPrevia;
+    d.verifactu.fechaHoraGen = QDateTime(QDate(2025, 3, 4), QTime(23, 30, 5), Qt::UTC);
+    d.verifactu.husoHorario = "+01:00";
     // The fingerprint as the issuing device computed it, from its Madrid texts.
     const QString cadena =
         QString("IDEmisorFactura=%1&NumSerieFactura=%2&FechaExpedicionFactura=05-03-2025"
@@ -67,7 +67,7 @@ Documento registro(const std::string &tipo, std::optional<std::string> nif, bool
                  QString::fromStdString(tipo), QString::number(iva, 'f', 2),
                  QString::number(total, 'f', 2),
                  primera ? QString() : QString::fromStdString(huellaPrevia));
-    d.verifactuHuella = sha256(cadena).toStdString();
+    d.verifactu.huella = sha256(cadena).toStdString();
     return d;
 }
 
@@ -205,8 +205,8 @@ private Q_SLOTS:
         QCOMPARE(valores(xml, "sf:FechaExpedicionFactura").first(), QString("05-03-2025"));
         QCOMPARE(valorVerifactuXml(xml, "sf:FechaHoraHusoGenRegistro"),
                  QString("2025-03-05T00:30:05+01:00"));
-        QCOMPARE(huellaDelSobre(xml), QString::fromStdString(*d.verifactuHuella));
-        QCOMPARE(valores(xml, "sf:Huella").last(), QString::fromStdString(*d.verifactuHuella));
+        QCOMPARE(huellaDelSobre(xml), QString::fromStdString(*d.verifactu.huella));
+        QCOMPARE(valores(xml, "sf:Huella").last(), QString::fromStdString(*d.verifactu.huella));
 
         QTEST(desglose(xml), "grupos");
         QFETCH(bool, art61d);
@@ -305,8 +305,8 @@ private Q_SLOTS:
         if (rectifica) c.rectificada = VerifactuXmlBuilder::Rectificada{"F2025/0001", "28-02-2025"};
         Documento d = registro(tipo.toStdString(), std::nullopt, false, lineas, 0, cuota.toDouble(),
                                importe.toDouble());
-        d.verifactuCuotaTotal = cuota.toStdString();
-        d.verifactuImporteTotal = importe.toStdString();
+        d.verifactu.cuotaTotal = cuota.toStdString();
+        d.verifactu.importeTotal = importe.toStdString();
         const QString xml = QString::fromStdString(VerifactuXmlBuilder::buildSoap(
             cifEmpresa, configuracion(), d, {std::string("F2025/0006"), std::string("04-03-2025")},
             "Taller Sol S.L.", c));
@@ -314,7 +314,7 @@ private Q_SLOTS:
         QTEST(desglose(xml), "grupos");
         QCOMPARE(valorVerifactuXml(xml, "sf:CuotaTotal"), cuota);
         QCOMPARE(valorVerifactuXml(xml, "sf:ImporteTotal"), importe);
-        QCOMPARE(huellaDelSobre(xml), QString::fromStdString(*d.verifactuHuella));
+        QCOMPARE(huellaDelSobre(xml), QString::fromStdString(*d.verifactu.huella));
         // CuotaTotal is the sum of the groups; the bases and it make ImporteTotal.
         long long bases = 0, cuotas = 0;
         for (const QString &b : valores(xml, "sf:BaseImponibleOimporteNoSujeto"))
@@ -338,8 +338,8 @@ private Q_SLOTS:
     // Stored amounts that the lines no longer give are not sent with another breakdown.
     void desgloseQueNoCuadra() {
         Documento d = registro("F1", std::nullopt, true, {linea("A", 0.5, 3, 21)}, 1.5, 0.32, 1.82);
-        d.verifactuCuotaTotal = "0.31";
-        d.verifactuImporteTotal = "1.81";
+        d.verifactu.cuotaTotal = "0.31";
+        d.verifactu.importeTotal = "1.81";
         QVERIFY_THROWS_EXCEPTION(qx::RegistroVerifactuInvalido, sobre(d));
     }
 
@@ -405,9 +405,9 @@ private Q_SLOTS:
         // The stored instant says otherwise: only the kept text counts.
         d.fecha = QDateTime(QDate(2025, 3, 6), QTime(12, 0), Qt::UTC);
         if (guardados) {
-            d.verifactuFechaExpedicion = "05-03-2025";
-            d.verifactuNumSerieAnterior = "T2025/0002";
-            d.verifactuFechaExpedicionAnterior = "05-03-2025";
+            d.verifactu.fechaExpedicion = "05-03-2025";
+            d.verifactu.numSerieAnterior = "T2025/0002";
+            d.verifactu.fechaExpedicionAnterior = "05-03-2025";
         } else {
             d.fecha = QDateTime(QDate(2025, 3, 4), QTime(23, 30), Qt::UTC);
         }
@@ -415,7 +415,7 @@ private Q_SLOTS:
         QTEST(valores(xml, "sf:FechaExpedicionFactura").at(0), "fecha");
         QTEST(valores(xml, "sf:NumSerieFactura").at(1), "numeroAnterior");
         QTEST(valores(xml, "sf:FechaExpedicionFactura").at(1), "fechaAnterior");
-        QCOMPARE(huellaDelSobre(xml), QString::fromStdString(*d.verifactuHuella));
+        QCOMPARE(huellaDelSobre(xml), QString::fromStdString(*d.verifactu.huella));
         QX_VALIDAR_XSD(xml.toUtf8());
     }
 
@@ -448,14 +448,14 @@ private Q_SLOTS:
         QFETCH(QString, valor);
         Documento d = registro("F1", std::nullopt, false, {}, 10, 0, 10);
         const std::string v = valor.toStdString();
-        if (campo == "tipo") d.verifactuTipoFactura = v;
-        if (campo == "huella") d.verifactuHuella = v;
-        if (campo == "anterior") d.verifactuHuellaAnterior = v;
-        if (campo == "huso") d.verifactuHusoHorario = v;
-        if (campo == "fecha") d.verifactuFechaExpedicion = v;
+        if (campo == "tipo") d.verifactu.tipoFactura = v;
+        if (campo == "huella") d.verifactu.huella = v;
+        if (campo == "anterior") d.verifactu.huellaAnterior = v;
+        if (campo == "huso") d.verifactu.husoHorario = v;
+        if (campo == "fecha") d.verifactu.fechaExpedicion = v;
         if (campo == "fechaAnterior") {
-            d.verifactuNumSerieAnterior = "F2025/0006";
-            d.verifactuFechaExpedicionAnterior = v;
+            d.verifactu.numSerieAnterior = "F2025/0006";
+            d.verifactu.fechaExpedicionAnterior = v;
         }
         QVERIFY_THROWS_EXCEPTION(qx::RegistroVerifactuInvalido, sobre(d));
     }
