@@ -58,7 +58,9 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
                 impresora->setPrinterName(otra);
                 break;
             }
-    auto *dialogo = new QPrintDialog(impresora.get(), padre_.data());
+    // Over the sheet it was asked from, which stays open under it.
+    QPointer<QWidget> sobre = padreDeVentanaPropia(padre_.data());
+    auto *dialogo = new QPrintDialog(impresora.get(), sobre.data());
     dialogo->setObjectName(QStringLiteral("dialogoImpresion"));
     dialogo->setWindowTitle(QStringLiteral("Imprimir"));
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
@@ -67,13 +69,14 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     int resultado = QDialog::Rejected;
     auto respuesta = [&](int r) { resultado = r; };
     QObject::connect(espera.get(), &detalle::EsperaDialogo::respuesta, espera.get(), respuesta);
+    sostenerHojaBajo(dialogo);
     dialogo->open();
     if (!espera->respondida()) co_await qCoro(espera.get(), &detalle::EsperaDialogo::respuesta);
     if (resultado != QDialog::Accepted) co_return false;
     // The laid-out pages themselves are painted on the chosen printer.
     const bool hecho = pintarEn(*impresora, *documento.modelo);
     if (hecho && impresora->outputFormat() == QPrinter::PdfFormat)
-        avisarPdfGuardado(padre_.data(), impresora->outputFileName());
+        avisarPdfGuardado(sobre ? sobre.data() : padre_.data(), impresora->outputFileName());
     co_return hecho;
 }
 
@@ -90,6 +93,7 @@ QCoro::Task<std::optional<QString>> elegirRutaPdf(QWidget *padre, QString titulo
     if (QFileInfo(propuesto).isRelative())
         d->setDirectory(carpetaDelUsuario(QStandardPaths::DocumentsLocation));
     d->selectFile(propuesto);
+    sostenerHojaBajo(d);
     QString elegida;
     QObject::connect(d, &QFileDialog::fileSelected, d,
                      [&elegida](const QString &f) { elegida = f; });

@@ -2,6 +2,7 @@
 
 #include "shared/widgets/qx_theme.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoro/QCoroSignal>
 #include <QFrame>
@@ -168,6 +169,44 @@ void DialogoRedondeado::done(int resultado) {
                                       : nullptr;
     if (debajo) debajo->cierreEncima_.start();
     QDialog::done(resultado);
+}
+
+void DialogoRedondeado::sostenerBajo(QDialog *encima) {
+    if (windowType() != Qt::Popup || !isVisible() || !encima) return;
+    ponerComoPopup(false);
+    QPointer<DialogoRedondeado> yo(this);
+    auto volver = [yo] {
+        // Not when the sheet closed meanwhile.
+        if (yo && yo->isVisible() && yo->windowType() != Qt::Popup) yo->ponerComoPopup(true);
+    };
+    connect(encima, &QDialog::finished, this, volver);
+    connect(encima, &QObject::destroyed, this, volver);
+}
+
+void DialogoRedondeado::ponerComoPopup(bool popup) {
+    const QPoint donde = pos();
+    Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+    flags |= popup ? Qt::Popup : Qt::Dialog;
+    setWindowFlags(flags);  // hides the window
+    setWindowModality(popup ? Qt::NonModal : Qt::WindowModal);
+    move(donde);
+    show();
+}
+
+QWidget *padreDeVentanaPropia(QWidget *padre) {
+    auto esHoja = [](QWidget *w) {
+        auto *hoja = w ? qobject_cast<DialogoRedondeado *>(w->window()) : nullptr;
+        return hoja && hoja->isVisible() && hoja->windowType() == Qt::Popup;
+    };
+    if (esHoja(padre)) return padre;
+    QWidget *popup = QApplication::activePopupWidget();
+    return esHoja(popup) ? popup : padre;
+}
+
+void sostenerHojaBajo(QDialog *encima) {
+    QWidget *padre = encima ? encima->parentWidget() : nullptr;
+    if (auto *hoja = padre ? qobject_cast<DialogoRedondeado *>(padre->window()) : nullptr)
+        hoja->sostenerBajo(encima);
 }
 
 void DialogoRedondeado::closeEvent(QCloseEvent *event) {

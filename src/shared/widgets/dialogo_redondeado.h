@@ -50,6 +50,12 @@ public:
 
     void done(int resultado) override;
 
+    // A window of its own (the system's print or file dialog) opened over a sheet that is a
+    // popup would close it, as any new window closes the popups: while `encima` is open the
+    // sheet is a window-modal dialog in the same place, and a popup again once it closes.
+    // Nothing to do over a sheet that is not a popup.
+    void sostenerBajo(QDialog *encima);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -59,6 +65,7 @@ protected:
 
 private:
     void centrar();
+    void ponerComoPopup(bool popup);
 
     qreal radio_;
     bool cerrableFuera_;
@@ -82,6 +89,12 @@ bool ventanasTranslucidas();
 // The same rule for a platform name (QGuiApplication::platformName()) and, for X11,
 // whether a compositor runs.
 bool ventanasTranslucidas(QStringView plataforma, bool compositorX11);
+
+// The window a dialog of its own (print, files) is opened over: the sheet being shown
+// as a popup, held open by sostenerBajo until the new dialog closes, when there is one;
+// else `padre`.
+QWidget *padreDeVentanaPropia(QWidget *padre);
+void sostenerHojaBajo(QDialog *encima);
 
 // Waits until `dialogo` finishes (its result) or is destroyed (QDialog::Rejected).
 QCoro::Task<int> esperarCierre(QPointer<QDialog> dialogo);
