@@ -65,11 +65,12 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     dialogo->setWindowTitle(QStringLiteral("Imprimir"));
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     proponerArchivo(*dialogo, impresora->docName());
+    // Before the wait below is told: the sheet is itself again when the printing goes on.
+    sostenerHojaBajo(dialogo);
     auto espera = std::make_unique<detalle::EsperaDialogo>(dialogo);
     int resultado = QDialog::Rejected;
     auto respuesta = [&](int r) { resultado = r; };
     QObject::connect(espera.get(), &detalle::EsperaDialogo::respuesta, espera.get(), respuesta);
-    sostenerHojaBajo(dialogo);
     dialogo->open();
     if (!espera->respondida()) co_await qCoro(espera.get(), &detalle::EsperaDialogo::respuesta);
     if (resultado != QDialog::Accepted) co_return false;

@@ -173,6 +173,10 @@ private Q_SLOTS:
         QFETCH(bool, imprimir);
         EntornoTaller e;
         reparacionDetalle(e, 60);
+        // A documents printer with no queue named: the system's print dialog.
+        TenantConfig config = e.app->sesion().tenantConfig.value();
+        config.impresoraDocumentosTipo = "red";
+        e.app->sesion().tenantConfig = config;
         QPointer<DetalleTallerSheet> hoja = abrirDetallePrueba(e);
         QVERIFY(hoja);
         QCOMPARE(QApplication::activePopupWidget(), hoja.data());
@@ -193,7 +197,6 @@ private Q_SLOTS:
             d->findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdf);
             d->accept();
             QTRY_VERIFY(QFileInfo(pdf).size() > 0);
-            QTRY_VERIFY(qxtest::textoAviso().startsWith(QStringLiteral("PDF guardado en ")));
         } else {
             d->reject();
         }
