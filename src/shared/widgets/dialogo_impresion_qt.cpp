@@ -65,7 +65,6 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     dialogo->setWindowTitle(QStringLiteral("Imprimir"));
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     proponerArchivo(*dialogo, impresora->docName());
-    // Before the wait below is told: the sheet is itself again when the printing goes on.
     sostenerHojaBajo(dialogo);
     auto espera = std::make_unique<detalle::EsperaDialogo>(dialogo);
     int resultado = QDialog::Rejected;

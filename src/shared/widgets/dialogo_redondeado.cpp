@@ -173,24 +173,13 @@ void DialogoRedondeado::done(int resultado) {
 
 void DialogoRedondeado::sostenerBajo(QDialog *encima) {
     if (windowType() != Qt::Popup || !isVisible() || !encima) return;
-    ponerComoPopup(false);
-    QPointer<DialogoRedondeado> yo(this);
-    auto volver = [yo] {
-        // Not when the sheet closed meanwhile.
-        if (yo && yo->isVisible() && yo->windowType() != Qt::Popup) yo->ponerComoPopup(true);
-    };
-    connect(encima, &QDialog::finished, this, volver);
-    connect(encima, &QObject::destroyed, this, volver);
-}
-
-void DialogoRedondeado::ponerComoPopup(bool popup) {
+    // Made a popup again once `encima` closed, the sheet would be closed in turn as the
+    // program's windows take their turns to be active: it stays a dialog.
     const QPoint donde = pos();
-    Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
-    flags |= popup ? Qt::Popup : Qt::Dialog;
-    setWindowFlags(flags);  // hides the window
-    setWindowModality(popup ? Qt::NonModal : Qt::WindowModal);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::Dialog);
+    setWindowModality(Qt::WindowModal);  // the window behind takes no taps
     move(donde);
-    show();
+    show();  // changing the flags hid it
 }
 
 QWidget *padreDeVentanaPropia(QWidget *padre) {

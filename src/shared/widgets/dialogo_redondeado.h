@@ -51,9 +51,9 @@ public:
     void done(int resultado) override;
 
     // A window of its own (the system's print or file dialog) opened over a sheet that is a
-    // popup would close it, as any new window closes the popups: while `encima` is open the
-    // sheet is a window-modal dialog in the same place, and a popup again once it closes.
-    // Nothing to do over a sheet that is not a popup.
+    // popup would close it, as any new window closes the popups: the sheet becomes a
+    // window-modal dialog in the same place before `encima` opens, and stays one (closed
+    // by its own buttons and Escape). Nothing to do over a sheet that is not a popup.
     void sostenerBajo(QDialog *encima);
 
 protected:
@@ -65,7 +65,6 @@ protected:
 
 private:
     void centrar();
-    void ponerComoPopup(bool popup);
 
     qreal radio_;
     bool cerrableFuera_;
@@ -91,8 +90,7 @@ bool ventanasTranslucidas();
 bool ventanasTranslucidas(QStringView plataforma, bool compositorX11);
 
 // The window a dialog of its own (print, files) is opened over: the sheet being shown
-// as a popup, held open by sostenerBajo until the new dialog closes, when there is one;
-// else `padre`.
+// as a popup, when there is one (held open by sostenerHojaBajo); else `padre`.
 QWidget *padreDeVentanaPropia(QWidget *padre);
 void sostenerHojaBajo(QDialog *encima);
 
