@@ -330,6 +330,15 @@ QWidget *DetalleTallerSheet::filaSeguimientoEstado(QWidget *padre) {
     abrir->setData(QStringLiteral("abrir"));
     connect(copiar, &QAction::triggered, this, [this] { copiarEnlace(); });
     connect(abrir, &QAction::triggered, this, [this] { abrirEnlace(); });
+    if (enlaceSeguimiento(app_.ajustes.webApp, id()).isEmpty()) {
+        // No address to send anybody to: the menu says where it is set instead.
+        copiar->setEnabled(false);
+        abrir->setEnabled(false);
+        QAction *falta = menu->addAction(QString::fromUtf8(kSinEnlaceSeguimiento));
+        falta->setObjectName(QStringLiteral("sinEnlaceSeguimiento"));
+        falta->setEnabled(false);
+        seg->setToolTip(QString::fromUtf8(kSinEnlaceSeguimiento));
+    }
     seg->setMenu(menu);
     h->addWidget(seg);
     h->addStretch();
@@ -845,13 +854,23 @@ void DetalleTallerSheet::anadirAlCalendario() {
 }
 
 void DetalleTallerSheet::copiarEnlace() {
-    escritorio().copiarTexto(enlaceSeguimiento(app_.ajustes.webApp, id()).toString());
+    const QUrl enlace = enlaceSeguimiento(app_.ajustes.webApp, id());
+    if (enlace.isEmpty()) {
+        mostrarAviso(this, QString::fromUtf8(kSinEnlaceSeguimiento), 4000);
+        return;
+    }
+    escritorio().copiarTexto(enlace.toString());
     mostrarAviso(this, QStringLiteral("Enlace copiado al portapapeles"), 2000);
 }
 
 void DetalleTallerSheet::abrirEnlace() {
+    const QUrl enlace = enlaceSeguimiento(app_.ajustes.webApp, id());
+    if (enlace.isEmpty()) {
+        mostrarAviso(this, QString::fromUtf8(kSinEnlaceSeguimiento), 4000);
+        return;
+    }
     taller::GanchosTaller &g = taller::ganchosTaller(app_.sesion);
-    if (g.abrirEnlace) g.abrirEnlace(enlaceSeguimiento(app_.ajustes.webApp, id()));
+    if (g.abrirEnlace) g.abrirEnlace(enlace);
 }
 
 namespace {

@@ -31,6 +31,12 @@ class QVBoxLayout;
 
 namespace qx {
 
+// What the tracking menu says, and the actions that need the link tell, when the web
+// application's address (the tracking page) is not configured.
+inline constexpr const char *kSinEnlaceSeguimiento =
+    "Sin página de seguimiento: su dirección se configura en «app» del apartado [web] de "
+    "quexal.ini o con QUEXAL_WEB_APP";
+
 // Opens the sheet over `sobre`'s window; completes when it closes.
 QCoro::Task<void> mostrarDetalleTaller(QWidget *sobre, ContextoApp &app, Reparacion r);
 QCoro::Task<void> mostrarDetalleTaller(QWidget *sobre, ContextoApp &app, PedidoCita p);

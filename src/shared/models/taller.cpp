@@ -213,7 +213,11 @@ std::string numeroTaller(std::string_view prefijo, std::int64_t contador) {
 }
 
 QUrl enlaceSeguimiento(const QString &base, const std::string &id) {
-    QUrl url(base);
+    QUrl url(base.trimmed(), QUrl::StrictMode);
+    // Without the web application's address there is no page to send anybody to.
+    if (id.empty() || !url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http")))
+        return {};
     url.setPath(QStringLiteral("/"));
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("r"), QString::fromStdString(id));
@@ -280,11 +284,15 @@ QString mensajeReparacion(const Reparacion &r, const QString &empresa,
     if (formaPresupuesto && r.presupuesto) {
         l << QStringLiteral("💶 *Presupuesto:* ") + QString::number(*r.presupuesto, 'f', 2) +
                  QStringLiteral(" € (IVA incl.)");
-        l << QString() << QStringLiteral("👇 *Acepte el presupuesto aquí:*");
-    } else {
-        l << QString() << QStringLiteral("🔗 *Seguimiento en tiempo real:*");
     }
-    l << enlaceSeguimiento(baseWeb, r.id).toString();
+    const QUrl enlace = enlaceSeguimiento(baseWeb, r.id);
+    if (!enlace.isEmpty()) {
+        l << QString()
+          << (formaPresupuesto && r.presupuesto
+                  ? QStringLiteral("👇 *Acepte el presupuesto aquí:*")
+                  : QStringLiteral("🔗 *Seguimiento en tiempo real:*"));
+        l << enlace.toString();
+    }
     cierreMensajeTaller(l, QStringLiteral("Le avisaremos cuando tengamos novedades."), empresa,
                         dependiente);
     return l.join(u'\n');
@@ -304,8 +312,9 @@ QString mensajePedidoCita(const PedidoCita &p, const QString &empresa,
     if (p.fechaCita)
         l << QStringLiteral("\U0001F5D3 *Cita prevista:* ") +
                  p.fechaCita->toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-    l << QString() << QStringLiteral("🔗 *Seguimiento en tiempo real:*");
-    l << enlaceSeguimiento(baseWeb, p.id).toString();
+    const QUrl enlace = enlaceSeguimiento(baseWeb, p.id);
+    if (!enlace.isEmpty())
+        l << QString() << QStringLiteral("🔗 *Seguimiento en tiempo real:*") << enlace.toString();
     cierreMensajeTaller(l, QStringLiteral("Le avisaremos en cuanto esté disponible."), empresa,
                         dependiente);
     return l.join(u'\n');
@@ -315,9 +324,12 @@ namespace {
 
 QString pieActualizacionTaller(const std::string &id, const QString &firma,
                                const QString &baseWeb) {
-    return QStringLiteral("\n🔗 Sigue el estado en tiempo real:\n") +
-           enlaceSeguimiento(baseWeb, id).toString() + QStringLiteral("\n\n_") + firma +
-           QStringLiteral("_");
+    const QUrl enlace = enlaceSeguimiento(baseWeb, id);
+    const QString seguimiento = enlace.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral("\n🔗 Sigue el estado en tiempo real:\n") +
+                                          enlace.toString() + QStringLiteral("\n");
+    return seguimiento + QStringLiteral("\n_") + firma + QStringLiteral("_");
 }
 
 }  // namespace

@@ -125,7 +125,9 @@ struct PedidoCita {
 // "R-0007" / "C-10234": the prefix and the counter padded to at least four digits.
 std::string numeroTaller(std::string_view prefijo, std::int64_t contador);
 
-// The public tracking address of a record: base (scheme and host) + "/?r=" + id.
+// The public tracking address of a record: base (scheme and host) + "/?r=" + id. Empty
+// when the base is not an http(s) address (none configured): the messages then go without
+// a link and the screens offer none.
 QUrl enlaceSeguimiento(const QString &base, const std::string &id);
 
 // The digits a phone is reached at: blanks, "-", "(" and ")" removed, "+34" put in front

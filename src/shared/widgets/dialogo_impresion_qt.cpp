@@ -58,11 +58,14 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
                 impresora->setPrinterName(otra);
                 break;
             }
-    auto *dialogo = new QPrintDialog(impresora.get(), padre_.data());
+    // Over the sheet it was asked from, which stays open under it.
+    QPointer<QWidget> sobre = padreDeVentanaPropia(padre_.data());
+    auto *dialogo = new QPrintDialog(impresora.get(), sobre.data());
     dialogo->setObjectName(QStringLiteral("dialogoImpresion"));
     dialogo->setWindowTitle(QStringLiteral("Imprimir"));
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     proponerArchivo(*dialogo, impresora->docName());
+    sostenerHojaBajo(dialogo);
     auto espera = std::make_unique<detalle::EsperaDialogo>(dialogo);
     int resultado = QDialog::Rejected;
     auto respuesta = [&](int r) { resultado = r; };
@@ -73,7 +76,7 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     // The laid-out pages themselves are painted on the chosen printer.
     const bool hecho = pintarEn(*impresora, *documento.modelo);
     if (hecho && impresora->outputFormat() == QPrinter::PdfFormat)
-        avisarPdfGuardado(padre_.data(), impresora->outputFileName());
+        avisarPdfGuardado(sobre ? sobre.data() : padre_.data(), impresora->outputFileName());
     co_return hecho;
 }
 
@@ -90,6 +93,7 @@ QCoro::Task<std::optional<QString>> elegirRutaPdf(QWidget *padre, QString titulo
     if (QFileInfo(propuesto).isRelative())
         d->setDirectory(carpetaDelUsuario(QStandardPaths::DocumentsLocation));
     d->selectFile(propuesto);
+    sostenerHojaBajo(d);
     QString elegida;
     QObject::connect(d, &QFileDialog::fileSelected, d,
                      [&elegida](const QString &f) { elegida = f; });

@@ -2,6 +2,7 @@
 
 #include "shared/widgets/qx_theme.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoro/QCoroSignal>
 #include <QFrame>
@@ -221,6 +222,33 @@ void DialogoRedondeado::done(int resultado) {
                                       : nullptr;
     if (debajo) debajo->cierreEncima_.start();
     QDialog::done(resultado);
+}
+
+void DialogoRedondeado::sostenerBajo(QDialog *encima) {
+    if (windowType() != Qt::Popup || !isVisible() || !encima) return;
+    // Made a popup again once `encima` closed, the sheet would be closed in turn as the
+    // program's windows take their turns to be active: it stays a dialog.
+    const QPoint donde = pos();
+    setWindowFlags(Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::Dialog);
+    setWindowModality(Qt::WindowModal);  // the window behind takes no taps
+    move(donde);
+    show();  // changing the flags hid it
+}
+
+QWidget *padreDeVentanaPropia(QWidget *padre) {
+    auto esHoja = [](QWidget *w) {
+        auto *hoja = w ? qobject_cast<DialogoRedondeado *>(w->window()) : nullptr;
+        return hoja && hoja->isVisible() && hoja->windowType() == Qt::Popup;
+    };
+    if (esHoja(padre)) return padre;
+    QWidget *popup = QApplication::activePopupWidget();
+    return esHoja(popup) ? popup : padre;
+}
+
+void sostenerHojaBajo(QDialog *encima) {
+    QWidget *padre = encima ? encima->parentWidget() : nullptr;
+    if (auto *hoja = padre ? qobject_cast<DialogoRedondeado *>(padre->window()) : nullptr)
+        hoja->sostenerBajo(encima);
 }
 
 void DialogoRedondeado::closeEvent(QCloseEvent *event) {

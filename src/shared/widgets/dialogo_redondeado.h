@@ -57,6 +57,12 @@ public:
 
     void done(int resultado) override;
 
+    // A window of its own (the system's print or file dialog) opened over a sheet that is a
+    // popup would close it, as any new window closes the popups: the sheet becomes a
+    // window-modal dialog in the same place before `encima` opens, and stays one (closed
+    // by its own buttons and Escape). Nothing to do over a sheet that is not a popup.
+    void sostenerBajo(QDialog *encima);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -93,6 +99,11 @@ bool ventanasTranslucidas();
 // The same rule for a platform name (QGuiApplication::platformName()) and, for X11,
 // whether a compositor runs.
 bool ventanasTranslucidas(QStringView plataforma, bool compositorX11);
+
+// The window a dialog of its own (print, files) is opened over: the sheet being shown
+// as a popup, when there is one (held open by sostenerHojaBajo); else `padre`.
+QWidget *padreDeVentanaPropia(QWidget *padre);
+void sostenerHojaBajo(QDialog *encima);
 
 // Waits until `dialogo` finishes (its result) or is destroyed (QDialog::Rejected).
 QCoro::Task<int> esperarCierre(QPointer<QDialog> dialogo);

@@ -29,6 +29,7 @@ QPointer<QFileDialog> dialogoAbrirArchivos(QWidget *padre, const QString &titulo
                        filtro.contains(QLatin1String("*.png"), Qt::CaseInsensitive);
     d->setDirectory(carpetaDelUsuario(fotos ? QStandardPaths::PicturesLocation
                                             : QStandardPaths::DownloadLocation));
+    sostenerHojaBajo(d);  // the sheet it was asked from stays open under it
     return d;
 }
 

@@ -27,14 +27,15 @@ struct EntornoTaller {
     std::string conTelefono, sinTelefono;
     std::vector<QUrl> enlaces;
 
-    EntornoTaller() {
+    // `webApp`: the web application's address the tracking links are built on.
+    explicit EntornoTaller(const QString &webApp = QStringLiteral("https://app.ejemplo.es")) {
         backend = std::make_unique<qx::SqliteBackend>(opcionesEnMemoria());
         prefs = std::make_unique<qx::PreferenciasMemoria>();
         empresa = qx::crearEmpresa(*backend, "ana@taller.es", "secreto123", "Taller Ana");
         qx::Json cfg{{"modo_app", "qxtaller"}};
         esperar(backend->update(qx::Query("config").eq("empresa_id", empresa.empresaId), cfg));
         qx::AjustesArranque ajustes;
-        ajustes.webApp = QStringLiteral("https://app.ejemplo.es");
+        ajustes.webApp = webApp;
         ajustes.webChat = QStringLiteral("https://chat.ejemplo.es");
         app = std::make_unique<qx::QuexalApp>(*backend, *prefs, ajustes);
         qx::Sesion &s = app->sesion();

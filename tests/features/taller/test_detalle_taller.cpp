@@ -15,11 +15,15 @@
 #include "support/dialogo_abierto.h"
 
 #include <QBuffer>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -154,6 +158,91 @@ private Q_SLOTS:
         const QStringList texto = qxtest::impresion::textoPdf(compartir->ultimo);
         QVERIFY2(!texto.filter(QStringLiteral("R-0001")).isEmpty(), qPrintable(texto.join('\n')));
         QTRY_VERIFY(qxtest::textoAviso().startsWith(QStringLiteral("PDF guardado en ")));
+        hoja->reject();
+    }
+
+    // The work order's print dialog opens over the sheet, which stays open under it (a
+    // tap on the dialog is no tap outside the sheet) and after the dialog was cancelled or
+    // has printed.
+    void parteSobreLaHoja_data() {
+        QTest::addColumn<bool>("imprimir");
+        QTest::newRow("cancelado") << false;
+        QTest::newRow("impreso en PDF") << true;
+    }
+    void parteSobreLaHoja() {
+        QFETCH(bool, imprimir);
+        EntornoTaller e;
+        reparacionDetalle(e, 60);
+        // A documents printer with no queue named: the system's print dialog.
+        TenantConfig config = e.app->sesion().tenantConfig.value();
+        config.impresoraDocumentosTipo = "red";
+        e.app->sesion().tenantConfig = config;
+        QPointer<DetalleTallerSheet> hoja = abrirDetallePrueba(e);
+        QVERIFY(hoja);
+        QCOMPARE(QApplication::activePopupWidget(), hoja.data());
+        QTest::mouseClick(hoja->findChild<QPushButton *>(QStringLiteral("botonParte")),
+                          Qt::LeftButton);
+        QPrintDialog *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>()));
+        QVERIFY(hoja && hoja->isVisible());
+        QCOMPARE(d->parentWidget()->window(), hoja.data());
+        QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(hoja && hoja->isVisible());
+        QTemporaryDir carpeta;
+        const QString pdf = carpeta.filePath(QStringLiteral("parte.pdf"));
+        if (imprimir) {
+            auto *impresoras = d->findChild<QComboBox *>(QStringLiteral("printers"));
+            QVERIFY(impresoras);
+            impresoras->setCurrentIndex(impresoras->count() - 1);  // "to a PDF file"
+            d->findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdf);
+            d->accept();
+            QTRY_VERIFY(QFileInfo(pdf).size() > 0);
+        } else {
+            d->reject();
+        }
+        QTRY_VERIFY(!qxtest::dialogoAbierto<QPrintDialog>());
+        QCoreApplication::processEvents();
+        QVERIFY(hoja && hoja->isVisible());
+        QCOMPARE(QFileInfo::exists(pdf), imprimir);
+        hoja->reject();
+    }
+
+    // The tracking menu with the web application's address configured, and without it: no
+    // broken link is copied, opened or sent; the menu says where the address is set.
+    void enlaceDeSeguimiento_data() {
+        QTest::addColumn<QString>("web");
+        QTest::newRow("configurada") << "https://app.ejemplo.es";
+        QTest::newRow("sin configurar") << "";
+    }
+    void enlaceDeSeguimiento() {
+        QFETCH(QString, web);
+        EntornoTaller e(web);
+        const Reparacion r = reparacionDetalle(e, std::nullopt);
+        DetalleTallerSheet *hoja = abrirDetallePrueba(e);
+        QVERIFY(hoja);
+        auto *boton = hoja->findChild<QPushButton *>(QStringLiteral("menuSeguimiento"));
+        QVERIFY(boton && boton->menu());
+        const QString enlace =
+            web.isEmpty() ? QString() : web + QStringLiteral("/?r=") + QString::fromStdString(r.id);
+        for (QAction *a : boton->menu()->actions())
+            if (!a->data().toString().isEmpty()) QCOMPARE(a->isEnabled(), !web.isEmpty());
+        auto *falta = boton->menu()->findChild<QAction *>(QStringLiteral("sinEnlaceSeguimiento"));
+        QCOMPARE(falta != nullptr, web.isEmpty());
+        if (falta) QCOMPARE(falta->text(), QString::fromUtf8(kSinEnlaceSeguimiento));
+        hoja->abrirEnlace();
+        if (web.isEmpty()) {
+            QVERIFY(e.enlaces.empty());
+            QTRY_COMPARE(qxtest::textoAviso(), QString::fromUtf8(kSinEnlaceSeguimiento));
+        } else {
+            QCOMPARE(e.enlaces.size(), 1u);
+            QCOMPARE(e.enlaces[0].toString(), enlace);
+        }
+        e.enlaces.clear();
+        esperar(hoja->enviarWhatsApp());
+        QCOMPARE(e.enlaces.size(), 1u);
+        const QString m = QUrlQuery(e.enlaces[0]).queryItemValue("text", QUrl::FullyDecoded);
+        QCOMPARE(m.contains(QStringLiteral("?r=")), !web.isEmpty());
+        if (!web.isEmpty()) QVERIFY2(m.contains(enlace), qPrintable(m));
         hoja->reject();
     }
 

@@ -271,6 +271,59 @@ private Q_SLOTS:
         QVERIFY(m.endsWith(QStringLiteral("\n\n_Taller Sur_")));
         QVERIFY(!m.contains(QStringLiteral("Nº serie")));
     }
+
+    // The tracking link needs the web application's address: without one (or with one
+    // that is not a web address) no message carries a link or its heading, where a bare
+    // "/?r=id" used to go out.
+    void enlaceDeSeguimiento_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("enlace");
+        QTest::newRow("configurada") << "https://app.example"
+                                     << "https://app.example/?r=abc";
+        QTest::newRow("con espacios") << "  http://app.example:8080 "
+                                      << "http://app.example:8080/?r=abc";
+        QTest::newRow("sin configurar") << ""
+                                        << "";
+        QTest::newRow("en blanco") << "   "
+                                   << "";
+        QTest::newRow("sin esquema") << "app.example"
+                                     << "";
+        QTest::newRow("otro esquema") << "javascript:alert(1)"
+                                      << "";
+    }
+    void enlaceDeSeguimiento() {
+        QFETCH(QString, base);
+        QFETCH(QString, enlace);
+        QCOMPARE(qx::enlaceSeguimiento(base, "abc").toString(), enlace);
+        Reparacion r;
+        r.id = "abc";
+        r.dispositivoTipo = "Móvil";
+        r.presupuesto = 80;
+        r.fechaEntrada = QDateTime(QDate(2026, 3, 6), QTime(10, 0));
+        PedidoCita p;
+        p.id = "abc";
+        p.descripcion = "Funda";
+        const QStringList mensajes{
+            qx::mensajeReparacion(r, "Taller Sur", std::nullopt, true, base),
+            qx::mensajeReparacion(r, "Taller Sur", std::nullopt, false, base),
+            qx::mensajePedidoCita(p, "Taller Sur", std::nullopt, base),
+            qx::mensajeActualizacion(r, EstadoReparacion::pendienteEntrega, "R-0001", "Taller Sur",
+                                     base),
+            qx::mensajeActualizacion(p, EstadoPedidoCita::recibido, "C-0001", "Taller Sur", base)};
+        for (const QString &m : mensajes) {
+            QVERIFY2(m.endsWith(QStringLiteral("_Taller Sur_")), qPrintable(m));
+            QVERIFY2(!m.contains(QStringLiteral("\n\n\n")), qPrintable(m));
+            if (enlace.isEmpty()) {
+                QVERIFY2(!m.contains(QStringLiteral("?r=")) && !m.contains(QStringLiteral("🔗")) &&
+                             !m.contains(QStringLiteral("👇")),
+                         qPrintable(m));
+            } else {
+                QVERIFY2(m.contains(QStringLiteral(":*\n") + enlace + QStringLiteral("\n\n")) ||
+                             m.contains(QStringLiteral(":\n") + enlace + QStringLiteral("\n\n")),
+                         qPrintable(m));
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTallerRepository)
