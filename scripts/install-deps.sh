@@ -6,7 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 PAQUETES=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config lld
   qt6-base-dev libqt6sql6-sqlite qt6-websockets-dev qt6-pdf-dev qt6-svg-dev qcoro-qt6-dev
   libqrencode-dev libxlsxwriter-dev libquazip1-qt6-dev libssl-dev libsqlite3-dev nlohmann-json3-dev
   zlib1g-dev
