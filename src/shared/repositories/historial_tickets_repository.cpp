@@ -6,6 +6,7 @@
 #include "core/util/uuid.h"
 #include "shared/models/caja_state.h"
 #include "shared/models/desglose_iva.h"
+#include "shared/models/filas.h"
 #include "shared/repositories/caja_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/periodo_repository.h"
@@ -56,6 +57,19 @@ HistorialTicketsRepository::pagina(FiltroLista filtro, std::optional<PosicionLis
     const Json filas = r.value("filas", Json::array());
     PaginaLista<Ticket> p;
     p.filas = Ticket::fromRows(filas);
+    p.siguiente = paginas::siguienteTras(filas, "fecha_hora", tamano);
+    co_return p;
+}
+
+QCoro::Task<PaginaLista<RenglonInformeTickets>>
+HistorialTicketsRepository::renglones(FiltroLista filtro, std::optional<PosicionLista> tras,
+                                      int tamano) {
+    auto llamada =
+        backend_.rpc("pagina_tickets", paginas::parametrosPagina(empresaId_, filtro, tras, tamano));
+    const Json r = co_await std::move(llamada);
+    const Json filas = r.value("filas", Json::array());
+    PaginaLista<RenglonInformeTickets> p;
+    p.filas = leerFilas(filas, "tickets", &RenglonInformeTickets::deFila);
     p.siguiente = paginas::siguienteTras(filas, "fecha_hora", tamano);
     co_return p;
 }
