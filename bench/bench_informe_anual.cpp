@@ -146,9 +146,12 @@ int hijoPrograma(const Base &b, const QString &salida) {
     reloj.start();
     VigiaBucle vigia(t->botonPdf());
     t->botonPdf()->click();
+    // The event loop sleeps between events as the program's does (processEvents with a
+    // time limit never waits: it would spin and take a core from the report's thread); the
+    // watch's timer wakes it at least every 10 ms.
     while (!(elegido && QFile::exists(salida) && t->botonPdf()->text() == QStringLiteral("PDF")) &&
            reloj.elapsed() < 600000)
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const double ms = reloj.nsecsElapsed() / 1e6;
     std::printf("programa %.3f %lld %.1f %lld\n", ms, vigia.peor, qxbench::memoriaMb("VmHWM"),
                 QFileInfo(salida).size());
