@@ -84,8 +84,8 @@ Base preparar() {
 // The longest gap between two turns of the event loop, and what the PDF button said
 // then (how far the report had gone).
 struct VigiaBucle {
-    QElapsedTimer ultimo;
-    qint64 peor = 0;
+    QElapsedTimer ultimo, desde;
+    qint64 peor = 0, cuando = 0;
     QString durante;
     QTimer timer;
     explicit VigiaBucle(const QAbstractButton *boton) {
@@ -95,11 +95,13 @@ struct VigiaBucle {
             const qint64 espera = ultimo.elapsed();
             if (espera > peor) {
                 peor = espera;
+                cuando = desde.elapsed();
                 durante = boton->text();
             }
             ultimo.restart();
         });
         ultimo.start();
+        desde.start();
         timer.start();
     }
 };
@@ -155,8 +157,10 @@ int hijoPrograma(const Base &b, const QString &salida) {
     const double ms = reloj.nsecsElapsed() / 1e6;
     std::printf("programa %.3f %lld %.1f %lld\n", ms, vigia.peor, qxbench::memoriaMb("VmHWM"),
                 QFileInfo(salida).size());
-    std::fprintf(stderr, "  programa: peor espera %lld ms con el botón en «%s»\n", vigia.peor,
-                 qPrintable(vigia.durante));
+    std::fprintf(
+        stderr,
+        "  programa: peor espera %lld ms, acabada a los %.1f s de %.1f, con el botón en «%s»\n",
+        vigia.peor, vigia.cuando / 1e3, ms / 1e3, qPrintable(vigia.durante));
     std::fflush(stdout);
     std::_Exit(0);
 }
