@@ -36,8 +36,7 @@ const QPaintDevice &dispositivoMedida() {
 // Measuring texts in a font on the measuring device. Making the metrics resolves the
 // font for that device, which costs more than measuring a short text, and a document
 // repeats its short texts (states, methods, labels) row after row: the last few fonts
-// are kept, each with the widths it has measured. Each thread keeps its own (a long
-// report is laid out on a thread of its own).
+// are kept, each with the widths it has measured.
 class Medidor {
 public:
     double altoLinea() const { return fm_.height(); }
@@ -69,7 +68,7 @@ public:
     }
 
     static Medidor &de(const QFont &fuente) {
-        thread_local std::vector<std::unique_ptr<Medidor>> cache;
+        static std::vector<std::unique_ptr<Medidor>> cache;
         for (auto &m : cache)
             if (m->fuente_ == fuente) return *m;
         if (cache.size() >= 16) cache.erase(cache.begin());
