@@ -1,10 +1,12 @@
 // The whole year's ticket report at 100,000 tickets, made from the ticket history as a user
 // makes it ("PDF", then the file chosen), against a bare QPdfWriter that reads the same rows
-// with raw SQLite and writes them, one line each, 45 lines a page. Each side runs in a
-// process of its own, started as the program starts (the program's side: signed in, the
-// history open on the whole year); it prints:
+// with raw SQLite (the columns the report prints and the count of lines) and writes them,
+// one line each, as many lines a page as make the program's number of pages. Each side runs
+// in a process of its own, started as the program starts (the program's side: signed in,
+// the history open on the whole year); it prints:
+//  - both sides' number of pages;
 //  - the longest time the event loop went without turning while the report was made,
-//    measured by a 10 ms timer (goal: at most 100 ms);
+//    measured by a 10 ms timer (goal: at most 100 ms), and what the PDF button said then;
 //  - the process's peak memory (goal: at most 200 MB);
 //  - the time from "PDF" to the file written, against the bare writer's (goal: at most
 //    1.5×).
@@ -79,22 +81,42 @@ Base preparar() {
     return b;
 }
 
-// The longest gap between two turns of the event loop while `hecho` is false.
+// The longest gap between two turns of the event loop, and what the PDF button said
+// then (how far the report had gone).
 struct VigiaBucle {
-    QElapsedTimer ultimo;
-    qint64 peor = 0;
+    QElapsedTimer ultimo, desde;
+    qint64 peor = 0, cuando = 0;
+    QString durante;
     QTimer timer;
-    VigiaBucle() {
+    explicit VigiaBucle(const QAbstractButton *boton) {
         timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            peor = std::max(peor, ultimo.elapsed());
+        QObject::connect(&timer, &QTimer::timeout, [this, boton] {
+            const qint64 espera = ultimo.elapsed();
+            if (espera > peor) {
+                peor = espera;
+                cuando = desde.elapsed();
+                durante = boton->text();
+            }
             ultimo.restart();
         });
         ultimo.start();
+        desde.start();
         timer.start();
     }
 };
+
+// The pages of a PDF written by QPdfWriter: its page objects.
+int paginasPdf(const QString &ruta) {
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray bytes = f.readAll();
+    int n = 0;
+    for (qsizetype i = bytes.indexOf("/Type /Page"); i >= 0;
+         i = bytes.indexOf("/Type /Page", i + 1))
+        if (i + 11 < bytes.size() && bytes[i + 11] != 's') ++n;
+    return n;
+}
 
 int hijoPrograma(const Base &b, const QString &salida) {
     auto impresion = std::make_shared<qx::EntornoImpresion>();
@@ -124,36 +146,46 @@ int hijoPrograma(const Base &b, const QString &salida) {
     QFile::remove(salida);
     QElapsedTimer reloj;
     reloj.start();
-    VigiaBucle vigia;
+    VigiaBucle vigia(t->botonPdf());
     t->botonPdf()->click();
+    // The event loop sleeps between events as the program's does (processEvents with a
+    // time limit never waits: it would spin and take a core from the report's thread); the
+    // watch's timer wakes it at least every 10 ms.
     while (!(elegido && QFile::exists(salida) && t->botonPdf()->text() == QStringLiteral("PDF")) &&
            reloj.elapsed() < 600000)
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const double ms = reloj.nsecsElapsed() / 1e6;
     std::printf("programa %.3f %lld %.1f %lld\n", ms, vigia.peor, qxbench::memoriaMb("VmHWM"),
                 QFileInfo(salida).size());
+    std::fprintf(
+        stderr,
+        "  programa: peor espera %lld ms, acabada a los %.1f s de %.1f, con el botón en «%s»\n",
+        vigia.peor, vigia.cuando / 1e3, ms / 1e3, qPrintable(vigia.durante));
     std::fflush(stdout);
     std::_Exit(0);
 }
 
-// The bare side: the year's rows read with raw SQLite and written by QPdfWriter.
-int hijoReferencia(const Base &b, const QString &salida) {
+// The bare side: the year's rows read with raw SQLite (what the report prints: number,
+// time, method, state, total and the count of lines) and written by QPdfWriter,
+// `porPagina` rows a page, so that it writes as many pages as the program's report.
+int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
     QElapsedTimer reloj;
     reloj.start();
     const qxbench::SqliteCrudo db(b.ruta.toStdString());
     sqlite3_stmt *st = db.preparar(
-        "SELECT numero, fecha_hora, metodo_pago, estado, total FROM tickets WHERE empresa_id = ? "
-        "ORDER BY fecha_hora DESC, numero DESC");
+        "SELECT numero, fecha_hora, metodo_pago, estado, total, json_array_length(lineas) "
+        "FROM tickets WHERE empresa_id = ? ORDER BY fecha_hora DESC, numero DESC");
     sqlite3_bind_text(st, 1, b.empresaId.c_str(), -1, SQLITE_TRANSIENT);
     QPdfWriter pdf(salida);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setResolution(300);
     QPainter p(&pdf);
     p.setFont(QFont(QStringLiteral("Noto Sans"), 8));
-    const int alto = pdf.height() / 48;
+    const int alto = pdf.height() / (porPagina + 3);
+    const int columna = pdf.width() / 6;
     int fila = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        if (fila == 45) {
+        if (fila == porPagina) {
             pdf.newPage();
             fila = 0;
         }
@@ -162,10 +194,11 @@ int hijoReferencia(const Base &b, const QString &salida) {
             return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
         };
         p.drawText(0, y, texto(0));
-        p.drawText(pdf.width() / 5, y, texto(1).left(16));
-        p.drawText(2 * pdf.width() / 5, y, texto(2));
-        p.drawText(3 * pdf.width() / 5, y, texto(3));
-        p.drawText(4 * pdf.width() / 5, y, QString::number(sqlite3_column_double(st, 4), 'f', 2));
+        p.drawText(columna, y, texto(1).left(16));
+        p.drawText(2 * columna, y, texto(2));
+        p.drawText(3 * columna, y, texto(3));
+        p.drawText(4 * columna, y, QString::number(sqlite3_column_int(st, 5)));
+        p.drawText(5 * columna, y, QString::number(sqlite3_column_double(st, 4), 'f', 2));
         ++fila;
     }
     sqlite3_finalize(st);
@@ -179,20 +212,24 @@ int hijoReferencia(const Base &b, const QString &salida) {
 struct Medida {
     double ms = -1, pico = 0;
     long long bloqueo = 0;
+    int paginas = 0;
 };
 
-Medida enHijo(const char *lado, const QString &salida) {
+Medida enHijo(const char *lado, const QString &salida, int porPagina = 0) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(lado), salida});
+    p.start(QCoreApplication::applicationFilePath(),
+            {QString::fromLatin1(lado), salida, QString::number(porPagina)});
     Medida m;
     if (!p.waitForFinished(1200000) || p.exitCode() != 0) return m;
     for (const QByteArray &linea : p.readAllStandardOutput().split('\n')) {
         char nombre[32];
         long long bytes = 0;
         if (std::sscanf(linea.constData(), "%31s %lf %lld %lf %lld", nombre, &m.ms, &m.bloqueo,
-                        &m.pico, &bytes) == 5)
+                        &m.pico, &bytes) == 5) {
+            m.paginas = paginasPdf(salida);
             return m;
+        }
     }
     return Medida{};
 }
@@ -205,19 +242,24 @@ int main(int argc, char **argv) {
     qx::prepararAplicacion();
     if (argc > 2 && std::strcmp(argv[1], "--programa") == 0)
         return hijoPrograma(preparar(), argv[2]);
-    if (argc > 2 && std::strcmp(argv[1], "--referencia") == 0)
-        return hijoReferencia(preparar(), argv[2]);
+    if (argc > 3 && std::strcmp(argv[1], "--referencia") == 0)
+        return hijoReferencia(preparar(), argv[2], std::max(1, std::atoi(argv[3])));
     preparar();
     QTemporaryDir dir;
     std::vector<double> tp, tr, pico;
     std::vector<double> bloqueo;
     for (int i = 0; i < 3; ++i) {
         const Medida a = enHijo("--programa", dir.filePath("programa.pdf"));
-        const Medida b = enHijo("--referencia", dir.filePath("referencia.pdf"));
+        // As many pages as the program's report: its rows spread evenly over them.
+        const int porPagina = a.paginas > 0 ? (kTickets + a.paginas - 1) / a.paginas : 45;
+        const Medida b = enHijo("--referencia", dir.filePath("referencia.pdf"), porPagina);
         if (a.ms < 0 || b.ms < 0) {
             std::printf("informe del año: un proceso falló\n");
             return 1;
         }
+        if (i == 0)
+            std::printf("%-58s páginas: Quexal %d, referencia %d (%d renglones por página)\n",
+                        "informe del año, 100.000 tickets", a.paginas, b.paginas, porPagina);
         tp.push_back(a.ms);
         tr.push_back(b.ms);
         pico.push_back(a.pico);

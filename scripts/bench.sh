@@ -15,6 +15,11 @@
 #   start-up to the sign-in screen          <= 1.5x a bare window that loads the libraries
 #     (offscreen and X11)                          the program loaded before its first frame
 #   PDFs                                    <= 1.5x bare QPdfWriter, fresh texts each round
+#   year report at 100,000 tickets: time    <= 1.5x bare QPdfWriter writing the same rows
+#     (from "PDF" to the file written)             (same columns read with raw SQLite, as
+#                                                  many pages as the program's report)
+#   year report: longest event-loop wait    <= 100 ms (a 10 ms timer while it is made)
+#   year report: peak memory of the process <= 200 MB
 #   a charge at 100,000 tickets             <= 1.2x a charge at 1,000
 #   import of 3,000 rows of each kind      >= 0.5x the speed of a raw SQLite bulk insert
 # The benches are built with -O2 (the build folder's Release or RelWithDebInfo build).

@@ -111,14 +111,6 @@ BloquePtr barra(QColor fondo, double vertical, Celda izquierda,
         std::move(dentro));
 }
 
-}  // namespace
-
-RenglonInformeTickets RenglonInformeTickets::de(const Ticket &t) {
-    return {t.numero, t.fechaHora, t.metodoPago, t.estado, int(t.lineas.size()), t.total};
-}
-
-namespace {
-
 // A payment method's group of the tickets report: its rows (indices, in order), their sum,
 // and the index of its first body block (the bar with the first row).
 struct GrupoInforme {
@@ -198,7 +190,9 @@ private:
                          {estado, estado == QLatin1String("Cobrado") ? estadoVerde_ : estadoRojo_},
                          {QString::number(t.lineas), tinta9_},
                          {dineroInforme(t.total), t.total < 0 ? rojo9_ : negrita9_}},
-                        k % 2 == 0 ? QColor(Qt::white) : C::franja));
+                        // Every other row striped; the others are the page's own white,
+                        // left unpainted.
+                        k % 2 == 0 ? QColor(Qt::transparent) : C::franja));
         r->agregar(regla(C::linea, 16, 0.5));
         return r;
     }

@@ -8,6 +8,7 @@
 // time is printed in local time.
 
 #include "shared/models/cierre_caja.h"
+#include "shared/models/renglon_informe_tickets.h"
 #include "shared/models/ticket.h"
 
 #include <QByteArray>
@@ -25,18 +26,6 @@ namespace qx {
 
 QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &tickets,
                              const QString &periodo);
-
-// What the tickets report prints of a ticket, kept in place of the whole ticket while a
-// long period is gathered for it.
-struct RenglonInformeTickets {
-    std::string numero;
-    QDateTime fechaHora;
-    std::string metodoPago;
-    EstadoTicket estado = EstadoTicket::cobrado;
-    int lineas = 0;
-    double total = 0;
-    static RenglonInformeTickets de(const Ticket &ticket);
-};
 
 // The tickets report of `renglones` (in the list's order) written onto `destino` page by
 // page, each page laid out, painted and let go before the next: a year of tickets takes
