@@ -36,6 +36,8 @@ ProcesoCobro::ProcesoCobro(EntornoCobro entorno, VentaCobro venta)
 
 QCoro::Task<ResultadoCobro> ProcesoCobro::cobrar(EleccionCobro eleccion) {
     if (enCurso_) throw std::runtime_error("El cobro ya está en curso");
+    if (entorno_.empresaId.empty())
+        throw std::runtime_error("No hay ninguna empresa activa: no se puede cobrar");
     enCurso_ = true;
     std::exception_ptr fallo;
     ResultadoCobro r;
@@ -54,20 +56,16 @@ QCoro::Task<ResultadoCobro> ProcesoCobro::cobrarSinGuardia(EleccionCobro eleccio
     CajaDelCobro caja;
     if (entorno_.caja) caja = co_await entorno_.caja();
 
-    Ticket ticket;
-    if (entorno_.empresaId.empty()) {
-        ticket = co_await crearTicket(eleccion, caja);
-    } else {
-        std::optional<Ticket> cobrado = co_await cobrarEnUnPaso(eleccion, caja);
-        if (!cobrado) {
-            r.fin = ResultadoCobro::Fin::YaCobrada;
-            co_return r;
-        }
-        numerado_ = *cobrado;
-        // The VeriFactu record comes after the commit; one that cannot be made now
-        // leaves the ticket "pendiente" for the recovery pass.
-        ticket = co_await entorno_.repositorios->tickets(entorno_.empresaId).sellar(*cobrado);
+    std::optional<Ticket> cobrado = co_await cobrarEnUnPaso(eleccion, caja);
+    if (!cobrado) {
+        r.fin = ResultadoCobro::Fin::YaCobrada;
+        co_return r;
     }
+    numerado_ = *cobrado;
+    // The VeriFactu record comes after the commit; one that cannot be made now leaves the
+    // ticket "pendiente" for the recovery pass.
+    const Ticket ticket =
+        co_await entorno_.repositorios->tickets(entorno_.empresaId).sellar(*cobrado);
     numerado_ = ticket;
     r.fin = ResultadoCobro::Fin::Cobrado;
     r.ticket = ticket;
@@ -113,56 +111,6 @@ QCoro::Task<std::optional<Ticket>> ProcesoCobro::cobrarEnUnPaso(const EleccionCo
         }
         co_await Clock::actual().esperar(intento == 1 ? 500ms : 1000ms * (intento - 1));
     }
-}
-
-QCoro::Task<Ticket> ProcesoCobro::crearTicket(const EleccionCobro &eleccion,
-                                              const CajaDelCobro &caja) {
-    TicketRepository tickets = entorno_.repositorios->tickets(entorno_.empresaId);
-    // An earlier attempt may have stored the ticket although it was told otherwise (a
-    // lost answer, a read-back that failed): it is looked for before anything is
-    // written again, and a stored one is only completed.
-    if (numerado_ && intentoFallido_) {
-        std::optional<Ticket> guardado = co_await tickets.buscar(ticketId_);
-        if (guardado) {
-            qCInfo(lcCobro).noquote() << "El ticket" << QString::fromStdString(guardado->numero)
-                                      << "ya estaba guardado; no se repite";
-            Ticket completo = co_await completarVenta(tickets, std::move(*guardado));
-            numerado_ = completo;
-            co_return completo;
-        }
-    }
-    const std::optional<std::string> serie =
-        eleccion.serie ? std::optional<std::string>(eleccion.serie->id) : std::nullopt;
-    if (!numerado_ || serie != serieNumerada_) {
-        // The number is taken once, against the ticket's id (a numbering call whose
-        // answer was lost answers the same number when made again); only a change of
-        // series (a ticket not stored yet) takes another.
-        TicketRepository::Venta v;
-        v.cajaId = caja.cajaId;
-        v.lineas = lineasTicket(venta_.lineas);
-        v.metodoPago = eleccion.metodo;
-        v.operadorNombre = caja.operadorNombre;
-        v.serie = eleccion.serie;
-        v.total = venta_.total;
-        numerado_ = co_await tickets.numerar(std::move(v), ticketId_);
-        serieNumerada_ = serie;
-    }
-    // What the assistant may have changed between attempts goes on the same ticket.
-    Ticket t = *numerado_;
-    t.metodoPago = eleccion.metodo;
-    t.efectivoEntregado = eleccion.efectivoEntregado;
-    t.cambio = eleccion.cambio;
-    numerado_ = t;
-    t = co_await tickets.guardar(std::move(t));
-    co_return co_await completarVenta(tickets, std::move(t));
-}
-
-QCoro::Task<Ticket> ProcesoCobro::completarVenta(TicketRepository &tickets, Ticket t) {
-    if (TicketRepository::completado(t)) co_return t;  // by an earlier attempt
-    t = co_await tickets.sellar(std::move(t));         // fingerprint and submission
-    tickets.registrarCobro(t);                         // operation log
-    co_await tickets.descontarStock(t);                // stock
-    co_return t;
 }
 
 QCoro::Task<void> ProcesoCobro::recibo(ResultadoCobro &r, const EleccionCobro &eleccion) {

@@ -99,7 +99,7 @@ struct CajaDelCobro {
 // What the charge reaches. The functions are read at the moment of their step.
 struct EntornoCobro {
     const Repositorios *repositorios = nullptr;
-    std::string empresaId;  // "" while no company is set: no claim and no till
+    std::string empresaId;  // a ticket belongs to a company: without one nothing is charged
     std::function<TenantConfig()> config;
     // Read once per attempt, before the claim; a failed read stops the attempt before
     // anything is written. Null: no till.
@@ -135,18 +135,12 @@ private:
     QCoro::Task<std::optional<Ticket>> cobrarEnUnPaso(const EleccionCobro &eleccion,
                                                       const CajaDelCobro &caja);
     static constexpr int kIntentosCobro = 3;
-    // Without a company: numbered and stored in two keyed steps.
-    QCoro::Task<Ticket> crearTicket(const EleccionCobro &eleccion, const CajaDelCobro &caja);
-    // The steps that complete a stored ticket, unless an earlier attempt did them.
-    QCoro::Task<Ticket> completarVenta(TicketRepository &tickets, Ticket guardado);
     QCoro::Task<void> recibo(ResultadoCobro &r, const EleccionCobro &eleccion);
 
     EntornoCobro entorno_;
     VentaCobro venta_;
     std::string ticketId_;
     std::optional<Ticket> numerado_;
-    std::optional<std::string> serieNumerada_;  // the series id the number came from
-    bool intentoFallido_ = false;               // a ticket step failed: look before writing again
     bool enCurso_ = false;
 };
 

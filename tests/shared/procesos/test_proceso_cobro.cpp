@@ -233,6 +233,30 @@ private Q_SLOTS:
         QVERIFY(m.trabajos().isEmpty() && m.sucesos.isEmpty());
     }
 
+    // A ticket belongs to a company: a charge started without one is refused with its
+    // reason and writes nothing (no number, no ticket, no till, no print job).
+    void sinEmpresaNoCobra() {
+        Mostrador m;
+        qx::EntornoCobro e = m.entorno();
+        e.empresaId.clear();
+        qx::VentaCobro v;
+        v.lineas = {lineaTpv("cafe", 1.5, 2)};
+        v.total = 3;
+        qx::ProcesoCobro p(std::move(e), std::move(v));
+        QString motivo;
+        try {
+            esperar(p.cobrar(efectivo(0, 0)));
+        } catch (const std::runtime_error &error) {
+            motivo = QString::fromUtf8(error.what());
+        }
+        QVERIFY2(motivo.contains(QStringLiteral("empresa")), qPrintable(motivo));
+        QVERIFY(!p.numerado());
+        QVERIFY(m.tickets().empty());
+        QCOMPARE(m.b.contador("tickets"), 0LL);
+        QVERIFY(m.caja().is_null());
+        QVERIFY(m.trabajos().isEmpty() && m.sucesos.isEmpty());
+    }
+
     // The charge is one backend call keyed by the ticket's id. Whatever fails, nothing is
     // charged twice: a lost answer, a timeout or a busy database is tried again at once
     // (up to three calls), a call done whose answers keep getting lost is answered by the
