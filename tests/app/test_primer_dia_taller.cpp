@@ -491,9 +491,9 @@ void TestPrimerDiaTaller::reparacionYParte() {
                  todo.contains(QString::fromUtf8(kNotaParaEntregar)) &&
                  todo.contains(QStringLiteral("Seguimiento: ") + enlace_),
              qPrintable(todo));
-    // The print dialog, a window of its own, may have closed the sheet it was asked from
-    // (the sheet closes on a click outside it).
-    if (vivo) cerrarDetalle(d);
+    // The print dialog opens over the sheet it was asked from: the sheet is still open.
+    QVERIFY2(vivo && vivo->isVisible(), "el parte cerró la ficha de la reparación");
+    cerrarDetalle(d);
 }
 
 // 7. The repair invoiced at the budget the client accepted: VAT included, the invoice's
