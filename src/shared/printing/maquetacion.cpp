@@ -6,9 +6,11 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <QThreadStorage>
 
 #include <qrencode.h>
 
@@ -50,8 +52,11 @@ public:
         return a;
     }
 
+    // Each thread keeps its own: a long report is laid out on a thread of its own while
+    // the window measures its texts, and a font's metrics serve only the thread that
+    // made them.
     static Medidor &de(const QFont &fuente) {
-        static std::vector<std::unique_ptr<Medidor>> cache;
+        std::vector<std::unique_ptr<Medidor>> &cache = delHilo();
         for (auto &m : cache)
             if (m->fuente_ == fuente) return *m;
         if (cache.size() >= 16) cache.erase(cache.begin());
@@ -60,6 +65,19 @@ public:
     }
 
 private:
+    using Cache = std::vector<std::unique_ptr<Medidor>>;
+    // A thread's storages are freed when it ends, the last made first, and Qt keeps each
+    // thread's font cache in one too: this one is made after the font cache's (measuring
+    // once first makes that), so a thread's measures are freed while its fonts still
+    // stand.
+    static Cache &delHilo() {
+        static QThreadStorage<Cache *> *const porHilo = [] {
+            QFontMetricsF(QFont(), &dispositivoMedida()).height();
+            return new QThreadStorage<Cache *>;
+        }();
+        if (!porHilo->hasLocalData()) porHilo->setLocalData(new Cache);
+        return *porHilo->localData();
+    }
     explicit Medidor(const QFont &f) : fuente_(f), fm_(f, &dispositivoMedida()) {}
     QFont fuente_;
     QFontMetricsF fm_;
@@ -479,7 +497,9 @@ private:
 }  // namespace
 
 QFont fuenteImpresa(const QString &familia, double puntos, int peso) {
+    static QMutex guarda;
     static std::set<std::pair<QString, int>> comprobadas;
+    const QMutexLocker cerrado(&guarda);
     QFont f(familia);
     f.setPointSizeF(puntos);
     f.setWeight(static_cast<QFont::Weight>(peso));

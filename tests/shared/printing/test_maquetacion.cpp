@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QTest>
+#include <QThread>
 
 #include <numeric>
 
@@ -134,6 +135,54 @@ private Q_SLOTS:
         QCOMPARE(leidas.size(), lineas);
         QCOMPARE(leidas.join(QString()).remove(QLatin1Char(' ')),
                  QString(texto).remove(QLatin1Char(' ')).remove(QLatin1Char('\n')));
+    }
+
+    // Two threads lay out documents at once (a long report is laid out on a thread of
+    // its own while the window goes on measuring): each measures exactly what one thread
+    // alone measures, and neither corrupts the other's measures. "muchas fuentes" uses
+    // more fonts than are kept at once, so the kept ones come and go under the other
+    // thread; a thread that lays out once more and ends leaves nothing behind to break.
+    void dosHilosMaquetanALaVez_data() {
+        QTest::addColumn<int>("fuentes");
+        QTest::newRow("las mismas fuentes") << 2;
+        QTest::newRow("muchas fuentes") << 20;
+    }
+    void dosHilosMaquetanALaVez() {
+        QFETCH(int, fuentes);
+        const QStringList familias{qx::familias::nunito, qx::familias::notoSans};
+        const QStringList textos{QStringLiteral("16/12/2026 16:28"), QStringLiteral("1.234,56 €"),
+                                 QStringLiteral("Tostada con tomate y jamón ibérico de bellota"),
+                                 QStringLiteral("Supercalifragilisticoespialidoso"),
+                                 QStringLiteral("Año Çaña Ñandú")};
+        auto fuente = [&](int i) {
+            return fuenteImpresa(familias[i % 2], 7 + 0.5 * (i / 2), i % 3 ? 400 : 700);
+        };
+        auto medidas = [&] {
+            std::vector<double> v;
+            for (int i = 0; i < fuentes; ++i)
+                for (const QString &t : textos) {
+                    const QFont f = fuente(i);
+                    v.push_back(texto(t, Estilo{f}, Alineacion::Izquierda)->medir(60));
+                    v.push_back(texto(t, Estilo{f}, Alineacion::Derecha)->medir(300));
+                }
+            return v;
+        };
+        const std::vector<double> esperadas = medidas();
+        auto trabajo = [&](std::vector<double> *leidas, QByteArray *pdf) {
+            for (int vuelta = 0; vuelta < 15; ++vuelta) *leidas = medidas();
+            auto t = texto(textos[2], Estilo{fuente(fuentes - 1)});
+            *pdf =
+                std::make_shared<Maqueta>(bloques({&t}), std::make_shared<PoliticaRollo>())->pdf();
+        };
+        std::vector<double> a, b;
+        QByteArray pdfA, pdfB;
+        std::unique_ptr<QThread> hilo(QThread::create(trabajo, &a, &pdfA));
+        hilo->start();
+        trabajo(&b, &pdfB);
+        QVERIFY(hilo->wait(30000));
+        QVERIFY(a == esperadas);
+        QVERIFY(b == esperadas);
+        QVERIFY(pdfA.startsWith("%PDF") && pdfB.startsWith("%PDF"));
     }
 
     void filaAltaComoSuCeldaMasAlta() {
