@@ -112,7 +112,7 @@ std::vector<LineaTicket> lineasTicket(const std::vector<LineaTPV> &lineas) {
         t.precio = l.precio;
         t.cantidad = l.cantidad;
         t.iva = l.iva;
-        if (l.observacion) t.observacion.emplace(*l.observacion);
+        t.observacion = l.observacion;
         t.opciones = l.opciones;
         r.push_back(std::move(t));
     }
