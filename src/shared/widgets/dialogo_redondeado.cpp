@@ -330,9 +330,8 @@ void DialogoRedondeado::centrar() {
         const QRect zona(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
         const int ancho = qMin(zona.width(), anchoAnclado_);
         setFixedWidth(ancho);
-        const int alto = qMin(zona.height(), contenido_->totalHeightForWidth(ancho) > 0
-                                                 ? contenido_->totalHeightForWidth(ancho)
-                                                 : sizeHint().height());
+        const int paraAncho = contenido_->totalHeightForWidth(ancho);
+        const int alto = qMin(zona.height(), paraAncho > 0 ? paraAncho : sizeHint().height());
         resize(ancho, alto);
         const QPoint p(zona.center().x() - ancho / 2, zona.bottom() + 1 - alto);
         setProperty(kPropiedadSitio, p);
