@@ -18,7 +18,7 @@ QString inicialDe(const std::string &nombre) {
 }
 
 EtiquetaTema *tenue(const QString &texto, qreal px) {
-    auto *l = new EtiquetaTema(texto, EtiquetaTema::texto(0.55));
+    auto *l = new EtiquetaTema(texto, EtiquetaTema::texto(0.7));
     l->setFont(fuenteTexto(px));
     l->setWordWrap(true);
     return l;
@@ -62,7 +62,7 @@ QWidget *filaResumen(const QString &texto, const QString &valor, const QString &
     auto *w = new QWidget;
     auto *fila = new QHBoxLayout(w);
     fila->setContentsMargins(0, 4, 0, 4);
-    auto *l = new EtiquetaTema(texto, EtiquetaTema::texto(0.6));
+    auto *l = new EtiquetaTema(texto, EtiquetaTema::texto(0.7));
     l->setFont(fuenteTexto(13));
     auto *v = crearEtiqueta(valor, fuenteTexto(13, 600));
     v->setObjectName(nombre);

@@ -4,6 +4,7 @@
 #include "features/comandero/pantalla_inicio_comandero.h"
 #include "features/comandero/piezas_comandero.h"
 #include "features/comun/selector_camarero.h"
+#include "features/comun/texto_legible.h"
 #include "features/mesas/dialogo_pedidos.h"
 #include "features/mesas/selector_mesas.h"
 #include "features/tpv/tpv_screen.h"
@@ -58,7 +59,7 @@ QPushButton *botonTexto(const QString &nombre, const QString &texto, const QColo
     if (lleno)
         b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;"
                                         "border-radius:10px;padding:0 16px;font-weight:700}")
-                             .arg(cssColor(color)));
+                             .arg(cssColor(rellenoBajoBlanco(color))));
     else
         b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;"
                                         "padding:0 12px;font-weight:600}")
@@ -404,20 +405,21 @@ QPushButton *PantallaInicioComandero::botonGrande(const QString &nombre, const Q
     icono->setAttribute(Qt::WA_TransparentForMouseEvents);
     fila->addWidget(icono);
     auto *textos = new QVBoxLayout;
+    // The title in the card's colour, made to read on its tint over the page.
+    const QColor tinta = activo ? textoSobreTinte(color, 0.07, c.fondo) : conOpacidad(color, op);
     auto *t = crearEtiqueta(titulo, 20, true, b);
-    t->setStyleSheet(
-        QStringLiteral("color:%1;background:transparent").arg(cssColor(conOpacidad(color, op))));
+    t->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(cssColor(tinta)));
     auto *s = crearEtiqueta(subtitulo, 13, false, b);
-    s->setStyleSheet(QStringLiteral("color:%1;background:transparent")
-                         .arg(cssColor(conOpacidad(c.onSurface, 0.6 * op))));
+    s->setStyleSheet(
+        QStringLiteral("color:%1;background:transparent")
+            .arg(cssColor(activo ? textoSecundario() : conOpacidad(c.onSurface, 0.6 * op))));
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
     s->setAttribute(Qt::WA_TransparentForMouseEvents);
     textos->addWidget(t);
     textos->addWidget(s);
     fila->addLayout(textos, 1);
     auto *chev = crearEtiqueta(QStringLiteral("›"), 28, false, b);
-    chev->setStyleSheet(
-        QStringLiteral("color:%1;background:transparent").arg(cssColor(conOpacidad(color, op))));
+    chev->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(cssColor(tinta)));
     chev->setAttribute(Qt::WA_TransparentForMouseEvents);
     fila->addWidget(chev);
     connect(b, &QPushButton::clicked, this, [alTocar] { alTocar(); });
@@ -434,10 +436,11 @@ void PantallaInicioComandero::pintar() {
 
     chip_->setText(QStringLiteral("👤  ") +
                    (hay ? primerNombre(*camarero) : QStringLiteral("Camarero")));
-    chip_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:17px;"
-                                        "padding:0 14px;color:%2;font-weight:600}")
-                             .arg(cssColor(c.surfaceContainerHighest),
-                                  cssColor(conOpacidad(c.onSurface, hay ? 0.9 : 0.45))));
+    chip_->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;border:none;border-radius:17px;"
+                       "padding:0 14px;color:%2;font-weight:600}")
+            .arg(cssColor(c.surfaceContainerHighest),
+                 cssColor(hay ? conOpacidad(c.onSurface, 0.9) : textoSecundario())));
     salir_->setIcon(modo ? icono(Icono::Salir, c.error, 24) : icono(Icono::Casa, c.onSurface, 24));
     salir_->setIconSize(QSize(24, 24));
     salir_->setToolTip(modo ? QStringLiteral("Salir del modo comandero")
@@ -486,7 +489,7 @@ void PantallaInicioComandero::pintar() {
         col->addWidget(b, 0, Qt::AlignHCenter);
     }
     auto *lp = crearEtiqueta(pista, 13, false, cuerpo_, QStringLiteral("pistaComandero"));
-    lp->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.45))));
+    lp->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(textoSecundario())));
     col->addSpacing(8);
     col->addWidget(lp, 0, Qt::AlignHCenter);
     col->addStretch(1);
@@ -494,6 +497,7 @@ void PantallaInicioComandero::pintar() {
 
 // "Selecciona un camarero antes de continuar", with the button that opens the choice.
 QFrame *PantallaInicioComandero::bandaSinCamarero() {
+    const EsquemaColores &c = QXTheme::de(this).colores();
     auto *banda = new QFrame(cuerpo_);
     banda->setObjectName(QStringLiteral("bandaSinCamarero"));
     banda->setMaximumWidth(560);
@@ -505,7 +509,8 @@ QFrame *PantallaInicioComandero::bandaSinCamarero() {
     fila->setContentsMargins(14, 8, 8, 8);
     auto *t =
         crearEtiqueta(QStringLiteral("Selecciona un camarero antes de continuar"), 14, true, banda);
-    t->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(cssColor(kAmbarAviso)));
+    t->setStyleSheet(QStringLiteral("color:%1;background:transparent")
+                         .arg(cssColor(textoSobreTinte(kAmbarAviso, 0.12, c.fondo))));
     fila->addWidget(t, 1);
     auto *b = botonTexto(QStringLiteral("botonSeleccionarCamarero"), QStringLiteral("Seleccionar"),
                          kAmbarAviso, banda, true);

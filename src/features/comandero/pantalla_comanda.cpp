@@ -1,5 +1,6 @@
 #include "features/comandero/pantalla_comanda.h"
 #include "features/comandero/piezas_comandero.h"
+#include "features/comun/texto_legible.h"
 #include "sesion/router/rutas.h"
 
 #include "features/comandero/dialogos_comandero.h"
@@ -225,7 +226,7 @@ void PantallaComanda::pintarCabecera() {
         texto = QString::fromStdString(pedido->nombre);
     }
     titulo_->setText(texto);
-    titulo_->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(color)));
+    titulo_->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(textoSobreFondo(color))));
     const auto lineas = estado_.lineas.value();
     total_->setVisible(!lineas.empty());
     total_->setText(textoImporteTpv(totalLineas(lineas)));
@@ -241,7 +242,7 @@ void PantallaComanda::pintarLineas() {
     if (lineas.empty()) {
         auto *l = crearEtiqueta(QStringLiteral("Sin artículos aún — toca un producto para añadir"),
                                 13, false, lineasCuerpo_, QStringLiteral("sinLineas"));
-        l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.5))));
+        l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(textoSecundario())));
         l->setAlignment(Qt::AlignCenter);
         l->setMinimumHeight(44);
         col->addWidget(l);
@@ -276,8 +277,7 @@ void PantallaComanda::pintarLineas() {
             for (const std::string &o : ln.opciones) ops << QString::fromStdString(o);
             auto *l = crearEtiqueta(ops.join(QStringLiteral(" · ")), 12, false, fila,
                                     QStringLiteral("opcionesLinea"));
-            l->setStyleSheet(
-                QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.6))));
+            l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(textoSecundario())));
             textos->addWidget(l);
         }
         if (ln.observacion) {
@@ -286,7 +286,8 @@ void PantallaComanda::pintarLineas() {
             QFont f = l->font();
             f.setItalic(true);
             l->setFont(f);
-            l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(kNaranjaPedido)));
+            l->setStyleSheet(
+                QStringLiteral("color:%1").arg(cssColor(textoSobreFondo(kNaranjaPedido))));
             textos->addWidget(l);
         }
         h->addLayout(textos, 1);
@@ -351,6 +352,7 @@ static std::optional<Familia> familiaPorId(const std::vector<Familia> &fs,
 }
 
 void PantallaComanda::pintarFamilias() {
+    const EsquemaColores &c = QXTheme::de(this).colores();
     auto *g = static_cast<QGridLayout *>(familiasCuerpo_->layout());
     vaciar(g);
     g->setContentsMargins(8, 6, 8, 6);
@@ -379,8 +381,10 @@ void PantallaComanda::pintarFamilias() {
                                         "border-radius:10px}")
                              .arg(cssColor(activa ? color : conOpacidad(color, 0.10)),
                                   cssColor(activa ? color : conOpacidad(color, 0.35))));
-        l->setStyleSheet(QStringLiteral("color:%1;background:transparent")
-                             .arg(cssColor(activa ? QColor(Qt::white) : color)));
+        // The family's own colour stays; its text reads on it, or on its tint.
+        l->setStyleSheet(
+            QStringLiteral("color:%1;background:transparent")
+                .arg(cssColor(activa ? textoSobre(color) : textoSobreTinte(color, 0.10, c.fondo))));
         const std::string id = f.id;
         connect(b, &QPushButton::clicked, this, [this, id] {
             familiaElegida_ = id;
@@ -449,7 +453,7 @@ void PantallaComanda::pintarProductos() {
     if (n == 0) {
         auto *l = crearEtiqueta(QStringLiteral("Sin productos en esta familia"), 14, false,
                                 productosCuerpo_, QStringLiteral("sinProductos"));
-        l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.5))));
+        l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(textoSecundario())));
         g->addWidget(l, 0, 0, 1, 3, Qt::AlignCenter);
         return;
     }
@@ -501,10 +505,11 @@ void PantallaComanda::pintarAcciones() {
         b->setMinimumHeight(58);
         b->setCursor(activo ? Qt::PointingHandCursor : Qt::ArrowCursor);
         const qreal op = activo ? 1.0 : 0.3;
-        b->setStyleSheet(
-            QStringLiteral("QPushButton{background:%1;color:%2;border:none;"
-                           "border-radius:12px;font-weight:700;font-size:13px}")
-                .arg(cssColor(conOpacidad(color, 0.12 * op)), cssColor(conOpacidad(color, op))));
+        b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;"
+                                        "border-radius:12px;font-weight:700;font-size:13px}")
+                             .arg(cssColor(conOpacidad(color, 0.12 * op)),
+                                  cssColor(activo ? textoSobreTinte(color, 0.12, c.fondo)
+                                                  : conOpacidad(color, op))));
         connect(b, &QPushButton::clicked, this, [accion] { accion(); });
         acciones_->addWidget(b, 1);
     };

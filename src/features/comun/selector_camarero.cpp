@@ -1,6 +1,7 @@
 #include "features/comun/selector_camarero.h"
 
 #include "core/platform/fuentes.h"
+#include "features/comun/texto_legible.h"
 #include "sesion/flujos_sesion.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/widgets/dialogo_redondeado.h"
@@ -66,8 +67,7 @@ QPushButton *tarjetaCamarero(const QXUser &u, QWidget *padre) {
     col->addWidget(nom);
     auto *rol = texto(textoRol(u.rol), 11, 400, b);
     rol->setAlignment(Qt::AlignCenter);
-    rol->setStyleSheet(
-        QStringLiteral("color:%1").arg(conOpacidad(c.onSurface, 0.6).name(QColor::HexArgb)));
+    rol->setStyleSheet(QStringLiteral("color:%1").arg(textoSecundario().name(QColor::HexArgb)));
     col->addWidget(rol);
     return b;
 }

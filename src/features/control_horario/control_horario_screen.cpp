@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
+#include "features/comun/texto_legible.h"
 #include "features/control_horario/dialogo_fichaje.h"
 #include "features/control_horario/piezas_control_horario.h"
 #include "sesion/router/rutas.h"
@@ -57,7 +58,7 @@ QWidget *vistaMensaje(QWidget *padre, QLabel **texto, bool conIcono, const QStri
                               conOpacidad(QXTheme::actual().colores().onSurface, 0.3), 56, w);
         c->addWidget(ic, 0, Qt::AlignHCenter);
     }
-    auto *l = new EtiquetaTema(mensaje, EtiquetaTema::texto(0.55), w);
+    auto *l = new EtiquetaTema(mensaje, EtiquetaTema::texto(0.7), w);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     c->addWidget(l);
@@ -97,7 +98,8 @@ TarjetaFichaje::TarjetaFichaje(const QXUser &empleado, QWidget *parent)
     estado_ = new QLabel(trabajando ? QStringLiteral("Trabajando") : QStringLiteral("Fuera"), this);
     estado_->setObjectName(QStringLiteral("estadoTarjeta"));
     estado_->setAlignment(Qt::AlignCenter);
-    estado_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(color.name()));
+    estado_->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 700;").arg(textoSobreSuperficie(color).name()));
     c->addWidget(estado_);
 }
 

@@ -162,7 +162,7 @@ void DialogoFichaje::construirTitulo() {
     if (pideAdmin_) {
         auto *aviso = new EtiquetaTema(QStringLiteral("Sin PIN propio: introduce el PIN de "
                                                       "administrador"),
-                                       EtiquetaTema::texto(0.55), this);
+                                       EtiquetaTema::texto(0.7), this);
         aviso->setObjectName(QStringLiteral("avisoSinPin"));
         aviso->setWordWrap(true);
         aviso->setFont(fuenteTexto(12));

@@ -5,6 +5,7 @@
 #include "core/platform/impresoras.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "features/comun/texto_legible.h"
 #include "features/control_horario/piezas_control_horario.h"
 #include "sesion/pin_admin.h"
 #include "sesion/router/rutas.h"
@@ -55,11 +56,16 @@ QPushButton *chip(const QString &texto, bool elegido, QWidget *padre) {
     b->setChecked(elegido);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton#chip { background: transparent; color: palette(text); border: 1px solid "
-        "palette(mid); border-radius: 14px; padding: 5px 12px; font-weight: 500; }"
-        "QPushButton#chip:checked { background: rgba(26,145,110,0.16); color: #1A916E;"
-        " border-color: #1A916E; font-weight: 700; }"));
+    const QColor verde(horario::kVerde);
+    b->setStyleSheet(
+        QStringLiteral(
+            "QPushButton#chip { background: transparent; color: palette(text); border: 1px solid "
+            "palette(mid); border-radius: 14px; padding: 5px 12px; font-weight: 500; margin: 1px; }"
+            "QPushButton#chip:checked { background: %1; color: %2;"
+            " border-color: %3; font-weight: 700; }")
+            .arg(conOpacidad(verde, 0.16).name(QColor::HexArgb),
+                 textoSobreTinte(verde, 0.16, QXTheme::actual().colores().fondo).name(),
+                 verde.name()));
     return b;
 }
 
@@ -88,7 +94,7 @@ QFrame *filaFichaje(const Fichaje &f, const QDateTime &ahora, QWidget *padre) {
     h->setContentsMargins(14, 10, 14, 10);
     auto *fecha = new EtiquetaTema(
         f.valido() ? horario::textoDiaSemana(enHoraLocal(*f.entrada).date()) : QStringLiteral("—"),
-        EtiquetaTema::texto(0.5), fila);
+        EtiquetaTema::texto(0.7), fila);
     fecha->setObjectName(QStringLiteral("fechaFila"));
     fecha->setFixedWidth(72);
     h->addWidget(fecha);
@@ -97,7 +103,9 @@ QFrame *filaFichaje(const Fichaje &f, const QDateTime &ahora, QWidget *padre) {
     nombre->setFont(fuenteTitulo(14, 700));
     nombre->setMinimumWidth(40);
     nombre->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    if (abierto) nombre->setStyleSheet(QStringLiteral("color: #1A916E;"));
+    const QString verdeAbierto =
+        QStringLiteral("color: %1;").arg(textoSobreTinte(QColor(horario::kVerde), 0.10).name());
+    if (abierto) nombre->setStyleSheet(verdeAbierto);
     h->addWidget(nombre, 1);
     auto *derecha = new QVBoxLayout;
     derecha->setSpacing(0);
@@ -112,13 +120,15 @@ QFrame *filaFichaje(const Fichaje &f, const QDateTime &ahora, QWidget *padre) {
     auto *tiempos = new QLabel(horas, fila);
     tiempos->setObjectName(QStringLiteral("horasFila"));
     tiempos->setAlignment(Qt::AlignRight);
-    if (!f.valido()) tiempos->setStyleSheet(QStringLiteral("color: #E24B4A; font-weight: 600;"));
+    if (!f.valido())
+        tiempos->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;")
+                                   .arg(textoSobreSuperficie(QColor(colores::error)).name()));
     derecha->addWidget(tiempos);
     auto *dur = new QLabel(duracion, fila);
     dur->setObjectName(QStringLiteral("duracionFila"));
     dur->setAlignment(Qt::AlignRight);
     dur->setFont(fuenteTitulo(14, 700));
-    if (abierto) dur->setStyleSheet(QStringLiteral("color: #1A916E;"));
+    if (abierto) dur->setStyleSheet(verdeAbierto);
     derecha->addWidget(dur);
     h->addLayout(derecha);
     return fila;
@@ -277,7 +287,7 @@ QWidget *InformesHorarioScreen::construirFiltros() {
     chipsEmpleados_->setContentsMargins(0, 0, 0, 0);
     chipsEmpleados_->setSpacing(8);
     c->addWidget(filaEmpleados_);
-    rango_ = new EtiquetaTema(QString(), EtiquetaTema::texto(0.5), w);
+    rango_ = new EtiquetaTema(QString(), EtiquetaTema::texto(0.7), w);
     rango_->setObjectName(QStringLiteral("rangoPeriodo"));
     c->addWidget(rango_);
     return w;
@@ -300,7 +310,10 @@ QWidget *InformesHorarioScreen::construirResumen() {
     h->addWidget(resumenTexto_, 1);
     resumenTotal_ = new QLabel(resumen_);
     resumenTotal_->setObjectName(QStringLiteral("resumenTotal"));
-    resumenTotal_->setStyleSheet(QStringLiteral("color: #1A916E; font-weight: 700;"));
+    resumenTotal_->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 700;")
+            .arg(textoSobreTinte(QColor(horario::kVerde), 0.12, QXTheme::actual().colores().fondo)
+                     .name()));
     h->addWidget(resumenTotal_);
     v->addLayout(h);
     resumenInvalidos_ = new EtiquetaTema(QString(), EtiquetaTema::error(), resumen_);
@@ -323,7 +336,7 @@ QWidget *InformesHorarioScreen::construirLista() {
                              48, vacio),
                   0, Qt::AlignHCenter);
     auto *texto = new EtiquetaTema(QStringLiteral("Sin fichajes en este período"),
-                                   EtiquetaTema::texto(0.55), vacio);
+                                   EtiquetaTema::texto(0.7), vacio);
     texto->setAlignment(Qt::AlignCenter);
     cv->addWidget(texto);
     cv->addStretch();

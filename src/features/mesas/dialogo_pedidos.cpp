@@ -233,7 +233,7 @@ private:
         total->setAlignment(Qt::AlignRight);
         der->addWidget(total, 0, Qt::AlignRight);
         auto *espera =
-            crearEtiqueta(textoEspera(p.createdAt, ahora), fuenteTexto(11, 700), naranja);
+            crearEtiqueta(textoEspera(p.createdAt, ahora), fuenteTexto(11, 700), tinta(naranja));
         espera->setObjectName(QStringLiteral("espera"));
         espera->setStyleSheet(espera->styleSheet() +
                               estiloCaja(QStringLiteral("QLabel"), naranja, 0.14, 0, 0, 8) +
@@ -300,7 +300,8 @@ private:
         nc->setContentsMargins(12, 12, 12, 12);
         nc->addStretch(1);
         nc->addWidget(vistaDibujo(Icono::Mas, acento, 20));
-        nc->addWidget(crearEtiqueta(QStringLiteral("Nuevo pedido"), fuenteTexto(14, 700), acento));
+        nc->addWidget(
+            crearEtiqueta(QStringLiteral("Nuevo pedido"), fuenteTexto(14, 700), tinta(acento)));
         nc->addStretch(1);
         connect(nuevo, &QAbstractButton::clicked, this, [this] {
             estado_.nuevoPedido();

@@ -8,7 +8,8 @@
 namespace qx::mesas {
 
 QColor tinta(const QColor &color) {
-    return QXTheme::actual().oscuro() ? color.lighter(165) : color;
+    // Read on the surface and on the light tints of the colour itself.
+    return textoSobreTinte(QXTheme::actual().oscuro() ? color.lighter(165) : color, 0.12);
 }
 
 void pintarDibujo(QPainter &p, Icono d, const QRectF &rect, const QColor &color) {
@@ -22,7 +23,9 @@ VistaIcono *vistaDibujo(Icono d, const QColor &color, int px) {
 QIcon iconoDe(Icono d, const QColor &color, int px) { return icono(d, color, px, kGrosorIconos); }
 
 QLabel *etiquetaTexto(const QString &texto, const QFont &fuente, qreal opacidad, QWidget *parent) {
-    const QColor c = conOpacidad(QXTheme::actual().colores().onSurface, opacidad);
+    // Faint text never fainter than the look's secondary text.
+    const QColor c = opacidad < 0.7 ? textoSecundario()
+                                    : conOpacidad(QXTheme::actual().colores().onSurface, opacidad);
     return crearEtiqueta(texto, fuente, c, parent);
 }
 
@@ -53,8 +56,8 @@ QPushButton *botonRelleno(const QString &texto, const QString &nombre, const QCo
                        "border-radius: 10px; padding: 0 16px; font-weight: 600; }"
                        "QPushButton:hover { background-color: %2; }"
                        "QPushButton:disabled { background-color: %3; color: %4; }")
-            .arg(color.name(), color.darker(110).name(), gris.name(QColor::HexArgb),
-                 grisTexto.name(QColor::HexArgb)));
+            .arg(rellenoBajoBlanco(color).name(), rellenoBajoBlanco(color).darker(110).name(),
+                 gris.name(QColor::HexArgb), grisTexto.name(QColor::HexArgb)));
     return b;
 }
 
@@ -76,9 +79,10 @@ QPushButton *botonContorno(const QString &texto, const QString &nombre, const QC
     b->setMinimumHeight(40);
     b->setStyleSheet(
         QStringLiteral("QPushButton { background-color: transparent; color: %1; border: 1px "
-                       "solid %2; border-radius: 10px; padding: 0 14px; font-weight: 600; }"
+                       "solid %2; border-radius: 10px; padding: 0 14px; font-weight: 600;"
+                       " margin: 1px; }"
                        "QPushButton:hover { background-color: %3; }")
-            .arg(color.name(), conOpacidad(color, 0.6).name(QColor::HexArgb),
+            .arg(tinta(color).name(), conOpacidad(color, 0.6).name(QColor::HexArgb),
                  conOpacidad(color, 0.08).name(QColor::HexArgb)));
     return b;
 }

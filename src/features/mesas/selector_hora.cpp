@@ -105,7 +105,7 @@ private:
                 refrescar();
             });
             if (!sube) {
-                auto *v = crearEtiqueta(QString(), fuenteTitulo(34, 700), verde);
+                auto *v = crearEtiqueta(QString(), fuenteTitulo(34, 700), tinta(verde));
                 v->setObjectName(QStringLiteral("valor") + nombre.left(1).toUpper() +
                                  nombre.mid(1));
                 v->setFixedSize(76, 64);
@@ -132,7 +132,7 @@ private:
                 si ? estiloCaja(QStringLiteral("QPushButton"), verde, 0.12, 1.5, 1.0, 18) +
                          QStringLiteral("QPushButton { color: %1; font-weight: 700; padding: 0; "
                                         "font-size: 15px; }")
-                             .arg(verde.name())
+                             .arg(tinta(verde).name())
                    : estiloCaja(QStringLiteral("QPushButton"), neutro, 0.05, 1, 0.15, 18) +
                          QStringLiteral("QPushButton { color: %1; font-weight: 500; padding: 0; "
                                         "font-size: 15px; }")

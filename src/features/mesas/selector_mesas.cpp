@@ -148,7 +148,7 @@ public:
         auto *col = contenido();
         col->setSpacing(14);
         auto *titulo = filaTitulo(Icono::Mesa, azul, QStringLiteral("Mesas"), this);
-        etiquetaOcupadas_ = crearEtiqueta(QString(), fuenteTexto(12, 700), naranja);
+        etiquetaOcupadas_ = crearEtiqueta(QString(), fuenteTexto(12, 700), tinta(naranja));
         etiquetaOcupadas_->setObjectName(QStringLiteral("etiquetaOcupadas"));
         etiquetaOcupadas_->setStyleSheet(
             etiquetaOcupadas_->styleSheet() +

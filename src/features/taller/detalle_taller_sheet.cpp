@@ -5,6 +5,7 @@
 #include "core/util/importe_tecleado.h"
 #include "core/util/tareas.h"
 #include "features/clientes/piezas_clientes.h"
+#include "features/comun/texto_legible.h"
 #include "features/taller/facturar_taller_sheet.h"
 #include "features/taller/nueva_reparacion_sheet.h"
 #include "features/taller/piezas_taller.h"
@@ -159,8 +160,8 @@ QWidget *DetalleTallerSheet::cabecera() {
     h->addWidget(taller::azulejoTaller(r_ ? Icono::Llave : Icono::Evento, colorTipo_, 40, w));
     auto *n = new QLabel(numero(), w);
     n->setObjectName(QStringLiteral("numeroDetalle"));
-    n->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: 800; color: %1;").arg(colorTipo_.name()));
+    n->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: %1;")
+                         .arg(textoSobreSuperficie(colorTipo_).name()));
     h->addWidget(n);
     chipEstado_ = new QLabel(w);
     chipEstado_->setObjectName(QStringLiteral("chipEstadoDetalle"));
@@ -174,8 +175,8 @@ QWidget *DetalleTallerSheet::cabecera() {
     auto *guardar = new QPushButton(icono(Icono::Guardar, error, 18), QStringLiteral("Guardar"), w);
     guardar->setObjectName(QStringLiteral("guardarDetalle"));
     guardar->setProperty("qxVariante", QStringLiteral("texto"));
-    guardar->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-weight: 700; }").arg(error.name()));
+    guardar->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; }")
+                               .arg(textoSobreSuperficie(error).name()));
     connect(guardar, &QPushButton::clicked, this, [this] { sinEsperar(guardarYCerrar()); });
     h->addWidget(guardar);
     auto *cerrar = new QPushButton(icono(Icono::Cerrar, QXTheme::actual().colores().onSurface, 18),
@@ -320,7 +321,7 @@ QWidget *DetalleTallerSheet::filaSeguimientoEstado(QWidget *padre) {
     seg->setProperty("qxVariante", QStringLiteral("texto"));
     seg->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; }"
                                       " QPushButton::menu-indicator { image: none; width: 0; }")
-                           .arg(colorTipo_.name()));
+                           .arg(textoSobreFondo(colorTipo_).name()));
     auto *menu = new QMenu(seg);
     QAction *copiar =
         menu->addAction(icono(Icono::Copiar, colorTipo_, 16), QStringLiteral("Copiar enlace"));
@@ -447,11 +448,13 @@ QWidget *DetalleTallerSheet::barraAcciones() {
         auto *b = new QPushButton(icono(i, c, 18), texto, w);
         b->setObjectName(QString::fromLatin1(nombre));
         b->setMinimumHeight(42);
-        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1;"
+        // The outline keeps the colour; the text reads on the sheet.
+        b->setStyleSheet(QStringLiteral("QPushButton { color: %3; border: 1.5px solid %1;"
                                         " border-radius: 10px; font-weight: 700;"
-                                        " background: transparent; }"
+                                        " background: transparent; margin: 1px; }"
                                         " QPushButton:hover { background: %2; }")
-                             .arg(c.name(), conOpacidad(c, 0.08).name(QColor::HexArgb)));
+                             .arg(c.name(), conOpacidad(c, 0.08).name(QColor::HexArgb),
+                                  textoSobreSuperficie(c).name()));
         h->addWidget(b, 1);
         return b;
     };
@@ -472,15 +475,16 @@ void DetalleTallerSheet::pintarEstado() {
     chipEstado_->setStyleSheet(
         QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 11px;"
                        " padding: 2px 10px; font-size: 12px; font-weight: 700;")
-            .arg(c.name(), conOpacidad(c, 0.12).name(QColor::HexArgb),
+            .arg(textoSobreTinte(c, 0.12).name(), conOpacidad(c, 0.12).name(QColor::HexArgb),
                  conOpacidad(c, 0.35).name(QColor::HexArgb)));
     selectorEstado_->setIcon(QIcon(puntoDetalle(c)));
     selectorEstado_->setText(textoEstado(estado_) + QStringLiteral("  ▾"));
     selectorEstado_->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: 1.5px solid %2; border-radius: 10px;"
-                       " padding: 6px 12px; font-weight: 700; background: transparent; }"
+                       " padding: 6px 12px; font-weight: 700; background: transparent;"
+                       " margin: 1px; }"
                        " QPushButton::menu-indicator { image: none; width: 0; }")
-            .arg(c.name(), conOpacidad(c, 0.6).name(QColor::HexArgb)));
+            .arg(textoSobreSuperficie(c).name(), conOpacidad(c, 0.6).name(QColor::HexArgb)));
 }
 
 void DetalleTallerSheet::pintarNotas() {

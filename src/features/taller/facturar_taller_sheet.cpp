@@ -4,6 +4,7 @@
 #include "core/util/importe_tecleado.h"
 #include "core/util/tareas.h"
 #include "features/clientes/piezas_clientes.h"
+#include "features/comun/texto_legible.h"
 #include "features/documentos/piezas_documento.h"
 #include "features/documentos/reglas_documento.h"
 #include "features/taller/piezas_taller.h"
@@ -44,7 +45,7 @@ QLabel *filaImporte(QVBoxLayout *caja, const QString &texto, QWidget *padre, QLa
     if (grande) {
         t->setStyleSheet(QStringLiteral("font-weight: 800;"));
         v->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: %1;")
-                             .arg(kVerdeCobro.name()));
+                             .arg(textoSobreSuperficie(kVerdeCobro).name()));
     }
     fila->addWidget(t);
     fila->addStretch();
@@ -82,8 +83,8 @@ QWidget *FacturarTallerSheet::cabecera() {
     h->addWidget(taller::azulejoTaller(Icono::Billetes, kVerdeCobro, 40, w));
     auto *textos = new QVBoxLayout;
     auto *c = new QLabel(QStringLiteral("Cobrar"), w);
-    c->setStyleSheet(
-        QStringLiteral("font-size: 11px; font-weight: 700; color: %1;").arg(kVerdeCobro.name()));
+    c->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: %1;")
+                         .arg(textoSobreSuperficie(kVerdeCobro).name()));
     textos->addWidget(c);
     auto *n = new QLabel(QString::fromStdString(datos_.registro.numero), w);
     n->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
@@ -168,10 +169,12 @@ QWidget *FacturarTallerSheet::cuerpo() {
     factura_->setIcon(icono(Icono::Recibo, kVioletaFactura, 18));
     factura_->setMinimumHeight(44);
     factura_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1;"
-                       " border-radius: 10px; font-weight: 700; background: transparent; }"
+        QStringLiteral("QPushButton { color: %3; border: 1.5px solid %1;"
+                       " border-radius: 10px; font-weight: 700; background: transparent;"
+                       " margin: 1px; }"
                        " QPushButton:disabled { border-color: %2; color: %2; }")
-            .arg(kVioletaFactura.name(), conOpacidad(kVioletaFactura, 0.3).name(QColor::HexArgb)));
+            .arg(kVioletaFactura.name(), conOpacidad(kVioletaFactura, 0.3).name(QColor::HexArgb),
+                 textoSobreSuperficie(kVioletaFactura).name()));
     connect(factura_, &QPushButton::clicked, this, [this] { sinEsperar(generarFactura()); });
     v->addWidget(factura_);
     return w;

@@ -4,6 +4,7 @@
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "features/clientes/piezas_clientes.h"
+#include "features/comun/texto_legible.h"
 #include "features/taller/piezas_taller.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/qx_theme.h"
@@ -200,7 +201,7 @@ QWidget *NuevoPedidoCitaSheet::formulario() {
         QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 10px;"
                        " font-weight: 600;")
             .arg(conOpacidad(taller::kColorPedidos, 0.12).name(QColor::HexArgb),
-                 taller::kColorPedidos.name()));
+                 textoSobreTinte(taller::kColorPedidos, 0.12).name()));
     v->addSpacing(6);
     v->addWidget(info);
     error_ = taller::avisoRojoSheet(w);
@@ -228,10 +229,10 @@ void NuevoPedidoCitaSheet::fijarCita(std::optional<QDateTime> cita) {
     }
     citaBoton_->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border-radius: 10px;"
-                       " border: 1px solid %1; color: %2; background: %3; }")
+                       " border: 1px solid %1; color: %2; background: %3; margin: 1px; }")
             .arg(
                 (cita_ ? taller::kColorPedidos : conOpacidad(c.outline, 0.9)).name(QColor::HexArgb),
-                (cita_ ? c.onSurface : conOpacidad(c.onSurface, 0.5)).name(QColor::HexArgb),
+                (cita_ ? c.onSurface : textoSecundario()).name(QColor::HexArgb),
                 QXTheme::actual().rellenoCampo().name(QColor::HexArgb)));
     quitarCita_->setVisible(cita_.has_value());
 }

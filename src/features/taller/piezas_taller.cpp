@@ -2,6 +2,7 @@
 
 #include "core/platform/escritorio.h"
 #include "core/util/tareas.h"
+#include "features/comun/texto_legible.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/qx_snack.h"
@@ -136,12 +137,15 @@ QLabel *insigniaEstado(const QString &texto, const QColor &color, QWidget *padre
     l->setObjectName(QStringLiteral("insigniaEstado"));
     l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px;"
                                     " padding: 1px 8px; font-size: 11px; font-weight: 600;")
-                         .arg(color.name(), conOpacidad(color, 0.14).name(QColor::HexArgb)));
+                         .arg(textoSobreTinte(color, 0.14).name(),
+                              conOpacidad(color, 0.14).name(QColor::HexArgb)));
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
 
 QString estiloTenueTaller(qreal opacidad) {
+    // Never fainter than the look's secondary text, the faintest that reads on every fill.
+    if (opacidad < 0.7) return estiloTextoSecundario();
     return QStringLiteral("color: %1;")
         .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
 }
@@ -330,7 +334,8 @@ void ChipTaller::paintEvent(QPaintEvent *) {
     f.setPixelSize(12);
     f.setWeight(progreso_ > 0.5 ? QFont::Bold : QFont::Normal);
     p.setFont(f);
-    p.setPen(mezcla(conOpacidad(c.onSurface, 0.75), color_));
+    // Chosen, the text takes the chip's colour, made to read on its tint over the page.
+    p.setPen(mezcla(conOpacidad(c.onSurface, 0.75), textoSobreTinte(color_, 0.14, c.fondo)));
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 

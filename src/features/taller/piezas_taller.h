@@ -42,7 +42,8 @@ Icono iconoEstadoPedido(EstadoPedidoCita estado);
 QWidget *azulejoTaller(Icono icono, const QColor &color, int lado, QWidget *padre);
 // The state's label, small, in its colour on a tint of it, with rounded ends.
 QLabel *insigniaEstado(const QString &texto, const QColor &color, QWidget *padre);
-// The text colour of the look at `opacidad`, as a style sheet rule.
+// The text colour of the look at `opacidad`, as a style sheet rule; never fainter than
+// the look's secondary text.
 QString estiloTenueTaller(qreal opacidad);
 // A search box with a magnifier in front and a clear button while it holds text.
 QLineEdit *campoBusquedaTaller(const QString &pista, QWidget *padre);

@@ -1,6 +1,7 @@
 #include "features/taller/taller_screen.h"
 
 #include "core/util/tareas.h"
+#include "features/comun/texto_legible.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
 #include "features/taller/rasgos_taller.h"
 #include "sesion/router/rutas.h"
@@ -79,7 +80,7 @@ private:
         contador_ = new QLabel(resumen_);
         contador_->setObjectName(QStringLiteral("contadorActivos"));
         contador_->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
-                                     .arg(Rasgos::color.name()));
+                                     .arg(textoSobreSuperficie(Rasgos::color).name()));
         textos->addWidget(contador_);
         r->addLayout(textos);
         fila->addWidget(resumen_);
@@ -92,7 +93,7 @@ private:
         nuevo->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                            " border-radius: 10px; padding: 0 14px; font-weight: 700; }")
-                .arg(Rasgos::color.name()));
+                .arg(rellenoBajoBlanco(Rasgos::color).name()));
         QObject::connect(nuevo, &QPushButton::clicked, panel_, [this] {
             abrirCreacionTaller(panel_, app_, static_cast<const R *>(nullptr));
         });
@@ -130,7 +131,7 @@ public:
         activos_->setChecked(si);
         filtro_->setText((si ? Rasgos::activos() : Rasgos::todos()) + QStringLiteral("  ▾"));
         filtro_->setStyleSheet(si ? QStringLiteral("QToolButton { color: %1; font-weight: 700; }")
-                                        .arg(Rasgos::color.name())
+                                        .arg(textoSobreSuperficie(Rasgos::color).name())
                                   : QString());
         pintar();
     }

@@ -1,6 +1,7 @@
 // The cards of the workshop panels and of the full lists, one kind of record each.
 
 #include "core/util/fechas.h"
+#include "features/comun/texto_legible.h"
 #include "features/taller/rasgos_taller.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -97,7 +98,8 @@ QWidget *columnaNumeroTarjeta(const std::optional<std::string> &numero,
     const QColor c = QColor::fromRgba(info.color);
     auto *n = new QLabel(numero ? QString::fromStdString(*numero) : QStringLiteral("—"), w);
     n->setObjectName(QStringLiteral("numeroTaller"));
-    n->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(c.name()));
+    n->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1;")
+                         .arg(textoSobreSuperficie(c).name()));
     v->addWidget(n);
     v->addWidget(insigniaEstado(QString::fromUtf8(info.label), c, w), 0, Qt::AlignLeft);
     return w;
@@ -198,8 +200,8 @@ TarjetaTaller *RasgosTaller<PedidoCita>::tarjetaLista(const PedidoCita &p, QWidg
     if (p.numeroPedido) {
         auto *n = new QLabel(QString::fromStdString(*p.numeroPedido), t);
         n->setObjectName(QStringLiteral("numeroTaller"));
-        n->setStyleSheet(
-            QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(c.name()));
+        n->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;")
+                             .arg(textoSobreSuperficie(c).name()));
         primera->addWidget(n);
     }
     primera->addWidget(new LineaCortadaTaller(QString::fromStdString(p.clienteNombre),

@@ -1,5 +1,6 @@
 #include "features/tpv/dialogos_tpv.h"
 
+#include "features/comun/texto_legible.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -49,7 +50,7 @@ QPushButton *plano(const QString &nombre, const QString &texto, QWidget *padre) 
     b->setMinimumHeight(38);
     b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;"
                                     "padding:0 12px}")
-                         .arg(css(conOpacidad(QXTheme::actual().colores().onSurface, 0.6))));
+                         .arg(css(textoSecundario())));
     return b;
 }
 
@@ -108,8 +109,7 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
                             ? QString::fromStdString(*producto.descripcion)
                             : QStringLiteral("Selecciona las modificaciones");
     auto *subt = crearEtiqueta(sub, 12, false, d);
-    subt->setStyleSheet(
-        QStringLiteral("color:%1").arg(css(conOpacidad(t.colores().onSurface, 0.55))));
+    subt->setStyleSheet(QStringLiteral("color:%1").arg(css(textoSecundario())));
     d->contenido()->addWidget(subt);
 
     auto *area = new QScrollArea(d);
@@ -139,7 +139,7 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
     ft->addWidget(crearEtiqueta(QStringLiteral("Precio total:"), 14, false, filaTotal));
     ft->addStretch(1);
     auto *total = crearEtiqueta({}, 16, true, filaTotal, QStringLiteral("precioTotalOpciones"));
-    total->setStyleSheet(QStringLiteral("color:%1").arg(css(kAcento)));
+    total->setStyleSheet(QStringLiteral("color:%1").arg(css(textoSobreSuperficie(kAcento))));
     ft->addWidget(total);
     d->contenido()->addWidget(filaTotal);
 

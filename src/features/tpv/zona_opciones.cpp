@@ -1,4 +1,5 @@
 #include "features/tpv/zona_opciones.h"
+#include "features/comun/texto_legible.h"
 #include "features/tpv/zona_ticket.h"
 #include "sesion/router/rutas.h"
 
@@ -64,10 +65,13 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        pintarCajaRedondeada(p, size(), 0.5, 9.5, conOpacidad(color_, 0.12),
+        // The box leaves a pixel of the page around it; the label takes the button's
+        // colour, made to read on its tint.
+        pintarCajaRedondeada(p, size(), 1.5, 9.5, conOpacidad(color_, 0.12),
                              conOpacidad(color_, 0.3));
         p.setFont(letra());
-        p.setPen(isEnabled() ? color_ : conOpacidad(color_, 0.4));
+        const QColor fondo = QXTheme::de(this).colores().fondo;
+        p.setPen(isEnabled() ? textoSobreTinte(color_, 0.12, fondo) : conOpacidad(color_, 0.4));
         pintarIconoYTexto(p, QRectF(rect()).adjusted(7, 1, -7, -1), icono_,
                           QStringLiteral("  ") + texto_);
         if (insignia_ <= 0) return;

@@ -1,4 +1,5 @@
 #include "features/tpv/zona_productos.h"
+#include "features/comun/texto_legible.h"
 #include "features/tpv/campo_codigo.h"
 #include "features/tpv/dialogos_tpv.h"
 #include "features/tpv/zona_familias.h"
@@ -49,10 +50,12 @@ protected:
     void paintEvent(QPaintEvent *) override {
         if (size().isEmpty()) return;
         const qreal dpr = devicePixelRatioF();
-        if (clave_.isEmpty() || claveTam_ != size() || claveDpr_ != dpr) {
+        const bool oscuro = QXTheme::de(this).oscuro();
+        if (clave_.isEmpty() || claveTam_ != size() || claveDpr_ != dpr || claveOscuro_ != oscuro) {
             claveTam_ = size();
             claveDpr_ = dpr;
-            clave_ = QStringLiteral("qx-familia:%1:%2:%3:%4:%5:%6x%7:%8:%9")
+            claveOscuro_ = oscuro;
+            clave_ = QStringLiteral("qx-familia:%1:%2:%3:%4:%5:%6x%7:%8:%9:%10")
                          .arg(QString::fromStdString(f_.id), QString::fromStdString(f_.nombre),
                               f_.colorValue().name(QColor::HexArgb))
                          .arg(QString::fromStdString(f_.iconId.value_or(std::string())))
@@ -60,7 +63,8 @@ protected:
                          .arg(width())
                          .arg(height())
                          .arg(qRound64(dpr * 64))
-                         .arg(font().key());
+                         .arg(font().key())
+                         .arg(oscuro);
         }
         const QString &clave = clave_;
         QPixmap imagen;
@@ -89,7 +93,9 @@ private:
         p.setPen(QPen(elegida_ ? c : conOpacidad(c, 0.2), 1.5));
         p.setBrush(elegida_ ? c : conOpacidad(c, 0.1));
         p.drawRoundedRect(r, 10, 10);
-        const QColor tinta = elegida_ ? QColor(Qt::white) : c;
+        // The family's colour stays; its icon and name read on it, or on its tint.
+        const QColor tinta =
+            elegida_ ? textoSobre(c) : textoSobreTinte(c, 0.1, QXTheme::de(this).colores().fondo);
         const QRectF icono(r.center().x() - 14, r.top() + r.height() * 0.18, 28, 28);
         pintarFamiliaIcon(p, f_.iconId, icono, tinta);
         QFont fo = font();
@@ -119,6 +125,7 @@ private:
     QString clave_;
     QSize claveTam_;
     qreal claveDpr_ = 0;
+    bool claveOscuro_ = false;
 };
 
 class ProductoBtn : public QPushButton {
@@ -186,11 +193,12 @@ protected:
         QPainter p(this);
         const bool activo = isEnabled();
         const QColor gris(0x9E, 0x9E, 0x9E, 0x80);
-        pintarCajaRedondeada(p, size(), 0.5, 7.5,
+        // The box leaves a pixel of the page around it; the label reads on its tint.
+        pintarCajaRedondeada(p, size(), 1.5, 7.5,
                              activo ? conOpacidad(kAmbar, 0.1) : Qt::transparent,
                              activo ? conOpacidad(kAmbar, 0.4) : gris);
         p.setFont(letra());
-        p.setPen(activo ? kAmbar : gris);
+        p.setPen(activo ? textoSobreTinte(kAmbar, 0.1, QXTheme::de(this).colores().fondo) : gris);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 
@@ -398,8 +406,7 @@ void CampoCodigo::paintEvent(QPaintEvent *) {
 void CampoCodigo::pintar(const EntradaCodigo &e) {
     const QXTheme &t = QXTheme::de(this);
     editor_->setPlaceholderText(e.pista());
-    QColor borde = t.colores().outline, fondo = t.rellenoCampo(),
-           tinta = conOpacidad(t.colores().onSurface, 0.45);
+    QColor borde = t.colores().outline, fondo = t.rellenoCampo(), tinta = textoSecundario();
     chip_->clear();
     // The chip's sheet only while it shows something, the icon's colour from its palette:
     // the field at rest parses no sheet, and a sheet is set again only when it changes.
@@ -407,18 +414,18 @@ void CampoCodigo::pintar(const EntradaCodigo &e) {
     if (e.error()) {
         borde = kRojoZonaProductos;
         fondo = conOpacidad(kRojoZonaProductos, 0.08);
-        tinta = kRojoZonaProductos;
+        tinta = textoSobreTinte(kRojoZonaProductos, 0.08, t.colores().fondo);
         chip_->setText(QStringLiteral("⚠"));
         hojaChip = QStringLiteral("QLabel#chipMultiplicador{color:%1;font-size:16px}")
-                       .arg(cssZonaProductos(kRojoZonaProductos));
+                       .arg(cssZonaProductos(tinta));
     } else if (e.multiplicador()) {
         borde = kAmbar;
         fondo = conOpacidad(kAmbar, 0.08);
-        tinta = kAmbar;
+        tinta = textoSobreTinte(kAmbar, 0.08, t.colores().fondo);
         chip_->setText(QStringLiteral("×%1").arg(*e.multiplicador()));
         hojaChip = QStringLiteral("QLabel#chipMultiplicador{color:white;background:%1;"
                                   "border-radius:8px;padding:2px 8px}")
-                       .arg(cssZonaProductos(kAmbar));
+                       .arg(cssZonaProductos(rellenoBajoBlanco(kAmbar)));
     }
     icono_->setText(e.ocupado() ? QStringLiteral("⏳") : QStringLiteral("▥"));
     if (icono_->palette().color(QPalette::WindowText) != tinta) {
@@ -629,10 +636,7 @@ void ZonaProductos::mostrarMensajeProductos(const QString &texto, bool apagado) 
     mensaje_->setGeometry(rejilla_->rect());
     mensaje_->setText(texto);
     const QString hoja =
-        apagado
-            ? QStringLiteral("color:%1")
-                  .arg(cssZonaProductos(conOpacidad(QXTheme::de(this).colores().onSurface, 0.45)))
-            : QString();
+        apagado ? QStringLiteral("color:%1").arg(cssZonaProductos(textoSecundario())) : QString();
     // A new sheet restyles the label: only when it changes.
     if (mensaje_->styleSheet() != hoja) mensaje_->setStyleSheet(hoja);
     mensaje_->show();

@@ -1,4 +1,5 @@
 #include "features/tpv/zona_ticket.h"
+#include "features/comun/texto_legible.h"
 #include "features/tpv/dialogos_tpv.h"
 #include "features/tpv/linea_tpv_widget.h"
 
@@ -190,7 +191,8 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
                                  QStringLiteral("opcionesLinea"));
         op->setWordWrap(true);
         op->setMaximumHeight(op->fontMetrics().lineSpacing() * 2 + 2);
-        op->setStyleSheet(QStringLiteral("color:%1").arg(cssZonaTicket(kNaranjaZonaTicket)));
+        op->setStyleSheet(
+            QStringLiteral("color:%1").arg(cssZonaTicket(textoSobreFondo(kNaranjaZonaTicket))));
         texto->addWidget(op);
     }
     if (linea.observacion) {
@@ -198,8 +200,7 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
                                   QStringLiteral("observacionLinea"));
         obs->setWordWrap(true);
         obs->setStyleSheet(
-            QStringLiteral("color:%1;font-style:italic")
-                .arg(cssZonaTicket(conOpacidad(QXTheme::actual().colores().onSurface, 0.6))));
+            QStringLiteral("color:%1;font-style:italic").arg(cssZonaTicket(textoSecundario())));
         texto->addWidget(obs);
     }
     fila->addLayout(texto, 1);
@@ -290,8 +291,9 @@ QFrame *ZonaTicket::crearBanner(const QString &nombre, const QColor &color, cons
                                 QLabel *&titulo, QLabel *&detalle, std::function<void()> cerrar) {
     auto *b = new QFrame(this);
     b->setObjectName(nombre);
+    // The banner keeps its colour's hue, dark enough for its white text.
     b->setStyleSheet(QStringLiteral("QFrame#%1{background:%2}QLabel{color:white}")
-                         .arg(nombre, cssZonaTicket(color)));
+                         .arg(nombre, cssZonaTicket(rellenoBajoBlanco(color))));
     auto *f = new QHBoxLayout(b);
     f->setContentsMargins(12, 8, 8, 8);
     f->addWidget(crearEtiqueta(icono, 20, false, b));
@@ -405,9 +407,10 @@ void ZonaTicket::reconstruir() {
                      : mesa ? QString::fromStdString(mesa->label())
                             : QStringLiteral("Ticket"));
     if (!lineas.empty() && vaciar_->styleSheet().isEmpty())
-        vaciar_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
-                                              "padding:4px 8px;color:%1;font-weight:700}")
-                                   .arg(cssZonaTicket(QXTheme::actual().colores().error)));
+        vaciar_->setStyleSheet(
+            QStringLiteral("QPushButton{background:transparent;border:none;"
+                           "padding:4px 8px;color:%1;font-weight:700}")
+                .arg(cssZonaTicket(textoSobreFondo(QXTheme::actual().colores().error))));
     vaciar_->setVisible(!lineas.empty());
 
     if (!lineas.empty() || area_) mostrarLineas(lineas);

@@ -5,6 +5,7 @@
 #include "core/util/importe_tecleado.h"
 #include "core/util/tareas.h"
 #include "features/caja/caja_cobro.h"
+#include "features/comun/texto_legible.h"
 #include "features/tpv/cobro/vista_previa_ticket.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/numeracion.h"
@@ -342,7 +343,7 @@ QWidget *DialogoCobro::construirPanelEfectivo() {
     fcb.setBold(true);
     cambio_->setFont(fcb);
     etCambio->setFont(fcb);
-    const QString verde = QColor(colores::secundario).name();
+    const QString verde = textoSobreSuperficie(QColor(colores::secundario)).name();
     cambio_->setStyleSheet(QStringLiteral("color: %1;").arg(verde));
     etCambio->setStyleSheet(QStringLiteral("color: %1;").arg(verde));
     fc->addWidget(etCambio);
@@ -352,7 +353,8 @@ QWidget *DialogoCobro::construirPanelEfectivo() {
     avisoEfectivo_ =
         new QLabel(QStringLiteral("El efectivo entregado no cubre el total"), panelEfectivo_);
     avisoEfectivo_->setObjectName(QStringLiteral("aviso_efectivo"));
-    avisoEfectivo_->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
+    avisoEfectivo_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(textoSobreSuperficie(c.error).name()));
     // The change and the notice keep their room while hidden: the buttons below stay
     // where the finger expects them as the amount is typed.
     for (QWidget *w :
@@ -387,7 +389,8 @@ QWidget *DialogoCobro::construirPanelSeries() {
     ps->addWidget(contenedorSeries_);
     avisoSerie_ = new QLabel(QStringLiteral("Selecciona una serie para continuar"), panelSeries_);
     avisoSerie_->setObjectName(QStringLiteral("aviso_serie"));
-    avisoSerie_->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
+    avisoSerie_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(textoSobreSuperficie(c.error).name()));
     ps->addWidget(avisoSerie_);
     return panelSeries_;
 }
@@ -469,7 +472,7 @@ void DialogoCobro::refrescar() {
     for (QToolButton *b : filaMetodos_->findChildren<QToolButton *>()) {
         const bool elegido = b->property("metodo").toString().toStdString() == metodo_;
         const QColor fondo = elegido ? c.primary : conOpacidad(c.primary, 0.08);
-        const QColor texto = elegido ? QColor(Qt::white) : c.primary;
+        const QColor texto = elegido ? QColor(Qt::white) : textoSobreTinte(c.primary, 0.08);
         b->setIcon(icono(iconoDe(b->property("metodo").toString().toStdString()), texto, 24));
         b->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none;"
                                         " border-radius: 12px; font-weight: 600; padding: 6px; }")
@@ -483,7 +486,7 @@ void DialogoCobro::refrescar() {
     if (efectivo_.isEmpty()) {
         cajaEfectivo_->setText(QStringLiteral("Efectivo entregado"));
         cajaEfectivo_->setStyleSheet(
-            QStringLiteral("color: %1;").arg(conOpacidad(c.onSurface, 0.45).name(QColor::HexArgb)));
+            QStringLiteral("color: %1;").arg(textoSecundario().name(QColor::HexArgb)));
         cajaEfectivo_->setFont(tema.fuente(EstiloTexto::TitleMedium));
     } else {
         cajaEfectivo_->setText(efectivo_ + QStringLiteral(" €"));
