@@ -18,9 +18,15 @@ using qxtest::carpetaGaleria;
 
 namespace {
 
+// The payment's own texts in the accent, secondary or error colour, or faint.
+const QStringList kLegiblesCobro = {QStringLiteral("importe_cambio"), QStringLiteral("fila_cambio"),
+                                    QStringLiteral("aviso_efectivo"), QStringLiteral("aviso_serie"),
+                                    QStringLiteral("caja_efectivo")};
+
 bool guardarGaleriaCobro(QWidget *hoja, bool oscuro, const QString &nombre) {
     QTest::qWait(120);
     const QImage sola = qxtest::fotoLegible(hoja);
+    qxtest::exigirLegibles(hoja, sola, kLegiblesCobro);
     QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
     img.fill(qx::QXTheme::segun(oscuro).colores().fondo);
     QPainter p(&img);

@@ -23,9 +23,16 @@ using namespace qxtest;
 
 namespace {
 
+// The time clock's texts in its green and red, or faint.
+const QStringList kLegiblesHorario = {
+    QStringLiteral("estadoTarjeta"), QStringLiteral("fechaFila"),    QStringLiteral("nombreFila"),
+    QStringLiteral("horasFila"),     QStringLiteral("duracionFila"), QStringLiteral("resumenHoras"),
+    QStringLiteral("rangoPeriodo")};
+
 bool guardarGaleriaControlHorario(QWidget *w, const QString &nombre) {
-    return qxtest::fotoLegible(w).save(
-        QDir(carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
+    const QImage img = qxtest::fotoLegible(w);
+    qxtest::exigirLegibles(w, img, kLegiblesHorario);
+    return img.save(QDir(carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
 
 void periodo(EntornoHorario &e, const char *nombre, const char *entrada, const char *salida) {

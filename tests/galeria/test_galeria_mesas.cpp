@@ -21,10 +21,17 @@ namespace {
 
 bool oscuro = false;
 
+// The tables' and orders' texts drawn in their meaning colours, or faint.
+const QStringList kLegiblesMesas = {
+    QStringLiteral("etiquetaOcupadas"), QStringLiteral("pestanasMesas"),
+    QStringLiteral("sinPedidos"),       QStringLiteral("sinMesas"),
+    QStringLiteral("recogida"),         QStringLiteral("chip_*")};
+
 // The sheet on the window's background, as it is seen over the program.
 bool guardarGaleriaMesas(QWidget *hoja, const QString &nombre) {
     QTest::qWait(120);
     const QImage sola = qxtest::fotoLegible(hoja);
+    qxtest::exigirLegibles(hoja, sola, kLegiblesMesas);
     QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
     img.fill(qx::QXTheme::segun(oscuro).colores().fondo);
     QPainter p(&img);

@@ -63,7 +63,7 @@ QPushButton *botonTexto(const QString &nombre, const QString &texto, const QColo
     else
         b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;"
                                         "padding:0 12px;font-weight:600}")
-                             .arg(cssColor(color)));
+                             .arg(cssColor(textoSobreSuperficie(color))));
     return b;
 }
 

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
 #include "core/util/uuid.h"
+#include "features/comun/texto_legible.h"
 #include "features/control_horario/piezas_control_horario.h"
 #include "sesion/pin_admin.h"
 #include "sesion/verificacion_pin.h"
@@ -154,8 +155,8 @@ void DialogoFichaje::construirTitulo() {
     auto *accion = new QLabel(
         salida ? QStringLiteral("Registrar salida") : QStringLiteral("Registrar entrada"), this);
     accion->setObjectName(QStringLiteral("accionFichaje"));
-    accion->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: 600;").arg(colorAccion(salida).name()));
+    accion->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;")
+                              .arg(textoSobreSuperficie(colorAccion(salida)).name()));
     textos->addWidget(accion);
     fila->addLayout(textos, 1);
     contenido()->addLayout(fila);

@@ -47,7 +47,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const qreal b = borde_;
-        const QRectF r = QRectF(rect()).adjusted(b / 2, b / 2, -b / 2, -b / 2);
+        // A pixel of what lies behind stays around the box.
+        const qreal m = b / 2 + 1;
+        const QRectF r = QRectF(rect()).adjusted(m, m, -m, -m);
         p.setPen(b > 0 ? QPen(conOpacidad(color_, opacidadBorde_), b) : QPen(Qt::NoPen));
         p.setBrush(conOpacidad(color_, tinte_ + (isDown() ? 0.08 : 0.0)));
         p.drawRoundedRect(r, radio_, radio_);

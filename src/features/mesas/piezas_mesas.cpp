@@ -1,6 +1,7 @@
 #include "features/mesas/piezas_mesas.h"
 
 #include "core/platform/fuentes.h"
+#include "features/comun/texto_legible.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

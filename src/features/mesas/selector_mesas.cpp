@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
+#include "features/comun/texto_legible.h"
 #include "features/mesas/piezas_mesas.h"
 #include "shared/models/selectores_tpv.h"
 #include "shared/widgets/dialogo_redondeado.h"
@@ -104,7 +105,7 @@ protected:
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
         }
         const QColor tinta =
-            (!v_.muestraTotal && !ocupada) ? conOpacidad(c.onSurface, 0.6) : mesas::tinta(color);
+            (!v_.muestraTotal && !ocupada) ? textoSecundario() : mesas::tinta(color);
         const bool conTotal = v_.muestraTotal && ocupada;
         const qreal lado = width();
         const qreal icono = lado * 0.26;
@@ -238,9 +239,10 @@ public:
                 QStringLiteral("QTabBar::tab { background: transparent; border: none; "
                                "border-bottom: 2px solid %1; padding: 8px 0; color: %2; "
                                "font-weight: 600; }"
-                               "QTabBar::tab:selected { border-bottom: 2px solid %3; color: %3; }")
+                               "QTabBar::tab:selected { border-bottom: 2px solid %3; color: %4; }")
                     .arg(conOpacidad(c.onSurface, 0.12).name(QColor::HexArgb),
-                         conOpacidad(c.onSurface, 0.6).name(QColor::HexArgb), c.primary.name()));
+                         textoSecundario().name(QColor::HexArgb), c.primary.name(),
+                         textoSobreSuperficie(c.primary).name()));
             cc->addWidget(pestanas);
         }
         auto *pila = new QStackedWidget;

@@ -252,10 +252,11 @@ QWidget *DetalleTallerSheet::bloquePedido(QWidget *padre, QVBoxLayout *v) {
                                     QStringLiteral("Añadir al calendario"), padre);
         cal->setObjectName(QStringLiteral("botonCalendario"));
         cal->setMinimumHeight(40);
-        cal->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1;"
+        cal->setStyleSheet(QStringLiteral("QPushButton { color: %2; border: 1.5px solid %1;"
                                           " border-radius: 10px; font-weight: 700;"
-                                          " background: transparent; }")
-                               .arg(taller::kColorPedidos.name()));
+                                          " background: transparent; margin: 1px; }")
+                               .arg(taller::kColorPedidos.name(),
+                                    textoSobreSuperficie(taller::kColorPedidos).name()));
         connect(cal, &QPushButton::clicked, this, [this] { anadirAlCalendario(); });
         v->addWidget(cal);
     }
@@ -301,8 +302,8 @@ QWidget *DetalleTallerSheet::tarjetaPresupuesto(QWidget *padre) {
     v->addLayout(h);
     errorPresupuesto_ = new QLabel(f);
     errorPresupuesto_->setObjectName(QStringLiteral("errorPresupuesto"));
-    errorPresupuesto_->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11px;").arg(taller::kRojoTaller.name()));
+    errorPresupuesto_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;")
+                                         .arg(textoSobreFondo(taller::kRojoTaller).name()));
     errorPresupuesto_->hide();
     v->addWidget(errorPresupuesto_);
     auto *c = new QLabel(QStringLiteral("Precio final IVA incluido (21 %)"), f);

@@ -4,6 +4,7 @@
 #include "core/util/tareas.h"
 #include "features/clientes/piezas_clientes.h"
 #include "features/clientes/selector_cliente.h"
+#include "features/comun/texto_legible.h"
 #include "features/taller/piezas_taller.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -454,9 +455,9 @@ void NuevaReparacionSheet::fijarTipo(const QString &tipo) {
     const bool hay = !tipoElegido_.isEmpty();
     tipo_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 8px; font-weight: %4; }")
+                       " border-radius: 8px; font-weight: %4; margin: 1px; }")
             .arg(QXTheme::actual().rellenoCampo().name(QColor::HexArgb),
-                 (hay ? taller::kColorReparaciones : conOpacidad(c.onSurface, 0.5))
+                 (hay ? textoSobreSuperficie(taller::kColorReparaciones) : textoSecundario())
                      .name(QColor::HexArgb),
                  (hay ? taller::kColorReparaciones : conOpacidad(c.outline, 0.9))
                      .name(QColor::HexArgb),

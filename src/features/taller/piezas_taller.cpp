@@ -328,7 +328,8 @@ void ChipTaller::paintEvent(QPaintEvent *) {
     fondo.setAlphaF(0.14 * progreso_);
     p.setPen(QPen(mezcla(conOpacidad(c.outline, 0.8), color_), 1));
     p.setBrush(fondo);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // A pixel of the page stays around the chip.
+    const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     QFont f = font();
     f.setPixelSize(12);

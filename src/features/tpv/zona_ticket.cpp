@@ -424,9 +424,9 @@ void ZonaTicket::reconstruir() {
     const bool liberarMesa = lineas.empty() && mesa;
     guardar_->setText(liberarMesa ? QStringLiteral("🪑  Liberar mesa")
                                   : QStringLiteral("💾  Guardar"));
-    const QColor fondoGuardar = liberarMesa      ? kRojoZonaTicket
+    const QColor fondoGuardar = liberarMesa      ? rellenoBajoBlanco(kRojoZonaTicket)
                                 : lineas.empty() ? conOpacidad(kAzulZonaTicket, 0.3)
-                                                 : kAzulZonaTicket;
+                                                 : rellenoBajoBlanco(kAzulZonaTicket);
     const QString hojaGuardar =
         QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
                        "padding:0 12px;font-weight:700;font-size:15px}")
