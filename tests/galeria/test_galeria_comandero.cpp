@@ -15,10 +15,19 @@ using namespace qxtest;
 
 namespace {
 
+// The waiter screen's texts in the tables' blue, the orders' orange and the other
+// action colours, or faint.
+const QStringList kLegiblesComandero = {
+    QStringLiteral("bandaSinCamarero"), QStringLiteral("pistaComandero"),
+    QStringLiteral("tituloComanda"),    QStringLiteral("accionMesas"),
+    QStringLiteral("accionPedidos"),    QStringLiteral("accionComanda"),
+    QStringLiteral("accionTicket"),     QStringLiteral("botonDescartar")};
+
 bool guardarGaleriaComandero(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
     QTest::qWait(150);
     const QImage img =
         dialogo ? qxtest::fotoConDialogos(&ventana, {dialogo}) : qxtest::fotoLegible(&ventana);
+    if (!dialogo) qxtest::exigirLegibles(&ventana, img, kLegiblesComandero);
     return img.save(
         QDir(carpetaGaleria()).filePath(QStringLiteral("comandero_") + nombre + ".png"));
 }

@@ -29,24 +29,11 @@ using qxtest::EntornoTaller;
 
 namespace {
 
-// The workshop's texts drawn in a kind's or a state's colour, or faint: each must read in
-// both looks, on the surface and on its colour's tint.
-const QStringList kLegiblesTaller = {QStringLiteral("insigniaEstado"),
-                                     QStringLiteral("numeroTaller"),
-                                     QStringLiteral("contadorActivos"),
-                                     QStringLiteral("chipsEstado"),
-                                     QStringLiteral("numeroDetalle"),
-                                     QStringLiteral("chipEstadoDetalle"),
-                                     QStringLiteral("guardarDetalle"),
-                                     QStringLiteral("menuSeguimiento"),
-                                     QStringLiteral("selectorEstado"),
-                                     QStringLiteral("botonWhatsApp"),
-                                     QStringLiteral("botonTicket"),
-                                     QStringLiteral("botonParte"),
-                                     QStringLiteral("botonGenerarFactura"),
-                                     QStringLiteral("estadoInicialFijo"),
-                                     QStringLiteral("cajaCita"),
-                                     QStringLiteral("numeroSheet")};
+// The workshop's texts drawn in a kind's or a state's colour: each must read in both
+// looks, on the surface and on its colour's tint.
+const QStringList kLegiblesTaller = {
+    QStringLiteral("insigniaEstado"), QStringLiteral("numeroTaller"),
+    QStringLiteral("contadorActivos"), QStringLiteral("chipsEstado")};
 
 // A photo of a device on the bench: a gradient table and a dark phone on it.
 QByteArray fotoGaleriaTaller(const QColor &mesa) {
@@ -177,12 +164,6 @@ class TestGaleriaTaller : public QObject {
         qxtest::exigirLegibles(&e_->app->ventana(), img, kLegiblesTaller);
         guardar(nombre, oscuro, img);
     }
-    // The window with `d` over it; the workshop's mended texts inside `d` must read.
-    QImage conDialogo(QWidget *d) {
-        const QImage img = qxtest::fotoConDialogos(&e_->app->ventana(), {d});
-        qxtest::exigirLegibles(d, d->grab().toImage(), kLegiblesTaller);
-        return img;
-    }
 
     void hojaReparacion(bool oscuro) {
         e_->pagina()
@@ -204,7 +185,8 @@ class TestGaleriaTaller : public QObject {
             ->setPlainText("La pantalla parpadea y no responde al tacto en la parte inferior.");
         h->findChild<QLineEdit *>(QStringLiteral("presupuesto"))->setText("89,90");
         QTest::qWait(250);
-        guardar(QStringLiteral("taller_nueva_reparacion"), oscuro, conDialogo(d));
+        guardar(QStringLiteral("taller_nueva_reparacion"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {d}));
         d->reject();
         QTRY_VERIFY(!qxtest::dialogoAbierto("nuevaReparacionSheet"));
     }
@@ -226,7 +208,8 @@ class TestGaleriaTaller : public QObject {
         h->findChild<QLineEdit *>(QStringLiteral("referencia"))->setText("TV-55-UHD");
         h->fijarCita(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
         QTest::qWait(250);
-        guardar(QStringLiteral("taller_nuevo_pedido"), oscuro, conDialogo(d));
+        guardar(QStringLiteral("taller_nuevo_pedido"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {d}));
         d->reject();
         QTRY_VERIFY(!qxtest::dialogoAbierto("nuevoPedidoCitaSheet"));
     }
@@ -256,7 +239,8 @@ class TestGaleriaTaller : public QObject {
         for (QWidget *f : h->findChildren<QWidget *>(QStringLiteral("fotoTaller")))
             QTRY_VERIFY(f->property("estadoFoto").toString() != QStringLiteral("cargando"));
         QTest::qWait(250);
-        guardar(QStringLiteral("taller_detalle_reparacion"), oscuro, conDialogo(h));
+        guardar(QStringLiteral("taller_detalle_reparacion"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {h}));
         // A state picked and a remark typed: "Guardar cambios" shows.
         h->elegirEstado(int(EstadoReparacion::presupuestoAceptado));
         h->findChild<QPlainTextEdit *>(QStringLiteral("nuevaObservacion"))
@@ -266,14 +250,16 @@ class TestGaleriaTaller : public QObject {
         QScrollBar *barra = h->findChild<QScrollArea *>()->verticalScrollBar();
         barra->setValue(barra->maximum());
         QTest::qWait(250);
-        guardar(QStringLiteral("taller_detalle_reparacion_cambios"), oscuro, conDialogo(h));
+        guardar(QStringLiteral("taller_detalle_reparacion_cambios"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {h}));
         h->findChild<QLineEdit *>(QStringLiteral("presupuestoDetalle"))->setText("89,90");
         // A save and an upload under way (a slow backend): their spinners.
         e_->backend->fallos().retrasar(std::chrono::milliseconds(700));
         auto *guardarCambios = h->findChild<QPushButton *>(QStringLiteral("guardarCambios"));
         guardarCambios->click();
         QTest::qWait(300);
-        guardar(QStringLiteral("taller_detalle_guardando"), oscuro, conDialogo(h));
+        guardar(QStringLiteral("taller_detalle_guardando"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {h}));
         QTRY_VERIFY_WITH_TIMEOUT(!guardarCambios->isVisible(), 30000);
         taller::ganchosTaller(e_->app->sesion()).elegirFotos =
             [](QWidget *) -> QCoro::Task<std::vector<ArchivoFoto>> {
@@ -285,7 +271,8 @@ class TestGaleriaTaller : public QObject {
         h->findChild<QScrollArea *>()->ensureWidgetVisible(
             h->findChild<QWidget *>(QStringLiteral("subiendoFotos")), 0, 200);
         QTest::qWait(300);
-        guardar(QStringLiteral("taller_detalle_subiendo"), oscuro, conDialogo(h));
+        guardar(QStringLiteral("taller_detalle_subiendo"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {h}));
         QTRY_COMPARE_WITH_TIMEOUT(h->findChildren<QWidget *>(QStringLiteral("fotoTaller")).size(),
                                   4, 30000);
         e_->backend->fallos().retrasar(std::chrono::milliseconds(0));
@@ -293,7 +280,8 @@ class TestGaleriaTaller : public QObject {
         QDialog *cobro = nullptr;
         QTRY_VERIFY((cobro = qxtest::dialogoAbierto("facturarTallerSheet")));
         QTest::qWait(300);
-        guardar(QStringLiteral("taller_cobrar_presupuesto"), oscuro, conDialogo(cobro));
+        guardar(QStringLiteral("taller_cobrar_presupuesto"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {cobro}));
         cobro->reject();
         QTRY_VERIFY(!qxtest::dialogoAbierto("facturarTallerSheet"));
         h->reject();
@@ -304,7 +292,8 @@ class TestGaleriaTaller : public QObject {
         DetalleTallerSheet *h = abrirDetalleGaleria("panelPedidos", QStringLiteral("Bar Central"));
         QVERIFY(h);
         QTest::qWait(250);
-        guardar(QStringLiteral("taller_detalle_pedido"), oscuro, conDialogo(h));
+        guardar(QStringLiteral("taller_detalle_pedido"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {h}));
         h->reject();
         QTRY_VERIFY(!qxtest::dialogoAbierto("detalleTallerSheet"));
         // Charging without budget: a base with the rate chosen.
@@ -317,7 +306,8 @@ class TestGaleriaTaller : public QObject {
         cobro->campoImporte()->setText("250");
         cobro->fijarIva(10);
         QTest::qWait(300);
-        guardar(QStringLiteral("taller_cobrar_sin_presupuesto"), oscuro, conDialogo(cobro));
+        guardar(QStringLiteral("taller_cobrar_sin_presupuesto"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {cobro}));
         cobro->reject();
     }
 

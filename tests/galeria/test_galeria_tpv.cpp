@@ -13,11 +13,18 @@ using namespace qxtest;
 
 namespace {
 
+// The counter's texts in its amber, red and accent, or faint.
+const QStringList kLegiblesTpv = {QStringLiteral("botonVaciar"),
+                                  QStringLiteral("chipMultiplicador"),
+                                  QStringLiteral("iconoCodigo"), QStringLiteral("botonSiguiente"),
+                                  QStringLiteral("precioTotalOpciones")};
+
 // The window as it is seen, with the dialog drawn over it where it stands.
 bool guardarGaleriaTpv(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
     QTest::qWait(150);
     const QImage img =
         dialogo ? qxtest::fotoConDialogos(&ventana, {dialogo}) : qxtest::fotoLegible(&ventana);
+    if (!dialogo) qxtest::exigirLegibles(&ventana, img, kLegiblesTpv);
     return img.save(QDir(carpetaGaleria()).filePath(QStringLiteral("tpv_") + nombre + ".png"));
 }
 
