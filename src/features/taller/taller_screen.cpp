@@ -130,9 +130,17 @@ public:
         soloActivos_ = si;
         activos_->setChecked(si);
         filtro_->setText((si ? Rasgos::activos() : Rasgos::todos()) + QStringLiteral("  ▾"));
-        filtro_->setStyleSheet(si ? QStringLiteral("QToolButton { color: %1; font-weight: 700; }")
-                                        .arg(textoSobreSuperficie(Rasgos::color).name())
-                                  : QString());
+        // A framed selector drawn whole here: the style's own frame and menu arrow hid
+        // its text's background and doubled the "▾".
+        const EsquemaColores &c = QXTheme::actual().colores();
+        filtro_->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; font-weight: %2; background: transparent;"
+                           " border: 1px solid %3; border-radius: 10px; padding: 0 10px;"
+                           " margin: 1px; }"
+                           " QToolButton::menu-indicator { image: none; width: 0; }")
+                .arg((si ? textoSobreFondo(Rasgos::color) : c.onSurface).name(),
+                     si ? QStringLiteral("700") : QStringLiteral("500"),
+                     c.outline.name(QColor::HexArgb)));
         pintar();
     }
 
