@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/util/dinero.h"
 #include "features/caja/piezas_caja.h"
+#include "features/comun/texto_legible.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -224,7 +225,8 @@ QWidget *DialogoCaja::construirCerrar() {
     filaTotal->addStretch(1);
     auto *valorTotal = crearEtiqueta(formatearEuros(caja_.totalVentas), fuenteTexto(15, 700));
     valorTotal->setObjectName(QStringLiteral("totalVentas"));
-    valorTotal->setStyleSheet(QStringLiteral("color: %1;").arg(verde.name()));
+    valorTotal->setStyleSheet(
+        QStringLiteral("color: %1;").arg(textoSobreTinte(verde, 0.10).name()));
     filaTotal->addWidget(valorTotal);
     colVentas->addWidget(total);
     colVentas->addWidget(filaResumen(QStringLiteral("Nº tickets"),
