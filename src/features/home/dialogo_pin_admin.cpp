@@ -52,9 +52,9 @@ DialogoPinAdmin::DialogoPinAdmin(QWidget *parent) : DialogoRedondeado(parent, 20
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(tema.colores().error.name()));
     error_->hide();
     col->addWidget(error_);
-    const auto [cancelar, guardar] =
+    const auto [cancelar, principal] =
         botonesPie(col, QStringLiteral("Guardar PIN"), QStringLiteral("botonGuardarPin"), this);
-    guardar_ = guardar;
+    guardar_ = principal;
     guardar_->setDefault(true);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(guardar_, &QPushButton::clicked, this, [this] { intentar(); });

@@ -63,9 +63,9 @@ DialogoCertificado::DialogoCertificado(ContextoApp &app, QWidget *parent)
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(tema.colores().error.name()));
     error_->hide();
     col->addWidget(error_);
-    const auto [cancelar, guardar] = botonesPie(col, QStringLiteral("Guardar certificado"),
-                                                QStringLiteral("botonGuardarCertificado"), this);
-    guardar_ = guardar;
+    const auto [cancelar, principal] = botonesPie(col, QStringLiteral("Guardar certificado"),
+                                                  QStringLiteral("botonGuardarCertificado"), this);
+    guardar_ = principal;
     guardar_->setAutoDefault(false);
     connect(botonArchivo_, &QPushButton::clicked, this, [this] { elegir(false); });
     connect(botonClave_, &QPushButton::clicked, this, [this] { elegir(true); });
