@@ -6,6 +6,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/repositories/cocina_repository.h"
 #include "shared/services/local_config_service.h"
+#include "shared/services/log_service.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -29,16 +30,6 @@ namespace {
 
 const QColor kAcentoImpresora(0xE8, 0x53, 0x3A);
 const QColor kVerdeImpresora(0x1A, 0x91, 0x6E);
-
-QString textoDeImpresora(const std::exception_ptr &e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-        return QStringLiteral("error desconocido");
-    }
-}
 
 const char *clavePapel(ImpresoraScreen::Papel p) {
     switch (p) {
@@ -291,7 +282,10 @@ QCoro::Task<void> ImpresoraScreen::publicar() {
     }
     if (!yo) co_return;
     if (fallo)
-        mostrarAviso(this, QStringLiteral("Error al publicar: ") + textoDeImpresora(fallo), 4000);
+        mostrarAviso(this,
+                     QStringLiteral("Error al publicar: ") +
+                         QString::fromStdString(textoDeError(fallo)),
+                     4000);
     publicando_ = false;
     reconstruir();
 }
@@ -312,7 +306,10 @@ QCoro::Task<void> ImpresoraScreen::eliminarPublicada(ImpresoraPublicada estacion
     }
     if (!yo) co_return;
     if (fallo) {
-        mostrarAviso(this, QStringLiteral("Error al eliminar: ") + textoDeImpresora(fallo), 4000);
+        mostrarAviso(this,
+                     QStringLiteral("Error al eliminar: ") +
+                         QString::fromStdString(textoDeError(fallo)),
+                     4000);
         co_return;
     }
     std::erase_if(publicadas_, [&](const ImpresoraPublicada &p) { return p.id == estacion.id; });
@@ -352,7 +349,9 @@ QCoro::Task<void> ImpresoraScreen::probar() {
     }
     if (!yo) co_return;
     if (fallo)
-        mostrarAviso(this, QStringLiteral("Error al enviar prueba: ") + textoDeImpresora(fallo),
+        mostrarAviso(this,
+                     QStringLiteral("Error al enviar prueba: ") +
+                         QString::fromStdString(textoDeError(fallo)),
                      4000);
     else if (sinDestino)
         mostrarAviso(this, QStringLiteral("Selecciona una impresora remota antes de probar"), 3000);
