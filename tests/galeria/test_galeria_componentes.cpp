@@ -366,7 +366,7 @@ private Q_SLOTS:
                  QColor::fromRgba(0xFF2F80ED), [] {}},
             };
             MenuScreen menu(QStringLiteral("Productos y clientes"), cards,
-                            QString(qx::rutas::kInformes));
+                            QString(qx::rutas::kInformes), QString(qx::rutas::kInicio));
             menu.resize(1100, 700);
             guardarGaleriaComponentes(menu, QStringLiteral("componentes_menu") + s);
             menu.resize(900, 1400);

@@ -1,5 +1,7 @@
 #include "features/comun/menu_rutas.h"
 
+#include "sesion/router/rutas.h"
+
 namespace qx {
 
 namespace {
@@ -22,7 +24,7 @@ QList<MenuCard> tarjetasMenuRutas(const std::vector<DestinoMenu> &destinos, AppR
 MenuRutas::MenuRutas(QString titulo, const std::vector<DestinoMenu> &destinos, AppRouter &router,
                      QString rutaVolver, qreal grosor, QWidget *parent)
     : MenuScreen(std::move(titulo), tarjetasMenuRutas(destinos, router, grosor),
-                 std::move(rutaVolver), parent) {
+                 std::move(rutaVolver), QString(rutas::kInicio), parent) {
     setVolver([this, &router] { router.volver(this->rutaVolver()); });
     connect(this, &MenuScreen::navegar, &router,
             [&router](const QString &ruta) { router.go(ruta); });

@@ -58,7 +58,8 @@ QWidget *crearNuevoDocumentoScreen(ContextoApp &app) {
          icono(Icono::Personas, QColor(0x64, 0x74, 0x8B)), QColor(0x64, 0x74, 0x8B),
          abrir(rutas::kClientesNuevo)},
     };
-    auto *m = new MenuScreen(QStringLiteral("Nuevo"), cards, QString(rutas::kInicio));
+    auto *m = new MenuScreen(QStringLiteral("Nuevo"), cards, QString(rutas::kInicio),
+                             QString(rutas::kInicio));
     m->setObjectName(QStringLiteral("NuevoDocumentoScreen"));
     *pagina = m;
     m->setVolver([router] { router->volver(); });

@@ -52,17 +52,10 @@ DialogoPinAdmin::DialogoPinAdmin(QWidget *parent) : DialogoRedondeado(parent, 20
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(tema.colores().error.name()));
     error_->hide();
     col->addWidget(error_);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    cancelar->setAutoDefault(false);
-    guardar_ = new QPushButton(QStringLiteral("Guardar PIN"), this);
-    guardar_->setObjectName(QStringLiteral("botonGuardarPin"));
+    const auto [cancelar, principal] =
+        botonesPie(col, QStringLiteral("Guardar PIN"), QStringLiteral("botonGuardarPin"), this);
+    guardar_ = principal;
     guardar_->setDefault(true);
-    botones->addWidget(cancelar);
-    botones->addWidget(guardar_);
-    col->addLayout(botones);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(guardar_, &QPushButton::clicked, this, [this] { intentar(); });
     connect(repetir_, &QLineEdit::returnPressed, this, [this] { intentar(); });

@@ -4,6 +4,7 @@
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
 #include "features/opciones/piezas_opciones.h"
+#include "shared/services/log_service.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -26,16 +27,6 @@ namespace {
 const QColor kAcento(0xE8, 0x53, 0x3A);
 const QColor kVerde(0x1A, 0x91, 0x6E);
 const QColor kAmbarDispositivos(0xFF, 0xA0, 0x00);
-
-QString textoDe(const std::exception_ptr &e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-        return QStringLiteral("error desconocido");
-    }
-}
 
 // The confirmation of a deletion; the deletion runs inside it, so a failure is shown
 // where it was asked for and the buttons come back.
@@ -93,7 +84,8 @@ private:
             accept();
             co_return;
         }
-        error_->setText(QStringLiteral("Error al eliminar: ") + textoDe(fallo));
+        error_->setText(QStringLiteral("Error al eliminar: ") +
+                        QString::fromStdString(textoDeError(fallo)));
         error_->show();
         eliminarBtn_->setEnabled(true);
         cancelar_->setEnabled(true);
@@ -232,7 +224,8 @@ QCoro::Task<void> DialogoEditarDispositivo::guardarTarea() {
         accept();
         co_return;
     }
-    error_->setText(QStringLiteral("Error al guardar: ") + textoDe(fallo));
+    error_->setText(QStringLiteral("Error al guardar: ") +
+                    QString::fromStdString(textoDeError(fallo)));
     error_->show();
     actualizarBoton();
 }
@@ -369,7 +362,9 @@ QCoro::Task<void> DispositivoCard::editarTarea() {
         fallo = std::current_exception();
     }
     if (fallo) {
-        if (yo) mostrarError(this, QStringLiteral("Error al guardar: ") + textoDe(fallo));
+        if (yo)
+            mostrarError(this, QStringLiteral("Error al guardar: ") +
+                                   QString::fromStdString(textoDeError(fallo)));
         co_return;
     }
     if (esEste) {
@@ -480,7 +475,7 @@ QCoro::Task<void> DispositivosScreen::cargar() {
     if (!yo || gen != generacion_) co_return;
     if (fallo) {
         estado_ = Estado::error;
-        error_->setText(QStringLiteral("Error: ") + textoDe(fallo));
+        error_->setText(QStringLiteral("Error: ") + QString::fromStdString(textoDeError(fallo)));
         pila_->setCurrentIndex(1);
         co_return;
     }

@@ -6,6 +6,8 @@
 #include "sesion/router/rutas.h"
 #include "shared/repositories/cocina_repository.h"
 #include "shared/services/local_config_service.h"
+#include "shared/services/log_service.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -29,16 +31,6 @@ namespace {
 const QColor kAcentoImpresora(0xE8, 0x53, 0x3A);
 const QColor kVerdeImpresora(0x1A, 0x91, 0x6E);
 
-QString textoDeImpresora(const std::exception_ptr &e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-        return QStringLiteral("error desconocido");
-    }
-}
-
 const char *clavePapel(ImpresoraScreen::Papel p) {
     switch (p) {
     case ImpresoraScreen::Papel::tickets:
@@ -49,19 +41,6 @@ const char *clavePapel(ImpresoraScreen::Papel p) {
         return "documentos";
     }
     return "";
-}
-
-QLabel *textoTenue(const QString &t, QWidget *padre) {
-    auto *l = new QLabel(t, padre);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
-    return l;
-}
-
-QLabel *titulo(const QString &t, QWidget *padre) {
-    auto *l = new QLabel(t, padre);
-    l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
-    return l;
 }
 
 // A button with a spinner in place of its text while `ocupado`.
@@ -303,7 +282,10 @@ QCoro::Task<void> ImpresoraScreen::publicar() {
     }
     if (!yo) co_return;
     if (fallo)
-        mostrarAviso(this, QStringLiteral("Error al publicar: ") + textoDeImpresora(fallo), 4000);
+        mostrarAviso(this,
+                     QStringLiteral("Error al publicar: ") +
+                         QString::fromStdString(textoDeError(fallo)),
+                     4000);
     publicando_ = false;
     reconstruir();
 }
@@ -324,7 +306,10 @@ QCoro::Task<void> ImpresoraScreen::eliminarPublicada(ImpresoraPublicada estacion
     }
     if (!yo) co_return;
     if (fallo) {
-        mostrarAviso(this, QStringLiteral("Error al eliminar: ") + textoDeImpresora(fallo), 4000);
+        mostrarAviso(this,
+                     QStringLiteral("Error al eliminar: ") +
+                         QString::fromStdString(textoDeError(fallo)),
+                     4000);
         co_return;
     }
     std::erase_if(publicadas_, [&](const ImpresoraPublicada &p) { return p.id == estacion.id; });
@@ -364,7 +349,9 @@ QCoro::Task<void> ImpresoraScreen::probar() {
     }
     if (!yo) co_return;
     if (fallo)
-        mostrarAviso(this, QStringLiteral("Error al enviar prueba: ") + textoDeImpresora(fallo),
+        mostrarAviso(this,
+                     QStringLiteral("Error al enviar prueba: ") +
+                         QString::fromStdString(textoDeError(fallo)),
                      4000);
     else if (sinDestino)
         mostrarAviso(this, QStringLiteral("Selecciona una impresora remota antes de probar"), 3000);
@@ -394,8 +381,8 @@ void ImpresoraScreen::reconstruir() {
     fc->setContentsMargins(0, 0, 0, 0);
     auto *tc = new QVBoxLayout;
     tc->addWidget(new QLabel(QStringLiteral("Tiene cajón portamonedas")));
-    tc->addWidget(
-        textoTenue(QStringLiteral("Se abrirá automáticamente al cobrar en efectivo"), nullptr));
+    tc->addWidget(crearEtiquetaTenue(
+        QStringLiteral("Se abrirá automáticamente al cobrar en efectivo"), nullptr));
     fc->addLayout(tc, 1);
     auto *interruptor = new QCheckBox;
     interruptor->setObjectName(QStringLiteral("interruptorCajon"));
@@ -422,8 +409,8 @@ QWidget *ImpresoraScreen::seccionRol(Papel p, const QString &tituloRol, const QS
     QVBoxLayout *c = nullptr;
     QFrame *card = opciones::tarjeta(nullptr, &c);
     card->setObjectName(QStringLiteral("seccion_") + QLatin1String(clavePapel(p)));
-    c->addWidget(titulo(tituloRol, card));
-    c->addWidget(textoTenue(linea, card));
+    c->addWidget(crearEtiqueta(tituloRol, card, 15, 700));
+    c->addWidget(crearEtiquetaTenue(linea, card));
     c->addWidget(opciones::divisor(card));
     c->addWidget(selectorTipo(p));
     if (rol(p).tipo != "pdf") {
@@ -514,9 +501,9 @@ QWidget *ImpresoraScreen::seccionRemota() {
     QFrame *card = opciones::tarjeta(nullptr, &c);
     card->setObjectName(QStringLiteral("seccion_remota"));
     const bool remoto = modoRemota_ == "remoto";
-    c->addWidget(titulo(QStringLiteral("Impresora remota"), card));
-    c->addWidget(
-        textoTenue(QStringLiteral("Recibe o envía trabajos de impresión entre equipos"), card));
+    c->addWidget(crearEtiqueta(QStringLiteral("Impresora remota"), card, 15, 700));
+    c->addWidget(crearEtiquetaTenue(
+        QStringLiteral("Recibe o envía trabajos de impresión entre equipos"), card));
     c->addWidget(opciones::divisor(card));
     c->addWidget(new QLabel(QStringLiteral("Rol de este equipo"), card));
     auto *modos = new QHBoxLayout;
@@ -535,11 +522,12 @@ QWidget *ImpresoraScreen::seccionRemota() {
         modos->addWidget(b, 1);
     }
     c->addLayout(modos);
-    c->addWidget(textoTenue(remoto ? QStringLiteral("Este equipo envía trabajos a la impresora "
-                                                    "seleccionada abajo")
-                                   : QStringLiteral("Este equipo tiene la impresora física y "
-                                                    "recibe los trabajos"),
-                            card));
+    c->addWidget(
+        crearEtiquetaTenue(remoto ? QStringLiteral("Este equipo envía trabajos a la impresora "
+                                                   "seleccionada abajo")
+                                  : QStringLiteral("Este equipo tiene la impresora física y "
+                                                   "recibe los trabajos"),
+                           card));
     if (!remoto) remotaEquipoLocal(card, c);
     // The published stations.
     remotaPublicadas(card, c, remoto);
@@ -570,11 +558,12 @@ void ImpresoraScreen::remotaEquipoLocal(QFrame *card, QVBoxLayout *c) {
     auto *fila = new QHBoxLayout;
     auto *tp = new QVBoxLayout;
     tp->addWidget(new QLabel(QStringLiteral("Publicar impresora"), card));
-    auto *lp = textoTenue(publicada_ ? QStringLiteral("✓ Publicada — otros equipos pueden "
-                                                      "seleccionarla")
-                                     : QStringLiteral("Registra esta impresora para que otros "
-                                                      "equipos envíen trabajos aquí"),
-                          card);
+    auto *lp =
+        crearEtiquetaTenue(publicada_ ? QStringLiteral("✓ Publicada — otros equipos pueden "
+                                                       "seleccionarla")
+                                      : QStringLiteral("Registra esta impresora para que otros "
+                                                       "equipos envíen trabajos aquí"),
+                           card);
     if (publicada_) lp->setStyleSheet(QStringLiteral("color: #1A916E; font-size: 12px;"));
     tp->addWidget(lp);
     fila->addLayout(tp, 1);
@@ -603,7 +592,7 @@ void ImpresoraScreen::remotaPublicadas(QFrame *card, QVBoxLayout *c, bool remoto
     cab->addWidget(refrescar);
     c->addLayout(cab);
     if (remoto)
-        c->addWidget(textoTenue(
+        c->addWidget(crearEtiquetaTenue(
             QStringLiteral("Toca una impresora para seleccionarla como destino de este equipo."),
             card));
     if (cargandoPublicadas_) {
@@ -659,10 +648,10 @@ QFrame *ImpresoraScreen::filaPublicada(QFrame *card, std::size_t i, bool remoto,
                                   : QStringLiteral("font-weight: 700;"));
     textos->addWidget(nombre);
     const bool conNombre = est.nombreImpresora && !est.nombreImpresora->empty();
-    textos->addWidget(textoTenue(conNombre ? q(*est.nombreImpresora)
-                                           : QStringLiteral("Impresora predeterminada "
-                                                            "del sistema"),
-                                 filaW));
+    textos->addWidget(crearEtiquetaTenue(conNombre ? q(*est.nombreImpresora)
+                                                   : QStringLiteral("Impresora predeterminada "
+                                                                    "del sistema"),
+                                         filaW));
     f->addLayout(textos, 1);
     f->addWidget(opciones::insignia(q(est.tipoImpresora), QColor(0x60, 0x60, 0x60), filaW));
     auto *borrar = new QToolButton(filaW);
@@ -683,11 +672,11 @@ void ImpresoraScreen::remotaPrueba(QFrame *card, QVBoxLayout *c) {
     auto *fp = new QHBoxLayout;
     auto *tp = new QVBoxLayout;
     tp->addWidget(new QLabel(QStringLiteral("Probar impresora"), card));
-    tp->addWidget(textoTenue(modoRemota_ == "local"
-                                 ? QStringLiteral("Envía una comanda de prueba a esta impresora")
-                                 : QStringLiteral("Envía una comanda de prueba a la impresora "
-                                                  "remota seleccionada"),
-                             card));
+    tp->addWidget(crearEtiquetaTenue(
+        modoRemota_ == "local" ? QStringLiteral("Envía una comanda de prueba a esta impresora")
+                               : QStringLiteral("Envía una comanda de prueba a la impresora "
+                                                "remota seleccionada"),
+        card));
     fp->addLayout(tp, 1);
     auto *probarB = new QPushButton(
         probando_ ? QStringLiteral("Enviando…") : QStringLiteral("🖨 Probar"), card);

@@ -7,6 +7,7 @@
 #include "shared/printing/fuente_logos.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -42,9 +43,7 @@ QLineEdit *campoCon(QVBoxLayout *caja, const QString &nombre, const QString &eti
     fila->addWidget(vistaIconoCampo(icono, padre), 0, Qt::AlignVCenter);
     auto *columna = new QVBoxLayout;
     columna->setSpacing(0);
-    auto *l = new QLabel(etiqueta, padre);
-    l->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
-    columna->addWidget(l);
+    columna->addWidget(crearEtiquetaTenue(etiqueta, padre, false));
     auto *e = new QLineEdit(padre);
     e->setObjectName(nombre);
     e->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; "
@@ -296,10 +295,8 @@ QWidget *MiNegocioScreen::construirPin() {
                                  .arg(QXTheme::de(this).colores().error.name()));
     errorPin_->hide();
     d->addWidget(errorPin_);
-    auto *nota =
-        new QLabel(QStringLiteral("De 4 a 6 cifras. Se pide para entrar en las opciones."), f);
-    nota->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
-    d->addWidget(nota);
+    d->addWidget(crearEtiquetaTenue(
+        QStringLiteral("De 4 a 6 cifras. Se pide para entrar en las opciones."), f, false));
     return f;
 }
 

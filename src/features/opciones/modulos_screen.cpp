@@ -7,6 +7,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/services/verifactu/verifactu_modelos.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/interruptor.h"
@@ -32,21 +33,6 @@ const QColor kAmbarModulos(0xB0, 0x7D, 0x04);
 const QColor kAzul(0x1A, 0x73, 0xE8);
 const QColor kRojo(0xD3, 0x2F, 0x2F);
 
-QLabel *cabeceraSeccion(const QString &titulo, QWidget *padre) {
-    auto *l = new QLabel(titulo.toUpper(), padre);
-    l->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 12px; "
-                                    "letter-spacing: 0.5px;")
-                         .arg(kAcentoModulos.name()));
-    return l;
-}
-
-QLabel *textoTenueModulos(const QString &t, QWidget *padre) {
-    auto *l = new QLabel(t, padre);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
-    return l;
-}
-
 // A row: title and subtitle at the left, the switch at the right.
 Interruptor *filaInterruptor(QVBoxLayout *caja, const QString &nombre, const QString &titulo,
                              const QString &subtitulo, bool valor, QWidget *padre) {
@@ -56,7 +42,7 @@ Interruptor *filaInterruptor(QVBoxLayout *caja, const QString &nombre, const QSt
     auto *t = new QLabel(titulo, padre);
     t->setStyleSheet(QStringLiteral("font-weight: 600;"));
     textos->addWidget(t);
-    textos->addWidget(textoTenueModulos(subtitulo, padre));
+    textos->addWidget(crearEtiquetaTenue(subtitulo, padre));
     fila->addLayout(textos, 1);
     auto *s = new Interruptor(kVerdeModulos, padre);
     s->setObjectName(nombre);
@@ -207,16 +193,21 @@ ModulosScreen::ModulosScreen(ContextoApp &app, QWidget *parent) : QWidget(parent
     auto *lista = new QVBoxLayout(contenido);
     lista->setContentsMargins(20, 16, 20, 24);
     lista->setSpacing(10);
-    lista->addWidget(cabeceraSeccion(QStringLiteral("Gestión"), contenido));
+    const QString estiloSeccion =
+        QStringLiteral("color: %1; letter-spacing: 0.5px;").arg(kAcentoModulos.name());
+    const auto seccion = [&](const QString &titulo) {
+        lista->addWidget(crearEtiqueta(titulo.toUpper(), contenido, 12, 700, estiloSeccion));
+    };
+    seccion(QStringLiteral("Gestión"));
     lista->addWidget(construirGestion());
     lista->addSpacing(8);
-    lista->addWidget(cabeceraSeccion(QStringLiteral("TPV"), contenido));
+    seccion(QStringLiteral("TPV"));
     lista->addWidget(construirTpv());
     lista->addSpacing(8);
-    lista->addWidget(cabeceraSeccion(QStringLiteral("VERI*FACTU"), contenido));
+    seccion(QStringLiteral("VERI*FACTU"));
     lista->addWidget(construirVerifactu());
     lista->addSpacing(8);
-    lista->addWidget(cabeceraSeccion(QStringLiteral("Sistema"), contenido));
+    seccion(QStringLiteral("Sistema"));
     lista->addWidget(construirSistema());
     lista->addStretch(1);
     auto *centro = new QWidget(scroll);
@@ -352,7 +343,7 @@ QWidget *ModulosScreen::construirVerifactu() {
     auto *t = new QLabel(QStringLiteral("Certificado de la empresa"), cert);
     t->setStyleSheet(QStringLiteral("font-weight: 600;"));
     textos->addWidget(t);
-    textoCertificado_ = textoTenueModulos(QStringLiteral("Comprobando…"), cert);
+    textoCertificado_ = crearEtiquetaTenue(QStringLiteral("Comprobando…"), cert);
     textoCertificado_->setObjectName(QStringLiteral("textoCertificado"));
     textos->addWidget(textoCertificado_);
     fila->addLayout(textos, 1);
@@ -400,7 +391,7 @@ void ModulosScreen::refrescarVerifactu() {
         fila->addWidget(desde, 1);
         cuerpoVf_->addLayout(fila);
         cuerpoVf_->addWidget(
-            textoTenueModulos(QStringLiteral("Entorno: ") + nombreEntorno(vf_.entorno), padre));
+            crearEtiquetaTenue(QStringLiteral("Entorno: ") + nombreEntorno(vf_.entorno), padre));
         return;
     }
     auto *desc = new QLabel(
@@ -409,7 +400,7 @@ void ModulosScreen::refrescarVerifactu() {
         padre);
     desc->setWordWrap(true);
     cuerpoVf_->addWidget(desc);
-    cuerpoVf_->addWidget(textoTenueModulos(QStringLiteral("Entorno de envío:"), padre));
+    cuerpoVf_->addWidget(crearEtiquetaTenue(QStringLiteral("Entorno de envío:"), padre));
     const bool reacciona = !vf_.activo && lecturaOk_;
     const std::string &actual = vf_.activo ? vf_.entorno : entorno_;
     auto *chips = new QHBoxLayout;
@@ -430,9 +421,9 @@ void ModulosScreen::refrescarVerifactu() {
                                    kAmbarModulos, Icono::Candado, padre));
     if (!lecturaOk_) {
         auto *aviso =
-            textoTenueModulos(QStringLiteral("No se pudo comprobar el estado de VERI*FACTU. "
-                                             "Vuelve a abrir esta pantalla para activarlo."),
-                              padre);
+            crearEtiquetaTenue(QStringLiteral("No se pudo comprobar el estado de VERI*FACTU. "
+                                              "Vuelve a abrir esta pantalla para activarlo."),
+                               padre);
         aviso->setObjectName(QStringLiteral("avisoLecturaVerifactu"));
         cuerpoVf_->addWidget(aviso);
     }
@@ -524,7 +515,7 @@ QWidget *ModulosScreen::construirSistema() {
     nombre->setStyleSheet(QStringLiteral("font-weight: 600;"));
     textos->addWidget(nombre);
     textoVersion_ =
-        textoTenueModulos(QStringLiteral("Versión ") + QStringLiteral("\u00B7\u00B7\u00B7"), f);
+        crearEtiquetaTenue(QStringLiteral("Versión ") + QStringLiteral("\u00B7\u00B7\u00B7"), f);
     textoVersion_->setObjectName(QStringLiteral("textoVersion"));
     textos->addWidget(textoVersion_);
     fila->addLayout(textos, 1);
@@ -549,7 +540,7 @@ QWidget *ModulosScreen::construirSistema() {
     titulo->setStyleSheet(QStringLiteral("font-weight: 600; background: transparent;"));
     td->addWidget(titulo);
     td->addWidget(
-        textoTenueModulos(QStringLiteral("Sistema VERI*FACTU — Art. 15 RD 1007/2023"), decl));
+        crearEtiquetaTenue(QStringLiteral("Sistema VERI*FACTU — Art. 15 RD 1007/2023"), decl));
     h->addLayout(td, 1);
     h->addWidget(new VistaIcono(
         [](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, Icono::Chevron, r, c); },

@@ -31,14 +31,6 @@ namespace {
 constexpr QRgb kAmbarUsuarios = 0xFFB07D04;
 constexpr QRgb kVerdeUsuarios = 0xFF1A916E;
 
-QLabel *pista(const QString &texto, const QColor &color, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    l->setObjectName(QStringLiteral("pista"));
-    l->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px;").arg(color.name(QColor::HexArgb)));
-    return l;
-}
-
 QToolButton *botonIcono(Icono i, const QColor &color, const QString &ayuda, QWidget *padre) {
     auto *b = new QToolButton(padre);
     b->setIcon(icono(i, color));
@@ -142,13 +134,17 @@ QWidget *TarjetaEmpleado::construirTextos() {
     auto *pistas = new QHBoxLayout;
     pistas->setSpacing(12);
     const bool tienePin = empleado_.pin && !empleado_.pin->empty();
-    pistas_ << (tienePin ? pista(QStringLiteral("🔒 PIN configurado"), QColor(kVerdeUsuarios), w)
-                         : pista(QStringLiteral("🔓 Sin PIN"), QColor(0xFF8A8A8A), w));
+    std::vector<std::pair<QString, QColor>> lineas{
+        tienePin ? std::pair{QStringLiteral("🔒 PIN configurado"), QColor(kVerdeUsuarios)}
+                 : std::pair{QStringLiteral("🔓 Sin PIN"), QColor(0xFF8A8A8A)}};
     if (rol.abreCaja)
-        pistas_ << pista(QStringLiteral("Puede abrir caja"), QColor(kVerdeUsuarios), w);
+        lineas.emplace_back(QStringLiteral("Puede abrir caja"), QColor(kVerdeUsuarios));
     if (empleado_.tieneFichaje)
-        pistas_ << pista(QStringLiteral("Ficha"), QColor(kAmbarUsuarios), w);
-    for (QLabel *l : pistas_) pistas->addWidget(l);
+        lineas.emplace_back(QStringLiteral("Ficha"), QColor(kAmbarUsuarios));
+    for (const auto &[texto, color] : lineas) {
+        pistas_ << crearEtiqueta(texto, 12, false, color, w, QStringLiteral("pista"));
+        pistas->addWidget(pistas_.last());
+    }
     pistas->addStretch();
     v->addLayout(pistas);
     return w;

@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "features/presupuestos/piezas_presupuesto.h"
 #include "shared/procesos/proceso_factura_parcial.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -56,10 +57,11 @@ QWidget *insigniaFacturada(const Partida &p, QWidget *padre) {
     h->setContentsMargins(6, 2, 8, 2);
     h->setSpacing(4);
     h->addWidget(vistaIcono(Icono::Recibo, acento, 14, badge));
-    h->addWidget(etiqueta(QStringLiteral("Facturada"), badge, 11, 700, acento));
+    h->addWidget(crearEtiqueta(QStringLiteral("Facturada"), 11, QFont::Bold, acento, badge));
     v->addWidget(badge, 0, Qt::AlignRight);
     if (p.facturaNumero) {
-        auto *n = etiqueta(QString::fromStdString(*p.facturaNumero), caja, 11, 600, acento);
+        auto *n = crearEtiqueta(QString::fromStdString(*p.facturaNumero), 11, QFont::DemiBold,
+                                acento, caja);
         n->setObjectName(QStringLiteral("numeroFactura"));
         v->addWidget(n, 0, Qt::AlignRight);
     }
@@ -146,7 +148,7 @@ QWidget *CapituloWidget::construirCabecera() {
         if (acciones_.titulo) acciones_.titulo(t);
     });
     h->addWidget(titulo_, 1);
-    total_ = etiqueta(QString(), w, 15, 700);
+    total_ = crearEtiqueta(QString(), 15, QFont::Bold, QColor(), w);
     total_->setObjectName(QStringLiteral("totalCapitulo"));
     h->addWidget(total_);
     lapiz_ = botonIcono(w, QStringLiteral("editarPrecios"), QString());
@@ -221,8 +223,9 @@ void CapituloWidget::pintarCuerpo() {
     regla->setFixedHeight(1);
     v->addWidget(regla);
     if (vista_.capitulo.partidas.empty()) {
-        auto *vacio = etiqueta(QStringLiteral("Sin partidas · pulsa + para añadir"), cuerpo_, 13,
-                               400, QXTheme::de(this).colores().outline.darker(130));
+        auto *vacio =
+            crearEtiqueta(QStringLiteral("Sin partidas · pulsa + para añadir"), 13, QFont::Normal,
+                          QXTheme::de(this).colores().outline.darker(130), cuerpo_);
         vacio->setObjectName(QStringLiteral("sinPartidas"));
         v->addWidget(vacio);
     }
@@ -289,14 +292,14 @@ QWidget *CapituloWidget::columnaTexto(const Partida &p, QWidget *padre) {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
     const bool libre = ProcesoFacturaParcial::facturable(p);
-    auto *nombre = etiqueta(QString::fromStdString(p.nombre), w, 14, 600,
-                            libre ? std::nullopt : std::optional<QColor>(QColor(kAcento)));
+    auto *nombre = crearEtiqueta(QString::fromStdString(p.nombre), 14, QFont::DemiBold,
+                                 libre ? QColor() : QColor(kAcento), w);
     nombre->setObjectName(QStringLiteral("nombrePartida"));
     nombre->setWordWrap(true);
     v->addWidget(nombre);
     const QColor tenue = QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall);
     if (!p.descripcion.empty()) {
-        auto *d = etiqueta(QString::fromStdString(p.descripcion), w, 12, 400, tenue);
+        auto *d = crearEtiqueta(QString::fromStdString(p.descripcion), 12, QFont::Normal, tenue, w);
         d->setWordWrap(true);
         v->addWidget(d);
     }
@@ -306,23 +309,24 @@ QWidget *CapituloWidget::columnaTexto(const Partida &p, QWidget *padre) {
         auto *linea = new QHBoxLayout;
         linea->setSpacing(4);
         const double cantidad = p.usaMediciones() ? p.totalUnidades() : p.cantidad;
-        linea->addWidget(
-            etiqueta(textoCantidad(cantidad) + QLatin1Char(' ') + unidad + QStringLiteral("  ×  "),
-                     w, 13, 400, tenue));
+        linea->addWidget(crearEtiqueta(textoCantidad(cantidad) + QLatin1Char(' ') + unidad +
+                                           QStringLiteral("  ×  "),
+                                       13, QFont::Normal, tenue, w));
         campo->setParent(w);
         campo->show();
         linea->addWidget(campo);
-        linea->addWidget(etiqueta(QStringLiteral("€  /") + unidad, w, 13, 400, tenue));
+        linea->addWidget(
+            crearEtiqueta(QStringLiteral("€  /") + unidad, 13, QFont::Normal, tenue, w));
         linea->addStretch();
         v->addLayout(linea);
     } else {
-        auto *cant = etiqueta(lineaCantidad(p), w, 13, 400, tenue);
+        auto *cant = crearEtiqueta(lineaCantidad(p), 13, QFont::Normal, tenue, w);
         cant->setObjectName(QStringLiteral("cantidadPartida"));
         v->addWidget(cant);
     }
     if (p.usaMediciones())
         for (const Medicion &m : p.mediciones) {
-            auto *l = etiqueta(lineaMedicion(m, p), w, 12, 400, tenue);
+            auto *l = crearEtiqueta(lineaMedicion(m, p), 12, QFont::Normal, tenue, w);
             l->setObjectName(QStringLiteral("lineaMedicion"));
             v->addWidget(l);
         }
@@ -334,7 +338,8 @@ QWidget *CapituloWidget::columnaDerecha(const Partida &p, QWidget *padre) {
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
-    auto *total = etiqueta(textoImporte(p.totalUnidades() * p.precioUnitario), w, 14, 700);
+    auto *total = crearEtiqueta(textoImporte(p.totalUnidades() * p.precioUnitario), 14, QFont::Bold,
+                                QColor(), w);
     total->setObjectName(QStringLiteral("totalPartida"));
     total->setAlignment(Qt::AlignRight);
     v->addWidget(total, 0, Qt::AlignRight);

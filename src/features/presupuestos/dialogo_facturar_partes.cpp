@@ -4,6 +4,7 @@
 #include "features/presupuestos/piezas_presupuesto.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/procesos/proceso_factura_parcial.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QComboBox>
@@ -22,7 +23,7 @@ namespace {
 
 QHBoxLayout *filaImporte(const QString &texto, QLabel *importe, QWidget *padre, int px, int peso) {
     auto *h = new QHBoxLayout;
-    h->addWidget(etiqueta(texto, padre, px, peso), 1);
+    h->addWidget(crearEtiqueta(texto, px, QFont::Weight(peso), QColor(), padre), 1);
     importe->setAlignment(Qt::AlignRight);
     h->addWidget(importe);
     return h;
@@ -47,7 +48,8 @@ DialogoFacturarPartes::DialogoFacturarPartes(QWidget *padre, std::vector<Partida
     setObjectName(QStringLiteral("dialogoFacturarPartes"));
     fijarAncho(this, 520);
     auto *cab = new QHBoxLayout;
-    cab->addWidget(etiqueta(QStringLiteral("Crear factura parcial"), this, 18, 700), 1);
+    cab->addWidget(
+        crearEtiqueta(QStringLiteral("Crear factura parcial"), 18, QFont::Bold, QColor(), this), 1);
     auto *cerrar = botonIcono(this, QStringLiteral("cerrarDialogo"), QStringLiteral("Cerrar"));
     cerrar->setText(QStringLiteral("✕"));
     connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
@@ -55,12 +57,14 @@ DialogoFacturarPartes::DialogoFacturarPartes(QWidget *padre, std::vector<Partida
     contenido()->addLayout(cab);
     contenido()->addWidget(construirPartidas());
 
-    contenido()->addWidget(etiqueta(QStringLiteral("Cliente *"), this, 13, 700));
+    contenido()->addWidget(
+        crearEtiqueta(QStringLiteral("Cliente *"), 13, QFont::Bold, QColor(), this));
     bloqueCliente_ = new QVBoxLayout;
     contenido()->addLayout(bloqueCliente_);
     pintarCliente();
 
-    contenido()->addWidget(etiqueta(QStringLiteral("Tipo de IVA"), this, 13, 700));
+    contenido()->addWidget(
+        crearEtiqueta(QStringLiteral("Tipo de IVA"), 13, QFont::Bold, QColor(), this));
     selectorIva_ = new QComboBox(this);
     selectorIva_->setObjectName(QStringLiteral("selectorIva"));
     for (const auto &[texto, tipo] : tipos()) selectorIva_->addItem(texto, tipo);
@@ -92,7 +96,8 @@ QWidget *DialogoFacturarPartes::construirPartidas() {
     auto *w = new QWidget(this);
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(etiqueta(QStringLiteral("Partidas a facturar"), w, 13, 700));
+    v->addWidget(
+        crearEtiqueta(QStringLiteral("Partidas a facturar"), 13, QFont::Bold, QColor(), w));
     auto *scroll = new QScrollArea(w);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -106,8 +111,8 @@ QWidget *DialogoFacturarPartes::construirPartidas() {
     lv->setContentsMargins(0, 0, 0, 0);
     lv->setSpacing(4);
     for (const Partida &p : partidas_) {
-        auto *importe =
-            etiqueta(textoImporte(p.totalUnidades() * p.precioUnitario), lista, 13, 600);
+        auto *importe = crearEtiqueta(textoImporte(p.totalUnidades() * p.precioUnitario), 13,
+                                      QFont::DemiBold, QColor(), lista);
         auto *fila = filaImporte(QString::fromStdString(p.nombre), importe, lista, 13, 400);
         lv->addLayout(fila);
     }
@@ -128,13 +133,13 @@ QWidget *DialogoFacturarPartes::construirTotales() {
     auto *v = new QVBoxLayout(caja);
     v->setContentsMargins(14, 10, 14, 10);
     v->setSpacing(6);
-    base_ = etiqueta(QString(), caja, 14, 600);
+    base_ = crearEtiqueta(QString(), 14, QFont::DemiBold, QColor(), caja);
     base_->setObjectName(QStringLiteral("baseFactura"));
     v->addLayout(filaImporte(QStringLiteral("Base imponible"), base_, caja, 14, 400));
-    cuota_ = etiqueta(QString(), caja, 14, 600);
+    cuota_ = crearEtiqueta(QString(), 14, QFont::DemiBold, QColor(), caja);
     cuota_->setObjectName(QStringLiteral("ivaFactura"));
     auto *filaIva = new QHBoxLayout;
-    rotuloIva_ = etiqueta(QString(), caja, 14, 400);
+    rotuloIva_ = crearEtiqueta(QString(), 14, QFont::Normal, QColor(), caja);
     rotuloIva_->setObjectName(QStringLiteral("rotuloIva"));
     filaIva->addWidget(rotuloIva_, 1);
     filaIva->addWidget(cuota_);
@@ -143,7 +148,7 @@ QWidget *DialogoFacturarPartes::construirTotales() {
     regla->setProperty("qxDivisor", true);
     regla->setFixedHeight(1);
     v->addWidget(regla);
-    total_ = etiqueta(QString(), caja, 17, 800, QColor(kAcento));
+    total_ = crearEtiqueta(QString(), 17, QFont::ExtraBold, QColor(kAcento), caja);
     total_->setObjectName(QStringLiteral("totalFactura"));
     v->addLayout(filaImporte(QStringLiteral("TOTAL FACTURA"), total_, caja, 15, 800));
     return caja;
@@ -167,7 +172,7 @@ void DialogoFacturarPartes::pintarCliente() {
     } else {
         const QString nombre = QString::fromStdString(cliente_->nombreMostrar());
         h->addWidget(insigniaInicial(nombre, cajaCliente_, 30));
-        auto *n = etiqueta(nombre, cajaCliente_, 14, 600);
+        auto *n = crearEtiqueta(nombre, 14, QFont::DemiBold, QColor(), cajaCliente_);
         n->setObjectName(QStringLiteral("clienteFactura"));
         h->addWidget(n, 1);
         auto *b = new QPushButton(QStringLiteral("Cambiar"), cajaCliente_);

@@ -3,6 +3,7 @@
 #include "core/util/uuid.h"
 #include "features/presupuestos/piezas_presupuesto.h"
 #include "features/presupuestos/reglas_presupuesto.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -40,11 +41,12 @@ QString etiquetaDe(const QString &u) {
 }
 
 QLabel *rotulo(const QString &texto, QWidget *padre) {
-    return etiqueta(texto, padre, 12, 600, QXTheme::de(padre).colorTexto(EstiloTexto::LabelSmall));
+    return crearEtiqueta(texto, 12, QFont::DemiBold,
+                         QXTheme::de(padre).colorTexto(EstiloTexto::LabelSmall), padre);
 }
 
 QLabel *lineaError(QWidget *padre) {
-    auto *l = etiqueta(QString(), padre, 11, 500, QColor(kRojo));
+    auto *l = crearEtiqueta(QString(), 11, QFont::Medium, QColor(kRojo), padre);
     l->setObjectName(QStringLiteral("errorCampo"));
     l->hide();
     return l;
@@ -88,7 +90,7 @@ MedicionCard::MedicionCard(Medicion medicion, int numero, bool cubico, QWidget *
                                           " font-weight: 700; font-size: 11px; }")
                                .arg(rgba(QColor(kAcento), 0.15), QColor(kAcento).name()));
     cab->addWidget(numero_);
-    resultado_ = etiqueta(QString(), this, 13, 700);
+    resultado_ = crearEtiqueta(QString(), 13, QFont::Bold, QColor(), this);
     resultado_->setObjectName(QStringLiteral("resultadoMedicion"));
     cab->addWidget(resultado_, 1);
     quitar_ =
@@ -103,7 +105,9 @@ MedicionCard::MedicionCard(Medicion medicion, int numero, bool cubico, QWidget *
                                 QStringLiteral("Fondo (m)")};
     const double valores[3] = {medicion_.ancho, medicion_.alto, medicion_.fondo.value_or(0)};
     for (int i = 0; i < (cubico_ ? 3 : 2); ++i) {
-        if (i > 0) fila->addWidget(etiqueta(QStringLiteral("×"), this, 15, 600));
+        if (i > 0)
+            fila->addWidget(
+                crearEtiqueta(QStringLiteral("×"), 15, QFont::DemiBold, QColor(), this));
         auto *campo = new QLineEdit(this);
         campo->setPlaceholderText(nombres[i]);
         campo->setToolTip(nombres[i]);
@@ -172,9 +176,9 @@ DialogoPartida::DialogoPartida(QWidget *padre, std::optional<Partida> partida)
         original_ ? QString::fromStdString(original_->unidadMedida) : QStringLiteral("unidad");
     auto *cab = new QHBoxLayout;
     cab->addWidget(vistaIcono(Icono::Lista, QColor(kAcento), 22, this));
-    auto *t =
-        etiqueta(original_ ? QStringLiteral("Editar partida") : QStringLiteral("Nueva partida"),
-                 this, 18, 700);
+    auto *t = crearEtiqueta(original_ ? QStringLiteral("Editar partida")
+                                      : QStringLiteral("Nueva partida"),
+                            18, QFont::Bold, QColor(), this);
     t->setObjectName(QStringLiteral("tituloDialogoPartida"));
     cab->addWidget(t, 1);
     auto *cerrar = botonIcono(this, QStringLiteral("cerrarDialogo"), QStringLiteral("Cerrar"));
@@ -204,8 +208,10 @@ DialogoPartida::DialogoPartida(QWidget *padre, std::optional<Partida> partida)
             .arg(rgba(QColor(kAcento), 0.10)));
     auto *h = new QHBoxLayout(caja);
     h->setContentsMargins(14, 10, 14, 10);
-    h->addWidget(etiqueta(QStringLiteral("Total partida (sin IVA)"), caja, 14, 600), 1);
-    total_ = etiqueta(QString(), caja, 17, 800, QColor(kAcento));
+    h->addWidget(crearEtiqueta(QStringLiteral("Total partida (sin IVA)"), 14, QFont::DemiBold,
+                               QColor(), caja),
+                 1);
+    total_ = crearEtiqueta(QString(), 17, QFont::ExtraBold, QColor(kAcento), caja);
     total_->setObjectName(QStringLiteral("totalDialogoPartida"));
     h->addWidget(total_);
     contenido()->addWidget(caja);
@@ -266,7 +272,7 @@ void DialogoPartida::construirCampos() {
     precio_->setObjectName(QStringLiteral("precioPartida"));
     precio_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     lineaPrecio->addWidget(precio_, 1);
-    sufijoPrecio_ = etiqueta(QString(), this, 13, 600);
+    sufijoPrecio_ = crearEtiqueta(QString(), 13, QFont::DemiBold, QColor(), this);
     lineaPrecio->addWidget(sufijoPrecio_);
     colPrecio->addLayout(lineaPrecio);
     errorPrecio_ = lineaError(this);
@@ -286,7 +292,7 @@ void DialogoPartida::construirCampos() {
     cantidad_->setObjectName(QStringLiteral("cantidadPartida"));
     cantidad_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     lineaCant->addWidget(cantidad_, 1);
-    sufijoCantidad_ = etiqueta(QString(), bloqueCantidad_, 13, 600);
+    sufijoCantidad_ = crearEtiqueta(QString(), 13, QFont::DemiBold, QColor(), bloqueCantidad_);
     lineaCant->addWidget(sufijoCantidad_);
     vc->addLayout(lineaCant);
     errorCantidad_ = lineaError(bloqueCantidad_);
@@ -302,12 +308,13 @@ QWidget *DialogoPartida::construirMediciones() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
     auto *cab = new QHBoxLayout;
-    cab->addWidget(etiqueta(QStringLiteral("Mediciones"), bloqueMediciones_, 14, 700));
-    insignia_ = etiqueta(QString(), bloqueMediciones_, 12, 700, QColor(kAcento));
+    cab->addWidget(
+        crearEtiqueta(QStringLiteral("Mediciones"), 14, QFont::Bold, QColor(), bloqueMediciones_));
+    insignia_ = crearEtiqueta(
+        QString(), bloqueMediciones_, 12, 700,
+        QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px;")
+            .arg(rgba(QColor(kAcento), 1), rgba(QColor(kAcento), 0.12)));
     insignia_->setObjectName(QStringLiteral("insigniaUnidades"));
-    insignia_->setStyleSheet(insignia_->styleSheet() +
-                             QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;")
-                                 .arg(rgba(QColor(kAcento), 0.12)));
     cab->addWidget(insignia_);
     cab->addStretch();
     auto *otra = new QPushButton(QStringLiteral("+ Añadir otra"), bloqueMediciones_);

@@ -9,6 +9,7 @@
 #include "features/presupuestos/dialogo_partida.h"
 #include "features/presupuestos/piezas_presupuesto.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -109,7 +110,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirFallo() {
     w->setObjectName(QStringLiteral("falloPresupuesto"));
     auto *v = new QVBoxLayout(w);
     v->addStretch();
-    auto *t = etiqueta(QString(), w, 17, 700);
+    auto *t = crearEtiqueta(QString(), 17, QFont::Bold, QColor(), w);
     t->setObjectName(QStringLiteral("tituloFallo"));
     t->setAlignment(Qt::AlignCenter);
     t->setWordWrap(true);
@@ -180,11 +181,11 @@ QWidget *EditorPresupuestoCapituladoScreen::construirBarra(QWidget *padre) {
     h->setSpacing(10);
     barra->boton(Icono::Atras, QStringLiteral("Volver"), QStringLiteral("atrasPresupuesto"),
                  [this] { sinEsperar(ctl_->volver()); });
-    numero_ = etiqueta(QString(), barra, 12, 700, QColor(kAcento));
+    numero_ = crearEtiqueta(
+        QString(), barra, 12, 700,
+        QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 3px 8px;")
+            .arg(rgba(QColor(kAcento), 1), rgba(QColor(kAcento), 0.12)));
     numero_->setObjectName(QStringLiteral("numeroPresupuesto"));
-    numero_->setStyleSheet(numero_->styleSheet() +
-                           QStringLiteral("background: %1; border-radius: 8px; padding: 3px 8px;")
-                               .arg(rgba(QColor(kAcento), 0.12)));
     numero_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     h->addWidget(numero_, 0, Qt::AlignVCenter);
     titulo_ = new QLineEdit(barra);
@@ -246,8 +247,8 @@ QWidget *EditorPresupuestoCapituladoScreen::construirIndicador(QWidget *padre) {
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(6);
     g->addWidget(new IndicadorCircular(14, guardando_));
-    g->addWidget(etiqueta(QStringLiteral("Guardando"), guardando_, 12, 600,
-                          QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall)));
+    g->addWidget(crearEtiqueta(QStringLiteral("Guardando"), 12, QFont::DemiBold,
+                               QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall), guardando_));
     auto *efecto = new QGraphicsOpacityEffect(guardando_);
     efecto->setOpacity(0);
     guardando_->setGraphicsEffect(efecto);
@@ -271,8 +272,8 @@ QWidget *EditorPresupuestoCapituladoScreen::construirCuerpo(QWidget *padre) {
     v->setSpacing(12);
     bloqueCliente_ = new QVBoxLayout;
     v->addLayout(bloqueCliente_);
-    pista_ = etiqueta(QStringLiteral("Añade el primer capítulo"), w, 14, 500,
-                      QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall));
+    pista_ = crearEtiqueta(QStringLiteral("Añade el primer capítulo"), 14, QFont::Medium,
+                           QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall), w);
     pista_->setObjectName(QStringLiteral("pistaPrimerCapitulo"));
     pista_->setAlignment(Qt::AlignCenter);
     v->addWidget(pista_);
@@ -299,9 +300,11 @@ QWidget *EditorPresupuestoCapituladoScreen::construirNotas(QWidget *padre) {
     div->setFixedHeight(1);
     v->addWidget(div);
     v->addSpacing(6);
-    v->addWidget(etiqueta(QStringLiteral("Condiciones y notas"), w, 15, 700));
-    v->addWidget(etiqueta(QStringLiteral("Validez · condiciones de pago · observaciones"), w, 12,
-                          400, QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall)));
+    v->addWidget(
+        crearEtiqueta(QStringLiteral("Condiciones y notas"), 15, QFont::Bold, QColor(), w));
+    v->addWidget(crearEtiqueta(QStringLiteral("Validez · condiciones de pago · observaciones"), 12,
+                               QFont::Normal, QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall),
+                               w));
     notas_ = new QPlainTextEdit(w);
     notas_->setObjectName(QStringLiteral("notasPresupuesto"));
     notas_->setPlaceholderText(QStringLiteral("Ej: Este presupuesto tiene validez de 30 días.\n"
@@ -333,14 +336,14 @@ QWidget *EditorPresupuestoCapituladoScreen::construirSeleccion(QWidget *padre) {
                                   .arg(rgba(naranja, 0.10), rgba(naranja, 0.5)));
     auto *h = new QHBoxLayout(seleccion_);
     h->setContentsMargins(20, 8, 20, 8);
-    chip_ = etiqueta(QString(), seleccion_, 12, 700, Qt::white);
+    chip_ = crearEtiqueta(
+        QString(), seleccion_, 12, 700,
+        QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
+            .arg(rgba(QColor(Qt::white), 1), naranja.name()));
     chip_->setObjectName(QStringLiteral("chipSeleccion"));
-    chip_->setStyleSheet(chip_->styleSheet() +
-                         QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;")
-                             .arg(naranja.name()));
     chip_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     h->addWidget(chip_, 0, Qt::AlignVCenter);
-    totalSeleccion_ = etiqueta(QString(), seleccion_, 14, 700);
+    totalSeleccion_ = crearEtiqueta(QString(), 14, QFont::Bold, QColor(), seleccion_);
     totalSeleccion_->setObjectName(QStringLiteral("totalSeleccion"));
     h->addWidget(totalSeleccion_, 1);
     crearFactura_ = new QPushButton(QStringLiteral("Crear factura"), seleccion_);
@@ -361,8 +364,9 @@ QWidget *EditorPresupuestoCapituladoScreen::construirTotales(QWidget *padre) {
                              .arg(rgba(QXTheme::de(this).colores().outline, 1)));
     auto *h = new QHBoxLayout(barra);
     h->setContentsMargins(20, 10, 20, 12);
-    h->addWidget(etiqueta(QStringLiteral("Total sin IVA"), barra, 15, 600), 1);
-    total_ = etiqueta(QString(), barra, 20, 800, QColor(kAcento));
+    h->addWidget(
+        crearEtiqueta(QStringLiteral("Total sin IVA"), 15, QFont::DemiBold, QColor(), barra), 1);
+    total_ = crearEtiqueta(QString(), 20, QFont::ExtraBold, QColor(kAcento), barra);
     total_->setObjectName(QStringLiteral("totalPresupuesto"));
     h->addWidget(total_);
     return barra;
@@ -401,7 +405,7 @@ void EditorPresupuestoCapituladoScreen::pintarCliente() {
         fila->setProperty("qxCard", true);
         h->setContentsMargins(12, 8, 8, 8);
         h->addWidget(insigniaInicial(*nombre, fila));
-        auto *n = etiqueta(*nombre, fila, 15, 600);
+        auto *n = crearEtiqueta(*nombre, 15, QFont::DemiBold, QColor(), fila);
         n->setObjectName(QStringLiteral("nombreCliente"));
         h->addWidget(n, 1);
         auto *cambiar = new QPushButton(QStringLiteral("Cambiar"), fila);

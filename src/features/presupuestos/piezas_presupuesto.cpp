@@ -2,6 +2,7 @@
 
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QFileDialog>
@@ -20,17 +21,6 @@ QString rgba(const QColor &c, qreal opacidad) {
         .arg(c.green())
         .arg(c.blue())
         .arg(QString::number(c.alphaF() * opacidad, 'f', 3));
-}
-
-QLabel *etiqueta(const QString &texto, QWidget *padre, int px, int peso,
-                 std::optional<QColor> color) {
-    auto *l = new QLabel(texto, padre);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(peso));
-    l->setFont(f);
-    if (color) l->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(*color, 1)));
-    return l;
 }
 
 QPushButton *botonIcono(QWidget *padre, const QString &nombre, const QString &ayuda, int lado) {
@@ -71,8 +61,8 @@ QCoro::Task<bool> confirmar(QWidget *padre, QString titulo, QString texto, QStri
     QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoConfirmarPresupuesto"));
     d->setAttribute(Qt::WA_DeleteOnClose);
-    d->contenido()->addWidget(etiqueta(titulo, d, 17, 700));
-    auto *l = etiqueta(texto, d);
+    d->contenido()->addWidget(crearEtiqueta(titulo, 17, QFont::Bold, QColor(), d));
+    auto *l = crearEtiqueta(texto, 14, QFont::Normal, QColor(), d);
     l->setWordWrap(true);
     d->contenido()->addWidget(l);
     auto *fila = new QHBoxLayout;

@@ -21,9 +21,6 @@ inline constexpr QRgb kRojo = 0xFFE24B4A;     // delete, errors
 
 QString rgba(const QColor &c, qreal opacidad);
 
-// A label in the theme's text colour (or `color`), `px` pixels, weight `peso`.
-QLabel *etiqueta(const QString &texto, QWidget *padre, int px = 14, int peso = 400,
-                 std::optional<QColor> color = std::nullopt);
 // A flat square button with a drawn icon or a short text, and its tooltip.
 QPushButton *botonIcono(QWidget *padre, const QString &nombre, const QString &ayuda, int lado = 32);
 // A round badge with the upper-cased first character of `nombre` ("?" for none).

@@ -88,29 +88,16 @@ CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
     v->addWidget(deslizar);
     raiz->addWidget(caja);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("listaProductos"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *cuerpo = new QWidget(scroll);
-    lista_ = new QVBoxLayout(cuerpo);
-    lista_->setContentsMargins(16, 8, 16, 80);
-    lista_->setSpacing(6);
-    scroll->setWidget(cuerpo);
-    raiz->addWidget(scroll, 1);
+    lista_ =
+        listaDesplazable(raiz, QStringLiteral("listaProductos"), QMargins(16, 8, 16, 80), 6, this);
 
     nuevo_ = botonFlotante(QStringLiteral("Nuevo producto"), icono(Icono::Mas, Qt::white),
                            QColor::fromRgba(0xFFB07D04), this);
     nuevo_->setObjectName(QStringLiteral("botonNuevoProducto"));
     connect(nuevo_, &QPushButton::clicked, this, [this] { abrirNuevo(); });
 
-    Repositorios &repos = app_.repositorios;
-    productos_ = std::make_unique<FlujoEmpresa<std::vector<Producto>>>(
-        app_.sesion.empresaId,
-        [&repos](const std::string &e) { return repos.productos(e).streamProductos(); });
-    familias_ = std::make_unique<FlujoEmpresa<std::vector<Familia>>>(
-        app_.sesion.empresaId,
-        [&repos](const std::string &e) { return repos.familias(e).streamFamilias(); });
+    productos_ = flujoProductos(app_);
+    familias_ = flujoFamilias(app_);
     subProductos_ = productos_->estado.addNotifier([this] { pintarLista(); });
     subFamilias_ = familias_->estado.addNotifier([this] {
         pintarChips();

@@ -112,10 +112,7 @@ DialogoProducto::DialogoProducto(QWidget *parent, ContextoApp &app,
       lista_(std::move(lista)), indice_(indice), esNuevo_(!producto) {
     setObjectName(QStringLiteral("DialogoProducto"));
     construir();
-    Repositorios &repos = app_.repositorios;
-    familias_ = std::make_unique<FlujoEmpresa<std::vector<Familia>>>(
-        app_.sesion.empresaId,
-        [&repos](const std::string &e) { return repos.familias(e).streamFamilias(); });
+    familias_ = flujoFamilias(app_);
     subFamilias_ = familias_->estado.addNotifier([this] { pintarFamilias(); });
     cargar(producto);
     if (esNuevo_) {

@@ -63,27 +63,14 @@ EditorRapidoScreen::EditorRapidoScreen(ContextoApp &app, QWidget *parent)
         hc->addWidget(l);
     }
     raiz->addWidget(cab);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("tablaPrecios"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *cuerpo = new QWidget(scroll);
-    tabla_ = new QVBoxLayout(cuerpo);
-    tabla_->setContentsMargins(16, 0, 16, 90);
-    tabla_->setSpacing(0);
-    scroll->setWidget(cuerpo);
-    raiz->addWidget(scroll, 1);
+    tabla_ =
+        listaDesplazable(raiz, QStringLiteral("tablaPrecios"), QMargins(16, 0, 16, 90), 0, this);
     guardar_ = botonFlotante(QString(), icono(Icono::Guardar, Qt::white), kAcentoRapido, this);
     guardar_->setObjectName(QStringLiteral("guardarCambios"));
     connect(guardar_, &QPushButton::clicked, this, [this] { guardar(); });
 
-    Repositorios &repos = app_.repositorios;
-    productos_ = std::make_unique<FlujoEmpresa<std::vector<Producto>>>(
-        app_.sesion.empresaId,
-        [&repos](const std::string &e) { return repos.productos(e).streamProductos(); });
-    familias_ = std::make_unique<FlujoEmpresa<std::vector<Familia>>>(
-        app_.sesion.empresaId,
-        [&repos](const std::string &e) { return repos.familias(e).streamFamilias(); });
+    productos_ = flujoProductos(app_);
+    familias_ = flujoFamilias(app_);
     subProductos_ = productos_->estado.addNotifier([this] { pintarTabla(); });
     subFamilias_ = familias_->estado.addNotifier([this] {
         pintarChips();

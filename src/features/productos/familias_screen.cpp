@@ -41,10 +41,7 @@ FamiliasScreen::FamiliasScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
                            QColor::fromRgba(0xFF7864C8), this);
     nueva_->setObjectName(QStringLiteral("botonNuevaFamilia"));
     connect(nueva_, &QPushButton::clicked, this, [this] { abrirNueva(); });
-    Repositorios &repos = app_.repositorios;
-    familias_ = std::make_unique<FlujoEmpresa<std::vector<Familia>>>(
-        app_.sesion.empresaId,
-        [&repos](const std::string &e) { return repos.familias(e).streamFamilias(); });
+    familias_ = flujoFamilias(app_);
     sub_ = familias_->estado.addNotifier([this] { pintar(); });
     pintar();
 }

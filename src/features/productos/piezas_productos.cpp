@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -203,6 +204,37 @@ QCoro::Task<bool> confirmarBorrado(QWidget *padre, QString titulo, QString texto
     d->abrir();
     const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
     co_return r == QDialog::Accepted;
+}
+
+std::unique_ptr<FlujoEmpresa<std::vector<Producto>>>
+flujoProductos(ContextoApp &app, ProductoRepository::Filtro filtro) {
+    Repositorios &repos = app.repositorios;
+    return std::make_unique<FlujoEmpresa<std::vector<Producto>>>(
+        app.sesion.empresaId, [&repos, filtro](const std::string &e) {
+            return repos.productos(e).streamProductos(filtro);
+        });
+}
+
+std::unique_ptr<FlujoEmpresa<std::vector<Familia>>> flujoFamilias(ContextoApp &app) {
+    Repositorios &repos = app.repositorios;
+    return std::make_unique<FlujoEmpresa<std::vector<Familia>>>(
+        app.sesion.empresaId,
+        [&repos](const std::string &e) { return repos.familias(e).streamFamilias(); });
+}
+
+QVBoxLayout *listaDesplazable(QVBoxLayout *raiz, const QString &nombre, QMargins margenes,
+                              int separacion, QWidget *padre) {
+    auto *scroll = new QScrollArea(padre);
+    scroll->setObjectName(nombre);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *cuerpo = new QWidget(scroll);
+    auto *lista = new QVBoxLayout(cuerpo);
+    lista->setContentsMargins(margenes);
+    lista->setSpacing(separacion);
+    scroll->setWidget(cuerpo);
+    raiz->addWidget(scroll, 1);
+    return lista;
 }
 
 }  // namespace qx::productos

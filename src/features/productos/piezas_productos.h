@@ -5,6 +5,8 @@
 
 #include "shared/models/familia.h"
 #include "shared/models/producto.h"
+#include "shared/repositories/catalogo_repository.h"
+#include "shared/repositories/flujo_empresa.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -12,7 +14,10 @@
 #include <QPushButton>
 #include <QString>
 
+#include <QMargins>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +50,16 @@ const Familia *familiaDe(const std::vector<Familia> &familias, const std::string
 std::vector<Producto> filtrarCatalogo(const std::vector<Producto> &productos,
                                       const std::optional<std::string> &familiaId,
                                       const std::string &busqueda);
+
+// The current company's products (those `filtro` passes) and families, followed live.
+std::unique_ptr<FlujoEmpresa<std::vector<Producto>>>
+flujoProductos(ContextoApp &app, ProductoRepository::Filtro filtro = {});
+std::unique_ptr<FlujoEmpresa<std::vector<Familia>>> flujoFamilias(ContextoApp &app);
+
+// A frameless scrolling column named `nombre`, stretching at the foot of `raiz`; its rows
+// go into the returned layout, `margenes` from its edges and `separacion` apart.
+QVBoxLayout *listaDesplazable(QVBoxLayout *raiz, const QString &nombre, QMargins margenes,
+                              int separacion, QWidget *padre);
 
 // The page's top bar: back button ("botonAtras", back through the router, to "/gestion"
 // with no page below), title; actions go into `acciones`.

@@ -104,26 +104,10 @@ StockScreen::StockScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), a
     chips->addStretch();
     v->addLayout(chips);
     raiz->addWidget(caja);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("listaStock"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *cuerpo = new QWidget(scroll);
-    lista_ = new QVBoxLayout(cuerpo);
-    lista_->setContentsMargins(16, 8, 16, 16);
-    lista_->setSpacing(8);
-    scroll->setWidget(cuerpo);
-    raiz->addWidget(scroll, 1);
+    lista_ = listaDesplazable(raiz, QStringLiteral("listaStock"), QMargins(16, 8, 16, 16), 8, this);
 
-    Repositorios &repos = app_.repositorios;
-    productos_ = std::make_unique<FlujoEmpresa<std::vector<Producto>>>(
-        app_.sesion.empresaId, [&repos](const std::string &e) {
-            auto flujo = repos.productos(e).streamProductos({std::string("todos"), {}, {}});
-            return flujo;
-        });
-    familias_ = std::make_unique<FlujoEmpresa<std::vector<Familia>>>(
-        app_.sesion.empresaId,
-        [&repos](const std::string &e) { return repos.familias(e).streamFamilias(); });
+    productos_ = flujoProductos(app_, {std::string("todos"), {}, {}});
+    familias_ = flujoFamilias(app_);
     subProductos_ = productos_->estado.addNotifier([this] { pintar(); });
     subFamilias_ = familias_->estado.addNotifier([this] { pintar(); });
     pintar();

@@ -201,16 +201,8 @@ QCoro::Task<void> mostrarDialogoWhatsApp(QWidget *padre, ContextoApp *app, QStri
 
 QCoro::Task<std::optional<Reparacion>>
 mostrarNuevaReparacion(QWidget *sobre, ContextoApp &app, std::optional<std::string> dependiente) {
-    QPointer<NuevaReparacionSheet> hoja =
-        new NuevaReparacionSheet(sobre, app, std::move(dependiente));
-    hoja->setAttribute(Qt::WA_DeleteOnClose);
-    auto creada = std::make_shared<std::optional<Reparacion>>();
-    QObject::connect(hoja, &QDialog::accepted, hoja, [hoja, creada] {
-        if (hoja) *creada = hoja->creada();
-    });
-    hoja->abrir();
-    co_await esperarCierre(QPointer<QDialog>(hoja.data()));
-    co_return *creada;
+    return taller::abrirSheetTaller(new NuevaReparacionSheet(sobre, app, std::move(dependiente)),
+                                    &NuevaReparacionSheet::creada);
 }
 
 NuevaReparacionSheet::NuevaReparacionSheet(QWidget *padre, ContextoApp &app,
@@ -219,24 +211,30 @@ NuevaReparacionSheet::NuevaReparacionSheet(QWidget *padre, ContextoApp &app,
       proceso_(std::make_shared<ProcesoAltaTaller>(
           app.repositorios.taller(app.sesion.empresaId.value()))) {
     setObjectName(QStringLiteral("nuevaReparacionSheet"));
-    contenido()->setSpacing(8);
-    ponerAsa();
-    contenido()->addWidget(cabecera());
-    contenido()->addWidget(BarraSuperior::divisor(this));
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(formulario());
-    contenido()->addWidget(scroll, 1);
-    // The sheet takes the size of its content: the form's area sets it.
-    const int alto = padre ? padre->window()->height() : 760;
-    const int ancho = padre ? padre->window()->width() : 900;
-    scroll->setMinimumSize(std::min(600, ancho - 80), std::max(300, int(alto * 0.88) - 130));
+    QWidget *cab = cabecera();
+    taller::montarSheetTaller(this, padre, cab, formulario(), 300, 0.88);
     fijarTipo(QString());
     actualizarBoton();
 }
 
 namespace taller {
+
+void montarSheetTaller(DialogoRedondeado *hoja, QWidget *padre, QWidget *cabecera,
+                       QWidget *formulario, int altoMinimo, double fraccionAlto) {
+    hoja->contenido()->setSpacing(8);
+    hoja->ponerAsa();
+    hoja->contenido()->addWidget(cabecera);
+    hoja->contenido()->addWidget(BarraSuperior::divisor(hoja));
+    auto *scroll = new QScrollArea(hoja);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(formulario);
+    hoja->contenido()->addWidget(scroll, 1);
+    const int alto = padre ? padre->window()->height() : 760;
+    const int ancho = padre ? padre->window()->width() : 900;
+    scroll->setMinimumSize(std::min(600, ancho - 80),
+                           std::max(altoMinimo, int(alto * fraccionAlto) - 130));
+}
 
 // The header of either sheet: icon, title, the number line and the employee, close.
 QWidget *cabeceraSheetTaller(QDialog *hoja, Icono iconoHoja, const QColor &acento,

@@ -15,6 +15,7 @@
 #include "shared/widgets/iconos.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -80,6 +81,29 @@ public:
                const QModelIndex &indice) const override;
     QSize sizeHint(const QStyleOptionViewItem &opcion, const QModelIndex &indice) const override;
 };
+
+// Opens a creation sheet (deleted when it closes); completes with what `resultado` reads
+// from it once accepted, or none when it is closed without saving.
+template <class Hoja, class Resultado>
+QCoro::Task<std::optional<Resultado>>
+abrirSheetTaller(Hoja *nueva, const std::optional<Resultado> &(Hoja::*resultado)() const) {
+    QPointer<Hoja> hoja = nueva;
+    hoja->setAttribute(Qt::WA_DeleteOnClose);
+    auto leido = std::make_shared<std::optional<Resultado>>();
+    QObject::connect(hoja, &QDialog::accepted, hoja, [hoja, leido, resultado] {
+        if (hoja) *leido = (hoja.data()->*resultado)();
+    });
+    hoja->abrir();
+    co_await esperarCierre(QPointer<QDialog>(hoja.data()));
+    co_return *leido;
+}
+
+// Lays out a creation sheet: its grab handle, `cabecera`, a divider and `formulario` in a
+// scroll area. The sheet takes the size of its content, which the scroll area sets from
+// the window over which it opens (`padre`'s): `fraccionAlto` of its height less the
+// header, and no less than `altoMinimo`.
+void montarSheetTaller(DialogoRedondeado *hoja, QWidget *padre, QWidget *cabecera,
+                       QWidget *formulario, int altoMinimo, double fraccionAlto);
 
 // The red notice bar at the foot of a sheet ("Error al guardar: …").
 QLabel *avisoRojoSheet(QWidget *padre);

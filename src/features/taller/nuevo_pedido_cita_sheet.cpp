@@ -93,16 +93,8 @@ QCoro::Task<std::optional<QTime>> elegirHoraCita(QWidget *padre, QTime inicial) 
 
 QCoro::Task<std::optional<PedidoCita>>
 mostrarNuevoPedidoCita(QWidget *sobre, ContextoApp &app, std::optional<std::string> dependiente) {
-    QPointer<NuevoPedidoCitaSheet> hoja =
-        new NuevoPedidoCitaSheet(sobre, app, std::move(dependiente));
-    hoja->setAttribute(Qt::WA_DeleteOnClose);
-    auto creado = std::make_shared<std::optional<PedidoCita>>();
-    QObject::connect(hoja, &QDialog::accepted, hoja, [hoja, creado] {
-        if (hoja) *creado = hoja->creado();
-    });
-    hoja->abrir();
-    co_await esperarCierre(QPointer<QDialog>(hoja.data()));
-    co_return *creado;
+    return taller::abrirSheetTaller(new NuevoPedidoCitaSheet(sobre, app, std::move(dependiente)),
+                                    &NuevoPedidoCitaSheet::creado);
 }
 
 NuevoPedidoCitaSheet::NuevoPedidoCitaSheet(QWidget *padre, ContextoApp &app,
@@ -111,21 +103,9 @@ NuevoPedidoCitaSheet::NuevoPedidoCitaSheet(QWidget *padre, ContextoApp &app,
       proceso_(std::make_shared<ProcesoAltaTaller>(
           app.repositorios.taller(app.sesion.empresaId.value()))) {
     setObjectName(QStringLiteral("nuevoPedidoCitaSheet"));
-    contenido()->setSpacing(8);
-    ponerAsa();
-    contenido()->addWidget(
-        taller::cabeceraSheetTaller(this, Icono::Calendario, taller::kColorPedidos,
-                                    QStringLiteral("Nuevo pedido / cita"), dependiente_));
-    contenido()->addWidget(BarraSuperior::divisor(this));
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(formulario());
-    contenido()->addWidget(scroll, 1);
-    // The sheet takes the size of its content: the form's area sets it.
-    const int alto = padre ? padre->window()->height() : 760;
-    const int ancho = padre ? padre->window()->width() : 900;
-    scroll->setMinimumSize(std::min(600, ancho - 80), std::max(280, int(alto * 0.82) - 130));
+    QWidget *cab = taller::cabeceraSheetTaller(this, Icono::Calendario, taller::kColorPedidos,
+                                               QStringLiteral("Nuevo pedido / cita"), dependiente_);
+    taller::montarSheetTaller(this, padre, cab, formulario(), 280, 0.82);
     fijarCita(std::nullopt);
     actualizarBoton();
 }

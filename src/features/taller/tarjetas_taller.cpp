@@ -117,23 +117,19 @@ void chevronTarjeta(QHBoxLayout *fila, QWidget *padre) {
         Icono::Chevron, conOpacidad(QXTheme::actual().colores().onSurface, 0.35), 18, padre));
 }
 
-}  // namespace
-
-TarjetaTaller *RasgosTaller<Reparacion>::tarjetaPanel(const Reparacion &r, QWidget *padre) {
+// A card of the home panel: the tile with `icono` in the state's colour, the number and
+// state, the client over `segunda` and the entry date at the right.
+template <class Registro>
+TarjetaTaller *tarjetaPanelTaller(const Registro &r, const std::optional<std::string> &numero,
+                                  Icono icono, const QString &segunda, QWidget *padre) {
     QHBoxLayout *fila = nullptr;
     TarjetaTaller *t = marcoTarjeta(padre, fila);
     const InfoEstadoTaller &info = infoEstado(r.estado);
-    const QColor c = QColor::fromRgba(info.color);
-    fila->addWidget(azulejoTaller(iconoDispositivo(r.dispositivoTipo), c, 42, t));
-    fila->addWidget(columnaNumeroTarjeta(r.numeroReparacion, info, t));
+    fila->addWidget(azulejoTaller(icono, QColor::fromRgba(info.color), 42, t));
+    fila->addWidget(columnaNumeroTarjeta(numero, info, t));
     QVBoxLayout *v = columnaTextosTarjeta(fila);
     v->addWidget(
         new LineaCortadaTaller(QString::fromStdString(r.clienteNombre), kNegritaTarjeta, t));
-    QStringList partes;
-    for (const auto &p : {r.marca, r.modelo})
-        if (p && !p->empty()) partes << QString::fromStdString(*p);
-    const QString segunda =
-        partes.isEmpty() ? QString::fromStdString(r.dispositivoLabel()) : partes.join(" · ");
     v->addWidget(new LineaCortadaTaller(segunda, kNormalTarjeta + estiloTenueTaller(0.6), t));
     fila->addWidget(etiquetaTarjeta(fechaCortaTarjeta(r.fechaEntrada), estiloTenueTaller(0.5), t));
     fila->itemAt(fila->count() - 1)
@@ -142,25 +138,23 @@ TarjetaTaller *RasgosTaller<Reparacion>::tarjetaPanel(const Reparacion &r, QWidg
     return t;
 }
 
+}  // namespace
+
+TarjetaTaller *RasgosTaller<Reparacion>::tarjetaPanel(const Reparacion &r, QWidget *padre) {
+    QStringList partes;
+    for (const auto &p : {r.marca, r.modelo})
+        if (p && !p->empty()) partes << QString::fromStdString(*p);
+    const QString segunda =
+        partes.isEmpty() ? QString::fromStdString(r.dispositivoLabel()) : partes.join(" · ");
+    return tarjetaPanelTaller(r, r.numeroReparacion, iconoDispositivo(r.dispositivoTipo), segunda,
+                              padre);
+}
+
 TarjetaTaller *RasgosTaller<PedidoCita>::tarjetaPanel(const PedidoCita &p, QWidget *padre) {
-    QHBoxLayout *fila = nullptr;
-    TarjetaTaller *t = marcoTarjeta(padre, fila);
-    const InfoEstadoTaller &info = infoEstado(p.estado);
-    const QColor c = QColor::fromRgba(info.color);
-    fila->addWidget(azulejoTaller(iconoEstadoPedido(p.estado), c, 42, t));
-    fila->addWidget(columnaNumeroTarjeta(p.numeroPedido, info, t));
-    QVBoxLayout *v = columnaTextosTarjeta(fila);
-    v->addWidget(
-        new LineaCortadaTaller(QString::fromStdString(p.clienteNombre), kNegritaTarjeta, t));
     const QString segunda =
         p.fechaCita ? QStringLiteral("📅 ") + p.fechaCita->toString(QStringLiteral("dd/MM/yy HH:mm"))
                     : QString::fromStdString(p.descripcion);
-    v->addWidget(new LineaCortadaTaller(segunda, kNormalTarjeta + estiloTenueTaller(0.6), t));
-    fila->addWidget(etiquetaTarjeta(fechaCortaTarjeta(p.fechaEntrada), estiloTenueTaller(0.5), t));
-    fila->itemAt(fila->count() - 1)
-        ->widget()
-        ->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    return t;
+    return tarjetaPanelTaller(p, p.numeroPedido, iconoEstadoPedido(p.estado), segunda, padre);
 }
 
 TarjetaTaller *RasgosTaller<Reparacion>::tarjetaLista(const Reparacion &r, QWidget *padre) {

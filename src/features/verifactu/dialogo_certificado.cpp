@@ -63,17 +63,10 @@ DialogoCertificado::DialogoCertificado(ContextoApp &app, QWidget *parent)
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(tema.colores().error.name()));
     error_->hide();
     col->addWidget(error_);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    cancelar->setAutoDefault(false);
-    guardar_ = new QPushButton(QStringLiteral("Guardar certificado"), this);
-    guardar_->setObjectName(QStringLiteral("botonGuardarCertificado"));
+    const auto [cancelar, principal] = botonesPie(col, QStringLiteral("Guardar certificado"),
+                                                  QStringLiteral("botonGuardarCertificado"), this);
+    guardar_ = principal;
     guardar_->setAutoDefault(false);
-    botones->addWidget(cancelar);
-    botones->addWidget(guardar_);
-    col->addLayout(botones);
     connect(botonArchivo_, &QPushButton::clicked, this, [this] { elegir(false); });
     connect(botonClave_, &QPushButton::clicked, this, [this] { elegir(true); });
     connect(cancelar, &QPushButton::clicked, this, [this] {

@@ -136,6 +136,17 @@ Guardado<R> noEscrita(std::optional<R> actual, ResultadoGuardado siNoEscrita) {
     return Guardado<R>{r, std::move(actual)};
 }
 
+// The company's row of `tabla` whose `columna` is `valor`, or none.
+template <typename R>
+QCoro::Task<std::optional<R>> unaFila(Backend &backend, std::string empresaId, const char *tabla,
+                                      const char *columna, std::string valor, bool conNota) {
+    Query q(tabla);
+    q.eq("empresa_id", empresaId).eq(columna, valor).limitTo(1);
+    const Json f = primera(co_await backend.select(std::move(q)));
+    if (!f.is_object()) co_return std::nullopt;
+    co_return R::fromRow(f, conNota);
+}
+
 }  // namespace
 
 double ContenidoCocina::total() const {
@@ -273,11 +284,8 @@ QCoro::Task<bool> CocinaRepository::borrarMesa(std::string docId,
 
 QCoro::Task<std::optional<MesaEnCocina>> CocinaRepository::mesa(std::string docId, bool conNota) {
     if (empresaId_.empty()) co_return std::nullopt;
-    Query q(kMesas);
-    q.eq("empresa_id", empresaId_).eq("doc_id", docId).limitTo(1);
-    const Json f = primera(co_await backend_.select(std::move(q)));
-    if (!f.is_object()) co_return std::nullopt;
-    co_return MesaEnCocina::fromRow(f, conNota);
+    co_return co_await unaFila<MesaEnCocina>(backend_, empresaId_, kMesas, "doc_id",
+                                             std::move(docId), conNota);
 }
 
 QCoro::Task<std::vector<MesaEnCocina>> CocinaRepository::mesas(bool conNota) {
@@ -318,11 +326,8 @@ QCoro::Task<bool> CocinaRepository::borrarPedido(std::string pedidoId,
 QCoro::Task<std::optional<PedidoEnCocina>> CocinaRepository::pedido(std::string pedidoId,
                                                                     bool conNota) {
     if (empresaId_.empty() || !esUuid(pedidoId)) co_return std::nullopt;
-    Query q(kPedidos);
-    q.eq("empresa_id", empresaId_).eq("id", pedidoId).limitTo(1);
-    const Json f = primera(co_await backend_.select(std::move(q)));
-    if (!f.is_object()) co_return std::nullopt;
-    co_return PedidoEnCocina::fromRow(f, conNota);
+    co_return co_await unaFila<PedidoEnCocina>(backend_, empresaId_, kPedidos, "id",
+                                               std::move(pedidoId), conNota);
 }
 
 QCoro::Task<std::vector<PedidoEnCocina>> CocinaRepository::pedidos(bool conNota) {

@@ -143,14 +143,24 @@ QCoro::Task<Json> TallerRepository::insertarUnaVez(const char *tabla, Json fila)
     co_return filas.at(0);
 }
 
-QCoro::Task<Reparacion> TallerRepository::crearReparacion(BorradorReparacion b) {
-    const std::int64_t n = co_await consumirNumero(backend_, empresaId_, "reparaciones", b.id);
+namespace {
+
+// The columns a new repair and a new order share: its id, the company and the client.
+template <class Borrador> Json filaNuevaTaller(const Borrador &b, const std::string &empresaId) {
     Json f = Json::object();
     f["id"] = b.id;
-    f["empresa_id"] = empresaId_;
+    f["empresa_id"] = empresaId;
     f["cliente_id"] = b.clienteId;
     f["cliente_nombre"] = b.clienteNombre;
     f["cliente_telefono"] = textoTallerONulo(conValorTaller(b.clienteTelefono));
+    return f;
+}
+
+}  // namespace
+
+QCoro::Task<Reparacion> TallerRepository::crearReparacion(BorradorReparacion b) {
+    const std::int64_t n = co_await consumirNumero(backend_, empresaId_, "reparaciones", b.id);
+    Json f = filaNuevaTaller(b, empresaId_);
     f["dispositivo_tipo"] = b.dispositivoTipo;
     f["marca"] = textoTallerONulo(b.marca);
     f["modelo"] = textoTallerONulo(b.modelo);
@@ -167,12 +177,7 @@ QCoro::Task<Reparacion> TallerRepository::crearReparacion(BorradorReparacion b) 
 
 QCoro::Task<PedidoCita> TallerRepository::crearPedidoCita(BorradorPedidoCita b) {
     const std::int64_t n = co_await consumirNumero(backend_, empresaId_, "pedidos_cita", b.id);
-    Json f = Json::object();
-    f["id"] = b.id;
-    f["empresa_id"] = empresaId_;
-    f["cliente_id"] = b.clienteId;
-    f["cliente_nombre"] = b.clienteNombre;
-    f["cliente_telefono"] = textoTallerONulo(conValorTaller(b.clienteTelefono));
+    Json f = filaNuevaTaller(b, empresaId_);
     f["descripcion"] = b.descripcion;
     f["referencia"] = textoTallerONulo(b.referencia);
     f["numero_pedido"] = numeroTaller("C-", n);

@@ -1,5 +1,6 @@
 #include "shared/widgets/barra_superior.h"
 
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QFrame>
@@ -131,9 +132,8 @@ QLabel *BarraSuperior::tituloConSubtitulo(const QString &texto, const QString &s
     t->setObjectName(QStringLiteral("tituloPagina"));
     textos->addWidget(t);
     if (!subtitulo.isEmpty()) {
-        auto *s = new QLabel(subtitulo, this);
+        QLabel *s = crearEtiquetaTenue(subtitulo, this, false);
         s->setObjectName(QStringLiteral("subtituloPagina"));
-        s->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
         textos->addWidget(s);
     }
     fila_->addLayout(textos, 1);

@@ -7,8 +7,10 @@
 #include <QCoro/QCoroSignal>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -374,6 +376,21 @@ QCoro::Task<int> esperarCierre(QPointer<QDialog> dialogo) {
     const int resultado = co_await qCoro(aviso, &AvisoCierre::cerrado);
     aviso->deleteLater();
     co_return resultado;
+}
+
+BotonesPie botonesPie(QBoxLayout *caja, const QString &accion, const QString &nombre,
+                      QWidget *padre) {
+    auto *fila = new QHBoxLayout;
+    fila->addStretch();
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), padre);
+    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
+    cancelar->setAutoDefault(false);
+    auto *boton = new QPushButton(accion, padre);
+    boton->setObjectName(nombre);
+    fila->addWidget(cancelar);
+    fila->addWidget(boton);
+    caja->addLayout(fila);
+    return {cancelar, boton};
 }
 
 }  // namespace qx

@@ -22,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+class QBoxLayout;
+class QPushButton;
 class QVBoxLayout;
 
 namespace qx {
@@ -104,6 +106,15 @@ bool ventanasTranslucidas(QStringView plataforma, bool compositorX11);
 // as a popup, when there is one (held open by sostenerHojaBajo); else `padre`.
 QWidget *padreDeVentanaPropia(QWidget *padre);
 void sostenerHojaBajo(QDialog *encima);
+
+// The foot of a form dialog, added to `caja`: at the right a faint "Cancelar", which
+// Return does not press, and the main button `accion` named `nombre`.
+struct BotonesPie {
+    QPushButton *cancelar;
+    QPushButton *accion;
+};
+BotonesPie botonesPie(QBoxLayout *caja, const QString &accion, const QString &nombre,
+                      QWidget *padre);
 
 // Waits until `dialogo` finishes (its result) or is destroyed (QDialog::Rejected).
 QCoro::Task<int> esperarCierre(QPointer<QDialog> dialogo);

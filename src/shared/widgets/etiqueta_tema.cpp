@@ -62,6 +62,22 @@ QLabel *crearEtiqueta(const QString &texto, int px, bool negrita, const QColor &
     return l;
 }
 
+QLabel *crearEtiqueta(const QString &texto, int px, QFont::Weight peso, const QColor &color,
+                      QWidget *padre, const QString &nombre) {
+    QLabel *l = crearEtiqueta(texto, px, false, color, padre, nombre);
+    QFont f = l->font();
+    f.setWeight(peso);
+    l->setFont(f);
+    return l;
+}
+
+QLabel *crearEtiquetaTenue(const QString &texto, QWidget *padre, bool ajustar) {
+    QLabel *l = crearEtiqueta(texto, padre,
+                              QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
+    l->setWordWrap(ajustar);
+    return l;
+}
+
 QLabel *crearEtiqueta(const QString &texto, QWidget *padre, const QString &css) {
     auto *l = new QLabel(texto, padre);
     if (!css.isEmpty()) l->setStyleSheet(css);

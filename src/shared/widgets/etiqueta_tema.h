@@ -12,6 +12,7 @@
 //   auto *t = crearEtiqueta(QStringLiteral("Total"), 15, true, this, QStringLiteral("total"));
 //   auto *n = crearEtiqueta(nombre, tema.fuente(EstiloTexto::BodyMedium), color, this);
 //   auto *p = crearEtiqueta(pista, this, 12, 400, QStringLiteral("color: #888;"));
+//   auto *s = crearEtiqueta(suma, 14, QFont::DemiBold, acento, this);
 
 #include "shared/widgets/qx_theme.h"
 
@@ -52,6 +53,13 @@ QLabel *crearEtiqueta(const QString &texto, const QFont &fuente, const QColor &c
 // An invalid `color` leaves the label in the look's text colour.
 QLabel *crearEtiqueta(const QString &texto, int px, bool negrita, const QColor &color,
                       QWidget *padre, const QString &nombre = {});
+// A label `px` pixels high in the weight `peso`, in `color` (invalid: the look's text
+// colour).
+QLabel *crearEtiqueta(const QString &texto, int px, QFont::Weight peso, const QColor &color,
+                      QWidget *padre, const QString &nombre = {});
+// A faint note: 12 px in the look's placeholder colour, wrapping at its width unless
+// `ajustar` is false.
+QLabel *crearEtiquetaTenue(const QString &texto, QWidget *padre, bool ajustar = true);
 // A label with the style sheet `css` (none when empty).
 QLabel *crearEtiqueta(const QString &texto, QWidget *padre, const QString &css = {});
 // A label with the style sheet "font-size: <px>px; font-weight: <peso>; <css>".

@@ -189,9 +189,10 @@ int MenuScreen::altoFila(int cards, int altoDisponible) {
     return qBound(80, alto, 200);
 }
 
-MenuScreen::MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver, QWidget *parent)
+MenuScreen::MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver,
+                       QString rutaInicio, QWidget *parent)
     : QWidget(parent), titulo_(std::move(titulo)), cards_(std::move(cards)),
-      rutaVolver_(std::move(rutaVolver)) {
+      rutaVolver_(std::move(rutaVolver)), rutaInicio_(std::move(rutaInicio)) {
     setObjectName(QStringLiteral("menuScreen"));
     auto *columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
@@ -203,9 +204,9 @@ MenuScreen::MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver
     barra->fila()->setSpacing(8);
     barra->boton(Icono::Atras, QStringLiteral("Volver"), QStringLiteral("botonAtras"),
                  [this] { atras(); });
-    if (rutaVolver_ != QLatin1String("/"))
+    if (rutaVolver_ != rutaInicio_)
         barra->boton(Icono::Casa, QStringLiteral("Inicio"), QStringLiteral("botonInicio"),
-                     [this] { Q_EMIT navegar(QStringLiteral("/")); });
+                     [this] { Q_EMIT navegar(rutaInicio_); });
     barra->fila()->addSpacing(6);
     auto *tituloLbl = new QLabel(titulo_, barra);
     tituloLbl->setObjectName(QStringLiteral("tituloMenu"));

@@ -1,6 +1,6 @@
 #pragma once
 // The page behind every menu of option cards: a top bar with a back button (and a home
-// button unless the back route is "/"), a divider, and the cards two per row, the rows
+// button unless the back route is the home route), a divider, and the cards two per row, the rows
 // sharing the height (80 to 200 each) and centred as a block.
 //
 // Navigation belongs to the router: the back button runs what `setVolver` gives (the
@@ -28,7 +28,8 @@ struct MenuCard {
 class MenuScreen : public QWidget {
     Q_OBJECT
 public:
-    MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver,
+    // `rutaInicio`: the home page's path, which the home button goes to.
+    MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver, QString rutaInicio,
                QWidget *parent = nullptr);
 
     QString titulo() const { return titulo_; }
@@ -45,7 +46,7 @@ public:
     static constexpr int margen = 20;
 
 Q_SIGNALS:
-    // Go to a path ("/" for home, or the back route).
+    // Go to a path (the home route, or the back route).
     void navegar(const QString &ruta);
 
 private:
@@ -54,6 +55,7 @@ private:
     QString titulo_;
     QList<MenuCard> cards_;
     QString rutaVolver_;
+    QString rutaInicio_;
     std::function<void()> volver_;
 };
 

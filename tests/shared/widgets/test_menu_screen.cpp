@@ -56,7 +56,8 @@ private Q_SLOTS:
         QFETCH(int, cards);
         QFETCH(int, altoVentana);
         QFETCH(int, altoFila);
-        MenuScreen m(QStringLiteral("Productos y clientes"), tarjetas(cards), QStringLiteral("/"));
+        MenuScreen m(QStringLiteral("Productos y clientes"), tarjetas(cards), QStringLiteral("/"),
+                     QStringLiteral("/"));
         m.resize(900, altoVentana);
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
@@ -97,20 +98,29 @@ private Q_SLOTS:
 
     void botonesDeLaBarra_data() {
         QTest::addColumn<QString>("rutaVolver");
+        QTest::addColumn<QString>("rutaInicio");
         QTest::addColumn<bool>("conVolver");
         QTest::addColumn<bool>("conInicio");
-        QTest::newRow("volver a inicio sin router") << QStringLiteral("/") << false << false;
-        QTest::newRow("volver a inicio con router") << QStringLiteral("/") << true << false;
+        QTest::newRow("volver a inicio sin router")
+            << QStringLiteral("/") << QStringLiteral("/") << false << false;
+        QTest::newRow("volver a inicio con router")
+            << QStringLiteral("/") << QStringLiteral("/") << true << false;
         QTest::newRow("volver a informes sin router")
-            << QStringLiteral("/informes") << false << true;
+            << QStringLiteral("/informes") << QStringLiteral("/") << false << true;
         QTest::newRow("volver a informes con router")
-            << QStringLiteral("/informes") << true << true;
+            << QStringLiteral("/informes") << QStringLiteral("/") << true << true;
+        // The home route is the caller's: "/" is only one path among others.
+        QTest::newRow("inicio en otra ruta, volver a ella")
+            << QStringLiteral("/portada") << QStringLiteral("/portada") << false << false;
+        QTest::newRow("inicio en otra ruta, volver a la raiz")
+            << QStringLiteral("/") << QStringLiteral("/portada") << false << true;
     }
     void botonesDeLaBarra() {
         QFETCH(QString, rutaVolver);
+        QFETCH(QString, rutaInicio);
         QFETCH(bool, conVolver);
         QFETCH(bool, conInicio);
-        MenuScreen m(QStringLiteral("Ventas"), tarjetas(2), rutaVolver);
+        MenuScreen m(QStringLiteral("Ventas"), tarjetas(2), rutaVolver, rutaInicio);
         int vueltas = 0;
         if (conVolver) m.setVolver([&vueltas] { ++vueltas; });
         m.resize(900, 600);
@@ -131,14 +141,14 @@ private Q_SLOTS:
             navegar.clear();
             QTest::mouseClick(inicio, Qt::LeftButton);
             QCOMPARE(navegar.size(), 1);
-            QCOMPARE(navegar.takeFirst().at(0).toString(), QStringLiteral("/"));
+            QCOMPARE(navegar.takeFirst().at(0).toString(), rutaInicio);
         }
     }
 
     void tocarUnaCard() {
         QStringList pulsadas;
         MenuScreen m(QStringLiteral("Productos y clientes"), tarjetas(3, &pulsadas),
-                     QStringLiteral("/"));
+                     QStringLiteral("/"), QStringLiteral("/"));
         m.resize(900, 600);
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
