@@ -13,6 +13,7 @@
 
 #include "app/quexal_main.h"
 #include "features/auth/login_screen.h"
+#include "soporte_bench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -133,8 +134,8 @@ Medianas medianasAlternadas(const std::function<double()> &a, const std::functio
 }
 
 void informar(const QString &nombre, const char *a, double ta, const char *b, double tb) {
-    std::printf("%-58s %s %9.3f ms  %s %9.3f ms  proporción %5.2f (meta ≤ 1.5)\n",
-                qPrintable(nombre), a, ta, b, tb, ta / tb);
+    std::printf("%-58s %s %9.3f ms  %s %9.3f ms  proporción %5.2f (meta ≤ 1.5) %s\n",
+                qPrintable(nombre), a, ta, b, tb, ta / tb, qxbench::cumple(ta / tb, 1.5));
 }
 
 }  // namespace

@@ -190,7 +190,9 @@ double medir(int veces, const std::function<void(int)> &trabajo) {
 void informar(const char *nombre, double integrado, double crudo, double meta = 0) {
     std::printf("%-52s integrado %9.3f ms  SQLite directo %9.3f ms  proporción %6.2f", nombre,
                 integrado, crudo, crudo > 0 ? integrado / crudo : 0.0);
-    if (meta > 0) std::printf(" (meta ≤ %.1f)", meta);
+    if (meta > 0)
+        std::printf(" (meta ≤ %.1f) %s", meta,
+                    qxbench::cumple(crudo > 0 ? integrado / crudo : 0.0, meta));
     std::printf("\n");
     std::fflush(stdout);
 }

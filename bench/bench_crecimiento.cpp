@@ -267,7 +267,8 @@ void informarCrecimiento(const char *nombre, double mil, double cienMil, double 
     std::printf("%-44s 1.000 %8.3f ms  100.000 %8.3f ms  proporción %5.2f", nombre, mil, cienMil,
                 mil > 0 ? cienMil / mil : 0.0);
     if (meta > 0)
-        std::printf(" (meta ≤ %.1f)\n", meta);
+        std::printf(" (meta ≤ %.1f) %s\n", meta,
+                    qxbench::cumple(mil > 0 ? cienMil / mil : 0.0, meta));
     else
         std::printf("\n");
     std::fflush(stdout);

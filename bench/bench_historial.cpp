@@ -272,9 +272,10 @@ Medidas medir(const BaseHistorial &b) {
 }
 
 void informar(const char *nombre, double pequena, double grande, double meta) {
+    const double proporcion = pequena > 0 ? grande / pequena : 0.0;
     std::printf("%-52s 1.000 tickets %8.3f ms  100.000 tickets %8.3f ms  proporción %5.2f "
-                "(meta ≤ %.1f)\n",
-                nombre, pequena, grande, pequena > 0 ? grande / pequena : 0.0, meta);
+                "(meta ≤ %.1f) %s\n",
+                nombre, pequena, grande, proporcion, meta, qxbench::cumple(proporcion, meta));
     std::fflush(stdout);
 }
 
@@ -287,10 +288,11 @@ void informarSinMeta(const char *nombre, double pequena, double grande, const ch
 // Memory after scrolling through 2,000 records against after the first page, on the
 // large base (goal: at most 1.3×).
 void informarMemoria(const char *lista, double pagina, double tras2000) {
+    const double proporcion = pagina > 0 ? tras2000 / pagina : 0.0;
     std::printf("%-52s primera página %7.1f MB  tras 2.000 registros %7.1f MB  proporción %5.2f "
-                "(meta ≤ 1.3)\n",
+                "(meta ≤ 1.3) %s\n",
                 (std::string(lista) + ": memoria al desplazarse").c_str(), pagina, tras2000,
-                pagina > 0 ? tras2000 / pagina : 0.0);
+                proporcion, qxbench::cumple(proporcion, 1.3));
     std::fflush(stdout);
 }
 

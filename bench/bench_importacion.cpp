@@ -221,7 +221,10 @@ int main(int argc, char **argv) {
         proporciones.push_back(v.crudo / v.importacion);
     }
     std::sort(proporciones.begin(), proporciones.end());
-    std::printf("importación frente a SQLite directo (>= 0.50): mín %.2f  mediana %.2f  máx %.2f\n",
-                proporciones[0], proporciones[1], proporciones[2]);
+    std::printf(
+        "importación frente a SQLite directo (meta ≥ 0.50): mín %.2f  mediana %.2f  máx %.2f "
+        "%s\n",
+        proporciones[0], proporciones[1], proporciones[2],
+        qxbench::cumple(proporciones[1], 0.5, true));
     return 0;
 }

@@ -157,10 +157,18 @@ inline double mediana(std::vector<double> t) {
     return t[t.size() / 2];
 }
 
+// Whether a figure meets its goal, to print beside it: `valor` at most `meta`, or at least
+// it when `comoMinimo`. A figure that could not be taken (zero or less) does not.
+inline const char *cumple(double valor, double meta, bool comoMinimo = false) {
+    const bool si = valor > 0 && (comoMinimo ? valor >= meta : valor <= meta);
+    return si ? "✓ cumple" : "✗ no cumple";
+}
+
 // The line of a figure of the program against its reference, with the goal of their ratio.
 inline void informarFrenteA(const char *nombre, double quexal, double referencia, double meta) {
-    std::printf("%-58s Quexal %9.3f ms  referencia %9.3f ms  proporción %5.2f (meta ≤ %.1f)\n",
-                nombre, quexal, referencia, referencia > 0 ? quexal / referencia : 0.0, meta);
+    const double proporcion = referencia > 0 ? quexal / referencia : 0.0;
+    std::printf("%-58s Quexal %9.3f ms  referencia %9.3f ms  proporción %5.2f (meta ≤ %.1f) %s\n",
+                nombre, quexal, referencia, proporcion, meta, cumple(proporcion, meta));
     std::fflush(stdout);
 }
 
@@ -169,7 +177,7 @@ inline void informarFrenteA(const char *nombre, double quexal, double referencia
 inline void informarPdf(const char *nombre, double motor, double mano) {
     std::printf("%-52s motor %9.3f ms  QPdfWriter directo %9.3f ms  proporción %6.2f\n", nombre,
                 motor, mano, motor / mano);
-    std::printf("  (meta ≤ 1.5; textos nuevos en cada ronda)\n");
+    std::printf("  (meta ≤ 1.5; textos nuevos en cada ronda) %s\n", cumple(motor / mano, 1.5));
 }
 
 }  // namespace qxbench

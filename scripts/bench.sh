@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks (not part of the test run). Every figure is printed with
-# the time of the program, the time of its baseline, their ratio and its goal:
+# the time of the program, the time of its baseline, their ratio, its goal and whether it
+# meets it ("✓ cumple" or "✗ no cumple"):
 #   insert + read-back and read by id       <= 2x   raw SQLite, statements prepared once
 #   a live-list change reaching the list    <= 1.5x raw write + read of the row + applying it
 #   counter, first opening after start      <= 2x   bare widgets doing the same reads in
@@ -8,6 +9,7 @@
 #   counter, opening again (warm)           <= 1.5x the same bare widgets and reads
 #   code lookup among 50,000 products       <= 2x   the same indexed select, raw SQLite
 #   returning home with 5,000 products      <= 1.2x returning home with none
+#   catalogue screen with 5,000 products    <= 1.5x building and drawing 5,000 bare labels
 #   history and invoices: first page        <= 1.5x the same at 1,000 tickets / 200 invoices
 #     (cold and warm) at 100,000 / 20,000
 #   history and invoices: memory after      <= 1.3x the memory after the first page

@@ -162,8 +162,8 @@ void CatalogoScreen::pintarChips() {
 void CatalogoScreen::pintarLista() {
     vaciarProductos(lista_);
     mostrados_.clear();
-    const auto ep = productos_->estado.value();
-    const auto ef = familias_->estado.value();
+    const auto &ep = productos_->estado.value();
+    const auto &ef = familias_->estado.value();
     const auto centrado = [this](QWidget *w) {
         lista_->addStretch();
         lista_->addWidget(w, 0, Qt::AlignCenter);
@@ -177,8 +177,13 @@ void CatalogoScreen::pintarLista() {
     if (ep.cargando || (ep.valor && ef.cargando)) return centrado(new IndicadorCircular(28, this));
     if (ep.error) return error(*ep.error);
     if (ef.error) return error(*ef.error);
-    mostrados_ = filtrarCatalogo(ep.valor.value_or(std::vector<Producto>{}), familia_,
-                                 busquedaProducto().value());
+    // The unfiltered catalogue shows its first products and invites a search; a search or
+    // a family lists every match. Only the products shown are copied out of the catalogue.
+    const bool sinFiltro = busqueda_->text().isEmpty() && !familia_;
+    static const std::vector<Producto> ninguno;
+    mostrados_ =
+        filtrarCatalogo(ep.valor ? *ep.valor : ninguno, familia_, busquedaProducto().value(),
+                        sinFiltro ? kPrimeros : std::numeric_limits<std::size_t>::max());
     const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.35);
     if (mostrados_.empty()) {
         const bool filtro = !busqueda_->text().isEmpty() || familia_;
@@ -191,11 +196,7 @@ void CatalogoScreen::pintarLista() {
             1);
         return;
     }
-    // The unfiltered catalogue shows its first products and invites a search; a search or
-    // a family lists every match.
-    const bool recortar =
-        busqueda_->text().isEmpty() && !familia_ && mostrados_.size() >= kPrimeros;
-    if (recortar) mostrados_.resize(kPrimeros);
+    const bool recortar = sinFiltro && mostrados_.size() >= kPrimeros;
     QWidget *cuerpo = lista_->parentWidget();
     cuerpo->setUpdatesEnabled(false);
     for (const Producto &p : mostrados_) lista_->addWidget(fila(p, *ef.valor));

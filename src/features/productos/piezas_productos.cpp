@@ -49,13 +49,14 @@ const Familia *familiaDe(const std::vector<Familia> &familias, const std::string
 
 std::vector<Producto> filtrarCatalogo(const std::vector<Producto> &productos,
                                       const std::optional<std::string> &familiaId,
-                                      const std::string &busqueda) {
+                                      const std::string &busqueda, std::size_t limite) {
     const QString texto = QString::fromStdString(busqueda).toLower();
     const auto contiene = [&texto](const std::optional<std::string> &campo) {
         return campo && QString::fromStdString(*campo).toLower().contains(texto);
     };
     std::vector<Producto> r;
     for (const Producto &p : productos) {
+        if (r.size() >= limite) break;
         if (familiaId && p.familiaId != *familiaId) continue;
         if (!texto.isEmpty() &&
             !(contiene(p.nombre) || contiene(p.descripcion) || contiene(p.codigo)))

@@ -17,6 +17,7 @@
 #include <QMargins>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,10 +47,12 @@ QString cantidadTexto(double valor, int decimales = 3);
 // The first family of the list with that id.
 const Familia *familiaDe(const std::vector<Familia> &familias, const std::string &id);
 // The active products of a list passing a family (none: all) and a search text (name,
-// description or code containing it, in lower case).
+// description or code containing it, in lower case): the first `limite` of them, in the
+// list's order.
 std::vector<Producto> filtrarCatalogo(const std::vector<Producto> &productos,
                                       const std::optional<std::string> &familiaId,
-                                      const std::string &busqueda);
+                                      const std::string &busqueda,
+                                      std::size_t limite = std::numeric_limits<std::size_t>::max());
 
 // The current company's products (those `filtro` passes) and families, followed live.
 std::unique_ptr<FlujoEmpresa<std::vector<Producto>>>

@@ -393,6 +393,42 @@ private Q_SLOTS:
 
     // "⚠ Bajo mínimo" keeps only the products under their minimum; the chosen chip ends
     // in its own colour and bold, the other neutral, the change drawn over time.
+    // The whole catalogue shows its first products and a line inviting a search; a search
+    // or a family lists every match, however many.
+    void primerosOTodasLasCoincidencias_data() {
+        QTest::addColumn<QString>("busqueda");
+        QTest::addColumn<bool>("porFamilia");
+        QTest::addColumn<int>("filas");
+        QTest::addColumn<bool>("pie");
+        QTest::newRow("todo el catálogo") << QString() << false << 20 << true;
+        QTest::newRow("una búsqueda") << QStringLiteral("vino") << false << 24 << false;
+        QTest::newRow("una familia") << QString() << true << 24 << false;
+    }
+    void primerosOTodasLasCoincidencias() {
+        QFETCH(QString, busqueda);
+        QFETCH(bool, porFamilia);
+        QFETCH(int, filas);
+        QFETCH(bool, pie);
+        const Familia vinos = e_->familia(qxtest::uuidDe(100), "Vinos", 1);
+        const Familia aguas = e_->familia(qxtest::uuidDe(101), "Aguas", 2);
+        for (int i = 0; i < 24; ++i)
+            e_->productoDe(qxtest::uuidDe(200 + i), "Vino " + std::to_string(i), 3, vinos.id);
+        for (int i = 0; i < 6; ++i)
+            e_->productoDe(qxtest::uuidDe(300 + i), "Agua " + std::to_string(i), 1, aguas.id);
+        auto *cat = abrirRuta<CatalogoScreen>("/productos/catalogo");
+        QVERIFY(cat);
+        QTRY_COMPARE(cat->mostrados().size(), size_t(20));
+        if (porFamilia) cat->elegirFamilia(vinos.id);
+        if (!busqueda.isEmpty())
+            teclearProductos(cat->findChild<QLineEdit *>("busquedaProductos"), busqueda);
+        QTRY_COMPARE(int(cat->mostrados().size()), filas);
+        if (filas > 20)
+            for (const Producto &p : cat->mostrados())
+                QVERIFY2(p.familiaId == vinos.id, p.nombre.c_str());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old rows
+        QCOMPARE(cat->findChild<QLabel *>("pieLista") != nullptr, pie);
+    }
+
     void filtroBajoMinimo() {
         Producto bajo;
         bajo.id = qxtest::uuidDe(8);
