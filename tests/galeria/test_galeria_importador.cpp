@@ -8,6 +8,7 @@
 #include "shared/importacion/plantillas_importacion.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/dialogo_abierto.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
@@ -95,13 +96,7 @@ private Q_SLOTS:
         QTest::mouseClick(s.findChild<QPushButton *>(QStringLiteral("descargarPlantillas")),
                           Qt::LeftButton);
         QDialog *d = nullptr;
-        QTRY_VERIFY(
-            (d = s.window()->findChild<QDialog *>(QStringLiteral("dialogoPlantillas"))) || [&] {
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (w->objectName() == QStringLiteral("dialogoPlantillas") && w->isVisible())
-                        d = qobject_cast<QDialog *>(w);
-                return d != nullptr;
-            }());
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogoPlantillas", s.window())));
         guardar(d, "importador_plantillas" + sufijo);
         d->reject();
 

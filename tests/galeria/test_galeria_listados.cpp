@@ -92,8 +92,7 @@ class TestGaleriaListados : public QObject {
         app_->ventana().show();
     }
     void terminar() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w)) w->close();
+        qxtest::cerrarDialogos();
         entorno_.reset();
     }
     QString archivo(const QString &nombre, bool oscuro) {

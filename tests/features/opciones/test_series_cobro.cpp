@@ -116,8 +116,7 @@ private Q_SLOTS:
         e_->app->ventana().show();
     }
     void cleanup() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w)) delete w;
+        qxtest::borrarDialogos();
         e_.reset();
     }
 

@@ -17,6 +17,14 @@
 
 namespace qxtest::pg {
 
+// The two companies the tests seed, and the first account of each.
+inline const std::string kEmpresaA = "aaaaaaaa-0000-4000-8000-00000000000a";
+inline const std::string kEmpresaB = "bbbbbbbb-0000-4000-8000-00000000000b";
+inline const std::string kCuentaA = "0a000000-0000-4000-8000-0000000000a1";
+inline const std::string kCuentaB = "0b000000-0000-4000-8000-0000000000b1";
+
+inline QString qs(const std::string &s) { return QString::fromStdString(s); }
+
 inline QString archivoPrueba(const char *nombre) {
     return QStringLiteral(QUEXAL_SOURCE_DIR "/tests/core/backend/pg/") + QLatin1String(nombre);
 }
