@@ -55,14 +55,8 @@ class TestGaleriaDocumentos : public QObject {
         empresa_ = entorno_->empresa;
         app_->sesion().themeMode = oscuro;
         entorno_->entrarAdministrador();
-        auto clientes = app_->repositorios().clientes(empresa_.empresaId);
         for (const char *n : {"Ferretería Sol", "Bazar Luna", "Talleres Norte"}) {
-            Cliente c;
-            c.id = nuevoUuid();
-            c.nombre = n;
-            c.nif = "B98765431";
-            c.direccion = "Calle Mayor 1";
-            qxtest::esperar(clientes.crear(c));
+            const Cliente c = entorno_->cliente(n, "B98765431", "Calle Mayor 1");
             if (cliente_.id.empty() || std::string(n) == "Ferretería Sol") cliente_ = c;
         }
         app_->ventana().resize(1024, 600);

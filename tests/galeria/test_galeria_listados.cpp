@@ -61,16 +61,8 @@ class TestGaleriaListados : public QObject {
         entorno_->entrarAdministrador();
         clientes_.clear();
         facturas_.clear();
-        auto clientes = app_->repositorios().clientes(empresa_.empresaId);
-        for (const char *n : {"Ferretería Sol", "Bazar Luna", "Talleres Norte del Guadalquivir"}) {
-            Cliente c;
-            c.id = nuevoUuid();
-            c.nombre = n;
-            c.nif = "B98765430";
-            c.direccion = "Calle Mayor 1, Sevilla";
-            qxtest::esperar(clientes.crear(c));
-            clientes_.push_back(c);
-        }
+        for (const char *n : {"Ferretería Sol", "Bazar Luna", "Talleres Norte del Guadalquivir"})
+            clientes_.push_back(entorno_->cliente(n, "B98765430", "Calle Mayor 1, Sevilla"));
         auto repo = app_->repositorios().documentos(empresa_.empresaId);
         for (TipoDocumento t : TipoDocumentoExt::todos()) {
             for (int i = 0; i < 3; ++i) {

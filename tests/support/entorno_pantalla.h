@@ -7,6 +7,8 @@
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/uuid.h"
+#include "shared/models/cliente.h"
 #include "shared/models/familia.h"
 #include "shared/models/producto.h"
 #include "shared/services/alta_empresa.h"
@@ -183,6 +185,17 @@ template <typename B> struct EntornoPantallaDe {
         p.familiaId = familia;
         guardar(p);
         return p;
+    }
+    // A customer of the company, stored through the program's repository.
+    qx::Cliente cliente(const std::string &nombre, const std::string &nif,
+                        const std::string &direccion = {}) {
+        qx::Cliente c;
+        c.id = qx::nuevoUuid();
+        c.nombre = nombre;
+        c.nif = nif;
+        if (!direccion.empty()) c.direccion = direccion;
+        esperar(app->repositorios().clientes(empresa.empresaId).crear(c));
+        return c;
     }
     // A family row of the company.
     qx::Familia familia(const std::string &id, const std::string &nombre, int orden,
