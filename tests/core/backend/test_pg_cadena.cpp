@@ -38,10 +38,8 @@ class TestPgCadena : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {
-            {"empresas", {{{"id", kEmpresaA}, {"nombre", "Alfa"}}}},
-            {"empleados", {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}}}},
-            {"config", {{{"empresa_id", kEmpresaA}, {"cif", " B98765430 "}}}}};
+        Json filas = filasEmpresas();
+        filas["config"] = {{{"empresa_id", kEmpresaA}, {"cif", " B98765430 "}}};
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgCadena, false, esquema_, filas));
     }
     void cleanupTestCase() { servidor_.detener(); }

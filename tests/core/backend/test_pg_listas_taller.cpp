@@ -41,9 +41,7 @@ class TestPgListasTaller : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {
-            {"empresas", {{{"id", kEmpresaA}, {"nombre", "Alfa"}}}},
-            {"empleados", {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}}}}};
+        const Json filas = filasEmpresas();
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgListasTaller, false, esquema_, filas));
     }
     void cleanupTestCase() { servidor_.detener(); }

@@ -57,11 +57,8 @@ class TestPgPaginaCatalogo : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {
-            {"empresas",
-             {{{"id", kEmpresaA}, {"nombre", "Alfa"}}, {{"id", kEmpresaB}, {"nombre", "Beta"}}}},
-            {"empleados", {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}}}},
-            {"productos", productosPgCatalogo()}};
+        Json filas = filasEmpresas(true);
+        filas["productos"] = productosPgCatalogo();
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgCatalogo, false, esquema_, filas));
         sqlite_ = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
         for (const auto &[tabla, f] : filas.items()) sqlite_->insertar(tabla, f, false);

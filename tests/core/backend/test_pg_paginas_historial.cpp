@@ -74,12 +74,9 @@ class TestPgPaginasHistorial : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {
-            {"empresas",
-             {{{"id", kEmpresaA}, {"nombre", "Alfa"}}, {{"id", kEmpresaB}, {"nombre", "Beta"}}}},
-            {"empleados", {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}}}},
-            {"tickets", ticketsPgPaginas()},
-            {"documentos", documentosPgPaginas()}};
+        Json filas = filasEmpresas(true);
+        filas["tickets"] = ticketsPgPaginas();
+        filas["documentos"] = documentosPgPaginas();
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgPaginas, false, esquema_, filas));
         sqlite_ = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
         for (const auto &[tabla, f] : filas.items()) sqlite_->insertar(tabla, f, false);

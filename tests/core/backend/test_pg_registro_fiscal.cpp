@@ -103,9 +103,7 @@ class TestPgRegistroFiscal : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json base = {
-            {"empresas", {{{"id", kEmpresaA}, {"nombre", "Alfa"}}}},
-            {"empleados", {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}}}}};
+        const Json base = filasEmpresas();
         QXTEST_PG_COMPROBAR_ARRANQUE(
             arrancar(servidor_, BDPgRegistroFiscal, false, esquema_, base));
     }

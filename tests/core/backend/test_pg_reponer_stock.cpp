@@ -28,9 +28,7 @@ class TestPgReponerStock : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {
-            {"empresas", {{{"id", kEmpresaA}, {"nombre", "Alfa"}}}},
-            {"empleados", {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}}}}};
+        const Json filas = filasEmpresas();
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgReponerStock, false, esquema_, filas));
     }
     void cleanupTestCase() { servidor_.detener(); }

@@ -25,6 +25,15 @@ inline const std::string kCuentaB = "0b000000-0000-4000-8000-0000000000b1";
 
 inline QString qs(const std::string &s) { return QString::fromStdString(s); }
 
+// The rows a database starts from: company A ("Alfa") with Ana's account, and company B
+// ("Beta") with `conEmpresaB`; a test adds its own tables after them.
+inline qx::Json filasEmpresas(bool conEmpresaB = false) {
+    qx::Json empresas = {{{"id", kEmpresaA}, {"nombre", "Alfa"}}};
+    if (conEmpresaB) empresas.push_back({{"id", kEmpresaB}, {"nombre", "Beta"}});
+    return {{"empresas", empresas},
+            {"empleados", {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}}}}};
+}
+
 inline QString archivoPrueba(const char *nombre) {
     return QStringLiteral(QUEXAL_SOURCE_DIR "/tests/core/backend/pg/") + QLatin1String(nombre);
 }
