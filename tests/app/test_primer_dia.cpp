@@ -264,11 +264,7 @@ private Q_SLOTS:
                  cups_.anadirCola(QStringLiteral("Cocina"), cocina_.puerto(), error_);
     }
 
-    void primerDia_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void primerDia_data() { qxtest::filasTemas(); }
     void primerDia() {
         QXTEST_CUPS_REQUERIDO();
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())

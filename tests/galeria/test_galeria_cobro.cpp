@@ -70,11 +70,7 @@ class TestGaleriaCobro : public QObject {
 private Q_SLOTS:
     void initTestCase() { qx::registrarFuentes(); }
 
-    void metodos_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void metodos_data() { qxtest::filasTemas(); }
     void metodos() {
         QFETCH(bool, oscuro);
         qx::QXTheme::segun(oscuro).aplicar();

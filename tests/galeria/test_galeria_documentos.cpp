@@ -164,11 +164,7 @@ private Q_SLOTS:
         terminar();
     }
 
-    void hojas_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void hojas_data() { qxtest::filasTemas(); }
     void hojas() {
         QFETCH(bool, oscuro);
         preparar(oscuro);

@@ -62,11 +62,7 @@ class PruebaGaleriaImportador : public QObject {
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void pasos_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void pasos_data() { qxtest::filasTemas(); }
     void pasos() {
         QFETCH(bool, oscuro);
         QXTheme::segun(oscuro).aplicar();

@@ -105,10 +105,7 @@ private Q_SLOTS:
     void initTestCase() { registrarFuentes(); }
     void cleanupTestCase() { QXTheme::light().aplicar(); }
 
-    void listas_data() {
-        QTest::addColumn<bool>("oscuro");
-        for (bool o : {false, true}) QTest::newRow(o ? "oscuro" : "claro") << o;
-    }
+    void listas_data() { qxtest::filasTemas(); }
     void listas() {
         QFETCH(bool, oscuro);
         preparar(oscuro);
@@ -143,10 +140,7 @@ private Q_SLOTS:
         terminar();
     }
 
-    void informe_data() {
-        QTest::addColumn<bool>("oscuro");
-        for (bool o : {false, true}) QTest::newRow(o ? "oscuro" : "claro") << o;
-    }
+    void informe_data() { qxtest::filasTemas(); }
     void informe() {
         QFETCH(bool, oscuro);
         preparar(oscuro);

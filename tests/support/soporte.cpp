@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -22,6 +23,12 @@ void (*revisionGaleria)() = nullptr;
 }
 
 void fijarRevisionGaleria(void (*revision)()) { revisionGaleria = revision; }
+
+void filasTemas() {
+    QTest::addColumn<bool>("oscuro");
+    QTest::newRow("claro") << false;
+    QTest::newRow("oscuro") << true;
+}
 
 QString carpetaGaleria() {
     if (revisionGaleria && qEnvironmentVariableIsSet("QUEXAL_GALERIA_TEXTOS")) revisionGaleria();

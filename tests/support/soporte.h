@@ -62,6 +62,8 @@ QString carpetaGaleria();
 // A check of the screens as the gallery photographs them (tests/support/textos_que_caben.h
 // sets one); run only where QUEXAL_GALERIA_TEXTOS is set (the tests labelled galeria).
 void fijarRevisionGaleria(void (*revision)());
+// The rows of a test run on both themes: column "oscuro", rows "claro" and "oscuro".
+void filasTemas();
 // Processes events for `ms` milliseconds.
 void procesarEventos(int ms);
 
