@@ -104,6 +104,20 @@ class TestOpciones : public QObject {
         router().push(QString::fromLatin1(ruta));
         return qobject_cast<T *>(router().paginaActual());
     }
+    // The VeriFactu switch of `s` pressed and its confirmation answered with the button
+    // named `boton`; false when the confirmation does not open.
+    static bool responderActivacion(ModulosScreen *s, const char *boton) {
+        QTest::mouseClick(s->control<Interruptor>(QStringLiteral("switchVerifactu")),
+                          Qt::LeftButton);
+        QDialog *conf = nullptr;
+        [&] {
+            QTRY_VERIFY((
+                conf = qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
+        }();
+        if (!conf) return false;
+        QTest::mouseClick(conf->findChild<QPushButton *>(QLatin1String(boton)), Qt::LeftButton);
+        return true;
+    }
     std::string carpetaLogos() {
         return e_->backend->opciones().carpetaDatos + "/storage/logos/" + e_->empresa.empresaId;
     }
@@ -511,13 +525,7 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QCOMPARE(s->entornoElegido(), std::string("produccion"));
         const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
-        QTest::mouseClick(s->control<Interruptor>(QStringLiteral("switchVerifactu")),
-                          Qt::LeftButton);
-        QDialog *conf = nullptr;
-        QTRY_VERIFY(
-            (conf = qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
-        QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonActivarVerifactu")),
-                          Qt::LeftButton);
+        QVERIFY(responderActivacion(s, "botonActivarVerifactu"));
         QTRY_VERIFY(s->verifactu().activo);
         const Json vf = e_->backend->seleccionar(
             Query("verifactu_sif_config").eq("empresa_id", e_->empresa.empresaId))[0];
@@ -542,13 +550,7 @@ private Q_SLOTS:
     void activacionCancelada() {
         auto *s = abrir<ModulosScreen>("/opciones/modulos");
         QTRY_VERIFY(s->activacionOfrecida());
-        QTest::mouseClick(s->control<Interruptor>(QStringLiteral("switchVerifactu")),
-                          Qt::LeftButton);
-        QDialog *conf = nullptr;
-        QTRY_VERIFY(
-            (conf = qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
-        QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonCancelarActivar")),
-                          Qt::LeftButton);
+        QVERIFY(responderActivacion(s, "botonCancelarActivar"));
         QTRY_VERIFY(!qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu")));
         QVERIFY(!s->verifactu().activo);
         QVERIFY(
@@ -568,13 +570,7 @@ private Q_SLOTS:
         fila["entorno_aeat"] = "preproduccion";
         e_->backend->insertar("verifactu_sif_config", fila, false);
         s->elegirEntorno("produccion");
-        QTest::mouseClick(s->control<Interruptor>(QStringLiteral("switchVerifactu")),
-                          Qt::LeftButton);
-        QDialog *conf = nullptr;
-        QTRY_VERIFY(
-            (conf = qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
-        QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonActivarVerifactu")),
-                          Qt::LeftButton);
+        QVERIFY(responderActivacion(s, "botonActivarVerifactu"));
         QTRY_VERIFY(s->verifactu().activo);
         const Json vf = e_->backend->seleccionar(
             Query("verifactu_sif_config").eq("empresa_id", e_->empresa.empresaId))[0];
