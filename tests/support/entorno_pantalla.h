@@ -108,12 +108,7 @@ template <typename B> struct EntornoPantallaDe {
     }
     ~EntornoPantallaDe() {
         // Dialogs and pages first, while the app they point into is still there.
-        // Deleting one dialog may delete another (its child): each is looked at only
-        // while it still exists.
-        QList<QPointer<QDialog>> dialogos;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w)) dialogos << d;
-        for (const QPointer<QDialog> &d : dialogos) delete d.data();
+        borrarDialogos();
         QStackedWidget *pila = app->ventana().pilaPaginas();
         while (pila->count() > 0) delete pila->widget(0);
         app.reset();
