@@ -97,12 +97,8 @@ Json normalizar(const Json &v) {
 
 }  // namespace
 
-class TestPgCaja : public QObject {
+class TestPgCaja : public QObject, public PruebaConLlamadas {
     Q_OBJECT
-
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
 
     static QString sqlEstado() {
         return QStringLiteral("SELECT json_build_object("
@@ -186,14 +182,9 @@ class TestPgCaja : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgCaja, false, esquema_, filasIniciales()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgCaja);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgCaja, false, filasIniciales()));
     }
-    void cleanupTestCase() {
-        rpc_.reset();
-        servidor_.detener();
-    }
+    void cleanupTestCase() { detener(); }
     void init() { vaciarCaja(); }
 
     // A run of calls on both engines from a company without till row: each call

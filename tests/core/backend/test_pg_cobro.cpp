@@ -159,12 +159,8 @@ const char *const kReglas =
 
 }  // namespace
 
-class TestPgCobro : public QObject {
+class TestPgCobro : public QObject, public PruebaConLlamadas {
     Q_OBJECT
-
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
 
     Variables vars() const {
         Variables v;
@@ -289,14 +285,9 @@ class TestPgCobro : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgCobro, false, esquema_, filasInicialesPgCobro()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgCobro);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgCobro, false, filasInicialesPgCobro()));
     }
-    void cleanupTestCase() {
-        rpc_.reset();
-        servidor_.detener();
-    }
+    void cleanupTestCase() { detener(); }
 
     // A run of charges by A's account on both engines: each answers the same, and the
     // same is left ("tickets, tickets in the till, stock, cobrar lines, open tables").

@@ -101,12 +101,8 @@ Json normalizarPgCocina(const Json &v) {
 
 }  // namespace
 
-class TestPgCocina : public QObject {
+class TestPgCocina : public QObject, public PruebaConLlamadas {
     Q_OBJECT
-
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
 
     void reponer() {
         auto r = servidor_.ejecutar(
@@ -163,14 +159,9 @@ class TestPgCocina : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgCocina, false, esquema_, filasInicialesPgCocina()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgCocina);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgCocina, false, filasInicialesPgCocina()));
     }
-    void cleanupTestCase() {
-        rpc_.reset();
-        servidor_.detener();
-    }
+    void cleanupTestCase() { detener(); }
     void init() { reponer(); }
 
     // A run of calls by A's account on both engines: each answers the same (given in

@@ -96,12 +96,8 @@ Json normalizarPgFichajes(const Json &v) {
 
 }  // namespace
 
-class TestPgFichajes : public QObject {
+class TestPgFichajes : public QObject, public PruebaConLlamadas {
     Q_OBJECT
-
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
 
     Json estadoPg() {
         return normalizarPgFichajes(consultarJson(
@@ -133,14 +129,9 @@ class TestPgFichajes : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgFichajes, false, esquema_, filasInicialesPgFichajes()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgFichajes);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgFichajes, false, filasInicialesPgFichajes()));
     }
-    void cleanupTestCase() {
-        rpc_.reset();
-        servidor_.detener();
-    }
+    void cleanupTestCase() { detener(); }
 
     void ambosMotoresResponden() {
         qx::SqliteBackend b(qxtest::opcionesEnMemoria());

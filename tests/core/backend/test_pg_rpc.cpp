@@ -77,12 +77,8 @@ Json resultado(const Json &valores, const QString &codigo, const QString &mensaj
 
 }  // namespace
 
-class TestPgRpc : public QObject {
+class TestPgRpc : public QObject, public PruebaConLlamadas {
     Q_OBJECT
-
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
 
     // Counters and series as they stand in PostgreSQL.
     static QString sqlEstado() {
@@ -173,14 +169,9 @@ class TestPgRpc : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgRpc, false, esquema_, filasInicialesPgRpc()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgRpc);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgRpc, false, filasInicialesPgRpc()));
     }
-    void cleanupTestCase() {
-        rpc_.reset();
-        servidor_.detener();
-    }
+    void cleanupTestCase() { detener(); }
     void init() { reponerNumeracion(); }
 
     // The same calls on both engines, company A's account on PostgreSQL: the same

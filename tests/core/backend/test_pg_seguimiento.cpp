@@ -154,12 +154,9 @@ leerPgSeg(const QUrl &url, const std::vector<std::pair<std::string, std::string>
 
 }  // namespace
 
-class TestPgSeguimiento : public QObject {
+class TestPgSeguimiento : public QObject, public PruebaConLlamadas {
     Q_OBJECT
 
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
     std::unique_ptr<qx::SqliteBackend> sqlite_;  // the embedded engine of the case table
 
     Json llamarPg(const char *nombre, const Json &p) {
@@ -217,14 +214,11 @@ class TestPgSeguimiento : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgSeguimiento, true, esquema_, filasPgSeguimiento()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgSeguimiento);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgSeguimiento, true, filasPgSeguimiento()));
     }
     void cleanupTestCase() {
         sqlite_.reset();
-        rpc_.reset();
-        servidor_.detener();
+        detener();
     }
 
     void ambosMotoresResponden_data() {

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -243,6 +244,26 @@ private:
     const ServidorPg &s_;
     QString bd_;
     std::map<std::string, std::map<std::string, QString>> cache_;
+};
+
+// What a test case of the procedures on both engines holds: the test server, the app's
+// schema, and the RPC caller on its database, from iniciar() (checked in initTestCase with
+// QXTEST_PG_COMPROBAR_ARRANQUE) to detener() (in cleanupTestCase).
+class PruebaConLlamadas {
+protected:
+    Arranque iniciar(const QString &bd, bool conStorage, const qx::Json &filas) {
+        Arranque a = arrancar(servidor_, bd, conStorage, esquema_, filas);
+        if (!a.omitir && a.error.isEmpty()) rpc_ = std::make_unique<LlamadasRpc>(servidor_, bd);
+        return a;
+    }
+    void detener() {
+        rpc_.reset();
+        servidor_.detener();
+    }
+
+    ServidorPg servidor_;
+    qx::sqlite::Esquema esquema_;
+    std::unique_ptr<LlamadasRpc> rpc_;
 };
 
 // The id of row `i` of a parity test's data: ids out of insertion order, so that a list
