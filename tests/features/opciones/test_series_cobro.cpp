@@ -110,10 +110,7 @@ class TestSeriesCobro : public QObject {
 private Q_SLOTS:
     void init() {
         e_ = std::make_unique<qxtest::EntornoHome>();
-        e_->entrar();
-        e_->elegir(UserRole::admin);
-        e_->app->ventana().resize(1100, 760);
-        e_->app->ventana().show();
+        e_->abrirComoAdministrador(1100, 760);
     }
     void cleanup() {
         qxtest::borrarDialogos();
