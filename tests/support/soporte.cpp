@@ -44,4 +44,11 @@ void procesarEventos(int ms) {
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+bool hasta(const std::function<bool()> &cond, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms) QTest::qWait(10);
+    return cond();
+}
+
 }  // namespace qxtest

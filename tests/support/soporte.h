@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -66,5 +67,7 @@ void fijarRevisionGaleria(void (*revision)());
 void filasTemas();
 // Processes events for `ms` milliseconds.
 void procesarEventos(int ms);
+// Processes events until `cond` holds or `ms` milliseconds have passed; whether it holds.
+bool hasta(const std::function<bool()> &cond, int ms = 20000);
 
 }  // namespace qxtest
