@@ -13,7 +13,6 @@
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/widgets/pin_entry_widget.h"
-#include "support/dialogo_abierto.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +23,12 @@ using qx::Json;
 
 namespace {
 
-QDialog *dialogoCaja(QWidget &ventana) { return qxtest::dialogoAbierto("dialogoCaja", &ventana); }
+// The till dialog open over this device's window (two devices may each have theirs).
+QDialog *dialogoCaja(QWidget &ventana) {
+    for (QDialog *d : ventana.findChildren<QDialog *>(QStringLiteral("dialogoCaja")))
+        if (d->isVisible()) return d;
+    return nullptr;
+}
 QDialog *dialogoCaja(DispositivoCaja &d) { return dialogoCaja(*d.ventana); }
 // The step shown; none without a dialog.
 std::optional<qx::PasoCaja> pasoDelDialogoCaja(DispositivoCaja &d) {
