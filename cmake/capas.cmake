@@ -51,6 +51,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/textos_que_caben.h | shared/widgets"
   "support/backend_memoria.h  | core/backend"
   "support/backend_que_cae.h  | core/backend"
+  "support/backend_lecturas_fallidas.h | core/backend"
   "support/dos_empresas.h     | core/backend"
   "support/historial_masivo.h | shared/services"
   "support/cierres_grabados.h | shared/printing"

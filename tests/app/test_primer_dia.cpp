@@ -210,14 +210,6 @@ private:
         [&] { QTRY_VERIFY(!vivo || !vivo->isVisible()); }();
         return t;
     }
-    // The print dialog open: accepted on the printer it proposes; the job's text.
-    QStringList aceptarImpresion(const char *que) {
-        QPrintDialog *d = nullptr;
-        [&] { QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>())); }();
-        if (!d) return {};
-        d->accept();
-        return trabajo(tickets_, que);
-    }
     // The ticket card of the history whose number is `numero`, opened; its detail.
     qx::DialogoDetalleTicket *abrirTicket(const std::string &numero) {
         qx::TarjetaTicket *tarjeta = nullptr;
@@ -272,11 +264,7 @@ private Q_SLOTS:
                  cups_.anadirCola(QStringLiteral("Cocina"), cocina_.puerto(), error_);
     }
 
-    void primerDia_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void primerDia_data() { qxtest::filasTemas(); }
     void primerDia() {
         QXTEST_CUPS_REQUERIDO();
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
@@ -338,15 +326,8 @@ void TestPrimerDia::acceso() {
 // 2. The options: a PIN for them (first use), the business data, the ticket printer and
 // this computer as the kitchen print station.
 void TestPrimerDia::opciones() {
-    auto *strip = pagina()->findChild<qx::StatsStrip *>();
-    QVERIFY(strip);
-    pulsar(strip->botonOpciones());
-    qx::DialogoPinAdmin *pin = nullptr;
-    QTRY_VERIFY((pin = qxtest::dialogoAbierto<qx::DialogoPinAdmin>()));
-    QTest::keyClicks(pin->campoPin(), QLatin1String(kPinOpcionesPrimerDia));
-    QTest::keyClicks(pin->campoRepetir(), QLatin1String(kPinOpcionesPrimerDia));
-    pulsar(pin->botonGuardar());
-    QTRY_COMPARE(ubicacion(), QString(qx::rutas::kOpciones));
+    abrirOpcionesPrimeraVez(QLatin1String(kPinOpcionesPrimerDia));
+    if (QTest::currentTestFailed()) return;
 
     // The business data.
     tarjetaDeMenu(QStringLiteral("Mi negocio"));
@@ -637,7 +618,7 @@ void TestPrimerDia::factura() {
     QTRY_VERIFY((detalle = qxtest::visibleEnVentana(nullptr, QStringLiteral("detalleFactura"))));
     captura(QStringLiteral("6c_detalle_factura"));
     pulsarEn(detalle, QStringLiteral("imprimirFactura"));
-    const QStringList impresa = aceptarImpresion("la factura");
+    const QStringList impresa = aceptarImpresion(tickets_, "la factura");
     const QString todo = qxtest::lineasJuntas(impresa);
     QVERIFY2(conDatosDelNegocio(impresa) && todo.contains(numero) &&
                  todo.contains(QStringLiteral("Talleres Ruiz S.L.")) &&

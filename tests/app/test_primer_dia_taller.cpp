@@ -138,14 +138,6 @@ private:
         if (d->isVisible()) pulsarEn(d, QStringLiteral("cerrarDetalle"));
         QTRY_VERIFY(!vivo || !vivo->isVisible());
     }
-    // The print dialog open: accepted on the printer it proposes; the job's text.
-    QStringList aceptarImpresion(const char *que) {
-        QPrintDialog *d = nullptr;
-        [&] { QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>())); }();
-        if (!d) return {};
-        d->accept();
-        return trabajo(tickets_, que);
-    }
     // A remark typed in the detail and the state picked in its menu, saved.
     void moverEstado(qx::DetalleTallerSheet *d, const QString &estado, const char *nota) {
         elegirEnMenu(visibleEnVentana<QAbstractButton>(d, QStringLiteral("selectorEstado")),
@@ -231,15 +223,8 @@ void TestPrimerDiaTaller::acceso() {
 // 2. The options: a PIN for them (first use), the ticket printer, invoices and work orders
 // through the print dialog, and this computer as the workshop's print station.
 void TestPrimerDiaTaller::opciones() {
-    auto *strip = pagina()->findChild<qx::StatsStrip *>();
-    QVERIFY(strip);
-    pulsar(strip->botonOpciones());
-    qx::DialogoPinAdmin *pin = nullptr;
-    QTRY_VERIFY((pin = qxtest::dialogoAbierto<qx::DialogoPinAdmin>()));
-    QTest::keyClicks(pin->campoPin(), QLatin1String(kPinOpcionesTaller));
-    QTest::keyClicks(pin->campoRepetir(), QLatin1String(kPinOpcionesTaller));
-    pulsar(pin->botonGuardar());
-    QTRY_COMPARE(ubicacion(), QString(qx::rutas::kOpciones));
+    abrirOpcionesPrimeraVez(QLatin1String(kPinOpcionesTaller));
+    if (QTest::currentTestFailed()) return;
 
     // This computer is the station: it prints every repair taken in on the orders' printer.
     impresorasDeEsteEquipo(QStringLiteral("Tickets"), QStringLiteral("Taller"),
@@ -479,7 +464,7 @@ void TestPrimerDiaTaller::reparacionYParte() {
     // The work order, through the print dialog on the default printer.
     QPointer<QDialog> vivo(d);
     pulsarEn(d, QStringLiteral("botonParte"));
-    const QStringList t = aceptarImpresion("el parte de reparación");
+    const QStringList t = aceptarImpresion(tickets_, "el parte de reparación");
     const QString todo = lineasJuntas(t);
     QVERIFY2(t.contains(QStringLiteral("PARTE DE REPARACIÓN")) && todo.contains(numero_) &&
                  todo.contains(QString::fromUtf8(kClienteTaller)) &&

@@ -96,11 +96,7 @@ private Q_SLOTS:
         QXTheme::light().aplicar();
     }
 
-    void formulario_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void formulario_data() { qxtest::filasTemas(); }
     void formulario() {
         QFETCH(bool, oscuro);
         abrir(oscuro);

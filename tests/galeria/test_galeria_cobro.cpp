@@ -8,6 +8,7 @@
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/dialogo_abierto.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -75,11 +76,7 @@ class TestGaleriaCobro : public QObject {
 private Q_SLOTS:
     void initTestCase() { qx::registrarFuentes(); }
 
-    void metodos_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void metodos_data() { qxtest::filasTemas(); }
     void metodos() {
         QFETCH(bool, oscuro);
         qx::QXTheme::segun(oscuro).aplicar();
@@ -157,16 +154,11 @@ private Q_SLOTS:
         auto tarea = qx::mostrarReciboCobrado(
             nullptr, t, pdf, QStringLiteral("Impresora «TM-T20» no encontrada"), impresora,
             std::make_shared<qxtest::impresion::CompartirGrabado>(), c);
-        QWidget *previa = nullptr;
-        QTRY_VERIFY((previa = [] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String("vista_previa_ticket") && w->isVisible())
-                    return w;
-            return static_cast<QWidget *>(nullptr);
-        }()));
+        QDialog *previa = nullptr;
+        QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
         QTest::qWait(300);
         QVERIFY(guardarGaleriaCobro(previa, oscuro, QStringLiteral("recibo")));
-        qobject_cast<QDialog *>(previa)->reject();
+        previa->reject();
         qxtest::esperar(std::move(tarea));
     }
 };

@@ -62,11 +62,7 @@ class TestGaleriaComandero : public QObject {
 private Q_SLOTS:
     void initTestCase() { qx::registrarFuentes(); }
 
-    void vistas_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void vistas_data() { qxtest::filasTemas(); }
     void vistas() {
         QFETCH(bool, oscuro);
         const QString tema = oscuro ? QStringLiteral("oscuro") : QStringLiteral("claro");
@@ -99,11 +95,7 @@ private Q_SLOTS:
         d->reject();
     }
 
-    void entrada_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void entrada_data() { qxtest::filasTemas(); }
     void entrada() {
         QFETCH(bool, oscuro);
         const QString tema = oscuro ? QStringLiteral("oscuro") : QStringLiteral("claro");

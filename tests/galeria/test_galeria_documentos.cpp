@@ -55,14 +55,8 @@ class TestGaleriaDocumentos : public QObject {
         empresa_ = entorno_->empresa;
         app_->sesion().themeMode = oscuro;
         entorno_->entrarAdministrador();
-        auto clientes = app_->repositorios().clientes(empresa_.empresaId);
         for (const char *n : {"Ferretería Sol", "Bazar Luna", "Talleres Norte"}) {
-            Cliente c;
-            c.id = nuevoUuid();
-            c.nombre = n;
-            c.nif = "B98765431";
-            c.direccion = "Calle Mayor 1";
-            qxtest::esperar(clientes.crear(c));
+            const Cliente c = entorno_->cliente(n, "B98765431", "Calle Mayor 1");
             if (cliente_.id.empty() || std::string(n) == "Ferretería Sol") cliente_ = c;
         }
         app_->ventana().resize(1024, 600);
@@ -170,11 +164,7 @@ private Q_SLOTS:
         terminar();
     }
 
-    void hojas_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void hojas_data() { qxtest::filasTemas(); }
     void hojas() {
         QFETCH(bool, oscuro);
         preparar(oscuro);

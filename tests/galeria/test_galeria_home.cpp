@@ -61,11 +61,7 @@ private Q_SLOTS:
         QXTheme::light().aplicar();
     }
 
-    void pantallaInicio_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void pantallaInicio_data() { qxtest::filasTemas(); }
     void pantallaInicio() {
         QFETCH(bool, oscuro);
         e_->entrar(true, "qxtaller");

@@ -8,6 +8,7 @@
 #include "shared/importacion/plantillas_importacion.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/dialogo_abierto.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
@@ -61,11 +62,7 @@ class PruebaGaleriaImportador : public QObject {
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void pasos_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void pasos_data() { qxtest::filasTemas(); }
     void pasos() {
         QFETCH(bool, oscuro);
         QXTheme::segun(oscuro).aplicar();
@@ -95,13 +92,7 @@ private Q_SLOTS:
         QTest::mouseClick(s.findChild<QPushButton *>(QStringLiteral("descargarPlantillas")),
                           Qt::LeftButton);
         QDialog *d = nullptr;
-        QTRY_VERIFY(
-            (d = s.window()->findChild<QDialog *>(QStringLiteral("dialogoPlantillas"))) || [&] {
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (w->objectName() == QStringLiteral("dialogoPlantillas") && w->isVisible())
-                        d = qobject_cast<QDialog *>(w);
-                return d != nullptr;
-            }());
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogoPlantillas", s.window())));
         guardar(d, "importador_plantillas" + sufijo);
         d->reject();
 

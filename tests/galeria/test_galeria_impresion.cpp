@@ -25,13 +25,7 @@ using qxtest::impresion::linea;
 namespace {
 
 qx::TenantConfig empresaGaleriaImpresion(const QString &logo) {
-    qx::TenantConfig c;
-    c.nombreEmpresa = "Bar La Plaza";
-    c.cif = "B98765430";
-    c.direccion = "Calle Mayor 3";
-    c.cp = "46001";
-    c.poblacion = "Valencia";
-    c.telefono = "963000000";
+    qx::TenantConfig c = qxtest::impresion::barLaPlaza();
     c.logoUrl = logo.toStdString();
     c.mensajeTicket = "¡Gracias! Vuelve pronto";
     return c;

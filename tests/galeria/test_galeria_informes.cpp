@@ -58,11 +58,7 @@ private Q_SLOTS:
         registrarFuentes();
     }
 
-    void galeria_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void galeria_data() { qxtest::filasTemas(); }
 
     void galeria() {
         QFETCH(bool, oscuro);

@@ -61,16 +61,8 @@ class TestGaleriaListados : public QObject {
         entorno_->entrarAdministrador();
         clientes_.clear();
         facturas_.clear();
-        auto clientes = app_->repositorios().clientes(empresa_.empresaId);
-        for (const char *n : {"Ferretería Sol", "Bazar Luna", "Talleres Norte del Guadalquivir"}) {
-            Cliente c;
-            c.id = nuevoUuid();
-            c.nombre = n;
-            c.nif = "B98765430";
-            c.direccion = "Calle Mayor 1, Sevilla";
-            qxtest::esperar(clientes.crear(c));
-            clientes_.push_back(c);
-        }
+        for (const char *n : {"Ferretería Sol", "Bazar Luna", "Talleres Norte del Guadalquivir"})
+            clientes_.push_back(entorno_->cliente(n, "B98765430", "Calle Mayor 1, Sevilla"));
         auto repo = app_->repositorios().documentos(empresa_.empresaId);
         for (TipoDocumento t : TipoDocumentoExt::todos()) {
             for (int i = 0; i < 3; ++i) {
@@ -92,8 +84,7 @@ class TestGaleriaListados : public QObject {
         app_->ventana().show();
     }
     void terminar() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w)) w->close();
+        qxtest::cerrarDialogos();
         entorno_.reset();
     }
     QString archivo(const QString &nombre, bool oscuro) {
@@ -114,10 +105,7 @@ private Q_SLOTS:
     void initTestCase() { registrarFuentes(); }
     void cleanupTestCase() { QXTheme::light().aplicar(); }
 
-    void listas_data() {
-        QTest::addColumn<bool>("oscuro");
-        for (bool o : {false, true}) QTest::newRow(o ? "oscuro" : "claro") << o;
-    }
+    void listas_data() { qxtest::filasTemas(); }
     void listas() {
         QFETCH(bool, oscuro);
         preparar(oscuro);
@@ -152,10 +140,7 @@ private Q_SLOTS:
         terminar();
     }
 
-    void informe_data() {
-        QTest::addColumn<bool>("oscuro");
-        for (bool o : {false, true}) QTest::newRow(o ? "oscuro" : "claro") << o;
-    }
+    void informe_data() { qxtest::filasTemas(); }
     void informe() {
         QFETCH(bool, oscuro);
         preparar(oscuro);

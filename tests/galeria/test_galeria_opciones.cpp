@@ -56,11 +56,7 @@ class TestGaleriaOpciones : public QObject {
     }
 
 private Q_SLOTS:
-    void pantallas_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void pantallas_data() { qxtest::filasTemas(); }
     void pantallas() {
         QFETCH(bool, oscuro);
         QXTheme::segun(oscuro).aplicar();

@@ -107,11 +107,7 @@ private Q_SLOTS:
     void initTestCase() { registrarFuentes(); }
     void cleanupTestCase() { QXTheme::light().aplicar(); }
 
-    void lista_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void lista_data() { qxtest::filasTemas(); }
     void lista() {
         QFETCH(bool, oscuro);
         QXTheme::segun(oscuro).aplicar();

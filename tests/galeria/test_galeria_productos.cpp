@@ -89,11 +89,7 @@ private Q_SLOTS:
     void cleanupTestCase() { QXTheme::light().aplicar(); }
     void cleanup() { e_.reset(); }
 
-    void pantallas_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void pantallas_data() { qxtest::filasTemas(); }
     void pantallas() {
         QFETCH(bool, oscuro);
         preparar(oscuro);

@@ -68,11 +68,7 @@ private Q_SLOTS:
         QXTheme::light().aplicar();
     }
 
-    void seleccion_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void seleccion_data() { qxtest::filasTemas(); }
     void seleccion() {
         QFETCH(bool, oscuro);
         app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});

@@ -12,6 +12,7 @@
 #include "features/opciones/series_content.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/dialogo_abierto.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,11 +56,7 @@ class TestGaleriaSeriesDiseno : public QObject {
     }
 
 private Q_SLOTS:
-    void pantallas_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void pantallas_data() { qxtest::filasTemas(); }
     void pantallas() {
         QFETCH(bool, oscuro);
         QXTheme::segun(oscuro).aplicar();
@@ -99,13 +96,7 @@ private Q_SLOTS:
             s->series()->tarjeta("serie_REP_factura")->findChild<QToolButton *>("botonEliminar"),
             Qt::LeftButton);
         QDialog *confirmacion = nullptr;
-        QTRY_VERIFY((confirmacion = [] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<QDialog *>(w);
-                    d && d->isVisible() && d->objectName() == "dialogoEliminarSerie")
-                    return d;
-            return static_cast<QDialog *>(nullptr);
-        }()));
+        QTRY_VERIFY((confirmacion = qxtest::dialogoAbierto("dialogoEliminarSerie")));
         guardar(confirmacion, "series_eliminar" + sufijo);
         confirmacion->reject();
 

@@ -20,11 +20,7 @@ class TestGaleriaSesion : public QObject {
 private Q_SLOTS:
     void init() { registrarFuentes(); }
 
-    void cuentaSinEmpresa_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void cuentaSinEmpresa_data() { qxtest::filasTemas(); }
     void cuentaSinEmpresa() {
         QFETCH(bool, oscuro);
         QXTheme::segun(oscuro).aplicar();

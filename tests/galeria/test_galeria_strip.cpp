@@ -33,11 +33,7 @@ private Q_SLOTS:
         registrarFuentes();
     }
 
-    void estados_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void estados_data() { qxtest::filasTemas(); }
     void estados() {
         QFETCH(bool, oscuro);
         const QXTheme &tema = QXTheme::segun(oscuro);

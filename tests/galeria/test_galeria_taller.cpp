@@ -342,11 +342,7 @@ private Q_SLOTS:
     void initTestCase() { registrarFuentes(); }
     void cleanupTestCase() { QXTheme::light().aplicar(); }
 
-    void pantallas_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void pantallas_data() { qxtest::filasTemas(); }
     void pantallas() {
         QFETCH(bool, oscuro);
         preparar(oscuro);

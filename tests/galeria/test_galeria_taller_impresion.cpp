@@ -2,6 +2,7 @@
 // order, the A4 work order (one page, and the first and last page of a long one) and the
 // roll work order, saved as PNG files under the build folder's galeria/.
 
+#include "shared/printing/apoyo_impresion.h"
 #include "shared/printing/parte_printer.h"
 #include "shared/printing/taller_ticket_printer.h"
 #include "support/soporte.h"
@@ -38,19 +39,13 @@ bool guardarPaginaTaller(const QByteArray &pdf, int pagina, const QString &nombr
 }
 
 Reparacion reparacionGaleriaTaller() {
-    Reparacion r;
-    r.id = "6f1c2d3e-0000-4000-8000-000000000007";
+    Reparacion r = qxtest::impresion::reparacionTaller();
     r.clienteNombre = "Ana García Fernández";
-    r.clienteTelefono = "600 123 456";
-    r.dispositivoTipo = "Móvil";
-    r.marca = "Xiaomi";
     r.modelo = "Redmi Note 12 Pro+ 5G";
     r.numeroSerie = "IMEI 356938035643809";
     r.descripcion = "No carga la batería y la pantalla parpadea al subir el brillo; "
                     "golpe en la esquina superior";
     r.estado = EstadoReparacion::pendienteAceptacion;
-    r.fechaEntrada = QDateTime(QDate(2025, 3, 4), QTime(10, 5), Qt::LocalTime);
-    r.numeroReparacion = "R-0007";
     r.presupuesto = 89.9;
     r.idTienda = "T-88";
     r.dependienteNombre = "Luis";
@@ -60,15 +55,10 @@ Reparacion reparacionGaleriaTaller() {
 }
 
 PedidoCita pedidoGaleriaTaller() {
-    PedidoCita p;
-    p.id = "9a8b7c6d-0000-4000-8000-000000000012";
-    p.clienteNombre = "Bea López";
+    PedidoCita p = qxtest::impresion::pedidoTaller();
     p.clienteTelefono = "611 222 333";
     p.descripcion = "Instalación de antena en la terraza y revisión del descodificador";
     p.referencia = "ANT-3";
-    p.numeroPedido = "C-0012";
-    p.fechaEntrada = QDateTime(QDate(2025, 3, 5), QTime(9, 0), Qt::LocalTime);
-    p.fechaCita = QDateTime(QDate(2025, 3, 10), QTime(17, 30), Qt::LocalTime);
     p.presupuesto = 120;
     p.dependienteNombre = "Eva";
     return p;

@@ -25,11 +25,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { QXTheme::light().aplicar(); }
 
-    void declaracion_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void declaracion_data() { qxtest::filasTemas(); }
     void declaracion() {
         QFETCH(bool, oscuro);
         QXTheme::segun(oscuro).aplicar();

@@ -85,3 +85,14 @@ struct CertificadosPrueba {
 };
 
 }  // namespace qxtest
+
+// Makes the test certificates into `destino`, in a test slot: the test case is skipped on a
+// machine whose openssl cannot make them, and fails on CI, where they must be made.
+#define QXTEST_CREAR_CERTIFICADOS(destino)                                                         \
+    do {                                                                                           \
+        destino = qxtest::CertificadosPrueba::crear();                                             \
+        if (!destino.ok) {                                                                         \
+            if (qEnvironmentVariable("CI") == "true") QFAIL(qPrintable(destino.error));            \
+            QSKIP(qPrintable("Sin certificados de prueba: " + destino.error));                     \
+        }                                                                                          \
+    } while (false)

@@ -2,11 +2,13 @@
 // The dialog a screen opened, as a test finds it: a visible dialog of type `T`, by its
 // object name when one is given, among the top-level windows and then among the children
 // of `dentro` (a dialog opened from a popup is drawn inside the window); null when none
-// is open.
+// is open. And the sweep a test's clean-up makes of the dialogs it left open.
 
 #include <QAnyStringView>
 #include <QApplication>
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace qxtest {
@@ -25,6 +27,21 @@ T *dialogoAbierto(QAnyStringView nombre = {}, const QWidget *dentro = nullptr) {
         for (T *w : dentro->findChildren<T *>())
             if (T *d = buscado(w)) return d;
     return nullptr;
+}
+
+// Closes every visible top-level dialog, as its window button would.
+inline void cerrarDialogos() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog *>(w) && w->isVisible()) w->close();
+}
+
+// Deletes every top-level dialog, shown or hidden; guarded, as a dialog owned by another
+// goes with it.
+inline void borrarDialogos() {
+    QList<QPointer<QWidget>> dialogos;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog *>(w)) dialogos << w;
+    for (const QPointer<QWidget> &w : dialogos) delete w.data();
 }
 
 }  // namespace qxtest

@@ -7,6 +7,8 @@
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/uuid.h"
+#include "shared/models/cliente.h"
 #include "shared/models/familia.h"
 #include "shared/models/producto.h"
 #include "shared/services/alta_empresa.h"
@@ -106,12 +108,7 @@ template <typename B> struct EntornoPantallaDe {
     }
     ~EntornoPantallaDe() {
         // Dialogs and pages first, while the app they point into is still there.
-        // Deleting one dialog may delete another (its child): each is looked at only
-        // while it still exists.
-        QList<QPointer<QDialog>> dialogos;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w)) dialogos << d;
-        for (const QPointer<QDialog> &d : dialogos) delete d.data();
+        borrarDialogos();
         QStackedWidget *pila = app->ventana().pilaPaginas();
         while (pila->count() > 0) delete pila->widget(0);
         app.reset();
@@ -183,6 +180,17 @@ template <typename B> struct EntornoPantallaDe {
         p.familiaId = familia;
         guardar(p);
         return p;
+    }
+    // A customer of the company, stored through the program's repository.
+    qx::Cliente cliente(const std::string &nombre, const std::string &nif,
+                        const std::string &direccion = {}) {
+        qx::Cliente c;
+        c.id = qx::nuevoUuid();
+        c.nombre = nombre;
+        c.nif = nif;
+        if (!direccion.empty()) c.direccion = direccion;
+        esperar(app->repositorios().clientes(empresa.empresaId).crear(c));
+        return c;
     }
     // A family row of the company.
     qx::Familia familia(const std::string &id, const std::string &nombre, int orden,

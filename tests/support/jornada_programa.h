@@ -11,8 +11,10 @@
 #include "core/platform/servidor_cups.h"
 #include "core/util/dinero.h"
 #include "features/auth/login_screen.h"
+#include "features/home/dialogo_pin_admin.h"
 #include "features/home/module_cards.h"
 #include "features/home/registro_dispositivo_dialog.h"
+#include "features/home/stats_strip.h"
 #include "features/opciones/impresora_screen.h"
 #include "sesion/router/rutas.h"
 #include "shared/printing/apoyo_impresion.h"
@@ -29,6 +31,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -289,6 +292,30 @@ public:
         QVERIFY2(img.save(ruta), qPrintable(ruta));
     }
 
+    // The options opened from the home screen's strip for the first time: their PIN set,
+    // typed twice.
+    void abrirOpcionesPrimeraVez(const QString &pin) {
+        auto *strip = pagina()->findChild<qx::StatsStrip *>();
+        QVERIFY(strip);
+        pulsar(strip->botonOpciones());
+        qx::DialogoPinAdmin *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto<qx::DialogoPinAdmin>()));
+        QTest::keyClicks(d->campoPin(), pin);
+        QTest::keyClicks(d->campoRepetir(), pin);
+        pulsar(d->botonGuardar());
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kOpciones));
+    }
+
+    // The print dialog open: accepted on the printer it proposes; the job `cola` then
+    // gets, as text.
+    static QStringList aceptarImpresion(cups::Receptor &cola, const char *que) {
+        QPrintDialog *d = nullptr;
+        [&] { QTRY_VERIFY((d = dialogoAbierto<QPrintDialog>())); }();
+        if (!d) return {};
+        d->accept();
+        return trabajo(cola, que);
+    }
+
     // The next job of `cola`, as text.
     static QStringList trabajo(cups::Receptor &cola, const char *que) {
         const QByteArray pdf = cola.esperarTrabajo(20000);
@@ -303,10 +330,7 @@ public:
     // Dialogs and pages first, while the app they point into is still there.
     void terminar() {
         if (QTest::currentTestFailed() && programa_) captura(QStringLiteral("fallo"));
-        QList<QPointer<QWidget>> dialogos;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w)) dialogos << w;
-        for (const QPointer<QWidget> &d : dialogos) delete d.data();
+        borrarDialogos();
         programa_.reset();
     }
 

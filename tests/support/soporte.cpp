@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -23,6 +24,12 @@ void (*revisionGaleria)() = nullptr;
 
 void fijarRevisionGaleria(void (*revision)()) { revisionGaleria = revision; }
 
+void filasTemas() {
+    QTest::addColumn<bool>("oscuro");
+    QTest::newRow("claro") << false;
+    QTest::newRow("oscuro") << true;
+}
+
 QString carpetaGaleria() {
     if (revisionGaleria && qEnvironmentVariableIsSet("QUEXAL_GALERIA_TEXTOS")) revisionGaleria();
     QString dir =
@@ -35,6 +42,13 @@ void procesarEventos(int ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool hasta(const std::function<bool()> &cond, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms) QTest::qWait(10);
+    return cond();
 }
 
 }  // namespace qxtest

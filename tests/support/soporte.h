@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -62,7 +63,11 @@ QString carpetaGaleria();
 // A check of the screens as the gallery photographs them (tests/support/textos_que_caben.h
 // sets one); run only where QUEXAL_GALERIA_TEXTOS is set (the tests labelled galeria).
 void fijarRevisionGaleria(void (*revision)());
+// The rows of a test run on both themes: column "oscuro", rows "claro" and "oscuro".
+void filasTemas();
 // Processes events for `ms` milliseconds.
 void procesarEventos(int ms);
+// Processes events until `cond` holds or `ms` milliseconds have passed; whether it holds.
+bool hasta(const std::function<bool()> &cond, int ms = 20000);
 
 }  // namespace qxtest

@@ -16,9 +16,6 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgCadena = QStringLiteral("quexal");
-const std::string EAPgCadena = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string UAPgCadena = "0a000000-0000-4000-8000-0000000000a1";
-QString q(const std::string &s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -29,7 +26,7 @@ class TestPgCadena : public QObject {
     qx::sqlite::Esquema esquema_;
 
     Resultado comoCuenta(const QString &sql) {
-        return servidor_.ejecutar(BDPgCadena, sql, Sesion::cuenta(q(UAPgCadena)));
+        return servidor_.ejecutar(BDPgCadena, sql, Sesion::cuenta(qs(kCuentaA)));
     }
     QStringList enlaces() {
         const auto r = servidor_.ejecutar(
@@ -41,10 +38,8 @@ class TestPgCadena : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {
-            {"empresas", {{{"id", EAPgCadena}, {"nombre", "Alfa"}}}},
-            {"empleados", {{{"id", UAPgCadena}, {"empresa_id", EAPgCadena}, {"nombre", "Ana"}}}},
-            {"config", {{{"empresa_id", EAPgCadena}, {"cif", " B98765430 "}}}}};
+        Json filas = filasEmpresas();
+        filas["config"] = {{{"empresa_id", kEmpresaA}, {"cif", " B98765430 "}}};
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgCadena, false, esquema_, filas));
     }
     void cleanupTestCase() { servidor_.detener(); }
@@ -63,19 +58,19 @@ private Q_SLOTS:
     // (twice, as a repeated request would): one link each, in order.
     void insercionYActualizacion() {
         auto r = comoCuenta(
-            q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
-              "(gen_random_uuid(), '" +
-              EAPgCadena + "', 'F2025/0001', now(), 'H1');"));
+            qs("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
+               "(gen_random_uuid(), '" +
+               kEmpresaA + "', 'F2025/0001', now(), 'H1');"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
-        r = comoCuenta(q("INSERT INTO tickets (id, empresa_id, numero, fecha_hora) VALUES "
-                         "('7a000000-0000-4000-8000-000000000001', '" +
-                         EAPgCadena + "', 'T2025/0001', now());"));
+        r = comoCuenta(qs("INSERT INTO tickets (id, empresa_id, numero, fecha_hora) VALUES "
+                          "('7a000000-0000-4000-8000-000000000001', '" +
+                          kEmpresaA + "', 'T2025/0001', now());"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         for (int vez = 0; vez < 2; ++vez) {
             r = comoCuenta(
-                q("UPDATE tickets SET verifactu_huella = 'H2', verifactu_huella_anterior = 'H1' "
-                  "WHERE id = '7a000000-0000-4000-8000-000000000001' AND empresa_id = '" +
-                  EAPgCadena + "';"));
+                qs("UPDATE tickets SET verifactu_huella = 'H2', verifactu_huella_anterior = 'H1' "
+                   "WHERE id = '7a000000-0000-4000-8000-000000000001' AND empresa_id = '" +
+                   kEmpresaA + "';"));
             QVERIFY2(r.ok, qPrintable(r.describir()));
         }
         QCOMPARE(enlaces(), QStringList({QStringLiteral("1||H1|F2025/0001|B98765430"),
@@ -84,11 +79,11 @@ private Q_SLOTS:
 
     void segundoTrasLaMismaHuella_data() {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("factura") << q(
+        QTest::newRow("factura") << qs(
             "INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella, "
             "verifactu_huella_anterior) VALUES (gen_random_uuid(), '" +
-            EAPgCadena + "', 'F2025/0002', now(), 'H3', 'H1');");
-        QTest::newRow("ticket") << q(
+            kEmpresaA + "', 'F2025/0002', now(), 'H3', 'H1');");
+        QTest::newRow("ticket") << qs(
             "UPDATE tickets SET verifactu_huella = 'H3', verifactu_huella_anterior = 'H1' "
             "WHERE numero = 'T2025/0002';");
     }
@@ -96,18 +91,18 @@ private Q_SLOTS:
     // change nor a link stays.
     void segundoTrasLaMismaHuella() {
         QFETCH(QString, sql);
-        auto r = comoCuenta(
-            q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
-              "(gen_random_uuid(), '" +
-              EAPgCadena +
-              "', 'F2025/0001', now(), 'H1');"
-              "INSERT INTO tickets (id, empresa_id, numero, fecha_hora, verifactu_huella, "
-              "verifactu_huella_anterior) VALUES (gen_random_uuid(), '" +
-              EAPgCadena +
-              "', 'T2025/0001', now(), 'H2', 'H1');"
-              "INSERT INTO tickets (id, empresa_id, numero, fecha_hora) VALUES (gen_random_uuid(), "
-              "'" +
-              EAPgCadena + "', 'T2025/0002', now());"));
+        auto r = comoCuenta(qs(
+            "INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
+            "(gen_random_uuid(), '" +
+            kEmpresaA +
+            "', 'F2025/0001', now(), 'H1');"
+            "INSERT INTO tickets (id, empresa_id, numero, fecha_hora, verifactu_huella, "
+            "verifactu_huella_anterior) VALUES (gen_random_uuid(), '" +
+            kEmpresaA +
+            "', 'T2025/0001', now(), 'H2', 'H1');"
+            "INSERT INTO tickets (id, empresa_id, numero, fecha_hora) VALUES (gen_random_uuid(), "
+            "'" +
+            kEmpresaA + "', 'T2025/0002', now());"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         r = comoCuenta(sql);
         QVERIFY(!r.ok);
@@ -142,14 +137,14 @@ private Q_SLOTS:
         QFETCH(QString, movimiento);
         const std::string producto = "9a000000-0000-4000-8000-000000000001";
         auto r = servidor_.ejecutar(BDPgCadena,
-                                    q("DELETE FROM stock_movimientos; DELETE FROM productos; "
-                                      "INSERT INTO productos (id, empresa_id, "
-                                      "nombre, control_stock, stock_actual) VALUES ('" +
-                                      producto + "', '" + EAPgCadena + "', 'Café', true, 10);"));
+                                    qs("DELETE FROM stock_movimientos; DELETE FROM productos; "
+                                       "INSERT INTO productos (id, empresa_id, "
+                                       "nombre, control_stock, stock_actual) VALUES ('" +
+                                       producto + "', '" + kEmpresaA + "', 'Café', true, 10);"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         r = comoCuenta(
-            q("SELECT stock_antes, stock_despues FROM public.mover_stock(p_empresa_id => '" +
-              EAPgCadena + "', p_producto_id => '" + producto + "', ") +
+            qs("SELECT stock_antes, stock_despues FROM public.mover_stock(p_empresa_id => '" +
+               kEmpresaA + "', p_producto_id => '" + producto + "', ") +
             argumentos + ");");
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const QStringList partes = movimiento.split('|');
@@ -171,31 +166,31 @@ private Q_SLOTS:
         const std::string r1 = "7b000000-0000-4000-8000-000000000001";
         const std::string r2 = "7b000000-0000-4000-8000-000000000002";
         auto r = servidor_.ejecutar(BDPgCadena,
-                                    q("DELETE FROM stock_movimientos; DELETE FROM productos; "
-                                      "INSERT INTO productos (id, empresa_id, nombre, "
-                                      "control_stock, stock_actual) VALUES ('" +
-                                      producto + "', '" + EAPgCadena + "', 'Café', true, 10);"));
+                                    qs("DELETE FROM stock_movimientos; DELETE FROM productos; "
+                                       "INSERT INTO productos (id, empresa_id, nombre, "
+                                       "control_stock, stock_actual) VALUES ('" +
+                                       producto + "', '" + kEmpresaA + "', 'Café', true, 10);"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
-        sqlite.insertar("empresas", Json{{"id", EAPgCadena}}, false);
+        sqlite.insertar("empresas", Json{{"id", kEmpresaA}}, false);
         sqlite.insertar("productos",
                         Json{{"id", producto},
-                             {"empresa_id", EAPgCadena},
+                             {"empresa_id", kEmpresaA},
                              {"nombre", "Café"},
                              {"control_stock", true},
                              {"stock_actual", 10}},
                         false);
         QStringList pg, embebido;
         for (const std::string &ref : {r1, r1, r2}) {
-            r = comoCuenta(q("SELECT stock_antes, stock_despues FROM public.mover_stock("
-                             "p_empresa_id => '" +
-                             EAPgCadena + "', p_producto_id => '" + producto +
-                             "', p_cantidad => 2, p_restaurar => true, p_referencia => '" + ref +
-                             "');"));
+            r = comoCuenta(qs("SELECT stock_antes, stock_despues FROM public.mover_stock("
+                              "p_empresa_id => '" +
+                              kEmpresaA + "', p_producto_id => '" + producto +
+                              "', p_cantidad => 2, p_restaurar => true, p_referencia => '" + ref +
+                              "');"));
             QVERIFY2(r.ok, qPrintable(r.describir()));
             pg << r.valor();
             const Json f =
-                qxtest::esperar(sqlite.rpc("mover_stock", Json{{"p_empresa_id", EAPgCadena},
+                qxtest::esperar(sqlite.rpc("mover_stock", Json{{"p_empresa_id", kEmpresaA},
                                                                {"p_producto_id", producto},
                                                                {"p_cantidad", 2},
                                                                {"p_restaurar", true},
@@ -216,9 +211,9 @@ private Q_SLOTS:
     // The chain table itself stays read-only for accounts: links come only with rows.
     void sinEscrituraDirecta() {
         const auto r = comoCuenta(
-            q("INSERT INTO verifactu_cadena (empresa_id, orden, huella, huella_anterior) "
-              "VALUES ('" +
-              EAPgCadena + "', 1, 'X', '');"));
+            qs("INSERT INTO verifactu_cadena (empresa_id, orden, huella, huella_anterior) "
+               "VALUES ('" +
+               kEmpresaA + "', 1, 'X', '');"));
         QVERIFY(!r.ok);
         QCOMPARE(r.codigo, QStringLiteral("42501"));
     }

@@ -20,40 +20,34 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgCaja = QStringLiteral("quexal");
-const std::string EAPgCaja = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
-const std::string EBPgCaja = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
-const std::string UAPgCaja = "0a000000-0000-4000-8000-0000000000a1";  // account of A
-const std::string UBPgCaja = "0b000000-0000-4000-8000-0000000000b1";  // account of B
-const std::string T1 = "71000000-0000-4000-8000-000000000001";        // shifts
+const std::string T1 = "71000000-0000-4000-8000-000000000001";  // shifts
 const std::string T2 = "72000000-0000-4000-8000-000000000002";
 const std::string Z1 = "c1000000-0000-4000-8000-000000000001";  // closings
 const std::string Z2 = "c2000000-0000-4000-8000-000000000002";
 
-QString qPgCaja(const std::string &s) { return QString::fromStdString(s); }
-
 const Json &filasIniciales() {
     static const Json filas = {
         {"empresas",
-         {{{"id", EAPgCaja}, {"nombre", "Alfa"}}, {{"id", EBPgCaja}, {"nombre", "Beta"}}}},
+         {{{"id", kEmpresaA}, {"nombre", "Alfa"}}, {{"id", kEmpresaB}, {"nombre", "Beta"}}}},
         {"empleados",
-         {{{"id", UAPgCaja}, {"empresa_id", EAPgCaja}, {"nombre", "Ana"}},
-          {{"id", UBPgCaja}, {"empresa_id", EBPgCaja}, {"nombre", "Berta"}}}},
+         {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}},
+          {{"id", kCuentaB}, {"empresa_id", kEmpresaB}, {"nombre", "Berta"}}}},
     };
     return filas;
 }
 
 // The operator is an account of the company whose till opens.
-Json abrir(const std::string &turno, double efectivo, const std::string &empresa = EAPgCaja) {
+Json abrir(const std::string &turno, double efectivo, const std::string &empresa = kEmpresaA) {
     return {"abrir_caja",
             {{"p_empresa_id", empresa},
              {"p_caja_session_id", turno},
              {"p_abierta_en", "2025-06-10T06:00:00.000Z"},
              {"p_efectivo_inicial", efectivo},
-             {"p_operador_uid", empresa == EAPgCaja ? UAPgCaja : UBPgCaja},
+             {"p_operador_uid", empresa == kEmpresaA ? kCuentaA : kCuentaB},
              {"p_operador_nombre", "Ana"}}};
 }
 Json cerrar(const std::string &turno, const std::string &cierre,
-            const std::string &empresa = EAPgCaja) {
+            const std::string &empresa = kEmpresaA) {
     return {"cerrar_caja",
             {{"p_empresa_id", empresa},
              {"p_caja_session_id", turno},
@@ -66,7 +60,7 @@ Json cerrar(const std::string &turno, const std::string &cierre,
 // once per ticket.
 Json anotar(double total, const std::string &ticket) {
     return {"incrementar_caja",
-            {{"p_empresa_id", EAPgCaja},
+            {{"p_empresa_id", kEmpresaA},
              {"p_total", total},
              {"p_metodo", "efectivo"},
              {"p_ticket_id", ticket}}};
@@ -103,12 +97,8 @@ Json normalizar(const Json &v) {
 
 }  // namespace
 
-class TestPgCaja : public QObject {
+class TestPgCaja : public QObject, public PruebaConLlamadas {
     Q_OBJECT
-
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
 
     static QString sqlEstado() {
         return QStringLiteral("SELECT json_build_object("
@@ -157,11 +147,11 @@ class TestPgCaja : public QObject {
                     " WHERE empresa_id = :'empresa';"),
                 Sesion::propietario(),
                 {{QStringLiteral("total"), QString::number(p.at("total").get<double>())},
-                 {QStringLiteral("metodo"), qPgCaja(p.at("metodo").get<std::string>())},
-                 {QStringLiteral("empresa"), qPgCaja(EAPgCaja)}});
+                 {QStringLiteral("metodo"), qs(p.at("metodo").get<std::string>())},
+                 {QStringLiteral("empresa"), qs(kEmpresaA)}});
             return r.ok ? Json("ok") : Json("error " + r.describir().toStdString());
         }
-        const auto r = rpc_->llamar(nombre, p, Sesion::cuenta(qPgCaja(UAPgCaja)));
+        const auto r = rpc_->llamar(nombre, p, Sesion::cuenta(qs(kCuentaA)));
         if (!r.codigo.isEmpty())
             return "error " + r.codigo.toStdString() + ": " + r.mensaje.toStdString();
         return normalizar(r.valores.at(0));
@@ -170,7 +160,7 @@ class TestPgCaja : public QObject {
         const std::string nombre = llamada.at(0).get<std::string>();
         const Json &p = llamada.at(1);
         if (nombre == "vender") {
-            Json caja = b.seleccionar(Query("cajas").eq("empresa_id", EAPgCaja)).at(0);
+            Json caja = b.seleccionar(Query("cajas").eq("empresa_id", kEmpresaA)).at(0);
             const std::string metodo = p.at("metodo").get<std::string>();
             const double total = p.at("total").get<double>();
             Json totales = caja.at("totales_por_metodo"), tickets = caja.at("tickets_por_metodo");
@@ -180,7 +170,7 @@ class TestPgCaja : public QObject {
                             {"num_tickets", caja.at("num_tickets").get<int>() + 1},
                             {"totales_por_metodo", totales},
                             {"tickets_por_metodo", tickets}};
-            b.actualizar(Query("cajas").eq("empresa_id", EAPgCaja), valores, false);
+            b.actualizar(Query("cajas").eq("empresa_id", kEmpresaA), valores, false);
             return "ok";
         }
         try {
@@ -192,14 +182,9 @@ class TestPgCaja : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgCaja, false, esquema_, filasIniciales()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgCaja);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgCaja, false, filasIniciales()));
     }
-    void cleanupTestCase() {
-        rpc_.reset();
-        servidor_.detener();
-    }
+    void cleanupTestCase() { detener(); }
     void init() { vaciarCaja(); }
 
     // A run of calls on both engines from a company without till row: each call
@@ -210,7 +195,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("llamadas");
         QTest::addColumn<QString>("esperado");
         QTest::addColumn<QString>("final");  // [till open, till total, [closings' totals]]
-        auto lista = [](std::initializer_list<Json> l) { return qPgCaja(Json(l).dump()); };
+        auto lista = [](std::initializer_list<Json> l) { return qs(Json(l).dump()); };
         const QString abierta = QStringLiteral("error P0001: La caja ya está abierta");
         const QString yaCerrado = QStringLiteral("error P0001: Este turno de caja ya está cerrado");
         const QString noAbierto = QStringLiteral("error P0001: El turno de caja no está abierto");
@@ -235,31 +220,30 @@ private Q_SLOTS:
             << "[true, 0.0, []]";
         QTest::newRow("abrir sobre otro turno abierto se rechaza y no toca sus ventas")
             << lista({abrir(T1, 5), vender(3, "bizum"), abrir(T2, 0)})
-            << qPgCaja(Json{"fila", "ok", abierta.toStdString()}.dump()) << "[true, 3.0, []]";
+            << qs(Json{"fila", "ok", abierta.toStdString()}.dump()) << "[true, 3.0, []]";
         QTest::newRow("segundo cierre del mismo turno se rechaza")
             << lista({abrir(T1, 5), cerrar(T1, Z1), cerrar(T1, Z2)})
-            << qPgCaja(Json{"fila", "fila", yaCerrado.toStdString()}.dump())
-            << "[false, 0.0, [0.0]]";
+            << qs(Json{"fila", "fila", yaCerrado.toStdString()}.dump()) << "[false, 0.0, [0.0]]";
         QTest::newRow("cierre de un turno viejo con otro abierto se rechaza")
             << lista({abrir(T1, 5), cerrar(T1, Z1), abrir(T2, 7), vender(4, "efectivo"),
                       cerrar(T1, Z2)})
-            << qPgCaja(Json{"fila", "fila", "fila", "ok", yaCerrado.toStdString()}.dump())
+            << qs(Json{"fila", "fila", "fila", "ok", yaCerrado.toStdString()}.dump())
             << "[true, 4.0, [0.0]]";
         QTest::newRow("cerrar un turno que nunca se abrió")
-            << lista({cerrar(T1, Z1)}) << qPgCaja(Json{noAbierto.toStdString()}.dump())
+            << lista({cerrar(T1, Z1)}) << qs(Json{noAbierto.toStdString()}.dump())
             << "[null, null, []]";
         QTest::newRow("cerrar otro turno que el abierto")
             << lista({abrir(T1, 5), cerrar(T2, Z1)})
-            << qPgCaja(Json{"fila", noAbierto.toStdString()}.dump()) << "[true, 0.0, []]";
+            << qs(Json{"fila", noAbierto.toStdString()}.dump()) << "[true, 0.0, []]";
         QTest::newRow("apertura sin turno")
-            << lista({Json{"abrir_caja", {{"p_empresa_id", EAPgCaja}, {"p_efectivo_inicial", 1}}}})
+            << lista({Json{"abrir_caja", {{"p_empresa_id", kEmpresaA}, {"p_efectivo_inicial", 1}}}})
             << R"(["error 23502: Falta el parámetro p_caja_session_id"])"
             << "[null, null, []]";
         QTest::newRow("empresa que no es uuid")
             << lista({abrir(T1, 1, "x\x27; DELETE FROM cajas; --")})
-            << qPgCaja(Json{"error 22P02: invalid input syntax for type uuid: \"x\x27; DELETE FROM "
-                            "cajas; --\""}
-                           .dump())
+            << qs(Json{"error 22P02: invalid input syntax for type uuid: \"x\x27; DELETE FROM "
+                       "cajas; --\""}
+                      .dump())
             << "[null, null, []]";
     }
     void ambosMotoresResponden() {
@@ -272,12 +256,12 @@ private Q_SLOTS:
         for (size_t i = 0; i < pasos.size(); ++i) {
             const Json pg = llamarPg(pasos[i]);
             const Json sqlite = llamarSqlite(*b, pasos[i]);
-            QCOMPARE(qPgCaja(sqlite.dump()), qPgCaja(pg.dump()));
+            QCOMPARE(qs(sqlite.dump()), qs(pg.dump()));
             const Json resumen = pg.is_object() ? Json("fila") : pg;
-            QCOMPARE(qPgCaja(resumen.dump()), qPgCaja(resumenEsperado.at(i).dump()));
+            QCOMPARE(qs(resumen.dump()), qs(resumenEsperado.at(i).dump()));
         }
         const Json estado = estadoPg();
-        QCOMPARE(qPgCaja(estadoSqlite(*b).dump()), qPgCaja(estado.dump()));
+        QCOMPARE(qs(estadoSqlite(*b).dump()), qs(estado.dump()));
 
         Json corto = Json::array();
         const Json &cajas = estado.at("cajas");
@@ -286,35 +270,35 @@ private Q_SLOTS:
         Json totales = Json::array();
         for (const auto &z : estado.at("cierres")) totales.push_back(z.at("total_ventas"));
         corto.push_back(totales);
-        QCOMPARE(qPgCaja(corto.dump()), qPgCaja(Json::parse(final.toStdString()).dump()));
+        QCOMPARE(qs(corto.dump()), qs(Json::parse(final.toStdString()).dump()));
     }
 
     // The closing row carries every column of the till as it stood, and the till row
     // keeps its shift, opening and operator but nothing of the totals.
     void cierreCompleto() {
         QVERIFY(llamarPg(abrir(T1, 20)).is_object());
-        QCOMPARE(qPgCaja(llamarPg(vender(7.25, "tarjeta")).dump()), QStringLiteral("\"ok\""));
-        QCOMPARE(qPgCaja(llamarPg(vender(3, "efectivo")).dump()), QStringLiteral("\"ok\""));
+        QCOMPARE(qs(llamarPg(vender(7.25, "tarjeta")).dump()), QStringLiteral("\"ok\""));
+        QCOMPARE(qs(llamarPg(vender(3, "efectivo")).dump()), QStringLiteral("\"ok\""));
         QVERIFY(llamarPg(anotar(-2, "a3000000-0000-4000-8000-000000000003")).is_object());
         const Json z = llamarPg(cerrar(T1, Z1));
         const Json esperado = normalizar(Json::parse(
-            R"({"id": ")" + Z1 + R"(", "empresa_id": ")" + EAPgCaja + R"(",
+            R"({"id": ")" + Z1 + R"(", "empresa_id": ")" + kEmpresaA + R"(",
             "caja_id": ")" +
             T1 +
             R"(", "abierta_en": "2025-06-10T06:00:00.000Z", "cerrada_en": "2025-06-10T14:30:00.000Z",
             "efectivo_inicial": 20, "total_ventas": 10.25, "num_tickets": 2, "operador_nombre": "Ana",
             "cierre_nombre": "Luis", "tipo_cierre": "dia", "totales_por_metodo": {"tarjeta": 7.25, "efectivo": 1},
             "tickets_por_metodo": {"tarjeta": 1, "efectivo": 1}, "total_devoluciones": -2, "num_devoluciones": 1})"));
-        QCOMPARE(qPgCaja(z.dump()), qPgCaja(esperado.dump()));
+        QCOMPARE(qs(z.dump()), qs(esperado.dump()));
         const Json caja = estadoPg().at("cajas").at(0);
         const Json resto = normalizar(Json::parse(R"({"abierta": false, "caja_session_id": ")" +
                                                   T1 + R"(",
             "abierta_en": "2025-06-10T06:00:00.000Z", "cerrada_en": "2025-06-10T14:30:00.000Z", "efectivo_inicial": 20,
             "total_ventas": 0, "num_tickets": 0, "totales_por_metodo": {}, "tickets_por_metodo": {},
             "total_devoluciones": 0, "num_devoluciones": 0,
-            "operador_uid": ")" + UAPgCaja + R"(", "operador_nombre": "Ana", "empresa_id": ")" +
-                                                  EAPgCaja + R"("})"));
-        QCOMPARE(qPgCaja(caja.dump()), qPgCaja(resto.dump()));
+            "operador_uid": ")" + kCuentaA + R"(", "operador_nombre": "Ana", "empresa_id": ")" +
+                                                  kEmpresaA + R"("})"));
+        QCOMPARE(qs(caja.dump()), qs(resto.dump()));
     }
 
     // Company B opens and closes its till while A's is open: each company's till is its
@@ -324,20 +308,20 @@ private Q_SLOTS:
         const std::string TB = "7b000000-0000-4000-8000-00000000000b";
         Json abrirA = abrir(T1, 10);
         abrirA[1]["p_abierta_en"] = "2025-06-10T08:00:00+02:00";
-        Json abrirB = abrir(TB, 20, EBPgCaja);
+        Json abrirB = abrir(TB, 20, kEmpresaB);
         abrirB[1]["p_abierta_en"] = "2025-06-10T07:15:00.250+01:00";
         const Json cerrarB = {"cerrar_caja",
-                              {{"p_empresa_id", EBPgCaja},
+                              {{"p_empresa_id", kEmpresaB},
                                {"p_caja_session_id", TB},
                                {"p_cierre_id", Z2},
                                {"p_cerrada_en", "2025-06-10T20:00:00-03:00"}}};
         const std::vector<std::pair<Json, std::string>> llamadas = {
-            {abrirA, UAPgCaja}, {abrirB, UBPgCaja}, {cerrarB, UBPgCaja}};
+            {abrirA, kCuentaA}, {abrirB, kCuentaB}, {cerrarB, kCuentaB}};
 
         auto b = embebido();
         for (const auto &[llamada, cuenta] : llamadas) {
             const auto r = rpc_->llamar(llamada.at(0).get<std::string>(), llamada.at(1),
-                                        Sesion::cuenta(qPgCaja(cuenta)));
+                                        Sesion::cuenta(qs(cuenta)));
             QVERIFY2(r.codigo.isEmpty(), qPrintable(r.codigo + " " + r.mensaje));
             try {
                 qxtest::esperar(b->rpc(llamada.at(0).get<std::string>(), llamada.at(1)));
@@ -346,10 +330,10 @@ private Q_SLOTS:
             }
         }
         const QStringList esperado = {
-            qPgCaja(EAPgCaja + " t " + T1 + " 2025-06-10T06:00:00.000Z -"),
-            qPgCaja(EBPgCaja + " f " + TB + " 2025-06-10T06:15:00.250Z 2025-06-10T23:00:00.000Z"),
-            qPgCaja("Z " + EBPgCaja + " " + TB +
-                    " turno 2025-06-10T06:15:00.250Z 2025-06-10T23:00:00.000Z"),
+            qs(kEmpresaA + " t " + T1 + " 2025-06-10T06:00:00.000Z -"),
+            qs(kEmpresaB + " f " + TB + " 2025-06-10T06:15:00.250Z 2025-06-10T23:00:00.000Z"),
+            qs("Z " + kEmpresaB + " " + TB +
+               " turno 2025-06-10T06:15:00.250Z 2025-06-10T23:00:00.000Z"),
         };
         const auto pg = servidor_.ejecutar(
             BDPgCaja,
@@ -372,11 +356,11 @@ private Q_SLOTS:
             "SELECT empresa_id || ' ' || CASE WHEN abierta THEN 't' ELSE 'f' END || ' ' || "
             "caja_session_id || ' ' ||"
             " abierta_en || ' ' || coalesce(cerrada_en, '-') FROM cajas ORDER BY empresa_id");
-        while (s.paso()) sqlite << qPgCaja(s.texto(0));
+        while (s.paso()) sqlite << qs(s.texto(0));
         auto z = b->baseDatos().preparar("SELECT 'Z ' || empresa_id || ' ' || caja_id || ' ' || "
                                          "tipo_cierre || ' ' || abierta_en || ' ' || cerrada_en"
                                          " FROM cierres");
-        while (z.paso()) sqlite << qPgCaja(z.texto(0));
+        while (z.paso()) sqlite << qs(z.texto(0));
         QCOMPARE(sqlite, esperado);
     }
 
@@ -388,37 +372,36 @@ private Q_SLOTS:
         const int cuenta = int(Sesion::Rol::Autenticado), anonimo = int(Sesion::Rol::Anonimo),
                   servicio = int(Sesion::Rol::Servicio);
         QTest::newRow("cuenta de A abre la caja de B")
-            << cuenta << qPgCaja(abrir(T2, 1, EBPgCaja).dump())
-            << "42501 Operación sobre otra empresa";
+            << cuenta << qs(abrir(T2, 1, kEmpresaB).dump()) << "42501 Operación sobre otra empresa";
         QTest::newRow("cuenta de A cierra la caja de B")
-            << cuenta << qPgCaja(cerrar(T2, Z2, EBPgCaja).dump())
+            << cuenta << qs(cerrar(T2, Z2, kEmpresaB).dump())
             << "42501 Operación sobre otra empresa";
-        QTest::newRow("anónimo abre") << anonimo << qPgCaja(abrir(T1, 1).dump())
+        QTest::newRow("anónimo abre") << anonimo << qs(abrir(T1, 1).dump())
                                       << "42501 permission denied for function abrir_caja";
-        QTest::newRow("anónimo cierra") << anonimo << qPgCaja(cerrar(T2, Z2, EBPgCaja).dump())
+        QTest::newRow("anónimo cierra") << anonimo << qs(cerrar(T2, Z2, kEmpresaB).dump())
                                         << "42501 permission denied for function cerrar_caja";
         QTest::newRow("servicio cierra la de B")
-            << servicio << qPgCaja(cerrar(T2, Z2, EBPgCaja).dump()) << "fila";
+            << servicio << qs(cerrar(T2, Z2, kEmpresaB).dump()) << "fila";
     }
     void empresaDelLlamante() {
         QFETCH(int, rol);
         QFETCH(QString, llamada);
         QFETCH(QString, esperado);
         // Company B's till is open on shift T2.
-        const Json apertura = abrir(T2, 9, EBPgCaja);
+        const Json apertura = abrir(T2, 9, kEmpresaB);
         const auto rb = rpc_->llamar("abrir_caja", apertura.at(1), Sesion::servicio());
         QVERIFY2(rb.codigo.isEmpty(), qPrintable(rb.mensaje));
 
         const Json l = Json::parse(llamada.toStdString());
         const Json antes = estadoPg();
         const auto r = rpc_->llamar(l.at(0).get<std::string>(), l.at(1),
-                                    Sesion{static_cast<Sesion::Rol>(rol), qPgCaja(UAPgCaja)});
+                                    Sesion{static_cast<Sesion::Rol>(rol), qs(kCuentaA)});
         if (esperado == QStringLiteral("fila")) {
             QVERIFY2(r.codigo.isEmpty(), qPrintable(r.mensaje));
             QVERIFY(estadoPg() != antes);
         } else {
             QCOMPARE(r.codigo + QLatin1Char(' ') + r.mensaje, esperado);
-            QCOMPARE(qPgCaja(estadoPg().dump()), qPgCaja(antes.dump()));
+            QCOMPARE(qs(estadoPg().dump()), qs(antes.dump()));
         }
     }
 
@@ -427,7 +410,7 @@ private Q_SLOTS:
     void cierresSimultaneos() {
         constexpr int sesiones = 8;
         QVERIFY(llamarPg(abrir(T1, 5)).is_object());
-        QCOMPARE(qPgCaja(llamarPg(vender(4, "efectivo")).dump()), QStringLiteral("\"ok\""));
+        QCOMPARE(qs(llamarPg(vender(4, "efectivo")).dump()), QStringLiteral("\"ok\""));
 
         QProcess puerta;
         servidor_.lanzar(puerta, BDPgCaja,
@@ -448,8 +431,7 @@ private Q_SLOTS:
                 rpc_->sentencia("cerrar_caja", c.at(1), QStringLiteral("cuerpo"), vars, codigo);
             QVERIFY(codigo.isEmpty());
             procesos.push_back(std::make_unique<QProcess>());
-            servidor_.lanzar(*procesos.back(), BDPgCaja, sql, Sesion::cuenta(qPgCaja(UAPgCaja)),
-                             vars);
+            servidor_.lanzar(*procesos.back(), BDPgCaja, sql, Sesion::cuenta(qs(kCuentaA)), vars);
         }
         QString esperando;
         for (int intento = 0; intento < 300 && esperando != QString::number(sesiones); ++intento) {

@@ -16,13 +16,8 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgCertificados = QStringLiteral("quexal");
-const std::string EAPgCertificados = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
-const std::string EBPgCertificados = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
-const std::string UAPgCertificados = "0a000000-0000-4000-8000-0000000000a1";  // account of A
-const std::string UBPgCertificados = "0b000000-0000-4000-8000-0000000000b1";  // account of B
 const std::string UXPgCertificados =
     "0c000000-0000-4000-8000-0000000000c1";  // account without employee row
-QString qPgCertificados(const std::string &s) { return QString::fromStdString(s); }
 
 std::string clavePem(const std::string &quien) {
     return "-----BEGIN PRIVATE KEY-----\nCLAVE-SECRETA-DE-" + quien +
@@ -45,9 +40,9 @@ class TestPgCertificados : public QObject {
                     const QString &bd = BDPgCertificados) {
         const auto r = servidor_.ejecutar(
             bd, QStringLiteral("SELECT public.guardar_verifactu_certs(:'e', :'c', :'k');"), sesion,
-            {{QStringLiteral("e"), qPgCertificados(empresa)},
-             {QStringLiteral("c"), qPgCertificados(certPem(quien))},
-             {QStringLiteral("k"), qPgCertificados(clavePem(quien))}});
+            {{QStringLiteral("e"), qs(empresa)},
+             {QStringLiteral("c"), qs(certPem(quien))},
+             {QStringLiteral("k"), qs(clavePem(quien))}});
         return r.ok ? QString() : r.codigo;
     }
 
@@ -59,23 +54,16 @@ class TestPgCertificados : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json base = {{"empresas",
-                            {{{"id", EAPgCertificados}, {"nombre", "Alfa"}},
-                             {{"id", EBPgCertificados}, {"nombre", "Beta"}}}},
-                           {"empleados",
-                            {{{"id", UAPgCertificados},
-                              {"empresa_id", EAPgCertificados},
-                              {"nombre", "Ana"},
-                              {"rol", "admin"}},
-                             {{"id", UBPgCertificados},
-                              {"empresa_id", EBPgCertificados},
-                              {"nombre", "Bea"},
-                              {"rol", "admin"}}}}};
+        const Json base = {
+            {"empresas",
+             {{{"id", kEmpresaA}, {"nombre", "Alfa"}}, {{"id", kEmpresaB}, {"nombre", "Beta"}}}},
+            {"empleados",
+             {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}, {"rol", "admin"}},
+              {{"id", kCuentaB}, {"empresa_id", kEmpresaB}, {"nombre", "Bea"}, {"rol", "admin"}}}}};
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgCertificados, false, esquema_, base));
         // A stores its own through the API; B's is loaded by the operator (service role).
-        QCOMPARE(guardar(EAPgCertificados, "A", Sesion::cuenta(qPgCertificados(UAPgCertificados))),
-                 QString());
-        QCOMPARE(guardar(EBPgCertificados, "B", Sesion::servicio()), QString());
+        QCOMPARE(guardar(kEmpresaA, "A", Sesion::cuenta(qs(kCuentaA))), QString());
+        QCOMPARE(guardar(kEmpresaB, "B", Sesion::servicio()), QString());
     }
     void cleanupTestCase() { servidor_.detener(); }
 
@@ -88,19 +76,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");  // the company whose pair comes back, or the error
         const int cuenta = int(Sesion::Rol::Autenticado), servicio = int(Sesion::Rol::Servicio),
                   anonimo = int(Sesion::Rol::Anonimo);
-        const QString deA = qPgCertificados(Json{{"p_empresa_id", EAPgCertificados}}.dump());
-        const QString deB = qPgCertificados(Json{{"p_empresa_id", EBPgCertificados}}.dump());
-        QTest::newRow("A lee lo suyo") << cuenta << qPgCertificados(UAPgCertificados) << deA << "A";
-        QTest::newRow("B lee lo suyo") << cuenta << qPgCertificados(UBPgCertificados) << deB << "B";
-        QTest::newRow("A sin nombrar empresa")
-            << cuenta << qPgCertificados(UAPgCertificados) << "{}"
-            << "A";
-        QTest::newRow("A nombra la de B")
-            << cuenta << qPgCertificados(UAPgCertificados) << deB << "error 42501";
-        QTest::newRow("B nombra la de A")
-            << cuenta << qPgCertificados(UBPgCertificados) << deA << "error 42501";
+        const QString deA = qs(Json{{"p_empresa_id", kEmpresaA}}.dump());
+        const QString deB = qs(Json{{"p_empresa_id", kEmpresaB}}.dump());
+        QTest::newRow("A lee lo suyo") << cuenta << qs(kCuentaA) << deA << "A";
+        QTest::newRow("B lee lo suyo") << cuenta << qs(kCuentaB) << deB << "B";
+        QTest::newRow("A sin nombrar empresa") << cuenta << qs(kCuentaA) << "{}"
+                                               << "A";
+        QTest::newRow("A nombra la de B") << cuenta << qs(kCuentaA) << deB << "error 42501";
+        QTest::newRow("B nombra la de A") << cuenta << qs(kCuentaB) << deA << "error 42501";
         QTest::newRow("cuenta sin empresa")
-            << cuenta << qPgCertificados(UXPgCertificados) << deA << "error 42501";
+            << cuenta << qs(UXPgCertificados) << deA << "error 42501";
         QTest::newRow("servicio") << servicio << "" << deA << "error 42501";
         QTest::newRow("anónimo") << anonimo << "" << deA << "error 42501";
     }
@@ -135,36 +120,31 @@ private Q_SLOTS:
                        "attisdropped;"),
                  QStringLiteral("0"));
         QCOMPARE(valor("SELECT octet_length(valor) FROM qx_privado.claves;"), QStringLiteral("32"));
-        for (const Sesion &s : {Sesion::cuenta(qPgCertificados(UAPgCertificados)),
-                                Sesion::servicio(), Sesion::anonimo()}) {
+        for (const Sesion &s :
+             {Sesion::cuenta(qs(kCuentaA)), Sesion::servicio(), Sesion::anonimo()}) {
             QCOMPARE(valor("SELECT count(*) FROM qx_privado.claves;", s),
                      QStringLiteral("error 42501"));
-            QCOMPARE(valor("SELECT qx_privado.frase_certificados('" +
-                               qPgCertificados(EAPgCertificados) + "');",
-                           s),
+            QCOMPARE(valor("SELECT qx_privado.frase_certificados('" + qs(kEmpresaA) + "');", s),
                      QStringLiteral("error 42501"));
         }
-        QCOMPARE(valor("SELECT count(*) FROM verifactu_certificados;",
-                       Sesion::cuenta(qPgCertificados(UAPgCertificados))),
-                 QStringLiteral("error 42501"));
+        QCOMPARE(
+            valor("SELECT count(*) FROM verifactu_certificados;", Sesion::cuenta(qs(kCuentaA))),
+            QStringLiteral("error 42501"));
 
-        QCOMPARE(guardar(EBPgCertificados, "A", Sesion::cuenta(qPgCertificados(UAPgCertificados))),
-                 QStringLiteral("42501"));
-        QCOMPARE(guardar(EAPgCertificados, "A", Sesion::anonimo()), QStringLiteral("42501"));
+        QCOMPARE(guardar(kEmpresaB, "A", Sesion::cuenta(qs(kCuentaA))), QStringLiteral("42501"));
+        QCOMPARE(guardar(kEmpresaA, "A", Sesion::anonimo()), QStringLiteral("42501"));
         // A's encrypted key moved into B's row does not decrypt for B.
         const QString mover = valor(
             "UPDATE verifactu_certificados SET key_pem_cifrada = (SELECT key_pem_cifrada FROM "
             "verifactu_certificados WHERE empresa_id = '" +
-            qPgCertificados(EAPgCertificados) + "') WHERE empresa_id = '" +
-            qPgCertificados(EBPgCertificados) + "';");
+            qs(kEmpresaA) + "') WHERE empresa_id = '" + qs(kEmpresaB) + "';");
         QVERIFY(!mover.startsWith("error"));
         LlamadasRpc rpc(servidor_, BDPgCertificados);
-        const auto b = rpc.llamar("get_verifactu_certs", Json::object(),
-                                  Sesion::cuenta(qPgCertificados(UBPgCertificados)));
+        const auto b =
+            rpc.llamar("get_verifactu_certs", Json::object(), Sesion::cuenta(qs(kCuentaB)));
         QVERIFY(!b.codigo.isEmpty());
         QVERIFY(!b.mensaje.contains("CLAVE-SECRETA"));
-        QCOMPARE(guardar(EBPgCertificados, "B", Sesion::cuenta(qPgCertificados(UBPgCertificados))),
-                 QString());
+        QCOMPARE(guardar(kEmpresaB, "B", Sesion::cuenta(qs(kCuentaB))), QString());
     }
 
     // A database made when the key column was clear: the migrations encrypt its keys and
@@ -184,9 +164,9 @@ private Q_SLOTS:
                 "INSERT INTO verifactu_certificados (empresa_id, cert_pem, key_pem) VALUES "
                 "(:'a', 'CERT', :'clave');\n"),
             Sesion::propietario(),
-            {{QStringLiteral("a"), qPgCertificados(EAPgCertificados)},
-             {QStringLiteral("ua"), qPgCertificados(UAPgCertificados)},
-             {QStringLiteral("clave"), qPgCertificados(clavePem("A"))}});
+            {{QStringLiteral("a"), qs(kEmpresaA)},
+             {QStringLiteral("ua"), qs(kCuentaA)},
+             {QStringLiteral("clave"), qs(clavePem("A"))}});
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const auto m = servidor_.ejecutarArchivo(
             bd, carpetaMigraciones() + QStringLiteral("/0010_certificados_cifrados.sql"));
@@ -197,8 +177,8 @@ private Q_SLOTS:
         QVERIFY(!fila.salida.contains("CLAVE-SECRETA"));
         QVERIFY(!fila.salida.contains("\"key_pem\""));
         LlamadasRpc rpc(servidor_, bd);
-        const auto leida = rpc.llamar("get_verifactu_certs", Json::object(),
-                                      Sesion::cuenta(qPgCertificados(UAPgCertificados)));
+        const auto leida =
+            rpc.llamar("get_verifactu_certs", Json::object(), Sesion::cuenta(qs(kCuentaA)));
         QVERIFY2(leida.codigo.isEmpty(), qPrintable(leida.mensaje));
         QCOMPARE(leida.valores.at(0).value("key_pem", ""), clavePem("A"));
     }

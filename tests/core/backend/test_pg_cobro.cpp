@@ -23,13 +23,9 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgCobro = QStringLiteral("quexal");
-const std::string EAPgCobro = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
-const std::string EBPgCobro = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
-const std::string UAPgCobro = "0a000000-0000-4000-8000-0000000000a1";  // A's administrator account
-const std::string UE = "0a000000-0000-4000-8000-0000000000a2";         // A's waiter account
-const std::string UE2 = "0a000000-0000-4000-8000-0000000000a3";        // another waiter of A
-const std::string UBPgCobro = "0b000000-0000-4000-8000-0000000000b1";  // B's administrator
-const std::string V1 = "11000000-0000-4000-8000-000000000001";         // the table's version
+const std::string UE = "0a000000-0000-4000-8000-0000000000a2";   // A's waiter account
+const std::string UE2 = "0a000000-0000-4000-8000-0000000000a3";  // another waiter of A
+const std::string V1 = "11000000-0000-4000-8000-000000000001";   // the table's version
 const std::string VX = "19000000-0000-4000-8000-000000000009";
 const std::string PR = "0e000000-0000-4000-8000-00000000000a";         // A's product, stock 10
 const std::string SA = "5a000000-0000-4000-8000-00000000000a";         // A's series "BAR", next 41
@@ -43,28 +39,26 @@ const std::string DVB = "dd000000-0000-4000-8000-0000000000b1";        // B's de
 const std::string T1PgCobro = "71000000-0000-4000-8000-000000000001";  // tickets charged
 const std::string T2PgCobro = "71000000-0000-4000-8000-000000000002";
 
-QString qPgCobro(const std::string &s) { return QString::fromStdString(s); }
-
 const Json &filasInicialesPgCobro() {
     static const Json filas = {
         {"empresas",
-         {{{"id", EAPgCobro}, {"nombre", "Alfa"}}, {{"id", EBPgCobro}, {"nombre", "Beta"}}}},
+         {{{"id", kEmpresaA}, {"nombre", "Alfa"}}, {{"id", kEmpresaB}, {"nombre", "Beta"}}}},
         {"empleados",
-         {{{"id", UAPgCobro}, {"empresa_id", EAPgCobro}, {"nombre", "Ana"}, {"rol", "admin"}},
-          {{"id", UE}, {"empresa_id", EAPgCobro}, {"nombre", "Eva"}, {"rol", "camarero"}},
-          {{"id", UE2}, {"empresa_id", EAPgCobro}, {"nombre", "Eli"}, {"rol", "camarero"}},
-          {{"id", UBPgCobro}, {"empresa_id", EBPgCobro}, {"nombre", "Bea"}, {"rol", "admin"}}}},
+         {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}, {"rol", "admin"}},
+          {{"id", UE}, {"empresa_id", kEmpresaA}, {"nombre", "Eva"}, {"rol", "camarero"}},
+          {{"id", UE2}, {"empresa_id", kEmpresaA}, {"nombre", "Eli"}, {"rol", "camarero"}},
+          {{"id", kCuentaB}, {"empresa_id", kEmpresaB}, {"nombre", "Bea"}, {"rol", "admin"}}}},
         {"series",
-         {{{"id", SA}, {"empresa_id", EAPgCobro}, {"prefijo", "BAR"}, {"siguiente_numero", 41}},
-          {{"id", SB}, {"empresa_id", EBPgCobro}, {"prefijo", "B"}, {"siguiente_numero", 1}}}},
+         {{{"id", SA}, {"empresa_id", kEmpresaA}, {"prefijo", "BAR"}, {"siguiente_numero", 41}},
+          {{"id", SB}, {"empresa_id", kEmpresaB}, {"prefijo", "B"}, {"siguiente_numero", 1}}}},
         {"tickets",
-         {{{"id", TA}, {"empresa_id", EAPgCobro}, {"numero", "X1"}},
-          {{"id", TB}, {"empresa_id", EBPgCobro}, {"numero", "X1"}}}},
+         {{{"id", TA}, {"empresa_id", kEmpresaA}, {"numero", "X1"}},
+          {{"id", TB}, {"empresa_id", kEmpresaB}, {"numero", "X1"}}}},
         {"documentos",
-         {{{"id", DA}, {"empresa_id", EAPgCobro}}, {{"id", DB}, {"empresa_id", EBPgCobro}}}},
+         {{{"id", DA}, {"empresa_id", kEmpresaA}}, {{"id", DB}, {"empresa_id", kEmpresaB}}}},
         {"dispositivos",
-         {{{"id", DVA}, {"empresa_id", EAPgCobro}, {"device_id", "a"}},
-          {{"id", DVB}, {"empresa_id", EBPgCobro}, {"device_id", "b"}}}},
+         {{{"id", DVA}, {"empresa_id", kEmpresaA}, {"device_id", "a"}},
+          {{"id", DVB}, {"empresa_id", kEmpresaB}, {"device_id", "b"}}}},
     };
     return filas;
 }
@@ -72,7 +66,7 @@ const Json &filasInicialesPgCobro() {
 // What each charge starts from: A's table 7 at V1, A's product with 10 in stock.
 Json filasCobro() {
     return {{"cocina_mesas",
-             {{{"empresa_id", EAPgCobro},
+             {{{"empresa_id", kEmpresaA},
                {"doc_id", "7_interior"},
                {"mesa_numero", 7},
                {"mesa_zona", "interior"},
@@ -80,7 +74,7 @@ Json filasCobro() {
                {"version", V1}}}},
             {"productos",
              {{{"id", PR},
-               {"empresa_id", EAPgCobro},
+               {"empresa_id", kEmpresaA},
                {"nombre", "Caña"},
                {"control_stock", true},
                {"stock_actual", 10.0}}}}};
@@ -88,7 +82,7 @@ Json filasCobro() {
 
 Json cobro(const std::string &id, std::optional<std::string> version,
            std::optional<std::string> serie = std::nullopt,
-           const std::string &empresa = EAPgCobro) {
+           const std::string &empresa = kEmpresaA) {
     Json ticket = {
         {"id", id},
         {"fecha_hora", "2025-06-02T10:00:00.000Z"},
@@ -165,29 +159,25 @@ const char *const kReglas =
 
 }  // namespace
 
-class TestPgCobro : public QObject {
+class TestPgCobro : public QObject, public PruebaConLlamadas {
     Q_OBJECT
-
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
 
     Variables vars() const {
         Variables v;
         for (const auto &[k, x] :
-             std::initializer_list<std::pair<const char *, std::string>>{{"a", EAPgCobro},
-                                                                         {"b", EBPgCobro},
-                                                                         {"ua", UAPgCobro},
+             std::initializer_list<std::pair<const char *, std::string>>{{"a", kEmpresaA},
+                                                                         {"b", kEmpresaB},
+                                                                         {"ua", kCuentaA},
                                                                          {"ue", UE},
                                                                          {"ue2", UE2},
-                                                                         {"ub", UBPgCobro},
+                                                                         {"ub", kCuentaB},
                                                                          {"ta", TA},
                                                                          {"tb", TB},
                                                                          {"da", DA},
                                                                          {"db", DB},
                                                                          {"dva", DVA},
                                                                          {"dvb", DVB}})
-            v.insert(QString::fromLatin1(k), qPgCobro(x));
+            v.insert(QString::fromLatin1(k), qs(x));
         return v;
     }
     void reponer() {
@@ -199,7 +189,7 @@ class TestPgCobro : public QObject {
                            " DELETE FROM contadores; DELETE FROM tickets WHERE id NOT IN "
                            "(:'ta', :'tb'); UPDATE series SET siguiente_numero = 41 WHERE id "
                            "= '%1';")
-                .arg(qPgCobro(SA)),
+                .arg(qs(SA)),
             Sesion::propietario(), vars());
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const Json filas = filasCobro();
@@ -216,8 +206,8 @@ class TestPgCobro : public QObject {
         for (const auto &[tabla, filas] : cobro.items()) b->insertar(tabla, filas, false);
         return b;
     }
-    Json llamarPg(const Json &p, const std::string &uid = UAPgCobro) {
-        const auto r = rpc_->llamar("cobrar_ticket", p, Sesion::cuenta(qPgCobro(uid)));
+    Json llamarPg(const Json &p, const std::string &uid = kCuentaA) {
+        const auto r = rpc_->llamar("cobrar_ticket", p, Sesion::cuenta(qs(uid)));
         if (!r.codigo.isEmpty())
             return "error " + r.codigo.toStdString() + ": " + r.mensaje.toStdString();
         return normalizarPgCobro(r.valores.at(0));
@@ -231,17 +221,16 @@ class TestPgCobro : public QObject {
     }
     QString restoPg() {
         return servidor_
-            .ejecutar(BDPgCobro, QString::fromLatin1(kResto).arg(qPgCobro(EAPgCobro), qPgCobro(TA),
-                                                                 qPgCobro(PR)))
+            .ejecutar(BDPgCobro, QString::fromLatin1(kResto).arg(qs(kEmpresaA), qs(TA), qs(PR)))
             .valor();
     }
     static QString restoSqlite(qx::SqliteBackend &b) {
         int tickets = 0;
-        for (const Json &t : b.seleccionar(Query("tickets").eq("empresa_id", EAPgCobro)))
+        for (const Json &t : b.seleccionar(Query("tickets").eq("empresa_id", kEmpresaA)))
             if (t.at("id") != Json(TA)) ++tickets;
-        const Json caja = b.seleccionar(Query("cajas").eq("empresa_id", EAPgCobro));
+        const Json caja = b.seleccionar(Query("cajas").eq("empresa_id", kEmpresaA));
         int cobrar = 0;
-        for (const Json &f : b.seleccionar(Query("operaciones_log").eq("empresa_id", EAPgCobro)))
+        for (const Json &f : b.seleccionar(Query("operaciones_log").eq("empresa_id", kEmpresaA)))
             if (f.at("operacion") == Json("cobrar")) ++cobrar;
         return QStringLiteral("%1 %2 %3 %4 %5")
             .arg(tickets)
@@ -251,7 +240,7 @@ class TestPgCobro : public QObject {
                      .at("stock_actual")
                      .get<double>())
             .arg(cobrar)
-            .arg(b.seleccionar(Query("cocina_mesas").eq("empresa_id", EAPgCobro)).size());
+            .arg(b.seleccionar(Query("cocina_mesas").eq("empresa_id", kEmpresaA)).size());
     }
 
     // A database made with schema.sql as it stood before the newer tables and columns
@@ -296,14 +285,9 @@ class TestPgCobro : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgCobro, false, esquema_, filasInicialesPgCobro()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgCobro);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgCobro, false, filasInicialesPgCobro()));
     }
-    void cleanupTestCase() {
-        rpc_.reset();
-        servidor_.detener();
-    }
+    void cleanupTestCase() { detener(); }
 
     // A run of charges by A's account on both engines: each answers the same, and the
     // same is left ("tickets, tickets in the till, stock, cobrar lines, open tables").
@@ -311,7 +295,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("llamadas");
         QTest::addColumn<QString>("esperado");
         QTest::addColumn<QString>("quedan");
-        auto lista = [](std::initializer_list<Json> l) { return qPgCobro(Json(l).dump()); };
+        auto lista = [](std::initializer_list<Json> l) { return qs(Json(l).dump()); };
         const Json t1 = {{"id", T1PgCobro},
                          {"numero", "T2025/0001"},
                          {"numero_correlativo", 1},
@@ -319,29 +303,29 @@ private Q_SLOTS:
                          {"estado_envio", nullptr}};
         QTest::newRow("cobrada una vez aunque se repita")
             << lista({cobro(T1PgCobro, V1), cobro(T1PgCobro, V1)})
-            << qPgCobro(Json::array({{{"ya_cobrada", false}, {"ticket", t1}},
-                                     {{"ya_cobrada", false}, {"ticket", t1}}})
-                            .dump())
+            << qs(Json::array({{{"ya_cobrada", false}, {"ticket", t1}},
+                               {{"ya_cobrada", false}, {"ticket", t1}}})
+                      .dump())
             << "1 1 7 1 0";
         QTest::newRow("otro equipo la cobró antes")
             << lista({cobro(T1PgCobro, V1), cobro(T2PgCobro, V1)})
-            << qPgCobro(Json::array({{{"ya_cobrada", false}, {"ticket", t1}},
-                                     {{"ya_cobrada", true}, {"ticket", nullptr}}})
-                            .dump())
+            << qs(Json::array({{{"ya_cobrada", false}, {"ticket", t1}},
+                               {{"ya_cobrada", true}, {"ticket", nullptr}}})
+                      .dump())
             << "1 1 7 1 0";
         QTest::newRow("mesa cambiada: nada escrito")
             << lista({cobro(T1PgCobro, VX)})
             << R"(["error P0001: La mesa ha cambiado en otro equipo"])"
             << "0 0 10 0 1";
         QTest::newRow("serie propia") << lista({cobro(T1PgCobro, V1, SA)})
-                                      << qPgCobro(Json::array({{{"ya_cobrada", false},
-                                                                {"ticket",
-                                                                 {{"id", T1PgCobro},
-                                                                  {"numero", "BAR2025/0041"},
-                                                                  {"numero_correlativo", 41},
-                                                                  {"total", 7.5},
-                                                                  {"estado_envio", nullptr}}}}})
-                                                      .dump())
+                                      << qs(Json::array({{{"ya_cobrada", false},
+                                                          {"ticket",
+                                                           {{"id", T1PgCobro},
+                                                            {"numero", "BAR2025/0041"},
+                                                            {"numero_correlativo", 41},
+                                                            {"total", 7.5},
+                                                            {"estado_envio", nullptr}}}}})
+                                                .dump())
                                       << "1 1 7 1 0";
         QTest::newRow("serie de otra empresa") << lista({cobro(T1PgCobro, V1, SB)})
                                                << R"(["error 42501: La serie es de otra empresa"])"
@@ -349,7 +333,7 @@ private Q_SLOTS:
         QTest::newRow("id de un ticket de otra empresa")
             << lista({cobro(TB, V1)}) << R"(["error 42501: El ticket es de otra empresa"])"
             << "0 0 10 0 1";
-        QTest::newRow("para otra empresa") << lista({cobro(T1PgCobro, V1, std::nullopt, EBPgCobro)})
+        QTest::newRow("para otra empresa") << lista({cobro(T1PgCobro, V1, std::nullopt, kEmpresaB)})
                                            << R"(["error 42501: Operación sobre otra empresa"])"
                                            << "0 0 10 0 1";
         // Amounts and quantities that are not numbers, or a negative quantity on a sale:
@@ -383,9 +367,9 @@ private Q_SLOTS:
             const Json pg = llamarPg(pasos[i]);
             // The embedded engine serves one company's device: it has no other company's
             // account to refuse.
-            const bool deOtra = pasos[i].at("p_empresa_id") != Json(EAPgCobro);
-            if (!deOtra) QCOMPARE(qPgCobro(llamarSqlite(*b, pasos[i]).dump()), qPgCobro(pg.dump()));
-            QCOMPARE(qPgCobro(pg.dump()), qPgCobro(esperados.at(i).dump()));
+            const bool deOtra = pasos[i].at("p_empresa_id") != Json(kEmpresaA);
+            if (!deOtra) QCOMPARE(qs(llamarSqlite(*b, pasos[i]).dump()), qs(pg.dump()));
+            QCOMPARE(qs(pg.dump()), qs(esperados.at(i).dump()));
         }
         QCOMPARE(restoPg(), quedan);
         QCOMPARE(restoSqlite(*b), quedan);
@@ -401,19 +385,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");
         QTest::addColumn<QString>("queda");
         auto caja = [](const Json &v) {
-            return qPgCobro(
-                Json{{"p_empresa_id", EAPgCobro}, {"p_total", v}, {"p_metodo", "efectivo"}}.dump());
+            return qs(
+                Json{{"p_empresa_id", kEmpresaA}, {"p_total", v}, {"p_metodo", "efectivo"}}.dump());
         };
         auto abrir = [](const Json &v) {
-            return qPgCobro(Json{
-                {"p_empresa_id", EAPgCobro},
+            return qs(Json{
+                {"p_empresa_id", kEmpresaA},
                 {"p_caja_session_id", T2PgCobro},
                 {"p_efectivo_inicial",
                  v}}.dump());
         };
         auto stock = [](const char *parametro, const Json &v) {
-            return qPgCobro(
-                Json{{"p_empresa_id", EAPgCobro}, {"p_producto_id", PR}, {parametro, v}}.dump());
+            return qs(
+                Json{{"p_empresa_id", kEmpresaA}, {"p_producto_id", PR}, {parametro, v}}.dump());
         };
         const QString nada = QStringLiteral("0 0 10 0");
         const QString cajaMal = QStringLiteral("error 22023: Importe no válido para la caja");
@@ -473,7 +457,7 @@ private Q_SLOTS:
         reponer();
         const std::string nombre = procedimiento.toStdString();
         const Json p = Json::parse(parametros.toStdString());
-        const auto r = rpc_->llamar(nombre, p, Sesion::cuenta(qPgCobro(UAPgCobro)));
+        const auto r = rpc_->llamar(nombre, p, Sesion::cuenta(qs(kCuentaA)));
         const QString pg =
             r.codigo.isEmpty() ? QStringLiteral("ok") : "error " + r.codigo + ": " + r.mensaje;
         auto b = embebido();
@@ -495,9 +479,9 @@ private Q_SLOTS:
                         " WHERE empresa_id = '%1') || ' ' || (SELECT stock_actual FROM"
                         " productos WHERE id = '%2') || ' ' || (SELECT count(*) FROM"
                         " stock_movimientos WHERE empresa_id = '%1');")
-                        .arg(qPgCobro(EAPgCobro), qPgCobro(PR)))
+                        .arg(qs(kEmpresaA), qs(PR)))
                 .valor();
-        const Json cajas = b->seleccionar(Query("cajas").eq("empresa_id", EAPgCobro));
+        const Json cajas = b->seleccionar(Query("cajas").eq("empresa_id", kEmpresaA));
         const int contadas = cajas.empty() ? 0
                                            : cajas.at(0).value("num_tickets", 0) +
                                                  cajas.at(0).value("num_devoluciones", 0);
@@ -509,7 +493,7 @@ private Q_SLOTS:
                          .at(0)
                          .at("stock_actual")
                          .get<double>())
-                .arg(b->seleccionar(Query("stock_movimientos").eq("empresa_id", EAPgCobro)).size());
+                .arg(b->seleccionar(Query("stock_movimientos").eq("empresa_id", kEmpresaA)).size());
         QCOMPARE(estadoPg, queda);
         QCOMPARE(estadoSqlite, queda);
     }
@@ -586,7 +570,7 @@ private Q_SLOTS:
         QFETCH(QString, codigo);
         const auto r = servidor_.ejecutar(
             BDPgCobro, QStringLiteral("BEGIN;\n") + sql + QStringLiteral(";\nROLLBACK;\n"),
-            Sesion::cuenta(qPgCobro(UAPgCobro)), vars());
+            Sesion::cuenta(qs(kCuentaA)), vars());
         QCOMPARE(r.codigo, codigo);
     }
 
@@ -599,48 +583,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("codigo");
         const QString negado = QStringLiteral("42501");
         QTest::newRow("reservar un número a mano")
-            << qPgCobro(UAPgCobro)
+            << qs(kCuentaA)
             << "INSERT INTO numeros_reservados (empresa_id, contador, clave, numero) VALUES "
                "(:'a', 'tickets', gen_random_uuid(), 1)"
             << negado;
         QTest::newRow("cambiar una reserva")
-            << qPgCobro(UAPgCobro) << "UPDATE numeros_reservados SET numero = 2" << negado;
+            << qs(kCuentaA) << "UPDATE numeros_reservados SET numero = 2" << negado;
         QTest::newRow("borrar una entrada de caja")
-            << qPgCobro(UAPgCobro) << "DELETE FROM caja_tickets" << negado;
+            << qs(kCuentaA) << "DELETE FROM caja_tickets" << negado;
         QTest::newRow("apuntar un ticket en caja a mano")
-            << qPgCobro(UAPgCobro)
+            << qs(kCuentaA)
             << "INSERT INTO caja_tickets (empresa_id, ticket_id, total, metodo) VALUES (:'a', "
                ":'ta', 1, 'efectivo')"
             << negado;
         QTest::newRow("leer las reservas propias")
-            << qPgCobro(UAPgCobro) << "SELECT count(*) FROM numeros_reservados"
+            << qs(kCuentaA) << "SELECT count(*) FROM numeros_reservados"
             << "";
         QTest::newRow("un camarero se hace administrador")
-            << qPgCobro(UE) << "UPDATE empleados SET rol = 'admin' WHERE id = :'ue'" << negado;
+            << qs(UE) << "UPDATE empleados SET rol = 'admin' WHERE id = :'ue'" << negado;
         QTest::newRow("un camarero cambia el rol de otro")
-            << qPgCobro(UE) << "UPDATE empleados SET rol = 'encargado' WHERE id = :'ue2'" << negado;
+            << qs(UE) << "UPDATE empleados SET rol = 'encargado' WHERE id = :'ue2'" << negado;
         QTest::newRow("un camarero da de alta un administrador")
-            << qPgCobro(UE)
+            << qs(UE)
             << "INSERT INTO empleados (id, empresa_id, nombre, rol) VALUES (gen_random_uuid(), "
                ":'a', 'Nuevo', 'admin')"
             << negado;
         QTest::newRow("un camarero da de alta un camarero")
-            << qPgCobro(UE)
+            << qs(UE)
             << "INSERT INTO empleados (id, empresa_id, nombre, rol) VALUES (gen_random_uuid(), "
                ":'a', 'Nuevo', 'camarero')"
             << negado;
         QTest::newRow("un camarero cambia su nombre")
-            << qPgCobro(UE) << "UPDATE empleados SET nombre = 'Eva María' WHERE id = :'ue'"
-            << negado;
+            << qs(UE) << "UPDATE empleados SET nombre = 'Eva María' WHERE id = :'ue'" << negado;
         QTest::newRow("un camarero ficha")
-            << qPgCobro(UE) << "UPDATE empleados SET fichado = true WHERE id = :'ue'"
+            << qs(UE) << "UPDATE empleados SET fichado = true WHERE id = :'ue'"
             << "";
         QTest::newRow("el administrador cambia un rol")
-            << qPgCobro(UAPgCobro) << "UPDATE empleados SET rol = 'encargado' WHERE id = :'ue2'"
+            << qs(kCuentaA) << "UPDATE empleados SET rol = 'encargado' WHERE id = :'ue2'"
             << "";
         QTest::newRow("el administrador cambia su propio rol")
-            << qPgCobro(UAPgCobro) << "UPDATE empleados SET rol = 'camarero' WHERE id = :'ua'"
-            << negado;
+            << qs(kCuentaA) << "UPDATE empleados SET rol = 'camarero' WHERE id = :'ua'" << negado;
     }
     void reservasYRoles() {
         QFETCH(QString, cuenta);

@@ -19,25 +19,19 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgCocina = QStringLiteral("quexal");
-const std::string EAPgCocina = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
-const std::string EBPgCocina = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
-const std::string UAPgCocina = "0a000000-0000-4000-8000-0000000000a1";  // account of A
-const std::string UBPgCocina = "0b000000-0000-4000-8000-0000000000b1";  // account of B
 const std::string V1PgCocina = "11000000-0000-4000-8000-000000000001";  // versions
 const std::string V2 = "12000000-0000-4000-8000-000000000002";
 const std::string VXPgCocina = "19000000-0000-4000-8000-000000000009";
 const std::string PA = "0d000000-0000-4000-8000-00000000000a";  // A's order
 const std::string PB = "0d000000-0000-4000-8000-00000000000b";  // B's order
 
-QString qPgCocina(const std::string &s) { return QString::fromStdString(s); }
-
 const Json &filasInicialesPgCocina() {
     static const Json filas = {
         {"empresas",
-         {{{"id", EAPgCocina}, {"nombre", "Alfa"}}, {{"id", EBPgCocina}, {"nombre", "Beta"}}}},
+         {{{"id", kEmpresaA}, {"nombre", "Alfa"}}, {{"id", kEmpresaB}, {"nombre", "Beta"}}}},
         {"empleados",
-         {{{"id", UAPgCocina}, {"empresa_id", EAPgCocina}, {"nombre", "Ana"}},
-          {{"id", UBPgCocina}, {"empresa_id", EBPgCocina}, {"nombre", "Bea"}}}},
+         {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}},
+          {{"id", kCuentaB}, {"empresa_id", kEmpresaB}, {"nombre", "Bea"}}}},
     };
     return filas;
 }
@@ -65,23 +59,23 @@ Json filasCocina() {
                     {"impreso", true},
                     {"version", V2}};
     };
-    return {{"cocina_mesas", {mesa(EAPgCocina), mesa(EBPgCocina)}},
-            {"cocina_pedidos", {pedido(EAPgCocina, PA), pedido(EBPgCocina, PB)}}};
+    return {{"cocina_mesas", {mesa(kEmpresaA), mesa(kEmpresaB)}},
+            {"cocina_pedidos", {pedido(kEmpresaA, PA), pedido(kEmpresaB, PB)}}};
 }
 
 Json mesa(const std::optional<std::string> &version, const std::string &doc = "7_interior") {
-    Json p = {{"p_empresa_id", EAPgCocina}, {"p_doc_id", doc}};
+    Json p = {{"p_empresa_id", kEmpresaA}, {"p_doc_id", doc}};
     if (version) p["p_version"] = *version;
     return {"cobrar_mesa", p};
 }
 Json pedido(const std::optional<std::string> &version, const std::string &id = PA) {
-    Json p = {{"p_empresa_id", EAPgCocina}, {"p_pedido_id", id}};
+    Json p = {{"p_empresa_id", kEmpresaA}, {"p_pedido_id", id}};
     if (version) p["p_version"] = *version;
     return {"cobrar_pedido", p};
 }
 Json caja(double total, const std::string &metodo) {
     return {"incrementar_caja",
-            {{"p_empresa_id", EAPgCocina}, {"p_total", total}, {"p_metodo", metodo}}};
+            {{"p_empresa_id", kEmpresaA}, {"p_total", total}, {"p_metodo", metodo}}};
 }
 // The same for one ticket, which the till adds once.
 Json cajaTicket(double total, const std::string &metodo, const Json &ticket) {
@@ -107,12 +101,8 @@ Json normalizarPgCocina(const Json &v) {
 
 }  // namespace
 
-class TestPgCocina : public QObject {
+class TestPgCocina : public QObject, public PruebaConLlamadas {
     Q_OBJECT
-
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
 
     void reponer() {
         auto r = servidor_.ejecutar(
@@ -135,9 +125,9 @@ class TestPgCocina : public QObject {
         for (const auto &[tabla, filas] : cocina.items()) b->insertar(tabla, filas, false);
         return b;
     }
-    Json llamarPg(const Json &llamada, const std::string &uid = UAPgCocina) {
-        const auto r = rpc_->llamar(llamada.at(0).get<std::string>(), llamada.at(1),
-                                    Sesion::cuenta(qPgCocina(uid)));
+    Json llamarPg(const Json &llamada, const std::string &uid = kCuentaA) {
+        const auto r =
+            rpc_->llamar(llamada.at(0).get<std::string>(), llamada.at(1), Sesion::cuenta(qs(uid)));
         if (!r.codigo.isEmpty())
             return "error " + r.codigo.toStdString() + ": " + r.mensaje.toStdString();
         return normalizarPgCocina(r.valores.at(0));
@@ -158,25 +148,20 @@ class TestPgCocina : public QObject {
                 QStringLiteral(
                     "SELECT (SELECT count(*) FROM cocina_mesas WHERE empresa_id = '%1') || ' ' ||"
                     " (SELECT count(*) FROM cocina_pedidos WHERE empresa_id = '%1');")
-                    .arg(qPgCocina(EAPgCocina)))
+                    .arg(qs(kEmpresaA)))
             .valor();
     }
     static QString restoSqlite(qx::SqliteBackend &b) {
         return QStringLiteral("%1 %2")
-            .arg(b.seleccionar(Query("cocina_mesas").eq("empresa_id", EAPgCocina)).size())
-            .arg(b.seleccionar(Query("cocina_pedidos").eq("empresa_id", EAPgCocina)).size());
+            .arg(b.seleccionar(Query("cocina_mesas").eq("empresa_id", kEmpresaA)).size())
+            .arg(b.seleccionar(Query("cocina_pedidos").eq("empresa_id", kEmpresaA)).size());
     }
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgCocina, false, esquema_, filasInicialesPgCocina()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgCocina);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgCocina, false, filasInicialesPgCocina()));
     }
-    void cleanupTestCase() {
-        rpc_.reset();
-        servidor_.detener();
-    }
+    void cleanupTestCase() { detener(); }
     void init() { reponer(); }
 
     // A run of calls by A's account on both engines: each answers the same (given in
@@ -185,7 +170,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("llamadas");
         QTest::addColumn<QString>("esperado");
         QTest::addColumn<QString>("quedan");
-        auto lista = [](std::initializer_list<Json> l) { return qPgCocina(Json(l).dump()); };
+        auto lista = [](std::initializer_list<Json> l) { return qs(Json(l).dump()); };
         QTest::newRow("cobrar la mesa cargada dos veces")
             << lista({mesa(V1PgCocina), mesa(V1PgCocina)}) << "[true, false]"
             << "0 1";
@@ -233,25 +218,24 @@ private Q_SLOTS:
             << "1 1";
         QTest::newRow("ticket que no es uuid")
             << lista({cajaTicket(3, "efectivo", "T1")})
-            << qPgCocina(
-                   Json::array({"error 22P02: invalid input syntax for type uuid: \"T1\""}).dump())
+            << qs(Json::array({"error 22P02: invalid input syntax for type uuid: \"T1\""}).dump())
             << "1 1";
         QTest::newRow("falta la mesa")
-            << lista({Json{"cobrar_mesa", {{"p_empresa_id", EAPgCocina}}}})
+            << lista({Json{"cobrar_mesa", {{"p_empresa_id", kEmpresaA}}}})
             << R"(["error 23502: Falta el parámetro p_doc_id"])"
             << "1 1";
         QTest::newRow("falta la empresa") << lista({Json{"cobrar_pedido", {{"p_pedido_id", PA}}}})
                                           << R"(["error 23502: Falta el parámetro p_empresa_id"])"
                                           << "1 1";
         QTest::newRow("falta el método")
-            << lista({Json{"incrementar_caja", {{"p_empresa_id", EAPgCocina}, {"p_total", 3}}}})
+            << lista({Json{"incrementar_caja", {{"p_empresa_id", kEmpresaA}, {"p_total", 3}}}})
             << R"(["error 23502: Falta el parámetro p_metodo"])"
             << "1 1";
         QTest::newRow("versión que no es uuid")
             << lista({mesa(std::string("7'; DELETE FROM cocina_mesas; --"))})
-            << qPgCocina(Json{"error 22P02: invalid input syntax for type uuid: \"7'; DELETE FROM "
-                              "cocina_mesas; --\""}
-                             .dump())
+            << qs(Json{"error 22P02: invalid input syntax for type uuid: \"7'; DELETE FROM "
+                       "cocina_mesas; --\""}
+                      .dump())
             << "1 1";
     }
     void ambosMotoresResponden() {
@@ -263,8 +247,8 @@ private Q_SLOTS:
         auto b = embebido();
         for (size_t i = 0; i < pasos.size(); ++i) {
             const Json pg = llamarPg(pasos[i]);
-            QCOMPARE(qPgCocina(llamarSqlite(*b, pasos[i]).dump()), qPgCocina(pg.dump()));
-            QCOMPARE(qPgCocina(pg.dump()), qPgCocina(normalizarPgCocina(esperados.at(i)).dump()));
+            QCOMPARE(qs(llamarSqlite(*b, pasos[i]).dump()), qs(pg.dump()));
+            QCOMPARE(qs(pg.dump()), qs(normalizarPgCocina(esperados.at(i)).dump()));
         }
         QCOMPARE(restoPg(), quedan);
         QCOMPARE(restoSqlite(*b), quedan);
@@ -284,33 +268,33 @@ private Q_SLOTS:
                 .valor();
         const std::string otra = "error 42501: Operación sobre otra empresa";
         Json m = mesa(V1PgCocina);
-        m[1]["p_empresa_id"] = EBPgCocina;
-        QCOMPARE(qPgCocina(llamarPg(m).dump()), qPgCocina(Json(otra).dump()));
+        m[1]["p_empresa_id"] = kEmpresaB;
+        QCOMPARE(qs(llamarPg(m).dump()), qs(Json(otra).dump()));
         Json p = pedido(V2, PB);
-        p[1]["p_empresa_id"] = EBPgCocina;
-        QCOMPARE(qPgCocina(llamarPg(p).dump()), qPgCocina(Json(otra).dump()));
+        p[1]["p_empresa_id"] = kEmpresaB;
+        QCOMPARE(qs(llamarPg(p).dump()), qs(Json(otra).dump()));
         Json c = caja(5, "efectivo");
-        c[1]["p_empresa_id"] = EBPgCocina;
-        QCOMPARE(qPgCocina(llamarPg(c).dump()), qPgCocina(Json(otra).dump()));
+        c[1]["p_empresa_id"] = kEmpresaB;
+        QCOMPARE(qs(llamarPg(c).dump()), qs(Json(otra).dump()));
         c = cajaTicket(5, "efectivo", T1PgCocina);
-        c[1]["p_empresa_id"] = EBPgCocina;
-        QCOMPARE(qPgCocina(llamarPg(c).dump()), qPgCocina(Json(otra).dump()));
+        c[1]["p_empresa_id"] = kEmpresaB;
+        QCOMPARE(qs(llamarPg(c).dump()), qs(Json(otra).dump()));
         QCOMPARE(
             servidor_.ejecutar(BDPgCocina, QStringLiteral("SELECT count(*) FROM caja_tickets;"))
                 .valor(),
             QStringLiteral("0"));
         // Through A's own company id, B's order id is simply not there.
-        QCOMPARE(qPgCocina(llamarPg(pedido(V2, PB)).dump()), QStringLiteral("false"));
+        QCOMPARE(qs(llamarPg(pedido(V2, PB)).dump()), QStringLiteral("false"));
 
-        const QString b = qPgCocina(EBPgCocina);
+        const QString b = qs(kEmpresaB);
         Guion g;
         const int leer = g.paso(
-            Sesion::cuenta(qPgCocina(UAPgCocina)),
+            Sesion::cuenta(qs(kCuentaA)),
             QStringLiteral("SELECT (SELECT count(*) FROM cocina_mesas WHERE empresa_id = '%1') + "
                            "(SELECT count(*) FROM cocina_pedidos WHERE empresa_id = '%1');")
                 .arg(b));
         const int cambiar = g.paso(
-            Sesion::cuenta(qPgCocina(UAPgCocina)),
+            Sesion::cuenta(qs(kCuentaA)),
             QStringLiteral(
                 "WITH m AS (UPDATE cocina_mesas SET lineas = '[]', total = 0 WHERE empresa_id = "
                 "'%1' RETURNING 1),"
@@ -318,12 +302,12 @@ private Q_SLOTS:
                 " SELECT (SELECT count(*) FROM m) + (SELECT count(*) FROM p);")
                 .arg(b));
         const int borrar =
-            g.paso(Sesion::cuenta(qPgCocina(UAPgCocina)),
+            g.paso(Sesion::cuenta(qs(kCuentaA)),
                    QStringLiteral("WITH m AS (DELETE FROM cocina_mesas WHERE empresa_id = '%1' "
                                   "RETURNING 1) SELECT count(*) FROM m;")
                        .arg(b));
         const int meter =
-            g.paso(Sesion::cuenta(qPgCocina(UAPgCocina)),
+            g.paso(Sesion::cuenta(qs(kCuentaA)),
                    QStringLiteral(
                        "INSERT INTO cocina_mesas (empresa_id, doc_id) VALUES ('%1', '9_interior');")
                        .arg(b));
@@ -351,7 +335,7 @@ private Q_SLOTS:
         constexpr int mesas = 200;
         Json filas = Json::array();
         for (int i = 1; i <= mesas; ++i)
-            filas.push_back({{"empresa_id", EAPgCocina},
+            filas.push_back({{"empresa_id", kEmpresaA},
                              {"doc_id", std::to_string(i) + "_terraza"},
                              {"mesa_numero", i},
                              {"mesa_zona", "terraza"},
@@ -365,11 +349,11 @@ private Q_SLOTS:
             QStringLiteral(
                 "INSERT INTO empleados (id, empresa_id, nombre) VALUES ('%1', '%2', 'Otro')"
                 " ON CONFLICT DO NOTHING;")
-                .arg(qPgCocina(UA2), qPgCocina(EAPgCocina)));
+                .arg(qs(UA2), qs(kEmpresaA)));
         QVERIFY2(r.ok, qPrintable(r.describir()));
 
         std::vector<std::unique_ptr<QProcess>> equipos;
-        for (const std::string &uid : {UAPgCocina, UA2}) {
+        for (const std::string &uid : {kCuentaA, UA2}) {
             Variables vars;
             QString sql, codigo;
             for (int i = 1; i <= mesas; ++i)
@@ -378,8 +362,7 @@ private Q_SLOTS:
                                        QStringLiteral("c%1").arg(i), vars, codigo);
             QVERIFY(codigo.isEmpty());
             equipos.push_back(std::make_unique<QProcess>());
-            servidor_.lanzar(*equipos.back(), BDPgCocina, sql, Sesion::cuenta(qPgCocina(uid)),
-                             vars);
+            servidor_.lanzar(*equipos.back(), BDPgCocina, sql, Sesion::cuenta(qs(uid)), vars);
         }
         std::vector<QStringList> respuestas;
         for (auto &p : equipos) {

@@ -21,46 +21,40 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgFichajes = QStringLiteral("quexal");
-const std::string EAPgFichajes = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string EBPgFichajes = "bbbbbbbb-0000-4000-8000-00000000000b";
-const std::string UAPgFichajes = "0a000000-0000-4000-8000-0000000000a1";  // account of A
-const std::string UBPgFichajes = "0b000000-0000-4000-8000-0000000000b1";  // account of B
-const std::string W1 = "0a000000-0000-4000-8000-0000000000a2";            // clocked in since 07:00
-const std::string W2 = "0a000000-0000-4000-8000-0000000000a3";            // out
-const std::string W3 = "0a000000-0000-4000-8000-0000000000a4";            // clocked in, no start
+const std::string W1 = "0a000000-0000-4000-8000-0000000000a2";  // clocked in since 07:00
+const std::string W2 = "0a000000-0000-4000-8000-0000000000a3";  // out
+const std::string W3 = "0a000000-0000-4000-8000-0000000000a4";  // clocked in, no start
 const std::string F1 = "f1000000-0000-4000-8000-000000000001";
 const std::string F2 = "f2000000-0000-4000-8000-000000000002";
 const std::string F3 = "f3000000-0000-4000-8000-000000000003";
 
-QString qPgFichajes(const std::string &s) { return QString::fromStdString(s); }
-
 const Json &filasInicialesPgFichajes() {
     static const Json filas = {
         {"empresas",
-         {{{"id", EAPgFichajes}, {"nombre", "Alfa"}}, {{"id", EBPgFichajes}, {"nombre", "Beta"}}}},
+         {{{"id", kEmpresaA}, {"nombre", "Alfa"}}, {{"id", kEmpresaB}, {"nombre", "Beta"}}}},
         {"empleados",
-         {{{"id", UAPgFichajes},
-           {"empresa_id", EAPgFichajes},
+         {{{"id", kCuentaA},
+           {"empresa_id", kEmpresaA},
            {"nombre", "Ana"},
            {"fichado", false},
            {"fichado_desde", nullptr}},
-          {{"id", UBPgFichajes},
-           {"empresa_id", EBPgFichajes},
+          {{"id", kCuentaB},
+           {"empresa_id", kEmpresaB},
            {"nombre", "Berta"},
            {"fichado", true},
            {"fichado_desde", "2025-06-10T06:00:00Z"}},
           {{"id", W1},
-           {"empresa_id", EAPgFichajes},
+           {"empresa_id", kEmpresaA},
            {"nombre", "Luis"},
            {"fichado", true},
            {"fichado_desde", "2025-06-10T07:00:00Z"}},
           {{"id", W2},
-           {"empresa_id", EAPgFichajes},
+           {"empresa_id", kEmpresaA},
            {"nombre", "Eva"},
            {"fichado", false},
            {"fichado_desde", nullptr}},
           {{"id", W3},
-           {"empresa_id", EAPgFichajes},
+           {"empresa_id", kEmpresaA},
            {"nombre", "Íñigo"},
            {"fichado", true},
            {"fichado_desde", nullptr}}}},
@@ -69,7 +63,7 @@ const Json &filasInicialesPgFichajes() {
 }
 
 Json salida(const std::string &empleado, const std::string &fichaje, const char *hora,
-            const std::string &empresa = EAPgFichajes) {
+            const std::string &empresa = kEmpresaA) {
     return {{"p_empresa_id", empresa},
             {"p_empleado_id", empleado},
             {"p_fichaje_id", fichaje},
@@ -102,12 +96,8 @@ Json normalizarPgFichajes(const Json &v) {
 
 }  // namespace
 
-class TestPgFichajes : public QObject {
+class TestPgFichajes : public QObject, public PruebaConLlamadas {
     Q_OBJECT
-
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
 
     Json estadoPg() {
         return normalizarPgFichajes(consultarJson(
@@ -124,9 +114,8 @@ class TestPgFichajes : public QObject {
               b.seleccionar(Query("empleados", "id, fichado, fichado_desde").orderBy("id"))},
              {"fichajes", b.seleccionar(Query("fichajes").orderBy("id"))}});
     }
-    Json llamarPg(const Json &p, const std::string &cuenta = UAPgFichajes) {
-        const auto r =
-            rpc_->llamar("registrar_salida_fichaje", p, Sesion::cuenta(qPgFichajes(cuenta)));
+    Json llamarPg(const Json &p, const std::string &cuenta = kCuentaA) {
+        const auto r = rpc_->llamar("registrar_salida_fichaje", p, Sesion::cuenta(qs(cuenta)));
         if (!r.codigo.isEmpty()) return "error " + r.codigo.toStdString();
         return normalizarPgFichajes(r.valores.at(0));
     }
@@ -140,14 +129,9 @@ class TestPgFichajes : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgFichajes, false, esquema_, filasInicialesPgFichajes()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgFichajes);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgFichajes, false, filasInicialesPgFichajes()));
     }
-    void cleanupTestCase() {
-        rpc_.reset();
-        servidor_.detener();
-    }
+    void cleanupTestCase() { detener(); }
 
     void ambosMotoresResponden() {
         qx::SqliteBackend b(qxtest::opcionesEnMemoria());
@@ -155,11 +139,11 @@ private Q_SLOTS:
             b.insertar(tabla, filas, false);
         const std::vector<std::pair<Json, QString>> llamadas{
             {salida(W1, F1, "2025-06-10T15:00:00Z"), "fila"},
-            {salida(W1, F1, "2025-06-10T15:05:00Z"), "fila"},             // retry: the same row
-            {salida(W1, F2, "2025-06-10T16:00:00Z"), "nulo"},             // no longer clocked in
-            {salida(W2, F2, "2025-06-10T16:00:00Z"), "nulo"},             // never clocked in
-            {salida(W3, F3, "2025-06-10T16:00:00Z"), "fila"},             // no start time
-            {salida(UBPgFichajes, F2, "2025-06-10T16:00:00Z"), "error"},  // B's employee through A
+            {salida(W1, F1, "2025-06-10T15:05:00Z"), "fila"},         // retry: the same row
+            {salida(W1, F2, "2025-06-10T16:00:00Z"), "nulo"},         // no longer clocked in
+            {salida(W2, F2, "2025-06-10T16:00:00Z"), "nulo"},         // never clocked in
+            {salida(W3, F3, "2025-06-10T16:00:00Z"), "fila"},         // no start time
+            {salida(kCuentaB, F2, "2025-06-10T16:00:00Z"), "error"},  // B's employee through A
         };
         for (const auto &[p, esperado] : llamadas) {
             const Json pg = llamarPg(p), sq = llamarSqlite(b, p);
@@ -197,7 +181,7 @@ private Q_SLOTS:
         QFETCH(QString, utc);
         const std::string empleado = qx::nuevoUuid(), fichaje = qx::nuevoUuid();
         const Json fila = Json::array({{{"id", empleado},
-                                        {"empresa_id", EAPgFichajes},
+                                        {"empresa_id", kEmpresaA},
                                         {"nombre", "Rocío"},
                                         {"fichado", true},
                                         {"fichado_desde", "2025-06-10T07:00:00.000Z"}}});
@@ -216,7 +200,7 @@ private Q_SLOTS:
             BDPgFichajes,
             QStringLiteral("SELECT to_char(salida AT TIME ZONE 'UTC', "
                            "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM fichajes WHERE id = :'f';"),
-            Sesion::propietario(), Variables{{QStringLiteral("f"), qPgFichajes(fichaje)}});
+            Sesion::propietario(), Variables{{QStringLiteral("f"), qs(fichaje)}});
         QVERIFY2(pg.ok, qPrintable(pg.describir()));
         QCOMPARE(pg.lineas(), QStringList{utc});
         auto guardada = b.baseDatos().preparar("SELECT salida FROM fichajes WHERE id = ?");
@@ -237,8 +221,8 @@ private Q_SLOTS:
     // stays clocked in.
     void otraEmpresaRechazada() {
         const Json r = llamarPg(
-            salida(UAPgFichajes, "f9000000-0000-4000-8000-000000000009", "2025-06-10T16:00:00Z"),
-            UBPgFichajes);
+            salida(kCuentaA, "f9000000-0000-4000-8000-000000000009", "2025-06-10T16:00:00Z"),
+            kCuentaB);
         QVERIFY2(r == Json("error 42501"), r.dump().c_str());
     }
 };

@@ -16,16 +16,11 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgListasTaller = QStringLiteral("quexal");
-const std::string EAPgListasTaller = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string EBPgListasTaller = "bbbbbbbb-0000-4000-8000-00000000000b";
-const std::string UAPgListasTaller = "0a000000-0000-4000-8000-0000000000a1";
 const std::string RPPgListasTaller = "9a000000-0000-4000-8000-000000000001";
-QString qPgListasTaller(const std::string &s) { return QString::fromStdString(s); }
 // The address of a photo of company A's folder.
 QString fotoPgListasTaller(const char *nombre) {
     return QStringLiteral("https://p.supabase.co/storage/v1/object/public/reparaciones/") +
-           qPgListasTaller(EAPgListasTaller) + QStringLiteral("/r/") + QLatin1String(nombre) +
-           QStringLiteral(".jpg");
+           qs(kEmpresaA) + QStringLiteral("/r/") + QLatin1String(nombre) + QStringLiteral(".jpg");
 }
 
 // A SQL literal of a text, or NULL.
@@ -46,10 +41,7 @@ class TestPgListasTaller : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {
-            {"empresas", {{{"id", EAPgListasTaller}, {"nombre", "Alfa"}}}},
-            {"empleados",
-             {{{"id", UAPgListasTaller}, {"empresa_id", EAPgListasTaller}, {"nombre", "Ana"}}}}};
+        const Json filas = filasEmpresas();
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgListasTaller, false, esquema_, filas));
     }
     void cleanupTestCase() { servidor_.detener(); }
@@ -133,20 +125,20 @@ private Q_SLOTS:
             BDPgListasTaller,
             QStringLiteral("DELETE FROM reparaciones; INSERT INTO reparaciones (id, empresa_id, "
                            "notas, fotos) VALUES ('%1', '%2', %3, '%4'::jsonb);")
-                .arg(qPgListasTaller(RPPgListasTaller), qPgListasTaller(EAPgListasTaller),
-                     literalPgListasTaller(notas, sinNotas), fotos));
+                .arg(qs(RPPgListasTaller), qs(kEmpresaA), literalPgListasTaller(notas, sinNotas),
+                     fotos));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         r = servidor_.ejecutar(
             BDPgListasTaller,
             QStringLiteral("SELECT public.editar_listas_taller(p_empresa_id => '%1', p_tabla => "
                            "'reparaciones', p_id => '%2', p_nota => %3, p_fotos_anadir => %4, "
                            "p_foto_quitar => %5);")
-                .arg(qPgListasTaller(EAPgListasTaller), qPgListasTaller(RPPgListasTaller),
+                .arg(qs(kEmpresaA), qs(RPPgListasTaller),
                      literalPgListasTaller(nota, nota == QLatin1String("~")),
                      anadir == QLatin1String("~") ? QStringLiteral("NULL")
                                                   : "'" + anadir + "'::jsonb",
                      literalPgListasTaller(quitar, quitar == QLatin1String("~"))),
-            Sesion::cuenta(qPgListasTaller(UAPgListasTaller)));
+            Sesion::cuenta(qs(kCuentaA)));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         r = servidor_.ejecutar(BDPgListasTaller,
                                QStringLiteral("SELECT coalesce(notas, '~'), fotos::text FROM "
@@ -159,14 +151,13 @@ private Q_SLOTS:
         QCOMPARE(Json::parse(pg.mid(corte + 1).toStdString()), fotosEsperadas);
 
         qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
-        sqlite.insertar("empresas", Json{{"id", EAPgListasTaller}, {"nombre", "Alfa"}}, false);
-        Json fila{{"id", RPPgListasTaller}, {"empresa_id", EAPgListasTaller}};
+        sqlite.insertar("empresas", Json{{"id", kEmpresaA}, {"nombre", "Alfa"}}, false);
+        Json fila{{"id", RPPgListasTaller}, {"empresa_id", kEmpresaA}};
         fila["notas"] = sinNotas ? Json(nullptr) : Json(notas.toStdString());
         fila["fotos"] = Json::parse(fotos.toStdString());
         sqlite.insertar("reparaciones", fila, false);
-        Json p{{"p_empresa_id", EAPgListasTaller},
-               {"p_tabla", "reparaciones"},
-               {"p_id", RPPgListasTaller}};
+        Json p{
+            {"p_empresa_id", kEmpresaA}, {"p_tabla", "reparaciones"}, {"p_id", RPPgListasTaller}};
         if (nota != QLatin1String("~")) p["p_nota"] = nota.toStdString();
         if (anadir != QLatin1String("~")) p["p_fotos_anadir"] = Json::parse(anadir.toStdString());
         if (quitar != QLatin1String("~")) p["p_foto_quitar"] = quitar.toStdString();
@@ -182,39 +173,36 @@ private Q_SLOTS:
     // Another company's record: refused by the hosted database, answered with nothing by
     // the embedded one; an unknown table is refused by both with 22023.
     void rechazos() {
-        auto r = servidor_.ejecutar(
-            BDPgListasTaller,
-            qPgListasTaller("SELECT public.editar_listas_taller(p_empresa_id => '" +
-                            EBPgListasTaller + "', p_tabla => 'reparaciones', p_id => '" +
-                            RPPgListasTaller + "', p_nota => 'x');"),
-            Sesion::cuenta(qPgListasTaller(UAPgListasTaller)));
+        auto r = servidor_.ejecutar(BDPgListasTaller,
+                                    qs("SELECT public.editar_listas_taller(p_empresa_id => '" +
+                                       kEmpresaB + "', p_tabla => 'reparaciones', p_id => '" +
+                                       RPPgListasTaller + "', p_nota => 'x');"),
+                                    Sesion::cuenta(qs(kCuentaA)));
         QVERIFY(!r.ok);
         QCOMPARE(r.codigo, QStringLiteral("42501"));
-        r = servidor_.ejecutar(
-            BDPgListasTaller,
-            qPgListasTaller("SELECT public.editar_listas_taller(p_empresa_id => '" +
-                            EAPgListasTaller + "', p_tabla => 'documentos', p_id => '" +
-                            RPPgListasTaller + "', p_nota => 'x');"),
-            Sesion::cuenta(qPgListasTaller(UAPgListasTaller)));
+        r = servidor_.ejecutar(BDPgListasTaller,
+                               qs("SELECT public.editar_listas_taller(p_empresa_id => '" +
+                                  kEmpresaA + "', p_tabla => 'documentos', p_id => '" +
+                                  RPPgListasTaller + "', p_nota => 'x');"),
+                               Sesion::cuenta(qs(kCuentaA)));
         QCOMPARE(r.codigo, QStringLiteral("22023"));
         qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
-        sqlite.insertar("empresas", Json{{"id", EAPgListasTaller}}, false);
-        sqlite.insertar("empresas", Json{{"id", EBPgListasTaller}}, false);
-        sqlite.insertar("reparaciones",
-                        Json{{"id", RPPgListasTaller}, {"empresa_id", EAPgListasTaller}}, false);
-        const Json nada = qxtest::esperar(
-            sqlite.rpc("editar_listas_taller", Json{{"p_empresa_id", EBPgListasTaller},
-                                                    {"p_tabla", "reparaciones"},
-                                                    {"p_id", RPPgListasTaller},
-                                                    {"p_nota", "x"}}));
+        sqlite.insertar("empresas", Json{{"id", kEmpresaA}}, false);
+        sqlite.insertar("empresas", Json{{"id", kEmpresaB}}, false);
+        sqlite.insertar("reparaciones", Json{{"id", RPPgListasTaller}, {"empresa_id", kEmpresaA}},
+                        false);
+        const Json nada =
+            qxtest::esperar(sqlite.rpc("editar_listas_taller", Json{{"p_empresa_id", kEmpresaB},
+                                                                    {"p_tabla", "reparaciones"},
+                                                                    {"p_id", RPPgListasTaller},
+                                                                    {"p_nota", "x"}}));
         QVERIFY(nada.is_null() || nada.empty());
         QVERIFY(sqlite.seleccionar(qx::Query("reparaciones")).at(0).at("notas").is_null());
         QString codigo;
         try {
-            qxtest::esperar(
-                sqlite.rpc("editar_listas_taller", Json{{"p_empresa_id", EAPgListasTaller},
-                                                        {"p_tabla", "documentos"},
-                                                        {"p_id", RPPgListasTaller}}));
+            qxtest::esperar(sqlite.rpc("editar_listas_taller", Json{{"p_empresa_id", kEmpresaA},
+                                                                    {"p_tabla", "documentos"},
+                                                                    {"p_id", RPPgListasTaller}}));
         } catch (const qx::BackendError &e) {
             codigo = QString::fromStdString(e.code());
         }

@@ -20,15 +20,12 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgCatalogo = QStringLiteral("quexal");
-const std::string EAPgCatalogo = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string EBPgCatalogo = "bbbbbbbb-0000-4000-8000-00000000000b";
-const std::string UAPgCatalogo = "0a000000-0000-4000-8000-0000000000a1";
 
 Json productosPgCatalogo() {
     Json filas = Json::array();
     for (int i = 0; i < 90; ++i) {
         Json f{{"id", idDesordenado(i)},
-               {"empresa_id", i % 17 == 0 ? EBPgCatalogo : EAPgCatalogo},
+               {"empresa_id", i % 17 == 0 ? kEmpresaB : kEmpresaA},
                {"nombre", "Producto " + std::to_string(i)},
                {"precio", 1 + i % 9}};
         f["familia_id"] = i % 13 == 0 ? Json() : Json(i % 3 == 0 ? "F1" : "F2");
@@ -60,13 +57,8 @@ class TestPgPaginaCatalogo : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {
-            {"empresas",
-             {{{"id", EAPgCatalogo}, {"nombre", "Alfa"}},
-              {{"id", EBPgCatalogo}, {"nombre", "Beta"}}}},
-            {"empleados",
-             {{{"id", UAPgCatalogo}, {"empresa_id", EAPgCatalogo}, {"nombre", "Ana"}}}},
-            {"productos", productosPgCatalogo()}};
+        Json filas = filasEmpresas(true);
+        filas["productos"] = productosPgCatalogo();
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgCatalogo, false, esquema_, filas));
         sqlite_ = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
         for (const auto &[tabla, f] : filas.items()) sqlite_->insertar(tabla, f, false);
@@ -98,11 +90,11 @@ private Q_SLOTS:
         QFETCH(int, filas);
         QFETCH(int, cantidad);
         Json p = Json::parse(parametros.toStdString());
-        p["p_empresa_id"] = EAPgCatalogo;
+        p["p_empresa_id"] = kEmpresaA;
         LlamadasRpc pg(servidor_, BDPgCatalogo);
         const Json embebida = qxtest::esperar(sqlite_->rpc("pagina_catalogo", p));
         const auto r =
-            pg.llamar("pagina_catalogo", p, Sesion::cuenta(QString::fromStdString(UAPgCatalogo)));
+            pg.llamar("pagina_catalogo", p, Sesion::cuenta(QString::fromStdString(kCuentaA)));
         QVERIFY2(r.codigo.isEmpty(), qPrintable(r.mensaje));
         const Json &alojada = r.valores.at(0);
         QCOMPARE(idsPgCatalogo(embebida).size(), std::size_t(filas));
@@ -128,17 +120,17 @@ private Q_SLOTS:
     void bajoMinimoIgualEnAmbos() {
         std::vector<std::string> esperados;
         for (const Json &f : productosPgCatalogo())
-            if (f.at("empresa_id") == EAPgCatalogo && f.at("activo") == Json(true) &&
+            if (f.at("empresa_id") == kEmpresaA && f.at("activo") == Json(true) &&
                 f.at("control_stock").get<bool>() && f.at("stock_minimo").get<double>() > 0 &&
                 f.at("stock_actual").get<double>() <= f.at("stock_minimo").get<double>())
                 esperados.push_back(f.at("nombre").get<std::string>());
         std::sort(esperados.begin(), esperados.end());
         QVERIFY(esperados.size() > 3);
-        const Json p{{"p_empresa_id", EAPgCatalogo}};
+        const Json p{{"p_empresa_id", kEmpresaA}};
         const Json embebida = qxtest::esperar(sqlite_->rpc("productos_bajo_minimo", p));
         LlamadasRpc pg(servidor_, BDPgCatalogo);
-        const auto r = pg.llamar("productos_bajo_minimo", p,
-                                 Sesion::cuenta(QString::fromStdString(UAPgCatalogo)));
+        const auto r =
+            pg.llamar("productos_bajo_minimo", p, Sesion::cuenta(QString::fromStdString(kCuentaA)));
         QVERIFY2(r.codigo.isEmpty(), qPrintable(r.mensaje));
         const Json &alojada = r.valores.at(0);
         const Json nombres(std::vector<std::string>(esperados.begin(), esperados.begin() + 3));
@@ -146,15 +138,15 @@ private Q_SLOTS:
             QCOMPARE(a.at("cantidad").get<long long>(), (long long)esperados.size());
             QCOMPARE(a.at("nombres"), nombres);
         }
-        const auto otra = pg.llamar("productos_bajo_minimo", Json{{"p_empresa_id", EBPgCatalogo}},
-                                    Sesion::cuenta(QString::fromStdString(UAPgCatalogo)));
+        const auto otra = pg.llamar("productos_bajo_minimo", Json{{"p_empresa_id", kEmpresaB}},
+                                    Sesion::cuenta(QString::fromStdString(kCuentaA)));
         QCOMPARE(otra.codigo, QStringLiteral("42501"));
     }
 
     void otraEmpresaRechazada() {
         LlamadasRpc pg(servidor_, BDPgCatalogo);
-        const auto r = pg.llamar("pagina_catalogo", Json{{"p_empresa_id", EBPgCatalogo}},
-                                 Sesion::cuenta(QString::fromStdString(UAPgCatalogo)));
+        const auto r = pg.llamar("pagina_catalogo", Json{{"p_empresa_id", kEmpresaB}},
+                                 Sesion::cuenta(QString::fromStdString(kCuentaA)));
         QCOMPARE(r.codigo, QStringLiteral("42501"));
     }
 };

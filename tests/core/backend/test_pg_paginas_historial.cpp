@@ -19,9 +19,6 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgPaginas = QStringLiteral("quexal");
-const std::string EAPgPaginas = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string EBPgPaginas = "bbbbbbbb-0000-4000-8000-00000000000b";
-const std::string UAPgPaginas = "0a000000-0000-4000-8000-0000000000a1";
 
 Json ticketsPgPaginas() {
     Json filas = Json::array();
@@ -29,7 +26,7 @@ Json ticketsPgPaginas() {
                                "2025-03-03T10:00:00.000Z", "2025-04-01T10:00:00.000Z"};
     for (int i = 0; i < 130; ++i) {
         Json f{{"id", idDesordenado(i)},
-               {"empresa_id", i % 29 == 0 ? EBPgPaginas : EAPgPaginas},
+               {"empresa_id", i % 29 == 0 ? kEmpresaB : kEmpresaA},
                {"numero", (i % 10 == 0 ? "T%" : "T2025/") + std::to_string(i)},
                {"fecha_hora", instantes[i % 4]},
                {"total", 10}};
@@ -43,7 +40,7 @@ Json documentosPgPaginas() {
     Json filas = Json::array();
     for (int i = 0; i < 40; ++i) {
         Json f{{"id", idDesordenado(1000 + i)},
-               {"empresa_id", EAPgPaginas},
+               {"empresa_id", kEmpresaA},
                {"tipo", i % 9 == 0 ? "presupuesto" : "factura"},
                {"numero", "F2025/" + std::to_string(i)},
                {"cliente_nombre", i % 5 == 0 ? "ÑANDÚ Óptica" : "Cliente " + std::to_string(i)},
@@ -77,13 +74,9 @@ class TestPgPaginasHistorial : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {
-            {"empresas",
-             {{{"id", EAPgPaginas}, {"nombre", "Alfa"}},
-              {{"id", EBPgPaginas}, {"nombre", "Beta"}}}},
-            {"empleados", {{{"id", UAPgPaginas}, {"empresa_id", EAPgPaginas}, {"nombre", "Ana"}}}},
-            {"tickets", ticketsPgPaginas()},
-            {"documentos", documentosPgPaginas()}};
+        Json filas = filasEmpresas(true);
+        filas["tickets"] = ticketsPgPaginas();
+        filas["documentos"] = documentosPgPaginas();
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgPaginas, false, esquema_, filas));
         sqlite_ = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
         for (const auto &[tabla, f] : filas.items()) sqlite_->insertar(tabla, f, false);
@@ -125,7 +118,7 @@ private Q_SLOTS:
         QFETCH(QString, parametros);
         QFETCH(int, tras);
         Json p = Json::parse(parametros.toStdString());
-        p["p_empresa_id"] = EAPgPaginas;
+        p["p_empresa_id"] = kEmpresaA;
         p["p_desde"] = "2025-01-01T00:00:00.000Z";
         p["p_hasta"] = "2026-01-01T00:00:00.000Z";
         const std::string f = funcion.toStdString();
@@ -138,7 +131,7 @@ private Q_SLOTS:
             p["p_antes_id"] = fila.at("id");
         }
         const Json embebida = qxtest::esperar(sqlite_->rpc(f, p));
-        const auto r = pg.llamar(f, p, Sesion::cuenta(QString::fromStdString(UAPgPaginas)));
+        const auto r = pg.llamar(f, p, Sesion::cuenta(QString::fromStdString(kCuentaA)));
         QVERIFY2(r.codigo.isEmpty(), qPrintable(r.mensaje));
         const Json &alojada = r.valores.at(0);
         QVERIFY(!idsPgPaginas(embebida).empty());
@@ -151,14 +144,14 @@ private Q_SLOTS:
 
     void seriesIgualesEnAmbos() {
         LlamadasRpc pg(servidor_, BDPgPaginas);
-        const Sesion ana = Sesion::cuenta(QString::fromStdString(UAPgPaginas));
-        const Json t{{"p_empresa_id", EAPgPaginas}};
+        const Sesion ana = Sesion::cuenta(QString::fromStdString(kCuentaA));
+        const Json t{{"p_empresa_id", kEmpresaA}};
         const auto rt = pg.llamar("series_tickets", t, ana);
         QVERIFY2(rt.codigo.isEmpty(), qPrintable(rt.mensaje));
         const Json et = qxtest::esperar(sqlite_->rpc("series_tickets", t));
         QCOMPARE(seriesPgPaginas(rt.valores.at(0)), seriesPgPaginas(et));
         QCOMPARE(seriesPgPaginas(et), (std::multiset<std::string>{"<null>", "B", "T"}));
-        const Json d{{"p_empresa_id", EAPgPaginas}, {"p_tipo", "factura"}};
+        const Json d{{"p_empresa_id", kEmpresaA}, {"p_tipo", "factura"}};
         const auto rd = pg.llamar("series_documentos", d, ana);
         QVERIFY2(rd.codigo.isEmpty(), qPrintable(rd.mensaje));
         const Json ed = qxtest::esperar(sqlite_->rpc("series_documentos", d));
@@ -169,10 +162,10 @@ private Q_SLOTS:
     void otraEmpresaRechazada() {
         LlamadasRpc pg(servidor_, BDPgPaginas);
         const auto r = pg.llamar("pagina_tickets",
-                                 Json{{"p_empresa_id", EBPgPaginas},
+                                 Json{{"p_empresa_id", kEmpresaB},
                                       {"p_desde", "2025-01-01T00:00:00Z"},
                                       {"p_hasta", "2026-01-01T00:00:00Z"}},
-                                 Sesion::cuenta(QString::fromStdString(UAPgPaginas)));
+                                 Sesion::cuenta(QString::fromStdString(kCuentaA)));
         QCOMPARE(r.codigo, QStringLiteral("42501"));
     }
 };

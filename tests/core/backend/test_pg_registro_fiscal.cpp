@@ -21,13 +21,10 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgRegistroFiscal = QStringLiteral("quexal");
-const std::string EAPgRegistroFiscal = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string UAPgRegistroFiscal = "0a000000-0000-4000-8000-0000000000a1";
 const std::string TK = "7a000000-0000-4000-8000-000000000001";  // fingerprinted ticket
 const std::string TN = "7a000000-0000-4000-8000-000000000002";  // ticket without record
 const std::string DK = "d0000000-0000-4000-8000-000000000001";  // fingerprinted invoice
 const std::string OTRO = "7a000000-0000-4000-8000-0000000000ff";
-QString qPgRegistroFiscal(const std::string &s) { return QString::fromStdString(s); }
 
 const std::string kBorrado = "No se puede borrar un registro con huella VeriFactu";
 const std::string kCambio = "No se pueden cambiar los datos de un registro con huella VeriFactu";
@@ -41,7 +38,7 @@ const Json &filas() {
     static const Json f = {
         {"tickets",
          {{{"id", TK},
-           {"empresa_id", EAPgRegistroFiscal},
+           {"empresa_id", kEmpresaA},
            {"numero", "T2025/0001"},
            {"fecha_hora", "2025-06-10T08:00:00.000Z"},
            {"total", 3.0},
@@ -55,14 +52,14 @@ const Json &filas() {
            {"verifactu_tipo_factura", "F2"},
            {"verifactu_estado_envio", "pendiente"}},
           {{"id", TN},
-           {"empresa_id", EAPgRegistroFiscal},
+           {"empresa_id", kEmpresaA},
            {"numero", "T2025/0002"},
            {"fecha_hora", "2025-06-10T09:00:00.000Z"},
            {"total", 5.0},
            {"lineas", lineas(21)}}}},
         {"documentos",
          {{{"id", DK},
-           {"empresa_id", EAPgRegistroFiscal},
+           {"empresa_id", kEmpresaA},
            {"tipo", "factura"},
            {"numero", "F2025/0001"},
            {"fecha", "2025-06-10T10:00:00.000Z"},
@@ -106,11 +103,7 @@ class TestPgRegistroFiscal : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json base = {{"empresas", {{{"id", EAPgRegistroFiscal}, {"nombre", "Alfa"}}}},
-                           {"empleados",
-                            {{{"id", UAPgRegistroFiscal},
-                              {"empresa_id", EAPgRegistroFiscal},
-                              {"nombre", "Ana"}}}}};
+        const Json base = filasEmpresas();
         QXTEST_PG_COMPROBAR_ARRANQUE(
             arrancar(servidor_, BDPgRegistroFiscal, false, esquema_, base));
     }
@@ -135,92 +128,78 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<Json>("valores");      // null: delete the row
         QTest::addColumn<QString>("esperado");  // "" or "<code> <message>"
-        const QString cambio = qPgRegistroFiscal("55000 " + kCambio),
-                      borrado = qPgRegistroFiscal("55000 " + kBorrado);
+        const QString cambio = qs("55000 " + kCambio), borrado = qs("55000 " + kBorrado);
         const QString t = QStringLiteral("tickets"), d = QStringLiteral("documentos");
         // What the record covers.
-        QTest::newRow("ticket: total")
-            << t << qPgRegistroFiscal(TK) << Json{{"total", 30.0}} << cambio;
+        QTest::newRow("ticket: total") << t << qs(TK) << Json{{"total", 30.0}} << cambio;
         QTest::newRow("ticket: líneas (su IVA)")
-            << t << qPgRegistroFiscal(TK) << Json{{"lineas", lineas(21)}} << cambio;
-        QTest::newRow("ticket: número")
-            << t << qPgRegistroFiscal(TK) << Json{{"numero", "T2025/0009"}} << cambio;
+            << t << qs(TK) << Json{{"lineas", lineas(21)}} << cambio;
+        QTest::newRow("ticket: número") << t << qs(TK) << Json{{"numero", "T2025/0009"}} << cambio;
         QTest::newRow("ticket: fecha")
-            << t << qPgRegistroFiscal(TK) << Json{{"fecha_hora", "2025-06-11T08:00:00.000Z"}}
-            << cambio;
+            << t << qs(TK) << Json{{"fecha_hora", "2025-06-11T08:00:00.000Z"}} << cambio;
         QTest::newRow("ticket: tipo")
-            << t << qPgRegistroFiscal(TK) << Json{{"verifactu_tipo_factura", "F1"}} << cambio;
+            << t << qs(TK) << Json{{"verifactu_tipo_factura", "F1"}} << cambio;
         QTest::newRow("ticket: huella")
-            << t << qPgRegistroFiscal(TK) << Json{{"verifactu_huella", "H9"}} << cambio;
+            << t << qs(TK) << Json{{"verifactu_huella", "H9"}} << cambio;
         QTest::newRow("ticket: huella quitada")
-            << t << qPgRegistroFiscal(TK) << Json{{"verifactu_huella", nullptr}} << cambio;
+            << t << qs(TK) << Json{{"verifactu_huella", nullptr}} << cambio;
         QTest::newRow("ticket: huella anterior")
-            << t << qPgRegistroFiscal(TK) << Json{{"verifactu_huella_anterior", "H0"}} << cambio;
+            << t << qs(TK) << Json{{"verifactu_huella_anterior", "H0"}} << cambio;
         QTest::newRow("ticket: momento del registro")
-            << t << qPgRegistroFiscal(TK)
-            << Json{{"verifactu_fecha_hora_gen", "2025-06-10T08:05:00.000Z"}} << cambio;
-        QTest::newRow("ticket: id") << t << qPgRegistroFiscal(TK) << Json{{"id", OTRO}} << cambio;
+            << t << qs(TK) << Json{{"verifactu_fecha_hora_gen", "2025-06-10T08:05:00.000Z"}}
+            << cambio;
+        QTest::newRow("ticket: id") << t << qs(TK) << Json{{"id", OTRO}} << cambio;
         // The texts fingerprinted, kept with the record: fixed once it has its fingerprint,
         // also where a row fingerprinted before they were kept has none.
         QTest::newRow("factura: su fecha de expedición")
-            << d << qPgRegistroFiscal(DK) << Json{{"verifactu_fecha_expedicion", "11-06-2025"}}
-            << cambio;
+            << d << qs(DK) << Json{{"verifactu_fecha_expedicion", "11-06-2025"}} << cambio;
         QTest::newRow("factura: número anterior")
-            << d << qPgRegistroFiscal(DK) << Json{{"verifactu_num_serie_anterior", "T2025/0009"}}
-            << cambio;
+            << d << qs(DK) << Json{{"verifactu_num_serie_anterior", "T2025/0009"}} << cambio;
         QTest::newRow("factura: fecha anterior")
-            << d << qPgRegistroFiscal(DK) << Json{{"verifactu_fecha_expedicion_anterior", nullptr}}
-            << cambio;
+            << d << qs(DK) << Json{{"verifactu_fecha_expedicion_anterior", nullptr}} << cambio;
         QTest::newRow("ticket: textos puestos después")
-            << t << qPgRegistroFiscal(TK)
+            << t << qs(TK)
             << Json{{"verifactu_fecha_expedicion", "10-06-2025"},
                     {"verifactu_num_serie_anterior", "T2025/0000"}}
             << cambio;
-        QTest::newRow("factura: IVA")
-            << d << qPgRegistroFiscal(DK) << Json{{"total_iva", 0.0}} << cambio;
-        QTest::newRow("factura: total")
-            << d << qPgRegistroFiscal(DK) << Json{{"total", 100.0}} << cambio;
-        QTest::newRow("factura: tipo")
-            << d << qPgRegistroFiscal(DK) << Json{{"tipo", "presupuesto"}} << cambio;
+        QTest::newRow("factura: IVA") << d << qs(DK) << Json{{"total_iva", 0.0}} << cambio;
+        QTest::newRow("factura: total") << d << qs(DK) << Json{{"total", 100.0}} << cambio;
+        QTest::newRow("factura: tipo") << d << qs(DK) << Json{{"tipo", "presupuesto"}} << cambio;
         QTest::newRow("factura: fecha")
-            << d << qPgRegistroFiscal(DK) << Json{{"fecha", "2025-01-01T10:00:00.000Z"}} << cambio;
-        QTest::newRow("factura: líneas")
-            << d << qPgRegistroFiscal(DK) << Json{{"lineas", lineas(10)}} << cambio;
+            << d << qs(DK) << Json{{"fecha", "2025-01-01T10:00:00.000Z"}} << cambio;
+        QTest::newRow("factura: líneas") << d << qs(DK) << Json{{"lineas", lineas(10)}} << cambio;
         QTest::newRow("factura: cobrada y total")
-            << d << qPgRegistroFiscal(DK) << Json{{"estado_cobro", "cobrado"}, {"total", 1.0}}
-            << cambio;
-        QTest::newRow("ticket: borrar") << t << qPgRegistroFiscal(TK) << Json() << borrado;
-        QTest::newRow("factura: borrar") << d << qPgRegistroFiscal(DK) << Json() << borrado;
+            << d << qs(DK) << Json{{"estado_cobro", "cobrado"}, {"total", 1.0}} << cambio;
+        QTest::newRow("ticket: borrar") << t << qs(TK) << Json() << borrado;
+        QTest::newRow("factura: borrar") << d << qs(DK) << Json() << borrado;
         // What stays writable.
         QTest::newRow("ticket: rectificado")
-            << t << qPgRegistroFiscal(TK) << Json{{"estado", "rectificado"}} << "";
+            << t << qs(TK) << Json{{"estado", "rectificado"}} << "";
         QTest::newRow("ticket: envío aceptado")
-            << t << qPgRegistroFiscal(TK)
+            << t << qs(TK)
             << Json{{"verifactu_estado_envio", "aceptado"},
                     {"verifactu_csv_aeat", "CSV1"},
                     {"verifactu_xml", "<x/>"},
                     {"verifactu_ultimo_intento", "2025-06-10T08:10:00.000Z"}}
             << "";
         QTest::newRow("ticket: mismos valores otra vez")
-            << t << qPgRegistroFiscal(TK)
-            << Json{{"total", 3.0}, {"numero", "T2025/0001"}, {"lineas", lineas(10)}} << "";
-        QTest::newRow("factura: cobro") << d << qPgRegistroFiscal(DK)
+            << t << qs(TK) << Json{{"total", 3.0}, {"numero", "T2025/0001"}, {"lineas", lineas(10)}}
+            << "";
+        QTest::newRow("factura: cobro") << d << qs(DK)
                                         << Json{{"estado_cobro", "cobrado"},
                                                 {"monto_cobrado", 121.0},
                                                 {"fecha_cobro", "2025-06-12T10:00:00.000Z"},
                                                 {"metodo_cobro", "tarjeta"}}
                                         << "";
         QTest::newRow("factura: convertida")
-            << d << qPgRegistroFiscal(DK)
+            << d << qs(DK)
             << Json{{"convertido", true}, {"documentos_destino", Json::array({OTRO})}} << "";
         QTest::newRow("factura: intentos de envío")
-            << d << qPgRegistroFiscal(DK)
-            << Json{{"verifactu_intentos", 3}, {"verifactu_error_envio", "x"}} << "";
+            << d << qs(DK) << Json{{"verifactu_intentos", 3}, {"verifactu_error_envio", "x"}} << "";
         // A row without record: free, and it takes its record as a ticket does.
-        QTest::newRow("sin huella: total")
-            << t << qPgRegistroFiscal(TN) << Json{{"total", 6.0}} << "";
+        QTest::newRow("sin huella: total") << t << qs(TN) << Json{{"total", 6.0}} << "";
         QTest::newRow("sin huella: recibe su registro")
-            << t << qPgRegistroFiscal(TN)
+            << t << qs(TN)
             << Json{{"verifactu_huella", "H3"},
                     {"verifactu_huella_anterior", "H2"},
                     {"verifactu_es_primera", false},
@@ -233,7 +212,7 @@ private Q_SLOTS:
                     {"verifactu_tipo_factura", "F2"},
                     {"verifactu_bloqueada", true}}
             << "";
-        QTest::newRow("sin huella: borrar") << t << qPgRegistroFiscal(TN) << Json() << "";
+        QTest::newRow("sin huella: borrar") << t << qs(TN) << Json() << "";
     }
     void cambiosYBorrados() {
         QFETCH(QString, tabla);
@@ -250,7 +229,7 @@ private Q_SLOTS:
                 BDPgRegistroFiscal,
                 QStringLiteral("WITH x AS (DELETE FROM public.:\"tabla\" WHERE id = :'id'"
                                " RETURNING 1) SELECT count(*) FROM x;"),
-                Sesion::cuenta(qPgRegistroFiscal(UAPgRegistroFiscal)),
+                Sesion::cuenta(qs(kCuentaA)),
                 {{QStringLiteral("tabla"), tabla}, {QStringLiteral("id"), id}});
         } else {
             QStringList columnas;
@@ -263,25 +242,24 @@ private Q_SLOTS:
                                "NULL::public.:\"tabla\", :'valores')) WHERE id = :'id' RETURNING 1)"
                                " SELECT count(*) FROM x;")
                     .arg(lista),
-                Sesion::cuenta(qPgRegistroFiscal(UAPgRegistroFiscal)),
+                Sesion::cuenta(qs(kCuentaA)),
                 {{QStringLiteral("tabla"), tabla},
                  {QStringLiteral("id"), id},
-                 {QStringLiteral("valores"), qPgRegistroFiscal(valores.dump())}});
+                 {QStringLiteral("valores"), qs(valores.dump())}});
         }
         const QString obtenidoPg = r.ok ? QString() : r.codigo + QLatin1Char(' ') + r.mensaje;
         QCOMPARE(obtenidoPg, esperado);
         if (!esperado.isEmpty())
-            QCOMPARE(qPgRegistroFiscal(estadoPg().dump()), qPgRegistroFiscal(antesPg.dump()));
+            QCOMPARE(qs(estadoPg().dump()), qs(antesPg.dump()));
         else
             QCOMPARE(r.valor(), QStringLiteral("1"));
 
         // The embedded engine.
         qx::SqliteBackend b(qxtest::opcionesEnMemoria());
-        b.insertar("empresas", {{"id", EAPgRegistroFiscal}, {"nombre", "Alfa"}}, false);
+        b.insertar("empresas", {{"id", kEmpresaA}, {"nombre", "Alfa"}}, false);
         for (const auto &[t, f] : filas().items()) b.insertar(t, f, false);
-        const Query donde = Query(tabla.toStdString())
-                                .eq("id", id.toStdString())
-                                .eq("empresa_id", EAPgRegistroFiscal);
+        const Query donde =
+            Query(tabla.toStdString()).eq("id", id.toStdString()).eq("empresa_id", kEmpresaA);
         const Json antes = b.seleccionar(Query(tabla.toStdString()).orderBy("id"));
         QString obtenido;
         Json escritas;
@@ -291,19 +269,19 @@ private Q_SLOTS:
             else
                 escritas = qxtest::esperar(b.update(donde, valores, qx::Returning::Representation));
         } catch (const qx::BackendError &e) {
-            obtenido = qPgRegistroFiscal(e.code() + " " + e.message());
+            obtenido = qs(e.code() + " " + e.message());
         }
         QCOMPARE(obtenido, esperado);
         const Json despues = b.seleccionar(Query(tabla.toStdString()).orderBy("id"));
         if (!esperado.isEmpty()) {
-            QCOMPARE(qPgRegistroFiscal(despues.dump()), qPgRegistroFiscal(antes.dump()));
+            QCOMPARE(qs(despues.dump()), qs(antes.dump()));
             return;
         }
         QCOMPARE(int(escritas.size()), 1);
         // The row now holds what was written (a deleted one is gone).
         if (valores.is_null()) QCOMPARE(int(despues.size()), int(antes.size()) - 1);
         for (const auto &[c, v] : valores.items())
-            QCOMPARE(qPgRegistroFiscal(escritas.at(0).at(c).dump()), qPgRegistroFiscal(v.dump()));
+            QCOMPARE(qs(escritas.at(0).at(c).dump()), qs(v.dump()));
     }
 };
 

@@ -16,11 +16,7 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgReponerStock = QStringLiteral("quexal");
-const std::string EAPgReponerStock = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string EBPgReponerStock = "bbbbbbbb-0000-4000-8000-00000000000b";
-const std::string UAPgReponerStock = "0a000000-0000-4000-8000-0000000000a1";
 const std::string PRPgReponerStock = "9a000000-0000-4000-8000-000000000001";
-QString qPgReponerStock(const std::string &s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -32,10 +28,7 @@ class TestPgReponerStock : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {
-            {"empresas", {{{"id", EAPgReponerStock}, {"nombre", "Alfa"}}}},
-            {"empleados",
-             {{{"id", UAPgReponerStock}, {"empresa_id", EAPgReponerStock}, {"nombre", "Ana"}}}}};
+        const Json filas = filasEmpresas();
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgReponerStock, false, esquema_, filas));
     }
     void cleanupTestCase() { servidor_.detener(); }
@@ -67,27 +60,25 @@ private Q_SLOTS:
             QStringLiteral("INSERT INTO productos (id, empresa_id, nombre, "
                            "control_stock, stock_actual) VALUES ('%1', '%2', "
                            "'Agua', %3, %4);")
-                .arg(qPgReponerStock(PRPgReponerStock), qPgReponerStock(EAPgReponerStock),
-                     controlStock ? "true" : "false")
+                .arg(qs(PRPgReponerStock), qs(kEmpresaA), controlStock ? "true" : "false")
                 .arg(inicial);
         auto r = servidor_.ejecutar(
             BDPgReponerStock,
             QStringLiteral("DELETE FROM stock_movimientos; DELETE FROM productos; ") + producto);
         QVERIFY2(r.ok, qPrintable(r.describir()));
-        r = servidor_.ejecutar(
-            BDPgReponerStock,
-            qPgReponerStock("SELECT stock_antes, stock_despues FROM public.reponer_stock("
-                            "p_empresa_id => '" +
-                            EAPgReponerStock + "', p_producto_id => '" + PRPgReponerStock +
-                            "', p_cantidad => ") +
-                QString::number(cantidad) + ");",
-            Sesion::cuenta(qPgReponerStock(UAPgReponerStock)));
+        r = servidor_.ejecutar(BDPgReponerStock,
+                               qs("SELECT stock_antes, stock_despues FROM public.reponer_stock("
+                                  "p_empresa_id => '" +
+                                  kEmpresaA + "', p_producto_id => '" + PRPgReponerStock +
+                                  "', p_cantidad => ") +
+                                   QString::number(cantidad) + ");",
+                               Sesion::cuenta(qs(kCuentaA)));
 
         qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
-        sqlite.insertar("empresas", Json{{"id", EAPgReponerStock}, {"nombre", "Alfa"}}, false);
+        sqlite.insertar("empresas", Json{{"id", kEmpresaA}, {"nombre", "Alfa"}}, false);
         sqlite.insertar("productos",
                         Json{{"id", PRPgReponerStock},
-                             {"empresa_id", EAPgReponerStock},
+                             {"empresa_id", kEmpresaA},
                              {"nombre", "Agua"},
                              {"control_stock", controlStock},
                              {"stock_actual", inicial}},
@@ -96,7 +87,7 @@ private Q_SLOTS:
         QString codigo;
         try {
             respuesta = qxtest::esperar(
-                sqlite.rpc("reponer_stock", Json{{"p_empresa_id", EAPgReponerStock},
+                sqlite.rpc("reponer_stock", Json{{"p_empresa_id", kEmpresaA},
                                                  {"p_producto_id", PRPgReponerStock},
                                                  {"p_cantidad", cantidad}}));
         } catch (const qx::BackendError &e) {
@@ -134,21 +125,19 @@ private Q_SLOTS:
     void otraEmpresa() {
         const auto r = servidor_.ejecutar(
             BDPgReponerStock,
-            qPgReponerStock("SELECT * FROM public.reponer_stock(p_empresa_id => '" +
-                            EBPgReponerStock + "', p_producto_id => '" + PRPgReponerStock +
-                            "', p_cantidad => 1);"),
-            Sesion::cuenta(qPgReponerStock(UAPgReponerStock)));
+            qs("SELECT * FROM public.reponer_stock(p_empresa_id => '" + kEmpresaB +
+               "', p_producto_id => '" + PRPgReponerStock + "', p_cantidad => 1);"),
+            Sesion::cuenta(qs(kCuentaA)));
         QVERIFY(!r.ok);
         QCOMPARE(r.codigo, QStringLiteral("42501"));
         qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
-        sqlite.insertar("empresas", Json{{"id", EAPgReponerStock}}, false);
-        sqlite.insertar("empresas", Json{{"id", EBPgReponerStock}}, false);
+        sqlite.insertar("empresas", Json{{"id", kEmpresaA}}, false);
+        sqlite.insertar("empresas", Json{{"id", kEmpresaB}}, false);
         sqlite.insertar(
             "productos",
-            Json{{"id", PRPgReponerStock}, {"empresa_id", EAPgReponerStock}, {"stock_actual", 4}},
-            false);
+            Json{{"id", PRPgReponerStock}, {"empresa_id", kEmpresaA}, {"stock_actual", 4}}, false);
         const Json vacio =
-            qxtest::esperar(sqlite.rpc("reponer_stock", Json{{"p_empresa_id", EBPgReponerStock},
+            qxtest::esperar(sqlite.rpc("reponer_stock", Json{{"p_empresa_id", kEmpresaB},
                                                              {"p_producto_id", PRPgReponerStock},
                                                              {"p_cantidad", 1}}));
         QVERIFY(vacio.empty());

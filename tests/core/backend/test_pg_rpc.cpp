@@ -22,10 +22,6 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgRpc = QStringLiteral("quexal");
-const std::string EAPgRpc = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
-const std::string EBPgRpc = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
-const std::string UAPgRpc = "0a000000-0000-4000-8000-0000000000a1";  // account of A
-const std::string UBPgRpc = "0b000000-0000-4000-8000-0000000000b1";  // account of B
 const std::string UXPgRpc = "0c000000-0000-4000-8000-0000000000c1";  // account without employee row
 const std::string SAPgRpc = "5a000000-0000-4000-8000-0000000000a1";  // series of A, next 7
 const std::string SN = "5a000000-0000-4000-8000-0000000000a2";       // series of A, no next number
@@ -35,34 +31,37 @@ const std::string SB2PgRpc = "5b000000-0000-4000-8000-0000000000b2";
 const std::string K1 = "7c000000-0000-4000-8000-000000000001";       // key: the record numbered
 const std::string PBPgRpc = "9c000000-0000-4000-8000-0000000000b1";  // a budget of B
 
-QString qPgRpc(const std::string &s) { return QString::fromStdString(s); }
-
 // The rows every case starts from, for both engines.
 const Json &filasInicialesPgRpc() {
     static const Json filas = {
         {"empresas",
-         {{{"id", EAPgRpc}, {"nombre", "Alfa"}}, {{"id", EBPgRpc}, {"nombre", "Beta"}}}},
+         {{{"id", kEmpresaA}, {"nombre", "Alfa"}}, {{"id", kEmpresaB}, {"nombre", "Beta"}}}},
         {"empleados",
-         {{{"id", UAPgRpc}, {"empresa_id", EAPgRpc}, {"nombre", "Ana"}},
-          {{"id", UBPgRpc}, {"empresa_id", EBPgRpc}, {"nombre", "Bea"}}}},
+         {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}},
+          {{"id", kCuentaB}, {"empresa_id", kEmpresaB}, {"nombre", "Bea"}}}},
         // A chaptered budget numbered above company A's budget counter.
         {"presupuestos_capitulados",
-         {{{"id", "9c000000-0000-4000-8000-000000000001"}, {"empresa_id", EAPgRpc}, {"numero", 12}},
-          {{"id", PBPgRpc}, {"empresa_id", EBPgRpc}, {"numero", nullptr}}}},
+         {{{"id", "9c000000-0000-4000-8000-000000000001"},
+           {"empresa_id", kEmpresaA},
+           {"numero", 12}},
+          {{"id", PBPgRpc}, {"empresa_id", kEmpresaB}, {"numero", nullptr}}}},
     };
     return filas;
 }
 const Json &numeracionInicial() {
     static const Json filas = {
         {"series",
-         {{{"id", SAPgRpc}, {"empresa_id", EAPgRpc}, {"prefijo", "A"}, {"siguiente_numero", 7}},
-          {{"id", SN}, {"empresa_id", EAPgRpc}, {"prefijo", "N"}, {"siguiente_numero", nullptr}},
-          {{"id", SBPgRpc}, {"empresa_id", EBPgRpc}, {"prefijo", "B"}, {"siguiente_numero", 3}},
-          {{"id", SB2PgRpc}, {"empresa_id", EBPgRpc}, {"prefijo", "A"}, {"siguiente_numero", 7}}}},
+         {{{"id", SAPgRpc}, {"empresa_id", kEmpresaA}, {"prefijo", "A"}, {"siguiente_numero", 7}},
+          {{"id", SN}, {"empresa_id", kEmpresaA}, {"prefijo", "N"}, {"siguiente_numero", nullptr}},
+          {{"id", SBPgRpc}, {"empresa_id", kEmpresaB}, {"prefijo", "B"}, {"siguiente_numero", 3}},
+          {{"id", SB2PgRpc},
+           {"empresa_id", kEmpresaB},
+           {"prefijo", "A"},
+           {"siguiente_numero", 7}}}},
         {"contadores",
-         {{{"empresa_id", EAPgRpc}, {"tipo", "T"}, {"ultimo", 41}},
-          {{"empresa_id", EAPgRpc}, {"tipo", "PC"}, {"ultimo", 8}},
-          {{"empresa_id", EBPgRpc}, {"tipo", "T"}, {"ultimo", 41}}}},
+         {{{"empresa_id", kEmpresaA}, {"tipo", "T"}, {"ultimo", 41}},
+          {{"empresa_id", kEmpresaA}, {"tipo", "PC"}, {"ultimo", 8}},
+          {{"empresa_id", kEmpresaB}, {"tipo", "T"}, {"ultimo", 41}}}},
     };
     return filas;
 }
@@ -78,12 +77,8 @@ Json resultado(const Json &valores, const QString &codigo, const QString &mensaj
 
 }  // namespace
 
-class TestPgRpc : public QObject {
+class TestPgRpc : public QObject, public PruebaConLlamadas {
     Q_OBJECT
-
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
 
     // Counters and series as they stand in PostgreSQL.
     static QString sqlEstado() {
@@ -121,18 +116,18 @@ class TestPgRpc : public QObject {
         for (const Json &s : estado.at("series"))
             if (s.at("id") == Json(SB2PgRpc)) r.push_back(s);
         for (const Json &c : estado.at("contadores"))
-            if (c.at("empresa_id") == Json(EBPgRpc)) r.push_back(c);
+            if (c.at("empresa_id") == Json(kEmpresaB)) r.push_back(c);
         return r;
     }
 
     // Both engines end with the same counters and series, and B's twins as they began.
     void mismoEstadoYGemelasIntactas(qx::SqliteBackend &b) {
         const Json estado = estadoPg();
-        QCOMPARE(qPgRpc(estadoSqlite(b).dump()), qPgRpc(estado.dump()));
+        QCOMPARE(qs(estadoSqlite(b).dump()), qs(estado.dump()));
         const Json gemelas =
             Json::parse(R"([{"id":")" + SB2PgRpc + R"(","siguiente_numero":7},{"empresa_id":")" +
-                        EBPgRpc + R"(","tipo":"T","ultimo":41}])");
-        QCOMPARE(qPgRpc(filasGemelasDeB(estado).dump()), qPgRpc(gemelas.dump()));
+                        kEmpresaB + R"(","tipo":"T","ultimo":41}])");
+        QCOMPARE(qs(filasGemelasDeB(estado).dump()), qs(gemelas.dump()));
     }
 
     // Puts the counters and series back to their starting rows.
@@ -141,7 +136,7 @@ class TestPgRpc : public QObject {
         QString error, sql = QStringLiteral("DELETE FROM contadores;\nDELETE FROM series;\n"
                                             "DELETE FROM numeros_reservados;\n");
         for (const auto &[tabla, filas] : numeracionInicial().items())
-            sql += sqlInsertarFilas(esquema_, tabla, filas, qPgRpc(tabla), vars, error);
+            sql += sqlInsertarFilas(esquema_, tabla, filas, qs(tabla), vars, error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const auto r = servidor_.ejecutar(BDPgRpc, sql, Sesion::propietario(), vars);
         QVERIFY2(r.ok, qPrintable(r.describir()));
@@ -166,7 +161,7 @@ class TestPgRpc : public QObject {
             try {
                 valores.push_back(qxtest::esperar(b.rpc(nombre.toStdString(), params)));
             } catch (const qx::BackendError &e) {
-                return resultado(valores, qPgRpc(e.code()), qPgRpc(e.message()));
+                return resultado(valores, qs(e.code()), qs(e.message()));
             }
         }
         return resultado(valores, {}, {});
@@ -174,14 +169,9 @@ class TestPgRpc : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgRpc, false, esquema_, filasInicialesPgRpc()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgRpc);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgRpc, false, filasInicialesPgRpc()));
     }
-    void cleanupTestCase() {
-        rpc_.reset();
-        servidor_.detener();
-    }
+    void cleanupTestCase() { detener(); }
     void init() { reponerNumeracion(); }
 
     // The same calls on both engines, company A's account on PostgreSQL: the same
@@ -194,21 +184,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("codigo");   // the error, or empty
         QTest::addColumn<QString>("mensaje");
         auto empresaTipo = [](const std::string &empresa, const char *tipo) {
-            return qPgRpc(Json{{"p_empresa_id", empresa}, {"p_tipo", tipo}}.dump());
+            return qs(Json{{"p_empresa_id", empresa}, {"p_tipo", tipo}}.dump());
         };
-        auto serie = [](const Json &id) { return qPgRpc(Json{{"p_serie_id", id}}.dump()); };
+        auto serie = [](const Json &id) { return qs(Json{{"p_serie_id", id}}.dump()); };
         const char *falta = "Falta el parámetro ";
 
         QTest::newRow("contador nuevo empieza en 1")
-            << "consumir_numero" << empresaTipo(EAPgRpc, "F") << 3 << "[1,2,3]"
+            << "consumir_numero" << empresaTipo(kEmpresaA, "F") << 3 << "[1,2,3]"
             << ""
             << "";
         QTest::newRow("contador existente sigue")
-            << "consumir_numero" << empresaTipo(EAPgRpc, "T") << 2 << "[42,43]"
+            << "consumir_numero" << empresaTipo(kEmpresaA, "T") << 2 << "[42,43]"
             << ""
             << "";
         QTest::newRow("código con acentos y espacios")
-            << "consumir_numero" << empresaTipo(EAPgRpc, "pedidos cita ñ") << 2 << "[1,2]"
+            << "consumir_numero" << empresaTipo(kEmpresaA, "pedidos cita ñ") << 2 << "[1,2]"
             << ""
             << "";
         QTest::newRow("serie da su número y avanza")
@@ -220,8 +210,7 @@ private Q_SLOTS:
             << ""
             << "";
         QTest::newRow("serie en mayúsculas")
-            << "consumir_numero_serie" << serie(qPgRpc(SAPgRpc).toUpper().toStdString()) << 1
-            << "[7]"
+            << "consumir_numero_serie" << serie(qs(SAPgRpc).toUpper().toStdString()) << 1 << "[7]"
             << ""
             << "";
         QTest::newRow("serie inexistente")
@@ -229,14 +218,14 @@ private Q_SLOTS:
             << "P0001"
             << "Serie no encontrada";
         QTest::newRow("sin empresa")
-            << "consumir_numero" << qPgRpc(Json{{"p_tipo", "F"}}.dump()) << 1 << "[]"
+            << "consumir_numero" << qs(Json{{"p_tipo", "F"}}.dump()) << 1 << "[]"
             << "23502" << QString(falta) + "p_empresa_id";
         QTest::newRow("empresa nula")
-            << "consumir_numero" << qPgRpc(Json{{"p_empresa_id", nullptr}, {"p_tipo", "F"}}.dump())
-            << 1 << "[]"
+            << "consumir_numero" << qs(Json{{"p_empresa_id", nullptr}, {"p_tipo", "F"}}.dump()) << 1
+            << "[]"
             << "23502" << QString(falta) + "p_empresa_id";
         QTest::newRow("sin tipo") << "consumir_numero"
-                                  << qPgRpc(Json{{"p_empresa_id", EAPgRpc}}.dump()) << 1 << "[]"
+                                  << qs(Json{{"p_empresa_id", kEmpresaA}}.dump()) << 1 << "[]"
                                   << "23502" << QString(falta) + "p_tipo";
         QTest::newRow("empresa no uuid") << "consumir_numero" << empresaTipo("1", "F") << 1 << "[]"
                                          << "22P02"
@@ -254,60 +243,60 @@ private Q_SLOTS:
         // same number and spends none.
         QTest::newRow("con clave, contador nuevo")
             << "consumir_numero"
-            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_tipo", "F"}, {"p_clave", K1}}.dump()) << 3
+            << qs(Json{{"p_empresa_id", kEmpresaA}, {"p_tipo", "F"}, {"p_clave", K1}}.dump()) << 3
             << "[1,1,1]"
             << ""
             << "";
         QTest::newRow("con clave, contador existente")
             << "consumir_numero"
-            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_tipo", "T"}, {"p_clave", K1}}.dump()) << 2
+            << qs(Json{{"p_empresa_id", kEmpresaA}, {"p_tipo", "T"}, {"p_clave", K1}}.dump()) << 2
             << "[42,42]"
             << ""
             << "";
         QTest::newRow("con clave, serie")
-            << "consumir_numero_serie"
-            << qPgRpc(Json{{"p_serie_id", SAPgRpc}, {"p_clave", K1}}.dump()) << 3 << "[7,7,7]"
+            << "consumir_numero_serie" << qs(Json{{"p_serie_id", SAPgRpc}, {"p_clave", K1}}.dump())
+            << 3 << "[7,7,7]"
             << ""
             << "";
         QTest::newRow("clave nula es sin clave")
             << "consumir_numero"
-            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_tipo", "T"}, {"p_clave", nullptr}}.dump())
+            << qs(Json{{"p_empresa_id", kEmpresaA}, {"p_tipo", "T"}, {"p_clave", nullptr}}.dump())
             << 2 << "[42,43]"
             << ""
             << "";
         QTest::newRow("clave no uuid")
             << "consumir_numero"
-            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_tipo", "F"}, {"p_clave", "1; --"}}.dump())
+            << qs(Json{{"p_empresa_id", kEmpresaA}, {"p_tipo", "F"}, {"p_clave", "1; --"}}.dump())
             << 1 << "[]"
             << "22P02"
             << "invalid input syntax for type uuid: \"1; --\"";
         // Chaptered budgets: one more than the greater of the counter (8) and the highest
         // stored number (12).
-        const Json presupuesto = {{"p_empresa_id", EAPgRpc}};
+        const Json presupuesto = {{"p_empresa_id", kEmpresaA}};
         QTest::newRow("presupuesto sigue al mayor guardado")
-            << "consumir_numero_presupuesto" << qPgRpc(presupuesto.dump()) << 3 << "[13,14,15]"
+            << "consumir_numero_presupuesto" << qs(presupuesto.dump()) << 3 << "[13,14,15]"
             << ""
             << "";
         QTest::newRow("presupuesto con clave")
             << "consumir_numero_presupuesto"
-            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_clave", K1}}.dump()) << 3 << "[13,13,13]"
+            << qs(Json{{"p_empresa_id", kEmpresaA}, {"p_clave", K1}}.dump()) << 3 << "[13,13,13]"
             << ""
             << "";
         QTest::newRow("presupuesto sin empresa")
-            << "consumir_numero_presupuesto" << qPgRpc(Json{{"p_clave", K1}}.dump()) << 1 << "[]"
+            << "consumir_numero_presupuesto" << qs(Json{{"p_clave", K1}}.dump()) << 1 << "[]"
             << "23502" << QString(falta) + "p_empresa_id";
         QTest::newRow("presupuesto, clave no uuid")
             << "consumir_numero_presupuesto"
-            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_clave", "x"}}.dump()) << 1 << "[]"
+            << qs(Json{{"p_empresa_id", kEmpresaA}, {"p_clave", "x"}}.dump()) << 1 << "[]"
             << "22P02"
             << "invalid input syntax for type uuid: \"x\"";
         // Raising counters after an import: the type's own counter, a series of the
         // company with that prefix and type, another serie under its own text; only up.
         auto subir = [](const char *tipo, Json serie, Json minimo) {
-            Json p = {{"p_empresa_id", EAPgRpc}, {"p_tipo", tipo}};
+            Json p = {{"p_empresa_id", kEmpresaA}, {"p_tipo", tipo}};
             if (!serie.is_null()) p["p_serie"] = serie;
             if (!minimo.is_null()) p["p_minimo"] = minimo;
-            return qPgRpc(p.dump());
+            return qs(p.dump());
         };
         QTest::newRow("subir contador nuevo")
             << "subir_contador" << subir("factura", "F", 12) << 2
@@ -366,8 +355,8 @@ private Q_SLOTS:
             << "Tipo de documento no válido: pedido";
         QTest::newRow("clave en serie inexistente")
             << "consumir_numero_serie"
-            << qPgRpc(Json{{"p_serie_id", "5a000000-0000-4000-8000-0000000000ff"}, {"p_clave", K1}}
-                          .dump())
+            << qs(Json{{"p_serie_id", "5a000000-0000-4000-8000-0000000000ff"}, {"p_clave", K1}}
+                      .dump())
             << 1 << "[]"
             << "P0001"
             << "Serie no encontrada";
@@ -382,12 +371,12 @@ private Q_SLOTS:
         const Json cuerpo = Json::parse(params.toStdString());
         const Json esperado = resultado(Json::parse(valores.toStdString()), codigo, mensaje);
 
-        const Json pg = llamarPg(nombre, cuerpo, veces, Sesion::cuenta(qPgRpc(UAPgRpc)));
+        const Json pg = llamarPg(nombre, cuerpo, veces, Sesion::cuenta(qs(kCuentaA)));
         auto b = embebido();
         const Json sqlite = llamarSqlite(*b, nombre, cuerpo, veces);
 
-        QCOMPARE(qPgRpc(pg.dump()), qPgRpc(esperado.dump()));
-        QCOMPARE(qPgRpc(sqlite.dump()), qPgRpc(pg.dump()));
+        QCOMPARE(qs(pg.dump()), qs(esperado.dump()));
+        QCOMPARE(qs(sqlite.dump()), qs(pg.dump()));
         mismoEstadoYGemelasIntactas(*b);
     }
 
@@ -397,17 +386,16 @@ private Q_SLOTS:
     void claveEnOtraSerie() {
         const Json primera = {{"p_serie_id", SAPgRpc}, {"p_clave", K1}};
         const Json segunda = {{"p_serie_id", SN}, {"p_clave", K1}};
-        const Sesion cuenta = Sesion::cuenta(qPgRpc(UAPgRpc));
+        const Sesion cuenta = Sesion::cuenta(qs(kCuentaA));
         auto b = embebido();
         for (const Json *p : {&primera, &segunda, &primera}) {
             const QString pg =
-                qPgRpc(llamarPg(QStringLiteral("consumir_numero_serie"), *p, 1, cuenta).dump());
-            QCOMPARE(
-                qPgRpc(llamarSqlite(*b, QStringLiteral("consumir_numero_serie"), *p, 1).dump()),
-                pg);
-            QCOMPARE(pg, qPgRpc(resultado(Json::array({p == &segunda ? 1 : 7}), {}, {}).dump()));
+                qs(llamarPg(QStringLiteral("consumir_numero_serie"), *p, 1, cuenta).dump());
+            QCOMPARE(qs(llamarSqlite(*b, QStringLiteral("consumir_numero_serie"), *p, 1).dump()),
+                     pg);
+            QCOMPARE(pg, qs(resultado(Json::array({p == &segunda ? 1 : 7}), {}, {}).dump()));
         }
-        QCOMPARE(qPgRpc(estadoSqlite(*b).dump()), qPgRpc(estadoPg().dump()));
+        QCOMPARE(qs(estadoSqlite(*b).dump()), qs(estadoPg().dump()));
     }
 
     // An importer's counter raise that fails once (on PostgreSQL its transaction rolls
@@ -426,12 +414,12 @@ private Q_SLOTS:
         QFETCH(QString, serie);
         QFETCH(int, minimo);
         QFETCH(QString, valores);
-        const Json params = {{"p_empresa_id", EAPgRpc},
+        const Json params = {{"p_empresa_id", kEmpresaA},
                              {"p_tipo", "factura"},
                              {"p_serie", serie.toStdString()},
                              {"p_minimo", minimo}};
-        const Variables vars{{QStringLiteral("a"), qPgRpc(EAPgRpc)},
-                             {QStringLiteral("u"), qPgRpc(UAPgRpc)},
+        const Variables vars{{QStringLiteral("a"), qs(kEmpresaA)},
+                             {QStringLiteral("u"), qs(kCuentaA)},
                              {QStringLiteral("s"), serie},
                              {QStringLiteral("m"), QString::number(minimo)}};
         const auto fallida = servidor_.ejecutar(
@@ -444,15 +432,15 @@ private Q_SLOTS:
         QVERIFY(!fallida.ok);
         const Json esperado = resultado(Json::parse(valores.toStdString()), {}, {});
         const Json pg =
-            llamarPg(QStringLiteral("subir_contador"), params, 1, Sesion::cuenta(qPgRpc(UAPgRpc)));
-        QCOMPARE(qPgRpc(pg.dump()), qPgRpc(esperado.dump()));
+            llamarPg(QStringLiteral("subir_contador"), params, 1, Sesion::cuenta(qs(kCuentaA)));
+        QCOMPARE(qs(pg.dump()), qs(esperado.dump()));
 
         auto b = embebido();
         b->fallos().fallarSiguientes("subir_contador", 1);
         QVERIFY_THROWS_EXCEPTION(qx::BackendError,
                                  qxtest::esperar(b->rpc("subir_contador", params)));
         const Json sqlite = llamarSqlite(*b, QStringLiteral("subir_contador"), params, 1);
-        QCOMPARE(qPgRpc(sqlite.dump()), qPgRpc(esperado.dump()));
+        QCOMPARE(qs(sqlite.dump()), qs(esperado.dump()));
         mismoEstadoYGemelasIntactas(*b);
     }
 
@@ -505,8 +493,8 @@ private Q_SLOTS:
             "INSERT INTO tickets (id, empresa_id, numero) VALUES (gen_random_uuid(), :'a', "
             "'T2026/0001');\nINSERT INTO documentos (id, empresa_id, tipo, numero) VALUES "
             "(gen_random_uuid(), :'a', 'factura', 'F2026/0001');\n");
-        const Variables vars{{QStringLiteral("a"), qPgRpc(EAPgRpc)},
-                             {QStringLiteral("s"), qPgRpc(SAPgRpc)}};
+        const Variables vars{{QStringLiteral("a"), qs(kEmpresaA)},
+                             {QStringLiteral("s"), qs(SAPgRpc)}};
         // One call: the rows above and the attempt roll back together.
         const auto r =
             servidor_.ejecutar(BDPgRpc,
@@ -516,7 +504,7 @@ private Q_SLOTS:
                                    sql + QStringLiteral(";\nROLLBACK;\n"),
                                {}, [&] {
                                    Variables v = vars;
-                                   v.insert(QStringLiteral("u"), qPgRpc(UAPgRpc));
+                                   v.insert(QStringLiteral("u"), qs(kCuentaA));
                                    return v;
                                }());
         QCOMPARE(r.ok ? QString() : r.codigo, codigo);
@@ -524,11 +512,11 @@ private Q_SLOTS:
         auto b = embebido();
         b->insertar(
             "tickets",
-            Json{{{"id", qx::nuevoUuid()}, {"empresa_id", EAPgRpc}, {"numero", "T2026/0001"}}},
+            Json{{{"id", qx::nuevoUuid()}, {"empresa_id", kEmpresaA}, {"numero", "T2026/0001"}}},
             false);
         b->insertar("documentos",
                     Json{{{"id", qx::nuevoUuid()},
-                          {"empresa_id", EAPgRpc},
+                          {"empresa_id", kEmpresaA},
                           {"tipo", "factura"},
                           {"numero", "F2026/0001"}}},
                     false);
@@ -537,22 +525,22 @@ private Q_SLOTS:
         try {
             if (paso.contains("update")) {
                 Query donde(paso.at("update").get<std::string>());
-                donde.eq("empresa_id", EAPgRpc);
+                donde.eq("empresa_id", kEmpresaA);
                 if (paso.contains("tipo")) donde.eq("tipo", paso.at("tipo").get<std::string>());
                 if (paso.contains("id")) donde.eq("id", paso.at("id").get<std::string>());
                 qxtest::esperar(b->update(std::move(donde), paso.at("valores")));
             } else if (paso.contains("delete")) {
                 Query donde(paso.at("delete").get<std::string>());
-                donde.eq("empresa_id", EAPgRpc).eq("tipo", paso.at("tipo").get<std::string>());
+                donde.eq("empresa_id", kEmpresaA).eq("tipo", paso.at("tipo").get<std::string>());
                 qxtest::esperar(b->remove(std::move(donde)));
             } else {
                 Json fila = paso.at("fila");
                 fila["id"] = qx::nuevoUuid();
-                fila["empresa_id"] = EAPgRpc;
+                fila["empresa_id"] = kEmpresaA;
                 b->insertar(paso.at("insert").get<std::string>(), Json::array({fila}), false);
             }
         } catch (const qx::BackendError &e) {
-            enSqlite = qPgRpc(e.code());
+            enSqlite = qs(e.code());
         }
         QCOMPARE(enSqlite, codigo);
     }
@@ -566,9 +554,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("numeros");  // the numbers of the rows answered
         QTest::addColumn<QString>("codigo");   // the error, or empty
         QTest::addColumn<int>("contador");     // company A's budget counter afterwards
-        QTest::newRow("nuevo y repetido") << qPgRpc(K1) << 2 << "[13,13]"
+        QTest::newRow("nuevo y repetido") << qs(K1) << 2 << "[13,13]"
                                           << "" << 13;
-        QTest::newRow("id de otra empresa") << qPgRpc(PBPgRpc) << 1 << "[]"
+        QTest::newRow("id de otra empresa") << qs(PBPgRpc) << 1 << "[]"
                                             << "23505" << 8;
     }
     void crearPresupuestoCapitulado() {
@@ -577,7 +565,7 @@ private Q_SLOTS:
         QFETCH(QString, numeros);
         QFETCH(QString, codigo);
         QFETCH(int, contador);
-        const Json cuerpo = {{"p_empresa_id", EAPgRpc},
+        const Json cuerpo = {{"p_empresa_id", kEmpresaA},
                              {"p_presupuesto",
                               {{"id", id.toStdString()},
                                {"titulo", "Reforma del baño"},
@@ -591,23 +579,23 @@ private Q_SLOTS:
             return n;
         };
         const Json pg = llamarPg(QStringLiteral("crear_presupuesto_capitulado"), cuerpo, veces,
-                                 Sesion::cuenta(qPgRpc(UAPgRpc)));
+                                 Sesion::cuenta(qs(kCuentaA)));
         auto b = embebido();
         const Json sqlite =
             llamarSqlite(*b, QStringLiteral("crear_presupuesto_capitulado"), cuerpo, veces);
         for (const Json *r : {&pg, &sqlite}) {
-            QCOMPARE(qPgRpc(numerosDe(*r).dump()), numeros);
-            QCOMPARE(qPgRpc(r->contains("error") ? r->at("error").at("codigo").get<std::string>()
-                                                 : std::string()),
+            QCOMPARE(qs(numerosDe(*r).dump()), numeros);
+            QCOMPARE(qs(r->contains("error") ? r->at("error").at("codigo").get<std::string>()
+                                             : std::string()),
                      codigo);
         }
-        QCOMPARE(qPgRpc(estadoSqlite(*b).dump()), qPgRpc(estadoPg().dump()));
+        QCOMPARE(qs(estadoSqlite(*b).dump()), qs(estadoPg().dump()));
         const QString contadorPg =
             servidor_
                 .ejecutar(BDPgRpc,
                           QStringLiteral("SELECT ultimo FROM contadores WHERE tipo = 'PC' "
                                          "AND empresa_id = :'e';"),
-                          Sesion::propietario(), {{QStringLiteral("e"), qPgRpc(EAPgRpc)}})
+                          Sesion::propietario(), {{QStringLiteral("e"), qs(kEmpresaA)}})
                 .valor();
         QCOMPARE(contadorPg, QString::number(contador));
         const auto r = servidor_.ejecutar(
@@ -615,7 +603,7 @@ private Q_SLOTS:
             QStringLiteral("DELETE FROM presupuestos_capitulados WHERE id = :'id' AND "
                            "empresa_id = :'e';"),
             Sesion::propietario(),
-            {{QStringLiteral("id"), id}, {QStringLiteral("e"), qPgRpc(EAPgRpc)}});
+            {{QStringLiteral("id"), id}, {QStringLiteral("e"), qs(kEmpresaA)}});
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
 
@@ -632,73 +620,70 @@ private Q_SLOTS:
         const int cuenta = int(Sesion::Rol::Autenticado), servicio = int(Sesion::Rol::Servicio),
                   anonimo = int(Sesion::Rol::Anonimo);
         auto contador = [](const std::string &e) {
-            return qPgRpc(Json{{"p_empresa_id", e}, {"p_tipo", "F"}}.dump());
+            return qs(Json{{"p_empresa_id", e}, {"p_tipo", "F"}}.dump());
         };
-        auto serie = [](const std::string &id) { return qPgRpc(Json{{"p_serie_id", id}}.dump()); };
+        auto serie = [](const std::string &id) { return qs(Json{{"p_serie_id", id}}.dump()); };
         auto conClave = [](const QString &params) {
             Json p = Json::parse(params.toStdString());
             p["p_clave"] = K1;
-            return qPgRpc(p.dump());
+            return qs(p.dump());
         };
 
         QTest::newRow("cuenta de A, contador de B, con clave")
-            << cuenta << qPgRpc(UAPgRpc) << "consumir_numero" << conClave(contador(EBPgRpc))
+            << cuenta << qs(kCuentaA) << "consumir_numero" << conClave(contador(kEmpresaB))
             << "42501"
             << "No se pueden consumir números de otra empresa";
         QTest::newRow("cuenta de A, serie de B, con clave")
-            << cuenta << qPgRpc(UAPgRpc) << "consumir_numero_serie" << conClave(serie(SBPgRpc))
+            << cuenta << qs(kCuentaA) << "consumir_numero_serie" << conClave(serie(SBPgRpc))
             << "42501"
             << "La serie es de otra empresa";
         QTest::newRow("cuenta de B, serie de B, con clave")
-            << cuenta << qPgRpc(UBPgRpc) << "consumir_numero_serie" << conClave(serie(SBPgRpc))
-            << "3"
+            << cuenta << qs(kCuentaB) << "consumir_numero_serie" << conClave(serie(SBPgRpc)) << "3"
             << "";
         QTest::newRow("cuenta de A, presupuestos de B")
-            << cuenta << qPgRpc(UAPgRpc) << "consumir_numero_presupuesto"
-            << qPgRpc(Json{{"p_empresa_id", EBPgRpc}}.dump()) << "42501"
+            << cuenta << qs(kCuentaA) << "consumir_numero_presupuesto"
+            << qs(Json{{"p_empresa_id", kEmpresaB}}.dump()) << "42501"
             << "No se pueden consumir números de otra empresa";
         QTest::newRow("cuenta de B, presupuestos de B")
-            << cuenta << qPgRpc(UBPgRpc) << "consumir_numero_presupuesto"
-            << qPgRpc(Json{{"p_empresa_id", EBPgRpc}}.dump()) << "1"
+            << cuenta << qs(kCuentaB) << "consumir_numero_presupuesto"
+            << qs(Json{{"p_empresa_id", kEmpresaB}}.dump()) << "1"
             << "";
         QTest::newRow("anónimo, presupuestos")
             << anonimo << ""
-            << "consumir_numero_presupuesto" << qPgRpc(Json{{"p_empresa_id", EAPgRpc}}.dump())
+            << "consumir_numero_presupuesto" << qs(Json{{"p_empresa_id", kEmpresaA}}.dump())
             << "42501"
             << "permission denied for function consumir_numero_presupuesto";
         QTest::newRow("cuenta de A, subir contadores de B")
-            << cuenta << qPgRpc(UAPgRpc) << "subir_contador"
-            << qPgRpc(
-                   Json{{"p_empresa_id", EBPgRpc}, {"p_tipo", "factura"}, {"p_minimo", 9}}.dump())
+            << cuenta << qs(kCuentaA) << "subir_contador"
+            << qs(Json{{"p_empresa_id", kEmpresaB}, {"p_tipo", "factura"}, {"p_minimo", 9}}.dump())
             << "42501"
             << "No se pueden cambiar contadores de otra empresa";
         QTest::newRow("anónimo, subir contadores")
             << anonimo << ""
             << "subir_contador"
-            << qPgRpc(
-                   Json{{"p_empresa_id", EAPgRpc}, {"p_tipo", "factura"}, {"p_minimo", 9}}.dump())
+            << qs(Json{{"p_empresa_id", kEmpresaA}, {"p_tipo", "factura"}, {"p_minimo", 9}}.dump())
             << "42501"
             << "permission denied for function subir_contador";
         QTest::newRow("cuenta de A, contador de B")
-            << cuenta << qPgRpc(UAPgRpc) << "consumir_numero" << contador(EBPgRpc) << "42501"
+            << cuenta << qs(kCuentaA) << "consumir_numero" << contador(kEmpresaB) << "42501"
             << "No se pueden consumir números de otra empresa";
         QTest::newRow("cuenta de A, serie de B")
-            << cuenta << qPgRpc(UAPgRpc) << "consumir_numero_serie" << serie(SBPgRpc) << "42501"
+            << cuenta << qs(kCuentaA) << "consumir_numero_serie" << serie(SBPgRpc) << "42501"
             << "La serie es de otra empresa";
         QTest::newRow("cuenta de B, contador de B")
-            << cuenta << qPgRpc(UBPgRpc) << "consumir_numero" << contador(EBPgRpc) << "1"
+            << cuenta << qs(kCuentaB) << "consumir_numero" << contador(kEmpresaB) << "1"
             << "";
         QTest::newRow("cuenta de B, serie de B")
-            << cuenta << qPgRpc(UBPgRpc) << "consumir_numero_serie" << serie(SBPgRpc) << "3"
+            << cuenta << qs(kCuentaB) << "consumir_numero_serie" << serie(SBPgRpc) << "3"
             << "";
         QTest::newRow("cuenta sin empleado, contador")
-            << cuenta << qPgRpc(UXPgRpc) << "consumir_numero" << contador(EAPgRpc) << "42501"
+            << cuenta << qs(UXPgRpc) << "consumir_numero" << contador(kEmpresaA) << "42501"
             << "No se pueden consumir números de otra empresa";
         QTest::newRow("cuenta sin empleado, serie")
-            << cuenta << qPgRpc(UXPgRpc) << "consumir_numero_serie" << serie(SAPgRpc) << "42501"
+            << cuenta << qs(UXPgRpc) << "consumir_numero_serie" << serie(SAPgRpc) << "42501"
             << "La serie es de otra empresa";
         QTest::newRow("servicio, contador de B") << servicio << ""
-                                                 << "consumir_numero" << contador(EBPgRpc) << "1"
+                                                 << "consumir_numero" << contador(kEmpresaB) << "1"
                                                  << "";
         QTest::newRow("servicio, serie de B") << servicio << ""
                                               << "consumir_numero_serie" << serie(SBPgRpc) << "3"
@@ -709,7 +694,7 @@ private Q_SLOTS:
             << "insert or update on table \"contadores\" violates foreign key constraint "
                "\"contadores_empresa_id_fkey\"";
         QTest::newRow("anónimo, contador") << anonimo << ""
-                                           << "consumir_numero" << contador(EAPgRpc) << "42501"
+                                           << "consumir_numero" << contador(kEmpresaA) << "42501"
                                            << "permission denied for function consumir_numero";
         QTest::newRow("anónimo, serie") << anonimo << ""
                                         << "consumir_numero_serie" << serie(SAPgRpc) << "42501"
@@ -787,9 +772,9 @@ private Q_SLOTS:
         QFETCH(bool, unaClave);
         constexpr int sesiones = 8;
         constexpr int llamadas = 60;
-        const Variables vars{{QStringLiteral("empresa"), qPgRpc(EAPgRpc)},
-                             {QStringLiteral("serie"), qPgRpc(SAPgRpc)},
-                             {QStringLiteral("clave"), qPgRpc(K1)}};
+        const Variables vars{{QStringLiteral("empresa"), qs(kEmpresaA)},
+                             {QStringLiteral("serie"), qs(SAPgRpc)},
+                             {QStringLiteral("clave"), qs(K1)}};
         const QString salida = QStringLiteral("SELECT pg_advisory_lock_shared(4242);\n");
         const QString guion = salida + (llamada + QLatin1Char('\n')).repeated(llamadas);
 
@@ -806,8 +791,7 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<QProcess>> procesos;
         for (int i = 0; i < sesiones; ++i) {
             procesos.push_back(std::make_unique<QProcess>());
-            servidor_.lanzar(*procesos.back(), BDPgRpc, guion, Sesion::cuenta(qPgRpc(UAPgRpc)),
-                             vars);
+            servidor_.lanzar(*procesos.back(), BDPgRpc, guion, Sesion::cuenta(qs(kCuentaA)), vars);
         }
         QString esperando;
         for (int intento = 0; intento < 300 && esperando != QString::number(sesiones); ++intento) {

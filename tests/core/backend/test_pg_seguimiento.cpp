@@ -36,7 +36,6 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDPgSeguimiento = QStringLiteral("quexal");
-const std::string EAPgSeguimiento = "aaaaaaaa-0000-4000-8000-00000000000a";
 const std::string RepPgSeg1 = "7c9e6679-7425-40de-944b-e07fc1f90ae7";  // pending acceptance
 const std::string RepPgSeg2 = "7c9e6679-7425-40de-944b-e07fc1f90ae8";  // no phone recorded
 const std::string RepPgSeg3 = "7c9e6679-7425-40de-944b-e07fc1f90ae9";  // delivered
@@ -49,7 +48,7 @@ const char *SecretoJwtPgSeg = "super-secreto-de-firma-con-32-caracteres";
 
 Json reparacionPgSeguimiento(const std::string &id, const char *estado, Json telefono) {
     return {{"id", id},
-            {"empresa_id", EAPgSeguimiento},
+            {"empresa_id", kEmpresaA},
             {"cliente_nombre", "Ana Pérez"},
             {"cliente_telefono", telefono},
             {"dispositivo_tipo", "Móvil"},
@@ -70,7 +69,7 @@ Json reparacionPgSeguimiento(const std::string &id, const char *estado, Json tel
 
 const Json &filasPgSeguimiento() {
     static const Json filas = {
-        {"empresas", {{{"id", EAPgSeguimiento}, {"nombre", "Alfa"}}}},
+        {"empresas", {{{"id", kEmpresaA}, {"nombre", "Alfa"}}}},
         {"reparaciones",
          {reparacionPgSeguimiento(RepPgSeg1, "pendienteAceptacion", "612 345 678"),
           reparacionPgSeguimiento(RepPgSeg2, "pendienteAceptacion", nullptr),
@@ -78,7 +77,7 @@ const Json &filasPgSeguimiento() {
           reparacionPgSeguimiento(RepPgSeg4, "recepcionado", "699000111")}},
         {"pedidos_citas",
          {{{"id", PedPgSeg1},
-           {"empresa_id", EAPgSeguimiento},
+           {"empresa_id", kEmpresaA},
            {"cliente_nombre", "Eva"},
            {"cliente_telefono", "600111333"},
            {"descripcion", "Instalación de antena"},
@@ -155,12 +154,9 @@ leerPgSeg(const QUrl &url, const std::vector<std::pair<std::string, std::string>
 
 }  // namespace
 
-class TestPgSeguimiento : public QObject {
+class TestPgSeguimiento : public QObject, public PruebaConLlamadas {
     Q_OBJECT
 
-    ServidorPg servidor_;
-    qx::sqlite::Esquema esquema_;
-    std::unique_ptr<LlamadasRpc> rpc_;
     std::unique_ptr<qx::SqliteBackend> sqlite_;  // the embedded engine of the case table
 
     Json llamarPg(const char *nombre, const Json &p) {
@@ -218,14 +214,11 @@ class TestPgSeguimiento : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(
-            arrancar(servidor_, BDPgSeguimiento, true, esquema_, filasPgSeguimiento()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgSeguimiento);
+        QXTEST_PG_COMPROBAR_ARRANQUE(iniciar(BDPgSeguimiento, true, filasPgSeguimiento()));
     }
     void cleanupTestCase() {
         sqlite_.reset();
-        rpc_.reset();
-        servidor_.detener();
+        detener();
     }
 
     void ambosMotoresResponden_data() {
@@ -618,7 +611,7 @@ private Q_SLOTS:
                            "'%2', 'Ana', 'encargado') ON CONFLICT DO NOTHING;\n"
                            "INSERT INTO storage.objects (bucket_id, name) VALUES ('reparaciones', "
                            "'%3') ON CONFLICT DO NOTHING;")
-                .arg(UsuarioPgSeg, QString::fromStdString(EAPgSeguimiento), FotoPgSeg));
+                .arg(UsuarioPgSeg, QString::fromStdString(kEmpresaA), FotoPgSeg));
         QVERIFY2(!preparar.startsWith(QStringLiteral("error")), qPrintable(preparar));
         https.responder("POST", QStringLiteral("/auth/v1/token"),
                         qxtest::supabase_fake::Respuesta::json(

@@ -22,13 +22,12 @@ using namespace qxtest::pg;
 namespace {
 
 const QString BDTextos = QStringLiteral("quexal");
-const std::string EATextos = "aaaaaaaa-0000-4000-8000-00000000000a";
 const std::string TKTextos = "7a000000-0000-4000-8000-000000000001";  // a ticket of A
 
 const Json &filasTextos() {
     static const Json filas = {
-        {"empresas", {{{"id", EATextos}, {"nombre", "Alfa"}}}},
-        {"tickets", {{{"id", TKTextos}, {"empresa_id", EATextos}, {"numero", "T-1"}}}},
+        {"empresas", {{{"id", kEmpresaA}, {"nombre", "Alfa"}}}},
+        {"tickets", {{{"id", TKTextos}, {"empresa_id", kEmpresaA}, {"numero", "T-1"}}}},
     };
     return filas;
 }
@@ -84,7 +83,7 @@ QByteArray cita(const QByteArray &texto) {
 // The body of a row with the ticket's key and `columna` = `v`.
 QByteArray cuerpoFila(const QByteArray &columna, const Valor &v) {
     return "{\"id\":\"" + QByteArray::fromStdString(TKTextos) + "\",\"empresa_id\":\"" +
-           QByteArray::fromStdString(EATextos) + "\",\"" + columna + "\":" + v.json() + "}";
+           QByteArray::fromStdString(kEmpresaA) + "\",\"" + columna + "\":" + v.json() + "}";
 }
 
 // The statement PostgREST's call of shape `forma` runs on PostgreSQL.
@@ -101,7 +100,7 @@ QByteArray sentenciaPg(const QString &forma, const QByteArray &columna, const Va
     if (forma == "rpc")
         return "SELECT public.consumir_numero(p_empresa_id := a.p_empresa_id, p_tipo := "
                "a.p_tipo) FROM json_to_record(" +
-               cita("{\"p_empresa_id\":\"" + QByteArray::fromStdString(EATextos) +
+               cita("{\"p_empresa_id\":\"" + QByteArray::fromStdString(kEmpresaA) +
                     "\",\"p_tipo\":" + v.json() + "}") +
                ") AS a(p_empresa_id uuid, p_tipo text);";
     const QByteArray p = v.tipo == Valor::Numero ? cita(v.bytes) : v.literal();
@@ -118,7 +117,7 @@ QString llamarEmbebido(qx::SqliteBackend &b, const QString &forma, const std::st
                        const Valor &v) {
     try {
         const Json valor = v.comoJson();
-        Json fila{{"id", TKTextos}, {"empresa_id", EATextos}};
+        Json fila{{"id", TKTextos}, {"empresa_id", kEmpresaA}};
         fila[columna] = valor;
         Query q("tickets");
         if (forma == "insert") {
@@ -129,7 +128,7 @@ QString llamarEmbebido(qx::SqliteBackend &b, const QString &forma, const std::st
             qxtest::esperar(b.update(Query("tickets").eq("id", TKTextos), Json{{columna, valor}}));
         } else if (forma == "rpc") {
             qxtest::esperar(
-                b.rpc("consumir_numero", Json{{"p_empresa_id", EATextos}, {"p_tipo", valor}}));
+                b.rpc("consumir_numero", Json{{"p_empresa_id", kEmpresaA}, {"p_tipo", valor}}));
         } else if (forma == "difusion") {
             auto canal = b.channel("caja");
             qxtest::esperar(canal->sendBroadcast("aviso", Json{{"texto", valor}}));

@@ -11,6 +11,7 @@
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -111,9 +112,7 @@ class TestSeleccionUsuario : public QObject {
             QTest::keyClick(app_->ventana().windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()));
     }
     QDialog *dialogo(const char *nombre) {
-        for (auto *d : app_->ventana().findChildren<QDialog *>(QLatin1String(nombre)))
-            if (d->isVisible()) return d;
-        return nullptr;
+        return qxtest::dialogoAbierto(QLatin1String(nombre), &app_->ventana());
     }
     QString activo() {
         const auto u = app_->sesion().usuarioActivo.value();

@@ -23,6 +23,7 @@ using qx::Json;
 
 namespace {
 
+// The till dialog open over this device's window (two devices may each have theirs).
 QDialog *dialogoCaja(QWidget &ventana) {
     for (QDialog *d : ventana.findChildren<QDialog *>(QStringLiteral("dialogoCaja")))
         if (d->isVisible()) return d;

@@ -80,6 +80,17 @@ struct EntornoHome : EntornoPantallaDe<BackendHome> {
         sesion().usuarioActivo = u;
     }
 
+    // Signed in with the administrator working, the window shown at `ancho` × `alto`.
+    void abrirComoAdministrador(int ancho, int alto) {
+        entrar();
+        elegir(qx::UserRole::admin);
+        mostrar(ancho, alto);
+    }
+    // The company's settings row.
+    qx::Json filaConfig() {
+        return backend->seleccionar(qx::Query("config").eq("empresa_id", empresa.empresaId)).at(0);
+    }
+
     // The company's till row.
     void caja(bool abierta) {
         if (!cajaCreada) {

@@ -8,6 +8,7 @@
 #include "features/consultar/entorno_pantallas.h"
 #include "features/home/resumen_periodo_taller.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/dialogo_abierto.h"
 #include "support/reloj_instalado.h"
 
 #include <QApplication>
@@ -54,10 +55,7 @@ class TestResumenPeriodoTaller : public QObject {
     QDialog *abrir(std::optional<QDateTime> inicio, bool aviso = false) {
         mostrarResumenPeriodoTaller(ventana_.get(), *e_->app, e_->empresa.empresaId, inicio, aviso,
                                     [this](const QDateTime &t) { cerrados_ << t; });
-        QDialog *hoja = nullptr;
-        for (auto *d : ventana_->findChildren<QDialog *>(QStringLiteral("resumenPeriodo")))
-            if (d->isVisible()) hoja = d;
-        return hoja;
+        return qxtest::dialogoAbierto("resumenPeriodo", ventana_.get());
     }
     static bool cargada(QDialog *hoja) {
         return hoja->findChild<QWidget *>(QStringLiteral("contenido"))->isVisibleTo(hoja);

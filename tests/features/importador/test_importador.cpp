@@ -116,10 +116,7 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() {
         e_ = std::make_unique<qxtest::EntornoHome>();
-        e_->entrar();
-        e_->elegir(UserRole::admin);
-        e_->app->ventana().resize(1100, 800);
-        e_->app->ventana().show();
+        e_->abrirComoAdministrador(1100, 800);
     }
     void cleanup() { e_.reset(); }
 

@@ -94,6 +94,22 @@ class TestFlujoInformes : public QObject {
     Q_OBJECT
     std::unique_ptr<qxtest::RelojInstalado> reloj_;
 
+    // The history opened on its only ticket, and that ticket's detail opened and read;
+    // null (the test failed) when any step does not come.
+    static qx::DialogoDetalleTicket *abrirUnicoTicket(EntornoInformesApp &e) {
+        e.app->router().go(QString(qx::rutas::kVentasTickets));
+        qx::DialogoDetalleTicket *d = nullptr;
+        [&] {
+            qx::TicketsScreen *tickets = nullptr;
+            QTRY_VERIFY((tickets = e.pantalla<qx::TicketsScreen>()));
+            QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
+            QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
+            QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+            QTRY_VERIFY(d->releido());
+        }();
+        return QTest::currentTestFailed() ? nullptr : d;
+    }
+
 private Q_SLOTS:
     void init() {
         reloj_ = std::make_unique<qxtest::RelojInstalado>(
@@ -286,14 +302,8 @@ private Q_SLOTS:
     void dialogosDelDetalleConElRaton() {
         EntornoInformesApp e;
         const qx::Ticket vendido = vender(e, 12.5);
-        e.app->router().go(QString(qx::rutas::kVentasTickets));
-        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
-        auto *tickets = e.pantalla<qx::TicketsScreen>();
-        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
-        QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
-        qx::DialogoDetalleTicket *d = nullptr;
-        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
-        QTRY_VERIFY(d->releido());
+        qx::DialogoDetalleTicket *d = abrirUnicoTicket(e);
+        QVERIFY(d);
         QPointer<qx::DialogoDetalleTicket> vivo(d);
         auto botonDe = [](QWidget *w, const QString &texto) -> QPushButton * {
             for (QPushButton *b : w->findChildren<QPushButton *>())
@@ -350,14 +360,8 @@ private Q_SLOTS:
         qxtest::esperar(e.backend->insert("clientes", Json{{"id", qx::nuevoUuid()},
                                                            {"empresa_id", e.empresa.empresaId},
                                                            {"nombre", "Talleres Ruiz"}}));
-        e.app->router().go(QString(qx::rutas::kVentasTickets));
-        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
-        auto *tickets = e.pantalla<qx::TicketsScreen>();
-        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
-        QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
-        qx::DialogoDetalleTicket *d = nullptr;
-        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
-        QTRY_VERIFY(d->releido());
+        qx::DialogoDetalleTicket *d = abrirUnicoTicket(e);
+        QVERIFY(d);
         QTest::mouseClick(d->botonConvertir(), Qt::LeftButton);
         QDialog *selector = nullptr;
         QTRY_VERIFY((selector = e.dialogoAbierto<QDialog>("DialogoSelectorCliente")));
@@ -430,14 +434,8 @@ private Q_SLOTS:
         QStringList abiertas;
         const qx::AbridorCarpetas antes =
             qx::instalarAbridorCarpetas([&](const QString &c) { abiertas << c; });
-        e.app->router().go(QString(qx::rutas::kVentasTickets));
-        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
-        auto *tickets = e.pantalla<qx::TicketsScreen>();
-        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
-        QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
-        qx::DialogoDetalleTicket *d = nullptr;
-        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
-        QTRY_VERIFY(d->releido());
+        qx::DialogoDetalleTicket *d = abrirUnicoTicket(e);
+        QVERIFY(d);
         QTest::mouseClick(d->botonGuardarPdf(), Qt::LeftButton);
         const QString nombre = qx::TicketPrinter::nombreArchivo(vendido.numero);
         QTRY_COMPARE(e.compartir->nombres, QStringList{nombre});
@@ -480,14 +478,8 @@ private Q_SLOTS:
         };
         QCOMPARE(stock(), 8.0);
 
-        e.app->router().go(QString(qx::rutas::kVentasTickets));
-        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
-        auto *tickets = e.pantalla<qx::TicketsScreen>();
-        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
-        QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
-        qx::DialogoDetalleTicket *d = nullptr;
-        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
-        QTRY_VERIFY(d->releido());
+        qx::DialogoDetalleTicket *d = abrirUnicoTicket(e);
+        QVERIFY(d);
         d->fijarConfirmacion([](QWidget *, QString) -> QCoro::Task<bool> { co_return true; });
         QPointer<qx::DialogoDetalleTicket> vivo(d);
 

@@ -85,13 +85,8 @@ private Q_SLOTS:
         app_ = entorno_->app.get();
         empresa_ = entorno_->empresa;
         entorno_->entrarAdministrador();
-        cliente_ = Cliente{};
-        cliente_.id = nuevoUuid();
-        cliente_.nombre = "Ferretería Sol";
-        cliente_.nif = "B98765430";
-        qxtest::esperar(app_->repositorios().clientes(empresa_.empresaId).crear(cliente_));
-        app_->ventana().resize(1024, 600);
-        app_->ventana().show();
+        cliente_ = entorno_->cliente("Ferretería Sol", "B98765430");
+        entorno_->mostrar(1024, 600);
     }
     void cleanup() { entorno_.reset(); }
 

@@ -71,10 +71,7 @@ class TestDisenoFacturas : public QObject {
 
     AppRouter &router() { return e_->app->router(); }
     QWidget *ventana() { return &e_->app->ventana(); }
-    Json config() {
-        return e_->backend->seleccionar(Query("config").eq("empresa_id", e_->empresa.empresaId))
-            .at(0);
-    }
+    Json config() { return e_->filaConfig(); }
     void ponerColor(const Json &texto) {
         Json c = Json::object();
         c["color_documentos"] = texto;
@@ -109,10 +106,7 @@ class TestDisenoFacturas : public QObject {
 private Q_SLOTS:
     void init() {
         e_ = std::make_unique<qxtest::EntornoHome>();
-        e_->entrar();
-        e_->elegir(UserRole::admin);
-        e_->app->ventana().resize(1100, 760);
-        e_->app->ventana().show();
+        e_->abrirComoAdministrador(1100, 760);
     }
     void cleanup() { e_.reset(); }
 

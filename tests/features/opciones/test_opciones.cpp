@@ -77,10 +77,7 @@ class TestOpciones : public QObject {
 
     AppRouter &router() { return e_->app->router(); }
     QWidget *ventana() { return &e_->app->ventana(); }
-    Json config() {
-        return e_->backend->seleccionar(Query("config").eq("empresa_id", e_->empresa.empresaId))
-            .at(0);
-    }
+    Json config() { return e_->filaConfig(); }
     void ponerPinAdmin(const std::string &pin) {
         Json c = Json::object();
         c["pin_admin"] = pin.empty() ? Json(nullptr) : Json(formatoPin(pin));
@@ -104,6 +101,20 @@ class TestOpciones : public QObject {
         router().push(QString::fromLatin1(ruta));
         return qobject_cast<T *>(router().paginaActual());
     }
+    // The VeriFactu switch of `s` pressed and its confirmation answered with the button
+    // named `boton`; false when the confirmation does not open.
+    static bool responderActivacion(ModulosScreen *s, const char *boton) {
+        QTest::mouseClick(s->control<Interruptor>(QStringLiteral("switchVerifactu")),
+                          Qt::LeftButton);
+        QDialog *conf = nullptr;
+        [&] {
+            QTRY_VERIFY((
+                conf = qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
+        }();
+        if (!conf) return false;
+        QTest::mouseClick(conf->findChild<QPushButton *>(QLatin1String(boton)), Qt::LeftButton);
+        return true;
+    }
     std::string carpetaLogos() {
         return e_->backend->opciones().carpetaDatos + "/storage/logos/" + e_->empresa.empresaId;
     }
@@ -111,10 +122,7 @@ class TestOpciones : public QObject {
 private Q_SLOTS:
     void init() {
         e_ = std::make_unique<qxtest::EntornoHome>();
-        e_->entrar();
-        e_->elegir(UserRole::admin);
-        e_->app->ventana().resize(1100, 760);
-        e_->app->ventana().show();
+        e_->abrirComoAdministrador(1100, 760);
     }
     void cleanup() {
         e_.reset();
@@ -511,13 +519,7 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QCOMPARE(s->entornoElegido(), std::string("produccion"));
         const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
-        QTest::mouseClick(s->control<Interruptor>(QStringLiteral("switchVerifactu")),
-                          Qt::LeftButton);
-        QDialog *conf = nullptr;
-        QTRY_VERIFY(
-            (conf = qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
-        QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonActivarVerifactu")),
-                          Qt::LeftButton);
+        QVERIFY(responderActivacion(s, "botonActivarVerifactu"));
         QTRY_VERIFY(s->verifactu().activo);
         const Json vf = e_->backend->seleccionar(
             Query("verifactu_sif_config").eq("empresa_id", e_->empresa.empresaId))[0];
@@ -542,13 +544,7 @@ private Q_SLOTS:
     void activacionCancelada() {
         auto *s = abrir<ModulosScreen>("/opciones/modulos");
         QTRY_VERIFY(s->activacionOfrecida());
-        QTest::mouseClick(s->control<Interruptor>(QStringLiteral("switchVerifactu")),
-                          Qt::LeftButton);
-        QDialog *conf = nullptr;
-        QTRY_VERIFY(
-            (conf = qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
-        QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonCancelarActivar")),
-                          Qt::LeftButton);
+        QVERIFY(responderActivacion(s, "botonCancelarActivar"));
         QTRY_VERIFY(!qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu")));
         QVERIFY(!s->verifactu().activo);
         QVERIFY(
@@ -568,13 +564,7 @@ private Q_SLOTS:
         fila["entorno_aeat"] = "preproduccion";
         e_->backend->insertar("verifactu_sif_config", fila, false);
         s->elegirEntorno("produccion");
-        QTest::mouseClick(s->control<Interruptor>(QStringLiteral("switchVerifactu")),
-                          Qt::LeftButton);
-        QDialog *conf = nullptr;
-        QTRY_VERIFY(
-            (conf = qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
-        QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonActivarVerifactu")),
-                          Qt::LeftButton);
+        QVERIFY(responderActivacion(s, "botonActivarVerifactu"));
         QTRY_VERIFY(s->verifactu().activo);
         const Json vf = e_->backend->seleccionar(
             Query("verifactu_sif_config").eq("empresa_id", e_->empresa.empresaId))[0];

@@ -110,14 +110,10 @@ class TestSeriesCobro : public QObject {
 private Q_SLOTS:
     void init() {
         e_ = std::make_unique<qxtest::EntornoHome>();
-        e_->entrar();
-        e_->elegir(UserRole::admin);
-        e_->app->ventana().resize(1100, 760);
-        e_->app->ventana().show();
+        e_->abrirComoAdministrador(1100, 760);
     }
     void cleanup() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w)) delete w;
+        qxtest::borrarDialogos();
         e_.reset();
     }
 

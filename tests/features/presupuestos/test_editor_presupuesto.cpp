@@ -12,6 +12,7 @@
 #include "shared/procesos/proceso_factura_parcial.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/dialogo_abierto.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -119,10 +120,7 @@ class TestEditorPresupuesto : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QXTheme::light().aplicar(); }
-    void cleanup() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w) && w->isVisible()) w->close();
-    }
+    void cleanup() { qxtest::cerrarDialogos(); }
 
     // Two chapters built on screen, one chapter and one item of the other invoiced, the
     // budget's saves failing right after the invoice: one invoice, the items shown as

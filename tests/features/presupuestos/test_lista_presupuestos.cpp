@@ -14,6 +14,7 @@
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/dialogo_abierto.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -152,8 +153,7 @@ private Q_SLOTS:
         propuesto_.clear();
     }
     void cleanup() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w) && w->isVisible()) w->close();
+        qxtest::cerrarDialogos();
         e_.reset();
     }
 

@@ -5,6 +5,7 @@
 #include "core/util/fechas.h"
 #include "core/util/json.h"
 #include "core/util/json_lectura.h"
+#include "shared/models/registro_verifactu.h"
 #include "support/comparar_json.h"
 
 #include <QDateTime>
@@ -42,6 +43,34 @@ inline Json momento(const QDateTime &t) {
     return qx::fechaIsoUtc(t) + (t.timeSpec() == Qt::UTC ? " utc" : " otro");
 }
 inline Json momento(const std::optional<QDateTime> &t) { return t ? momento(*t) : Json("nada"); }
+
+// Every field of a VeriFactu record as JSON under its map key ("verifactuHuella" ...),
+// dates as momento() texts: what a ticket's or a document's view holds of its record.
+inline Json vistaVerifactu(const qx::RegistroVerifactu &v) {
+    const auto texto = [](const std::optional<std::string> &t) {
+        return t ? Json(*t) : Json(nullptr);
+    };
+    return {
+        {"verifactuHuella", texto(v.huella)},
+        {"verifactuHuellaAnterior", texto(v.huellaAnterior)},
+        {"verifactuEsPrimera", v.esPrimera},
+        {"verifactuFechaHoraGen", momento(v.fechaHoraGen)},
+        {"verifactuHusoHorario", texto(v.husoHorario)},
+        {"verifactuFechaExpedicion", texto(v.fechaExpedicion)},
+        {"verifactuNumSerieAnterior", texto(v.numSerieAnterior)},
+        {"verifactuFechaExpedicionAnterior", texto(v.fechaExpedicionAnterior)},
+        {"verifactuCuotaTotal", texto(v.cuotaTotal)},
+        {"verifactuImporteTotal", texto(v.importeTotal)},
+        {"verifactuEntorno", texto(v.entorno)},
+        {"verifactuEstadoEnvio",
+         v.estadoEnvio ? Json(std::string(qx::texto(*v.estadoEnvio))) : Json(nullptr)},
+        {"verifactuTipoFactura", texto(v.tipoFactura)},
+        {"verifactuEsRectificativa", v.esRectificativa},
+        {"verifactuBloqueada", v.bloqueada},
+        {"verifactuCsvAeat", texto(v.csvAeat)},
+        {"verifactuErrorEnvio", texto(v.errorEnvio)},
+    };
+}
 
 // The key a reader rejected with ErrorTipo, "<sin error>" when it read, or
 // "<otra excepción>".

@@ -21,7 +21,7 @@ Json vistaDocumento(const Documento &d) {
     const auto texto = [](const std::optional<std::string> &t) {
         return t ? Json(*t) : Json(nullptr);
     };
-    return {
+    Json vista = {
         {"id", d.id},
         {"tipo", qx::TipoDocumentoExt::nombre(d.tipo)},
         {"numero", d.numero},
@@ -50,15 +50,9 @@ Json vistaDocumento(const Documento &d) {
         {"montoCobrado", d.montoCobrado},
         {"fechaCobro", momento(d.fechaCobro)},
         {"metodoCobro", texto(d.metodoCobro)},
-        {"verifactuHuella", texto(d.verifactu.huella)},
-        {"verifactuEsPrimera", d.verifactu.esPrimera},
-        {"verifactuFechaHoraGen", momento(d.verifactu.fechaHoraGen)},
-        {"verifactuEstadoEnvio",
-         d.verifactu.estadoEnvio ? Json(qx::texto(*d.verifactu.estadoEnvio)) : Json(nullptr)},
-        {"verifactuTipoFactura", texto(d.verifactu.tipoFactura)},
-        {"verifactuEsRectificativa", d.verifactu.esRectificativa},
-        {"verifactuBloqueada", d.verifactu.bloqueada},
     };
+    vista.update(vistaVerifactu(d.verifactu));
+    return vista;
 }
 
 const Json kFilaMinima = {{"id", "d1"}, {"empresa_id", "e1"}};

@@ -19,7 +19,7 @@ Json vistaTicket(const Ticket &t) {
     const auto texto = [](const std::optional<std::string> &s) {
         return s ? Json(*s) : Json(nullptr);
     };
-    return {
+    Json vista = {
         {"id", t.id},
         {"numero", t.numero},
         {"serie", t.serie},
@@ -38,19 +38,9 @@ Json vistaTicket(const Ticket &t) {
         {"camareroId", texto(t.camareroId)},
         {"operadorNombre", texto(t.operadorNombre)},
         {"observaciones", texto(t.observaciones)},
-        {"verifactuHuella", texto(t.verifactu.huella)},
-        {"verifactuHuellaAnterior", texto(t.verifactu.huellaAnterior)},
-        {"verifactuEsPrimera", t.verifactu.esPrimera},
-        {"verifactuFechaHoraGen", momento(t.verifactu.fechaHoraGen)},
-        {"verifactuHusoHorario", texto(t.verifactu.husoHorario)},
-        {"verifactuEstadoEnvio",
-         t.verifactu.estadoEnvio ? Json(qx::texto(*t.verifactu.estadoEnvio)) : Json(nullptr)},
-        {"verifactuTipoFactura", texto(t.verifactu.tipoFactura)},
-        {"verifactuEsRectificativa", t.verifactu.esRectificativa},
-        {"verifactuBloqueada", t.verifactu.bloqueada},
-        {"verifactuCsvAeat", texto(t.verifactu.csvAeat)},
-        {"verifactuErrorEnvio", texto(t.verifactu.errorEnvio)},
     };
+    vista.update(vistaVerifactu(t.verifactu));
+    return vista;
 }
 
 const Json kFilaMinimaTicket = {{"id", "t1"}, {"empresa_id", "e1"}};

@@ -4,6 +4,8 @@
 // zbarimg), and recording stand-ins of the printers, the print dialog and sharing.
 
 #include "core/platform/impresoras.h"
+#include "shared/models/taller.h"
+#include "shared/models/tenant_config.h"
 #include "shared/models/ticket.h"
 
 #include <QFile>
@@ -19,6 +21,44 @@
 #include <vector>
 
 namespace qxtest::impresion {
+
+// The bar whose header the printed tickets and closings carry.
+inline qx::TenantConfig barLaPlaza() {
+    qx::TenantConfig c;
+    c.nombreEmpresa = "Bar La Plaza";
+    c.cif = "B98765430";
+    c.direccion = "Calle Mayor 3";
+    c.cp = "46001";
+    c.poblacion = "Valencia";
+    c.telefono = "963000000";
+    return c;
+}
+
+// The workshop's repair R-0007, Ana's mobile taken in on 4 March 2025 at 10:05: what every
+// printed work order and reception ticket of it starts from.
+inline qx::Reparacion reparacionTaller() {
+    qx::Reparacion r;
+    r.id = "6f1c2d3e-0000-4000-8000-000000000007";
+    r.clienteNombre = "Ana García";
+    r.clienteTelefono = "600 123 456";
+    r.dispositivoTipo = "Móvil";
+    r.marca = "Xiaomi";
+    r.modelo = "Redmi Note 12";
+    r.fechaEntrada = QDateTime(QDate(2025, 3, 4), QTime(10, 5), Qt::LocalTime);
+    r.numeroReparacion = "R-0007";
+    return r;
+}
+
+// The workshop's order C-0012 for Bea, taken on 5 March 2025, due on the 10th at 17:30.
+inline qx::PedidoCita pedidoTaller() {
+    qx::PedidoCita p;
+    p.id = "9a8b7c6d-0000-4000-8000-000000000012";
+    p.clienteNombre = "Bea López";
+    p.numeroPedido = "C-0012";
+    p.fechaEntrada = QDateTime(QDate(2025, 3, 5), QTime(9, 0), Qt::LocalTime);
+    p.fechaCita = QDateTime(QDate(2025, 3, 10), QTime(17, 30), Qt::LocalTime);
+    return p;
+}
 
 // One sold line of a ticket, VAT 21 % unless given.
 inline qx::LineaTicket linea(std::string nombre, double precio, double cantidad, double iva = 21) {

@@ -18,17 +18,6 @@ namespace {
 using Totales = std::vector<std::pair<std::string, double>>;
 using Cuentas = std::vector<std::pair<std::string, int>>;
 
-qx::TenantConfig empresa() {
-    qx::TenantConfig c;
-    c.nombreEmpresa = "Bar La Plaza";
-    c.cif = "B98765430";
-    c.direccion = "Calle Mayor 3";
-    c.cp = "46001";
-    c.poblacion = "Valencia";
-    c.telefono = "963000000";
-    return c;
-}
-
 QDateTime utc(const char *iso) { return *qx::leerFechaIso(iso); }
 
 qx::CierreCaja cierre() {
@@ -52,7 +41,7 @@ std::shared_ptr<qx::CierrePrinterRollo> impresora(std::shared_ptr<DialogoGrabado
 }
 
 QStringList leer(const qx::CierreCaja &c) {
-    return textoPdf(esperar(impresora()->generar(c, empresa())).pdf);
+    return textoPdf(esperar(impresora()->generar(c, barLaPlaza())).pdf);
 }
 
 // The lines from "DESGLOSE POR METODO DE PAGO" up to "TOTAL TICKETS:".
@@ -243,10 +232,10 @@ private Q_SLOTS:
     void porElDialogo() {
         auto dlg = std::make_shared<DialogoGrabado>();
         dlg->respuesta = false;
-        esperar(impresora(dlg)->imprimir(cierre(), empresa()));
+        esperar(impresora(dlg)->imprimir(cierre(), barLaPlaza()));
         QCOMPARE(dlg->abiertos, QStringList{QStringLiteral("cierre_20250131_2215.pdf")});
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 esperar(impresora()->imprimir(cierre(), empresa())));
+                                 esperar(impresora()->imprimir(cierre(), barLaPlaza())));
     }
 
     // The dialog opens on the ticket printer, not on the system's last choice (on a
@@ -269,7 +258,7 @@ private Q_SLOTS:
         QFETCH(QString, tipo);
         QFETCH(QString, nombre);
         QFETCH(QString, propuesta);
-        qx::TenantConfig c = empresa();
+        qx::TenantConfig c = barLaPlaza();
         c.impresoraTipo = tipo.toStdString();
         c.impresoraNombre = nombre.isEmpty() ? std::nullopt : std::optional(nombre.toStdString());
         c.impresoraComandaNombre = "Cocina";

@@ -20,31 +20,18 @@ const QString kWebParte = QStringLiteral("https://app.quexal.test");
 const QDateTime kImpresoParte(QDate(2025, 3, 6), QTime(12, 30), Qt::LocalTime);
 
 Reparacion reparacionParte() {
-    Reparacion r;
-    r.id = "6f1c2d3e-0000-4000-8000-000000000007";
-    r.clienteNombre = "Ana García";
-    r.clienteTelefono = "600 123 456";
-    r.dispositivoTipo = "Móvil";
-    r.marca = "Xiaomi";
-    r.modelo = "Redmi Note 12";
+    Reparacion r = reparacionTaller();
     r.numeroSerie = "3569";
     r.descripcion = "Pantalla rota";
     r.estado = qx::EstadoReparacion::pendientePieza;
-    r.fechaEntrada = QDateTime(QDate(2025, 3, 4), QTime(10, 5), Qt::LocalTime);
-    r.numeroReparacion = "R-0007";
     r.notas = "[04/03 10:05] Recibido con funda";
     return r;
 }
 
 PedidoCita pedidoParte() {
-    PedidoCita p;
-    p.id = "9a8b7c6d-0000-4000-8000-000000000012";
-    p.clienteNombre = "Bea López";
+    PedidoCita p = pedidoTaller();
     p.descripcion = "Instalar antena";
     p.referencia = "ANT-3";
-    p.numeroPedido = "C-0012";
-    p.fechaEntrada = QDateTime(QDate(2025, 3, 5), QTime(9, 0), Qt::LocalTime);
-    p.fechaCita = QDateTime(QDate(2025, 3, 10), QTime(17, 30), Qt::LocalTime);
     return p;
 }
 

@@ -17,18 +17,10 @@ using qxtest::esperar;
 namespace {
 
 Reparacion reparacionTicketTaller() {
-    Reparacion r;
-    r.id = "6f1c2d3e-0000-4000-8000-000000000007";
-    r.clienteNombre = "Ana García";
-    r.clienteTelefono = "600 123 456";
-    r.dispositivoTipo = "Móvil";
-    r.marca = "Xiaomi";
-    r.modelo = "Redmi Note 12";
+    Reparacion r = reparacionTaller();
     r.numeroSerie = "IMEI 3569";
     r.descripcion = "No carga la batería";
     r.estado = qx::EstadoReparacion::pendienteAceptacion;
-    r.fechaEntrada = QDateTime(QDate(2025, 3, 4), QTime(10, 5), Qt::LocalTime);
-    r.numeroReparacion = "R-0007";
     r.presupuesto = 2500.5;
     r.idTienda = "T-88";
     r.dependienteNombre = "Luis";
@@ -36,15 +28,10 @@ Reparacion reparacionTicketTaller() {
 }
 
 PedidoCita pedidoTicketTaller() {
-    PedidoCita p;
-    p.id = "9a8b7c6d-0000-4000-8000-000000000012";
-    p.clienteNombre = "Bea López";
+    PedidoCita p = pedidoTaller();
     p.clienteTelefono = "611 222 333";
     p.descripcion = "Funda para tablet";
     p.referencia = "CAT-55";
-    p.numeroPedido = "C-0012";
-    p.fechaEntrada = QDateTime(QDate(2025, 3, 5), QTime(9, 0), Qt::LocalTime);
-    p.fechaCita = QDateTime(QDate(2025, 3, 10), QTime(17, 30), Qt::LocalTime);
     p.presupuesto = 0;
     p.dependienteNombre = "Eva";
     return p;

@@ -17,17 +17,6 @@ using Via = qx::EleccionImpresora::Via;
 
 namespace {
 
-qx::TenantConfig empresaTicketPrinter() {
-    qx::TenantConfig c;
-    c.nombreEmpresa = "Bar La Plaza";
-    c.cif = "B98765430";
-    c.direccion = "Calle Mayor 3";
-    c.cp = "46001";
-    c.poblacion = "Valencia";
-    c.telefono = "963000000";
-    return c;
-}
-
 // A cash sale of 12.35 with 20.00 handed over, at 21 % and 10 %, with its record.
 qx::Ticket ventaTicketPrinter() {
     qx::Ticket t;
@@ -243,23 +232,21 @@ private Q_SLOTS:
               << "Gracias por su visita!"
               << "Quexal · quexal.example";
             QTest::newRow("efectivo con cambio")
-                << ventaTicketPrinter() << empresaTicketPrinter() << l << QStringList{"Abono"};
+                << ventaTicketPrinter() << barLaPlaza() << l << QStringList{"Abono"};
         }
         {
             qx::Ticket t = ventaTicketPrinter();
             t.metodoPago = "tarjeta";
             t.efectivoEntregado = 0;
             t.cambio = 0;
-            QTest::newRow("tarjeta")
-                << t << empresaTicketPrinter() << QStringList{"Tarjeta", "TOTAL 12,35 €"}
-                << QStringList{"Entregado", "Cambio"};
+            QTest::newRow("tarjeta") << t << barLaPlaza() << QStringList{"Tarjeta", "TOTAL 12,35 €"}
+                                     << QStringList{"Entregado", "Cambio"};
         }
         {
             qx::Ticket t = ventaTicketPrinter();
             t.efectivoEntregado = 0;
-            QTest::newRow("efectivo sin entregado")
-                << t << empresaTicketPrinter() << QStringList{"Efectivo"}
-                << QStringList{"Entregado", "Cambio"};
+            QTest::newRow("efectivo sin entregado") << t << barLaPlaza() << QStringList{"Efectivo"}
+                                                    << QStringList{"Entregado", "Cambio"};
         }
         {
             qx::Ticket t = ventaTicketPrinter();
@@ -268,7 +255,7 @@ private Q_SLOTS:
             for (auto &l : t.lineas) l.precio = -l.precio;
             t.total = -12.35;
             QTest::newRow("rectificativa")
-                << t << empresaTicketPrinter()
+                << t << barLaPlaza()
                 << QStringList{"Abono", "TOTAL -12,35 €", "10% -4,09 € -0,41 €",
                                "Tostada 1 -7,85 € -7,85 €"}
                 << QStringList{"Entregado", "Efectivo"};
@@ -277,13 +264,13 @@ private Q_SLOTS:
             qx::Ticket t = ventaTicketPrinter();
             t.verifactu.huella.reset();
             t.operadorNombre = "";
-            qx::TenantConfig c = empresaTicketPrinter();
+            qx::TenantConfig c = barLaPlaza();
             c.mensajeTicket = "Vuelve pronto";
             QTest::newRow("sin huella") << t << c << QStringList{"Vuelve pronto"}
                                         << QStringList{"VERI*FACTU", "Le atendio", "Gracias"};
         }
         {
-            qx::TenantConfig c = empresaTicketPrinter();
+            qx::TenantConfig c = barLaPlaza();
             c.cif = "";
             c.telefono = "";
             c.direccion.reset();
@@ -329,7 +316,7 @@ private Q_SLOTS:
         t.total = qx::DesgloseIva::deTicket(lineas).total;
         t.verifactu.esRectificativa = t.total < 0;
         const QStringList texto =
-            textoPdf(esperar(impresoraTicketPrinter()->generarPdfBytes(t, empresaTicketPrinter())));
+            textoPdf(esperar(impresoraTicketPrinter()->generarPdfBytes(t, barLaPlaza())));
         static const QRegularExpression fila(
             "^(.+) (-?\\d+(?:\\.\\d{2,3})?) (-?[\\d.]*\\d,\\d{2,4}) € (-?[\\d.]*\\d,\\d{2}) €$");
         long long suma = 0;
@@ -361,8 +348,7 @@ private Q_SLOTS:
         rotulos.rectificadoFecha =
             QDateTime(QDate(2025, 3, 5), QTime(9, 41), Qt::OffsetFromUTC, 3600);
         auto imp = impresoraTicketPrinter();
-        QStringList texto =
-            textoPdf(esperar(imp->generarPdfBytes(r, empresaTicketPrinter(), rotulos)));
+        QStringList texto = textoPdf(esperar(imp->generarPdfBytes(r, barLaPlaza(), rotulos)));
         const QString todo = texto.join(' ');
         QVERIFY2(tiene(texto, "TICKET RECTIFICATIVO"), qPrintable(todo));
         QVERIFY2(todo.contains("Rectifica al ticket T2025/0007 del 05/03/2025 09:41"),
@@ -374,13 +360,12 @@ private Q_SLOTS:
         QVERIFY(!contiene(texto, "COPIA"));
 
         rotulos.copia = true;
-        texto = textoPdf(esperar(imp->generarPdfBytes(r, empresaTicketPrinter(), rotulos)));
+        texto = textoPdf(esperar(imp->generarPdfBytes(r, barLaPlaza(), rotulos)));
         QVERIFY(tiene(texto, "COPIA"));
         QVERIFY(tiene(texto, "TICKET RECTIFICATIVO"));
         qx::TicketPrinter::Rotulos copia;
         copia.copia = true;
-        texto = textoPdf(
-            esperar(imp->generarPdfBytes(ventaTicketPrinter(), empresaTicketPrinter(), copia)));
+        texto = textoPdf(esperar(imp->generarPdfBytes(ventaTicketPrinter(), barLaPlaza(), copia)));
         QVERIFY(tiene(texto, "COPIA"));
         QVERIFY(!contiene(texto, "RECTIFICATIVO"));
         QVERIFY(tiene(texto, "Efectivo"));
@@ -390,11 +375,11 @@ private Q_SLOTS:
         auto imp = impresoraTicketPrinter();
         qx::Ticket t = ventaTicketPrinter();
         t.verifactu.entorno = "preproduccion";
-        const QByteArray pdf = esperar(imp->generarPdfBytes(t, empresaTicketPrinter()));
+        const QByteArray pdf = esperar(imp->generarPdfBytes(t, barLaPlaza()));
         const QString enlace = QStringLiteral(
             "https://prewww2.aeat.es/wlpl/TIKE-CONT/ValidarQR?nif=B98765430&numserie=T2025%2F0007"
             "&fecha=05-03-2025&importe=12.35");
-        QCOMPARE(imp->enlaceQr(t, empresaTicketPrinter()), enlace);
+        QCOMPARE(imp->enlaceQr(t, barLaPlaza()), enlace);
         QCOMPARE(qrDelPdf(pdf), QStringList{enlace});
     }
 
@@ -405,8 +390,8 @@ private Q_SLOTS:
         qx::Ticket corto = ventaTicketPrinter();
         qx::Ticket largo = ventaTicketPrinter();
         for (int i = 0; i < 30; ++i) largo.lineas.push_back(linea("Agua", 1, 1, 10));
-        const auto a = esperar(imp->generar(corto, empresaTicketPrinter()));
-        const auto b = esperar(imp->generar(largo, empresaTicketPrinter()));
+        const auto a = esperar(imp->generar(corto, barLaPlaza()));
+        const auto b = esperar(imp->generar(largo, barLaPlaza()));
         QCOMPARE(a.modelo->paginas(), 1);
         QCOMPARE(b.modelo->paginas(), 1);
         QCOMPARE(a.modelo->tamanoPagina(0).width(), qx::impresion::PoliticaRollo::kAncho);
@@ -429,7 +414,7 @@ private Q_SLOTS:
         camiseta.opciones = {"Talla M", "Azul"};
         auto cinta = linea("Cinta", 3, 0.5);
         cinta.observacion = "Roja";
-        qx::TenantConfig c = empresaTicketPrinter();
+        qx::TenantConfig c = barLaPlaza();
         c.mensajeTicketRegalo = "";
         const QStringList texto =
             textoPdf(esperar(imp->generarPdfBytesRegalo({camiseta, cinta}, c)));
@@ -443,8 +428,7 @@ private Q_SLOTS:
         for (const QString a : {"€", "B98765430", "T2025", "Quexal", "IVA"})
             QVERIFY2(!contiene(texto, a), qPrintable(a));
         // An empty list still prints both boxes, the header and the message.
-        const QStringList vacio =
-            textoPdf(esperar(imp->generarPdfBytesRegalo({}, empresaTicketPrinter())));
+        const QStringList vacio = textoPdf(esperar(imp->generarPdfBytesRegalo({}, barLaPlaza())));
         for (const QString l : {"TICKET REGALO", "Vale por:", "Artículo Ud"})
             QVERIFY(tiene(vacio, l));
     }
@@ -498,7 +482,7 @@ private Q_SLOTS:
         imp->imprimirFalla = imprimirFalla;
         auto dlg = std::make_shared<DialogoGrabado>();
         auto comp = std::make_shared<CompartirGrabado>();
-        qx::TenantConfig c = empresaTicketPrinter();
+        qx::TenantConfig c = barLaPlaza();
         c.impresoraTipo = tipo.toStdString();
         c.impresoraNombre = nombre.toStdString();
         const auto r =
@@ -521,7 +505,7 @@ private Q_SLOTS:
         imp->instaladas = {{QStringLiteral("Tiquets"), true}};
         auto dlg = std::make_shared<DialogoGrabado>();
         auto comp = std::make_shared<CompartirGrabado>();
-        qx::TenantConfig c = empresaTicketPrinter();
+        qx::TenantConfig c = barLaPlaza();
         c.impresoraTipo = "pdf";
         c.impresoraNombre = "Tiquets";
         auto p = impresoraTicketPrinter(imp, dlg, comp);
@@ -538,7 +522,7 @@ private Q_SLOTS:
     void sinDialogoNoSeImprime() {
         auto imp = std::make_shared<ImpresorasGrabadas>();
         imp->instaladas = {{QStringLiteral("Oficina"), true}};
-        qx::TenantConfig c = empresaTicketPrinter();
+        qx::TenantConfig c = barLaPlaza();
         c.impresoraTipo = "termica";
         c.impresoraNombre = "Tiquets";
         const auto r = esperar(

@@ -10,6 +10,7 @@
 #include "core/backend/error_transitorio.h"
 #include "shared/procesos/proceso_cobro.h"
 #include "shared/repositories/banco.h"
+#include "support/backend_lecturas_fallidas.h"
 #include "support/soporte.h"
 
 #include <QTemporaryDir>
@@ -23,26 +24,6 @@
 namespace qxtest::soak {
 
 using qx::Json;
-
-// The embedded backend whose reads of a table can be made to fail.
-class BackendSoak : public qx::SqliteBackend {
-public:
-    using SqliteBackend::SqliteBackend;
-    std::map<std::string, int> lecturasFallidas;
-
-    QCoro::Task<Json> select(qx::Query q) override {
-        auto it = lecturasFallidas.find(q.table);
-        if (it != lecturasFallidas.end() && it->second > 0) {
-            --it->second;
-            throw qx::BackendError(qx::codigos::red, "Lectura fallida simulada");
-        }
-        co_return co_await SqliteBackend::select(std::move(q));
-    }
-    void sinFallos() {
-        fallos().limpiar();
-        lecturasFallidas.clear();
-    }
-};
 
 struct Cifras {
     int ventas = 0;
@@ -148,8 +129,8 @@ inline const char *metodoAzar(std::mt19937 &g) {
 
 // Plants one fault for the next attempt of a sale (or none), as `g` decides. The charge
 // is one keyed call (cobrar_ticket); the VeriFactu record follows it.
-inline void plantarFallo(BackendSoak &b, std::mt19937 &g, bool conReclamo, const char *rpc,
-                         Cifras &c) {
+inline void plantarFallo(BackendLecturasFallidas &b, std::mt19937 &g, bool conReclamo,
+                         const char *rpc, Cifras &c) {
     (void)rpc;
     const qx::BackendError ocupada(qx::codigos::ocupado, "Base de datos ocupada simulada");
     const qx::BackendError tiempo(qx::codigos::tiempoAgotado, "Tiempo agotado simulado");
@@ -205,7 +186,7 @@ inline void plantarFallo(BackendSoak &b, std::mt19937 &g, bool conReclamo, const
 // `ventas` sales on one device; figures of what is stored at the end.
 inline Cifras ventasConFallos(int ventas, unsigned semilla) {
     Cifras c;
-    BancoDe<BackendSoak> banco(true);
+    BancoDe<BackendLecturasFallidas> banco(true);
     qx::Repositorios repos(banco.backend);
     qx::CocinaRepository cocina = repos.cocina(banco.empresa);
     std::mt19937 g(semilla);
@@ -293,9 +274,9 @@ inline CifrasMesa dosEquipos(int rondas, unsigned semilla) {
     QTemporaryDir dir;
     qx::SqliteBackendOptions o = opcionesEnMemoria();
     o.rutaBaseDatos = dir.filePath(QStringLiteral("quexal.db")).toStdString();
-    BancoDe<BackendSoak> banco(true);  // only for the company's rows: copied below
-    BackendSoak a(o);
-    BackendSoak b(o);
+    BancoDe<BackendLecturasFallidas> banco(true);  // only for the company's rows: copied below
+    BackendLecturasFallidas a(o);
+    BackendLecturasFallidas b(o);
     const std::string empresa = banco.empresa;
     for (const char *tabla : {"empresas", "config", "verifactu_sif_config"}) {
         Json filas = banco.backend.seleccionar(qx::Query(tabla));
@@ -328,7 +309,7 @@ inline CifrasMesa dosEquipos(int rondas, unsigned semilla) {
         // tries again after a failure until it has a final answer.
         struct Equipo {
             qx::ProcesoCobro *p;
-            BackendSoak *b;
+            BackendLecturasFallidas *b;
             bool fin = false;
         };
         std::array<Equipo, 2> equipos{Equipo{&pa, &a}, Equipo{&pb, &b}};

@@ -4,6 +4,7 @@
 // backend held in memory.
 
 #include "shared/printing/apoyo_impresion.h"
+#include "shared/procesos/canal_manual.h"
 #include "shared/procesos/comanda_listener.h"
 #include "shared/repositories/cocina_repository.h"
 #include "support/dos_empresas.h"
@@ -48,48 +49,6 @@ qx::TenantConfig estacion(std::string tipo = "termica") {
     c.impresoraComandaTipo = std::move(tipo);
     c.impresoraComandaNombre = "Cocina";
     return c;
-}
-
-// A channel the test drives: it subscribes at once and delivers nothing, so rows reach
-// the station only through its catch-up; reconectar() drops and restores it.
-class CanalManual final : public qx::RealtimeChannel {
-public:
-    using RealtimeChannel::RealtimeChannel;
-    QCoro::Task<void> subscribe() override {
-        fijar(qx::ChannelStatus::Subscribed);
-        co_return;
-    }
-    QCoro::Task<void> sendBroadcast(std::string, Json) override { co_return; }
-    qx::ChannelStatus status() const override { return estado_; }
-    void reconectar() {
-        fijar(qx::ChannelStatus::Errored);
-        fijar(qx::ChannelStatus::Subscribed);
-    }
-    void fijar(qx::ChannelStatus s) {
-        estado_ = s;
-        Q_EMIT statusChanged(s);
-    }
-
-private:
-    qx::ChannelStatus estado_ = qx::ChannelStatus::Closed;
-};
-
-class BackendCanalManual final : public qx::SqliteBackend {
-public:
-    using SqliteBackend::SqliteBackend;
-    std::shared_ptr<CanalManual> canal;
-    std::shared_ptr<qx::RealtimeChannel> channel(std::string name) override {
-        canal = std::make_shared<CanalManual>(std::move(name));
-        return canal;
-    }
-    QCoro::Task<void> removeChannel(std::shared_ptr<qx::RealtimeChannel>) override { co_return; }
-};
-
-bool hasta(const std::function<bool()> &cond, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms) QTest::qWait(10);
-    return cond();
 }
 
 }  // namespace
@@ -151,13 +110,13 @@ private Q_SLOTS:
         CocinaRepository repo(d_->backend, d_->a);
         const auto g = esperar(
             repo.abrirMesa(MesaTPV{4, "terraza"}, enviar({linea("Caña", 2), linea("Bravas")})));
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 1; }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 1; }));
         const QStringList t = textoPdf(impresoras_->trabajos[0].datos);
         QVERIFY(t.contains("Mesa 4 · Terraza"));
         QVERIFY(t.contains("2× Caña"));
         QVERIFY(t.contains("1× Bravas"));
         const Json fila = d_->fila("cocina_mesas", "doc_id", "4_terraza");
-        QVERIFY(hasta([&] {
+        QVERIFY(qxtest::hasta([&] {
             return d_->fila("cocina_mesas", "doc_id", "4_terraza").value("impreso", false) == true;
         }));
 
@@ -167,16 +126,16 @@ private Q_SLOTS:
         auto g2 = esperar(repo.guardarMesa(MesaTPV{4, "terraza"}, enviar({linea("Caña", 3)}, true),
                                            actual->version));
         QVERIFY(g2.actual);
-        QVERIFY(!hasta([&] { return impresoras_->trabajos.size() > 1; }, 300));
+        QVERIFY(!qxtest::hasta([&] { return impresoras_->trabajos.size() > 1; }, 300));
 
         // A re-send prints the table again, whole.
         auto g3 = esperar(repo.guardarMesa(
             MesaTPV{4, "terraza"}, enviar({linea("Caña", 3), linea("Pan")}), g2.actual->version));
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 2; }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 2; }));
         const QStringList t2 = textoPdf(impresoras_->trabajos[1].datos);
         QVERIFY(t2.contains("3× Caña"));
         QVERIFY(t2.contains("1× Pan"));
-        QVERIFY(!hasta([&] { return impresoras_->trabajos.size() > 2; }, 300));
+        QVERIFY(!qxtest::hasta([&] { return impresoras_->trabajos.size() > 2; }, 300));
         QCOMPARE(l->enCola(), size_t(0));
         (void)g;
         (void)fila;
@@ -212,14 +171,14 @@ private Q_SLOTS:
 
         auto l = listener(d_->backend, d_->a, yo_);
         l->iniciar();
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() >= 4; }));
-        QVERIFY(!hasta([&] { return impresoras_->trabajos.size() > 4; }, 400));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() >= 4; }));
+        QVERIFY(!qxtest::hasta([&] { return impresoras_->trabajos.size() > 4; }, 400));
         QStringList t = impresos();
         QCOMPARE(t.mid(0, 2), QStringList({"Mesa 1 · Interior", "Pedido: Ana · Recogida 09:05"}));
         t = t.mid(2);
         t.sort();
         QCOMPARE(t, QStringList({"Para mí", "Para todas"}));
-        QVERIFY(hasta([&] {
+        QVERIFY(qxtest::hasta([&] {
             return esperar(a.filasMesasSinImprimir()).empty() &&
                    esperar(a.filasPedidosSinImprimir()).empty() &&
                    esperar(a.filasTicketsSinImprimir()).size() == 1;
@@ -231,21 +190,21 @@ private Q_SLOTS:
     // After a reconnection the station reads again what is still to print: a row whose
     // change it never heard of is printed then, and nothing printed before is repeated.
     void ponerseAlDiaTrasReconectar() {
-        BackendCanalManual backend(qxtest::opcionesEnMemoria());
+        qxtest::BackendCanalManual backend(qxtest::opcionesEnMemoria());
         const std::string empresa = qx::nuevoUuid();
         esperar(backend.insert("empresas", Json{{"id", empresa}}));
         CocinaRepository repo(backend, empresa);
         esperar(repo.abrirMesa(MesaTPV{1, "interior"}, enviar({linea("Café")})));
         auto l = listener(backend, empresa, yo_);
         l->iniciar();
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 1; }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 1; }));
         esperar(repo.abrirMesa(MesaTPV{4, "interior"}, enviar({linea("Vino")})));
-        QVERIFY(!hasta([&] { return impresoras_->trabajos.size() > 1; }, 200));  // unheard
-        backend.canal->reconectar();
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 2; }));
+        QVERIFY(!qxtest::hasta([&] { return impresoras_->trabajos.size() > 1; }, 200));  // unheard
+        backend.canales.back()->reconectar();
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 2; }));
         QCOMPARE(impresos(), QStringList({"Mesa 1 · Interior", "Mesa 4 · Interior"}));
-        backend.canal->reconectar();
-        QVERIFY(!hasta([&] { return impresoras_->trabajos.size() > 2; }, 300));
+        backend.canales.back()->reconectar();
+        QVERIFY(!qxtest::hasta([&] { return impresoras_->trabajos.size() > 2; }, 300));
         esperar(l->detener());
     }
 
@@ -259,7 +218,7 @@ private Q_SLOTS:
         CocinaRepository repo(d_->backend, d_->a);
         esperar(repo.abrirMesa(MesaTPV{4, "interior"}, enviar({linea("Caña")})));
         esperar(repo.abrirMesa(MesaTPV{5, "terraza"}, enviar({linea("Vino")})));
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() >= 3; }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() >= 3; }));
         QCOMPARE(l->avisos.value(), QStringList({"Comanda sin imprimir: Mesa 4"}));
         for (const QString &t : impresos()) QCOMPARE(t, QStringLiteral("Mesa 4 · Interior"));
         QVERIFY(!mesaImpresa("4_interior"));
@@ -267,7 +226,7 @@ private Q_SLOTS:
 
         impresoras_->trabajos.clear();
         impresoras_->respuesta = true;
-        QVERIFY(hasta([&] { return l->enCola() == 0; }));
+        QVERIFY(qxtest::hasta([&] { return l->enCola() == 0; }));
         QCOMPARE(impresos(), QStringList({"Mesa 4 · Interior", "Mesa 5 · Terraza"}));
         QVERIFY(l->avisos.value().isEmpty());
         QVERIFY(mesaImpresa("4_interior"));
@@ -282,12 +241,13 @@ private Q_SLOTS:
         l->iniciar();
         CocinaRepository repo(d_->backend, d_->a);
         esperar(repo.abrirMesa(MesaTPV{4, "interior"}, enviar({linea("Caña")})));
-        QVERIFY(hasta([&] { return !l->avisos.value().isEmpty(); }));
+        QVERIFY(qxtest::hasta([&] { return !l->avisos.value().isEmpty(); }));
         QTest::qWait(200);
         QVERIFY(!mesaImpresa("4_interior"));
         impresoras_->imprimirFalla = false;
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 1 && l->enCola() == 0; }));
-        QVERIFY(hasta([&] { return mesaImpresa("4_interior"); }));
+        QVERIFY(
+            qxtest::hasta([&] { return impresoras_->trabajos.size() == 1 && l->enCola() == 0; }));
+        QVERIFY(qxtest::hasta([&] { return mesaImpresa("4_interior"); }));
         esperar(l->detener());
     }
 
@@ -301,8 +261,8 @@ private Q_SLOTS:
         l->iniciar();
         esperar(repo.enviarTicket(t));
         esperar(repo.abrirMesa(MesaTPV{3, "interior"}, enviar({linea("Caña")})));
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 1; }));
-        QVERIFY(!hasta([&] { return impresoras_->trabajos.size() > 1; }, 300));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 1; }));
+        QVERIFY(!qxtest::hasta([&] { return impresoras_->trabajos.size() > 1; }, 300));
         QCOMPARE(impresos(), QStringList({"Mesa 3 · Interior"}));
         QCOMPARE(esperar(repo.filasTicketsSinImprimir()).size(), size_t(2));
         esperar(l->detener());
@@ -319,14 +279,14 @@ private Q_SLOTS:
         l->iniciar();
         CocinaRepository repo(d_->backend, d_->a);
         esperar(repo.abrirMesa(MesaTPV{5, "interior"}, enviar({cafe, linea("Pan")})));
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 1; }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 1; }));
         qx::TicketComandero cuenta;
         cuenta.destinoId = yo_;
         cuenta.contexto = "Mesa 5 · Interior";
         for (const LineaTPV &x : {cafe, linea("Pan")})
             cuenta.lineas.push_back(qx::LineaComandero::deLinea(x));
         esperar(repo.enviarTicket(cuenta));
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 2; }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 2; }));
         const QStringList comanda = textoPdf(impresoras_->trabajos[0].datos);
         const QStringList factura = textoPdf(impresoras_->trabajos[1].datos);
         QVERIFY2(comanda.contains("▸ Descafeinado") && comanda.contains("▸ Leche de avena"),
@@ -351,7 +311,7 @@ private Q_SLOTS:
         QVERIFY(!l->escuchando());
         QCOMPARE(l->avisos.value().size(), 1);
         QVERIFY(l->avisos.value()[0].contains("PDF"));
-        QVERIFY(!hasta([&] { return !impresoras_->trabajos.empty(); }, 300));
+        QVERIFY(!qxtest::hasta([&] { return !impresoras_->trabajos.empty(); }, 300));
         esperar(l->detener());
     }
 
@@ -364,7 +324,8 @@ private Q_SLOTS:
         CocinaRepository repo(d_->backend, d_->a);
         for (int m = 1; m <= 5; ++m)
             esperar(repo.abrirMesa(MesaTPV{m, "interior"}, enviar({linea("Caña")})));
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 5 && l->enCola() == 0; }));
+        QVERIFY(
+            qxtest::hasta([&] { return impresoras_->trabajos.size() == 5 && l->enCola() == 0; }));
         QCOMPARE(l->recordados(), size_t(2));
         esperar(l->detener());
     }
@@ -383,7 +344,8 @@ private Q_SLOTS:
         esperar(d_->backend.insert("cocina_mesas", fila));
         CocinaRepository repo(d_->backend, d_->a);
         esperar(repo.abrirMesa(MesaTPV{2, "interior"}, enviar({linea("Caña")})));
-        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 1 && l->enCola() == 0; }));
+        QVERIFY(
+            qxtest::hasta([&] { return impresoras_->trabajos.size() == 1 && l->enCola() == 0; }));
         QCOMPARE(impresos(), QStringList({"Mesa 2 · Interior"}));
         QVERIFY(l->avisos.value().isEmpty());
         esperar(l->detener());

@@ -41,13 +41,6 @@ qx::ContenidoCocina comanda(std::vector<qx::LineaTPV> lineas) {
     return c;
 }
 
-bool hastaEstacionCups(const std::function<bool()> &cond, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms) QTest::qWait(20);
-    return cond();
-}
-
 }  // namespace
 
 class TestEstacionCups : public QObject {
@@ -119,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(t.contains("Mesa 4 · Terraza"));
         QVERIFY(t.contains("2× Caña"));
         QVERIFY(t.contains("1× Patatas bravas"));
-        QVERIFY(hastaEstacionCups([&] { return impresa("4_terraza"); }));
+        QVERIFY(qxtest::hasta([&] { return impresa("4_terraza"); }));
         QVERIFY(cocina_.nadaMas());
         esperar(l->detener());
     }
@@ -145,7 +138,7 @@ private Q_SLOTS:
                  QStringList({"Mesa 11 · Interior", "Mesa 12 · Interior", "Mesa 13 · Interior"}));
         QVERIFY(cocina_.nadaMas());
         for (const char *m : {"11_interior", "12_interior", "13_interior"})
-            QVERIFY(hastaEstacionCups([&] { return impresa(m); }));
+            QVERIFY(qxtest::hasta([&] { return impresa(m); }));
         esperar(l->detener());
     }
 
@@ -160,7 +153,7 @@ private Q_SLOTS:
         l->iniciar();
         CocinaRepository repo(*camarero_, empresa_);
         esperar(repo.abrirMesa(MesaTPV{7, "interior"}, comanda({lineaEstacionCups("Vermut", 2)})));
-        QVERIFY(hastaEstacionCups([&] { return !l->avisos.value().isEmpty(); }));
+        QVERIFY(qxtest::hasta([&] { return !l->avisos.value().isEmpty(); }));
         QCOMPARE(l->avisos.value(), QStringList({"Comanda sin imprimir: Mesa 7"}));
         QTest::qWait(600);  // several attempts
         QVERIFY(!impresa("7_interior"));
@@ -170,8 +163,8 @@ private Q_SLOTS:
         const QByteArray pdf = cocina_.esperarTrabajo();
         QVERIFY2(!pdf.isEmpty(), "no se reintentó");
         QVERIFY(textoPdf(pdf).contains("2× Vermut"));
-        QVERIFY(hastaEstacionCups([&] { return impresa("7_interior"); }));
-        QVERIFY(hastaEstacionCups([&] { return l->avisos.value().isEmpty(); }));
+        QVERIFY(qxtest::hasta([&] { return impresa("7_interior"); }));
+        QVERIFY(qxtest::hasta([&] { return l->avisos.value().isEmpty(); }));
         QVERIFY(cocina_.nadaMas());
         esperar(l->detener());
     }

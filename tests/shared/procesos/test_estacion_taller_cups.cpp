@@ -22,16 +22,7 @@ using qx::TallerListener;
 using qx::TallerRepository;
 using qxtest::esperar;
 
-namespace {
-
-bool hastaEstacionTaller(const std::function<bool()> &cond, int ms = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms) QTest::qWait(20);
-    return cond();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class TestEstacionTallerCups : public QObject {
     Q_OBJECT
@@ -101,7 +92,7 @@ private Q_SLOTS:
     void reparacionDeOtroEquipoYReimpresion() {
         auto l = listener();
         l->iniciar();
-        QVERIFY(hastaEstacionTaller([&] { return l->enLinea(); }));
+        QVERIFY(qxtest::hasta([&] { return l->enLinea(); }));
         QTest::qWait(200);
         TallerRepository mostrador(*mostrador_, empresa_);
         const qx::Reparacion r = esperar(mostrador.crearReparacion(borrador("Ana García")));

@@ -196,11 +196,7 @@ class TestImportesRegistro : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        certs_ = qxtest::CertificadosPrueba::crear();
-        if (!certs_.ok) {
-            if (qEnvironmentVariable("CI") == "true") QFAIL(qPrintable(certs_.error));
-            QSKIP(qPrintable("Sin certificados de prueba: " + certs_.error));
-        }
+        QXTEST_CREAR_CERTIFICADOS(certs_);
         if (!qxtest::impresion::hayHerramientas())
             QSKIP("Faltan pdftotext, pdftoppm o zbarimg (poppler-utils, zbar-tools)");
         agencia_ = std::make_unique<qxtest::AgenciaPrueba>(certs_);
@@ -218,24 +214,9 @@ private Q_SLOTS:
                                                         {"cif", cif},
                                                         {"nombre_empresa", "Bar Sol"},
                                                         {"nombre_fiscal", "Sol & Mar SL"}}));
-        qxtest::esperar(
-            backend_->insert("verifactu_sif_config", Json{{"empresa_id", empresa_},
-                                                          {"verifactu_activo", true},
-                                                          {"entorno_aeat", "preproduccion"},
-                                                          {"productor_nif", "B11111111"},
-                                                          {"numero_instalacion", empresa_}}));
-        qxtest::esperar(backend_->rpc("guardar_verifactu_certs",
-                                      Json{{"p_empresa_id", empresa_},
-                                           {"p_cert_pem", certs_.clientePem.toStdString()},
-                                           {"p_key_pem", certs_.clienteClavePem.toStdString()}}));
-        qx::TransporteMtls::Opciones opciones;
-        opciones.autoridadesAdicionales = {certs_.caPem};
-        opciones.cabecera = std::chrono::milliseconds(10000);
-        auto transporte = std::make_shared<qx::TransporteMtls>(opciones);
-        qx::DireccionesAeat direcciones{
-            QString("https://127.0.0.1:%1").arg(agencia_->puerto()).toStdString(), ""};
-        envio_ = std::make_unique<qx::EnvioVerifactuInstalado>(
-            qx::fabricaEnvioReal(direcciones, transporte));
+        qxtest::activarVerifactu(*backend_, empresa_, certs_);
+        envio_ =
+            std::make_unique<qx::EnvioVerifactuInstalado>(qxtest::envioAgencia(*agencia_, certs_));
         config_.nombreEmpresa = "Bar Sol";
         config_.cif = cif;
     }

@@ -8,6 +8,7 @@
 #include "shared/procesos/proceso_cobro.h"
 #include "shared/procesos/proceso_recuperacion.h"
 #include "shared/repositories/banco.h"
+#include "support/backend_lecturas_fallidas.h"
 #include "support/reloj_instalado.h"
 
 #include <QTest>
@@ -28,23 +29,6 @@ qx::LineaTPV lineaTpv(std::string id, double precio, double cantidad) {
     return l;
 }
 
-// The embedded backend, whose reads of a table can be made to fail (a read-back that
-// does not reach the backend).
-class BackendCobro : public qx::SqliteBackend {
-public:
-    using SqliteBackend::SqliteBackend;
-    std::map<std::string, int> lecturasFallidas;
-
-    QCoro::Task<Json> select(qx::Query q) override {
-        auto it = lecturasFallidas.find(q.table);
-        if (it != lecturasFallidas.end() && it->second > 0) {
-            --it->second;
-            throw qx::BackendError(qx::codigos::red, "Lectura fallida simulada");
-        }
-        co_return co_await SqliteBackend::select(std::move(q));
-    }
-};
-
 // A company with VeriFactu, a till opened by Ana and recording printers. Everything the
 // charge did is written down in `sucesos`, in order.
 // The agency out of reach: every submission the pass tries fails in transport.
@@ -59,7 +43,7 @@ public:
 };
 
 struct Mostrador {
-    qxtest::BancoDe<BackendCobro> b{true};
+    qxtest::BancoDe<qxtest::BackendLecturasFallidas> b{true};
     qx::Repositorios repos{b.backend};
     std::shared_ptr<ImpresorasGrabadas> impresoras = std::make_shared<ImpresorasGrabadas>();
     std::shared_ptr<DialogoGrabado> dialogo = std::make_shared<DialogoGrabado>();

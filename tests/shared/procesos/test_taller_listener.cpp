@@ -7,6 +7,7 @@
 
 #include "core/util/uuid.h"
 #include "shared/printing/apoyo_impresion.h"
+#include "shared/procesos/canal_manual.h"
 #include "shared/procesos/taller_listener.h"
 #include "shared/repositories/taller_repository.h"
 #include "support/backend_memoria.h"
@@ -25,13 +26,6 @@ using qxtest::esperar;
 
 namespace {
 
-bool hastaTallerListener(const std::function<bool()> &cond, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms) QTest::qWait(10);
-    return cond();
-}
-
 qx::BorradorReparacion borradorTallerListener(const std::string &cliente) {
     qx::BorradorReparacion b;
     b.id = qx::nuevoUuid();
@@ -41,40 +35,6 @@ qx::BorradorReparacion borradorTallerListener(const std::string &cliente) {
     b.descripcion = "No enciende";
     return b;
 }
-
-// A channel the test drives: it subscribes at once, delivers nothing, and can be dropped.
-class CanalTallerManual final : public qx::RealtimeChannel {
-public:
-    using RealtimeChannel::RealtimeChannel;
-    QCoro::Task<void> subscribe() override {
-        fijar(qx::ChannelStatus::Subscribed);
-        co_return;
-    }
-    QCoro::Task<void> sendBroadcast(std::string, Json) override { co_return; }
-    qx::ChannelStatus status() const override { return estado_; }
-    void fijar(qx::ChannelStatus s) {
-        estado_ = s;
-        Q_EMIT statusChanged(s);
-    }
-
-private:
-    qx::ChannelStatus estado_ = qx::ChannelStatus::Closed;
-};
-
-class BackendCanalTaller final : public qx::SqliteBackend {
-public:
-    using SqliteBackend::SqliteBackend;
-    std::vector<std::shared_ptr<CanalTallerManual>> canales;
-    int quitados = 0;
-    std::shared_ptr<qx::RealtimeChannel> channel(std::string name) override {
-        canales.push_back(std::make_shared<CanalTallerManual>(std::move(name)));
-        return canales.back();
-    }
-    QCoro::Task<void> removeChannel(std::shared_ptr<qx::RealtimeChannel>) override {
-        ++quitados;
-        co_return;
-    }
-};
 
 }  // namespace
 
@@ -120,7 +80,7 @@ class TestTallerListener : public QObject {
     }
     // Waits until the listener is subscribed and knows the records already there.
     void escuchando(TallerListener &l) {
-        QVERIFY(hastaTallerListener([&] { return l.enLinea(); }));
+        QVERIFY(qxtest::hasta([&] { return l.enLinea(); }));
         QTest::qWait(150);
     }
 
@@ -165,7 +125,7 @@ private Q_SLOTS:
         p.fechaEntrada = QDateTime::currentDateTime();
         esperar(enA.crearPedidoCita(p));
         esperar(enB.crearReparacion(borradorTallerListener("Ajeno")));
-        QVERIFY(hastaTallerListener([&] { return impresoras_->trabajos.size() == 2; }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 2; }));
         QTest::qWait(300);
         QCOMPARE(clientes(), QStringList({"Ana", "Bea"}));
         QCOMPARE(impresoras_->trabajos[0].impresora, QString("Taller"));
@@ -192,18 +152,18 @@ private Q_SLOTS:
         falsa.clienteNombre = "Texto enviado";
         falsa.empresaId = b_;
         esperar(enA.pedirReimpresion(falsa));
-        QVERIFY(hastaTallerListener([&] { return impresoras_->trabajos.size() == 1; }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 1; }));
         QCOMPARE(clientes(), QStringList({"Ana"}));
 
         // Another company's record, even sent on this company's channel.
         esperar(enA.pedirReimpresion(ajena));
-        QVERIFY(hastaTallerListener([&] { return logs("imprimir_ticket_taller").size() == 1; }));
+        QVERIFY(qxtest::hasta([&] { return logs("imprimir_ticket_taller").size() == 1; }));
         QCOMPARE(impresoras_->trabajos.size(), size_t(1));
 
         // Two more print (three within the window), the fourth and fifth do not.
         for (int i = 0; i < 4; ++i) esperar(enA.pedirReimpresion(guardada));
-        QVERIFY(hastaTallerListener([&] { return impresoras_->trabajos.size() == 3; }));
-        QVERIFY(hastaTallerListener([&] { return logs("reimprimir_taller").size() == 2; }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 3; }));
+        QVERIFY(qxtest::hasta([&] { return logs("reimprimir_taller").size() == 2; }));
         QTest::qWait(300);
         QCOMPARE(clientes(), QStringList({"Ana", "Ana", "Ana"}));
         esperar(l->detener());
@@ -248,12 +208,12 @@ private Q_SLOTS:
         const auto r = esperar(enA.crearReparacion(borradorTallerListener("Ana")));
         const QString aviso = QStringLiteral("Ticket de taller sin imprimir: ") +
                               QString::fromStdString(*r.numeroReparacion);
-        QVERIFY(hastaTallerListener([&] { return l->avisos.value() == QStringList({aviso}); }));
-        QVERIFY(hastaTallerListener([&] { return impresoras_->trabajos.size() >= 3; }));
+        QVERIFY(qxtest::hasta([&] { return l->avisos.value() == QStringList({aviso}); }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() >= 3; }));
         QCOMPARE(logs("imprimir_ticket_taller").size(), size_t(1));
         const std::size_t intentos = impresoras_->trabajos.size();
         impresoras_->respuesta = true;
-        QVERIFY(hastaTallerListener([&] { return l->avisos.value().isEmpty(); }));
+        QVERIFY(qxtest::hasta([&] { return l->avisos.value().isEmpty(); }));
         QCOMPARE(l->enCola(), size_t(0));
         QTest::qWait(200);
         QCOMPARE(impresoras_->trabajos.size(), intentos + 1);
@@ -269,14 +229,14 @@ private Q_SLOTS:
         escuchando(*l);
         TallerRepository enA(*mostrador_, a_);
         esperar(enA.crearReparacion(borradorTallerListener("Ana")));
-        QVERIFY(hastaTallerListener([&] { return !l->avisos.value().isEmpty(); }));
+        QVERIFY(qxtest::hasta([&] { return !l->avisos.value().isEmpty(); }));
         QTest::qWait(200);
         QVERIFY(impresoras_->trabajos.empty());
         const Json log = logs("imprimir_ticket_taller");
         QCOMPARE(log.size(), size_t(1));
         QCOMPARE(log.at(0).value("detalle", ""), std::string("Impresora «Taller» no encontrada"));
         impresoras_->instaladas.push_back({"Taller", false});
-        QVERIFY(hastaTallerListener([&] { return impresoras_->trabajos.size() == 1; }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 1; }));
         QCOMPARE(impresoras_->trabajos[0].impresora, QString("Taller"));
         esperar(l->detener());
     }
@@ -285,12 +245,12 @@ private Q_SLOTS:
     // channel when the old one does not come back, and then prints what was created
     // meanwhile, once; what was there before it first listened is not printed.
     void canalCaidoSeRenueva() {
-        BackendCanalTaller conCanal(opciones_);
+        qxtest::BackendCanalManual conCanal(opciones_);
         TallerRepository enA(*mostrador_, a_);
         esperar(enA.crearReparacion(borradorTallerListener("Antes")));
         auto l = listener(conCanal);
         l->iniciar();
-        QVERIFY(hastaTallerListener([&] { return l->enLinea(); }));
+        QVERIFY(qxtest::hasta([&] { return l->enLinea(); }));
         QTest::qWait(150);
         QCOMPARE(conCanal.canales.size(), size_t(1));
 
@@ -300,13 +260,13 @@ private Q_SLOTS:
         QVERIFY(l->avisos.value()[0].contains(QStringLiteral("sin conexión")));
         esperar(enA.crearReparacion(borradorTallerListener("Durante")));
 
-        QVERIFY(hastaTallerListener([&] { return conCanal.canales.size() == 2; }));
+        QVERIFY(qxtest::hasta([&] { return conCanal.canales.size() == 2; }));
         QCOMPARE(conCanal.quitados, 1);
-        QVERIFY(hastaTallerListener([&] { return l->enLinea() && l->avisos.value().isEmpty(); }));
-        QVERIFY(hastaTallerListener([&] { return impresoras_->trabajos.size() == 1; }));
+        QVERIFY(qxtest::hasta([&] { return l->enLinea() && l->avisos.value().isEmpty(); }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 1; }));
         QTest::qWait(200);
         QCOMPARE(clientes(), QStringList({"Durante"}));
-        QVERIFY(hastaTallerListener([&] { return logs("escuchar_taller").size() == 1; }));
+        QVERIFY(qxtest::hasta([&] { return logs("escuchar_taller").size() == 1; }));
 
         // The old channel coming back late changes nothing.
         conCanal.canales[0]->fijar(qx::ChannelStatus::Errored);
@@ -316,7 +276,7 @@ private Q_SLOTS:
 
     // Without a company the station never subscribes; stopping forgets what it printed.
     void sinEmpresaYDetener() {
-        BackendCanalTaller manual(opciones_);
+        qxtest::BackendCanalManual manual(opciones_);
         TallerListener vacio(manual, qx::EntornoImpresionTaller{impresoras_, {}, {}, {}},
                              estacion(), "");
         vacio.iniciar();
@@ -327,7 +287,7 @@ private Q_SLOTS:
         escuchando(*l);
         TallerRepository enA(*mostrador_, a_);
         esperar(enA.crearReparacion(borradorTallerListener("Ana")));
-        QVERIFY(hastaTallerListener([&] { return impresoras_->trabajos.size() == 1; }));
+        QVERIFY(qxtest::hasta([&] { return impresoras_->trabajos.size() == 1; }));
         QVERIFY(l->recordados() > 0);
         esperar(l->detener());
         QVERIFY(!l->escuchando());

@@ -52,6 +52,16 @@ inline void filasFallosDeEscritura() {
     QTest::newRow("tres fallos") << 3 << 0 << false;
 }
 
+// A rectifying record made plain, with the answer to its insert lost once, and with
+// VeriFactu on (the answer lost too).
+inline void filasRectificacion() {
+    QTest::addColumn<bool>("verifactu");
+    QTest::addColumn<int>("perdidas");
+    QTest::newRow("simple") << false << 0;
+    QTest::newRow("respuesta perdida") << false << 1;
+    QTest::newRow("con verifactu") << true << 1;
+}
+
 // The fingerprint of a record, worked out here from its texts as the tax agency
 // describes it (not through the program's generator): the eight pairs joined by "&",
 // SHA-256 in upper-case hexadecimal.
@@ -118,6 +128,11 @@ template <typename Motor> struct BancoDe {
                    {"prefijo", prefijo}, {"tipo_doc", tipo},      {"siguiente_numero", siguiente}};
         esperar(backend.insert("series", s));
         return id;
+    }
+    // Forgets the submissions made so far, so that a test sees those of its next step.
+    void olvidarEnvios() {
+        envios->ids.clear();
+        envios->filaGuardada.clear();
     }
     long long contador(const std::string &codigo) {
         const qx::Json f = backend.seleccionar(

@@ -550,13 +550,7 @@ private Q_SLOTS:
 
     // The rectifying invoice: numbered in the invoice's series, negated prices, stock
     // back, the invoice marked; a lost insert answer makes no second copy.
-    void rectificativa_data() {
-        QTest::addColumn<bool>("verifactu");
-        QTest::addColumn<int>("perdidas");
-        QTest::newRow("simple") << false << 0;
-        QTest::newRow("respuesta perdida") << false << 1;
-        QTest::newRow("con verifactu") << true << 1;
-    }
+    void rectificativa_data() { qxtest::filasRectificacion(); }
     void rectificativa() {
         QFETCH(bool, verifactu);
         QFETCH(int, perdidas);
@@ -572,8 +566,7 @@ private Q_SLOTS:
             crear(repo, cliente(b), {lineaDocumentoRepository(tornillo, 10, 2, "h")},
                   TipoDocumento::factura, o);
         QCOMPARE(b.stock(tornillo), 8.0);
-        b.envios->ids.clear();
-        b.envios->filaGuardada.clear();
+        b.olvidarEnvios();
         if (perdidas) b.backend.fallos().perderRespuestaTrasConfirmar("documentos", perdidas);
         const Documento r = esperar(repo.crearRectificativa(factura));
         // Numbered in the invoice's series: its prefix and its counter.

@@ -429,13 +429,7 @@ private Q_SLOTS:
 
     // A lost answer after the insert of the rectifying ticket: the retry finds its own
     // row and goes on, so there is one rectifying ticket and the original is marked.
-    void rectificativo_data() {
-        QTest::addColumn<bool>("verifactu");
-        QTest::addColumn<int>("perdidas");
-        QTest::newRow("simple") << false << 0;
-        QTest::newRow("respuesta perdida") << false << 1;
-        QTest::newRow("con verifactu") << true << 1;
-    }
+    void rectificativo_data() { qxtest::filasRectificacion(); }
     void rectificativo() {
         QFETCH(bool, verifactu);
         QFETCH(int, perdidas);
@@ -447,8 +441,7 @@ private Q_SLOTS:
                                                     lineaTicketRepository(te, 7.5, 2)},
                                                    25.50));
         QCOMPARE(b.stock(te), 8.0);
-        b.envios->ids.clear();
-        b.envios->filaGuardada.clear();
+        b.olvidarEnvios();
         if (perdidas) b.backend.fallos().perderRespuestaTrasConfirmar("tickets", perdidas);
 
         std::optional<std::string> motivo = "Ticket rectificativo de ticket Nº: " + original.numero;

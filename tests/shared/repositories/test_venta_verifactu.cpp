@@ -62,11 +62,7 @@ class TestVentaVerifactu : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        certs_ = qxtest::CertificadosPrueba::crear();
-        if (!certs_.ok) {
-            if (qEnvironmentVariable("CI") == "true") QFAIL(qPrintable(certs_.error));
-            QSKIP(qPrintable("Sin certificados de prueba: " + certs_.error));
-        }
+        QXTEST_CREAR_CERTIFICADOS(certs_);
         anterior = qInstallMessageHandler(capturar);
     }
     void cleanupTestCase() { qInstallMessageHandler(anterior); }
@@ -90,25 +86,8 @@ private Q_SLOTS:
         qxtest::esperar(backend->insert("config", Json{{"empresa_id", empresa},
                                                        {"cif", "B98765430"},
                                                        {"nombre_fiscal", "Sol & Mar SL"}}));
-        qxtest::esperar(
-            backend->insert("verifactu_sif_config", Json{{"empresa_id", empresa},
-                                                         {"verifactu_activo", true},
-                                                         {"entorno_aeat", "preproduccion"},
-                                                         {"productor_nif", "B11111111"},
-                                                         {"numero_instalacion", empresa}}));
-        qxtest::esperar(backend->rpc("guardar_verifactu_certs",
-                                     Json{{"p_empresa_id", empresa},
-                                          {"p_cert_pem", certs_.clientePem.toStdString()},
-                                          {"p_key_pem", certs_.clienteClavePem.toStdString()}}));
-
-        // The program's sender, to the agency's address, trusting the agency's own CA.
-        qx::TransporteMtls::Opciones opciones;
-        opciones.autoridadesAdicionales = {certs_.caPem};
-        opciones.cabecera = std::chrono::milliseconds(10000);
-        auto transporte = std::make_shared<qx::TransporteMtls>(opciones);
-        qx::DireccionesAeat direcciones{
-            QString("https://127.0.0.1:%1").arg(agencia.puerto()).toStdString(), ""};
-        qx::EnvioVerifactuInstalado envio(qx::fabricaEnvioReal(direcciones, transporte));
+        qxtest::activarVerifactu(*backend, empresa, certs_);
+        qx::EnvioVerifactuInstalado envio(qxtest::envioAgencia(agencia, certs_));
 
         qx::TicketRepository repo(*backend, empresa);
         qx::TicketRepository::Venta venta;

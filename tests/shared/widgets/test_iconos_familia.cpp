@@ -5,8 +5,8 @@
 
 #include "shared/widgets/dialogo_familia.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/avisos.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -191,10 +191,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!d->guardando());
         QVERIFY(d->botonGuardar()->isEnabled());
         QVERIFY(d->isVisible());
-        bool error = false;
-        for (QWidget *w : ventana.findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
-            error = error || w->isVisible();
-        QVERIFY(error);
+        QVERIFY(!qxtest::textosAvisos(&ventana).isEmpty());
         fallar = false;
         d->botonGuardar()->click();
         QTRY_COMPARE(llamadas, 2);

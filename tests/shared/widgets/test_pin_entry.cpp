@@ -167,11 +167,7 @@ private Q_SLOTS:
         QTRY_VERIFY(b.pad->hayError() && !b.pad->ocupado());
     }
 
-    void puntosSegunLoTecleado_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void puntosSegunLoTecleado_data() { qxtest::filasTemas(); }
     void puntosSegunLoTecleado() {
         QFETCH(bool, oscuro);
         BancoPinEntry b(4, false, oscuro);

@@ -176,11 +176,7 @@ private Q_SLOTS:
                              QXTheme::light().colores().surface));
     }
 
-    void hojaDeEstilo_data() {
-        QTest::addColumn<bool>("oscuro");
-        QTest::newRow("claro") << false;
-        QTest::newRow("oscuro") << true;
-    }
+    void hojaDeEstilo_data() { qxtest::filasTemas(); }
     void hojaDeEstilo() {
         QFETCH(bool, oscuro);
         const QXTheme &tema = QXTheme::segun(oscuro);

@@ -11,11 +11,29 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 
 namespace qxtest::pg {
+
+// The two companies the tests seed, and the first account of each.
+inline const std::string kEmpresaA = "aaaaaaaa-0000-4000-8000-00000000000a";
+inline const std::string kEmpresaB = "bbbbbbbb-0000-4000-8000-00000000000b";
+inline const std::string kCuentaA = "0a000000-0000-4000-8000-0000000000a1";
+inline const std::string kCuentaB = "0b000000-0000-4000-8000-0000000000b1";
+
+inline QString qs(const std::string &s) { return QString::fromStdString(s); }
+
+// The rows a database starts from: company A ("Alfa") with Ana's account, and company B
+// ("Beta") with `conEmpresaB`; a test adds its own tables after them.
+inline qx::Json filasEmpresas(bool conEmpresaB = false) {
+    qx::Json empresas = {{{"id", kEmpresaA}, {"nombre", "Alfa"}}};
+    if (conEmpresaB) empresas.push_back({{"id", kEmpresaB}, {"nombre", "Beta"}});
+    return {{"empresas", empresas},
+            {"empleados", {{{"id", kCuentaA}, {"empresa_id", kEmpresaA}, {"nombre", "Ana"}}}}};
+}
 
 inline QString archivoPrueba(const char *nombre) {
     return QStringLiteral(QUEXAL_SOURCE_DIR "/tests/core/backend/pg/") + QLatin1String(nombre);
@@ -226,6 +244,26 @@ private:
     const ServidorPg &s_;
     QString bd_;
     std::map<std::string, std::map<std::string, QString>> cache_;
+};
+
+// What a test case of the procedures on both engines holds: the test server, the app's
+// schema, and the RPC caller on its database, from iniciar() (checked in initTestCase with
+// QXTEST_PG_COMPROBAR_ARRANQUE) to detener() (in cleanupTestCase).
+class PruebaConLlamadas {
+protected:
+    Arranque iniciar(const QString &bd, bool conStorage, const qx::Json &filas) {
+        Arranque a = arrancar(servidor_, bd, conStorage, esquema_, filas);
+        if (!a.omitir && a.error.isEmpty()) rpc_ = std::make_unique<LlamadasRpc>(servidor_, bd);
+        return a;
+    }
+    void detener() {
+        rpc_.reset();
+        servidor_.detener();
+    }
+
+    ServidorPg servidor_;
+    qx::sqlite::Esquema esquema_;
+    std::unique_ptr<LlamadasRpc> rpc_;
 };
 
 // The id of row `i` of a parity test's data: ids out of insertion order, so that a list

@@ -55,13 +55,7 @@ struct Mostrador {
         ventana->resize(900, 700);
         ventana->show();
     }
-    ~Mostrador() {
-        // Guarded: a dialog owned by another goes with it.
-        QList<QPointer<QWidget>> dialogos;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w)) dialogos << w;
-        for (const QPointer<QWidget> &w : dialogos) delete w.data();
-    }
+    ~Mostrador() { qxtest::borrarDialogos(); }
 
     qx::EntornoCobro entorno() {
         qx::EntornoCobro e;

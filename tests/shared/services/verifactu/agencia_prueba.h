@@ -1,7 +1,11 @@
 #pragma once
 // A test tax agency: an HTTPS server on 127.0.0.1 that demands a client certificate of
-// its own CA (see support/certificados_prueba.h) and answers every request from a script.
+// its own CA (see support/certificados_prueba.h) and answers every request from a script;
+// a company of the program signed up to send to it, and the program's sender to it.
 
+#include "core/backend/backend.h"
+#include "shared/services/verifactu/verifactu_envio_service.h"
+#include "shared/services/verifactu/verifactu_transporte.h"
 #include "support/certificados_prueba.h"
 #include "support/soporte.h"
 
@@ -87,5 +91,32 @@ private:
 
     QSslServer servidor_;
 };
+
+// VeriFactu switched on for `empresa` (pre-production, producer B11111111, installation
+// numbered with the company's id), with the client certificate of `c` stored as its own.
+inline void activarVerifactu(qx::Backend &b, const std::string &empresa,
+                             const CertificadosPrueba &c) {
+    esperar(b.insert("verifactu_sif_config", qx::Json{{"empresa_id", empresa},
+                                                      {"verifactu_activo", true},
+                                                      {"entorno_aeat", "preproduccion"},
+                                                      {"productor_nif", "B11111111"},
+                                                      {"numero_instalacion", empresa}}));
+    esperar(
+        b.rpc("guardar_verifactu_certs", qx::Json{{"p_empresa_id", empresa},
+                                                  {"p_cert_pem", c.clientePem.toStdString()},
+                                                  {"p_key_pem", c.clienteClavePem.toStdString()}}));
+}
+
+// The program's sender, to the agency's address, trusting the agency's own CA.
+inline qx::FabricaEnvioVerifactu envioAgencia(const AgenciaPrueba &agencia,
+                                              const CertificadosPrueba &c) {
+    qx::TransporteMtls::Opciones opciones;
+    opciones.autoridadesAdicionales = {c.caPem};
+    opciones.cabecera = std::chrono::milliseconds(10000);
+    auto transporte = std::make_shared<qx::TransporteMtls>(opciones);
+    qx::DireccionesAeat direcciones{
+        QString("https://127.0.0.1:%1").arg(agencia.puerto()).toStdString(), ""};
+    return qx::fabricaEnvioReal(direcciones, transporte);
+}
 
 }  // namespace qxtest

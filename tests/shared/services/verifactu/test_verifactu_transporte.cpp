@@ -27,13 +27,7 @@ class TestVerifactuTransporte : public QObject {
     qxtest::CertificadosPrueba certs_;
 
 private Q_SLOTS:
-    void initTestCase() {
-        certs_ = qxtest::CertificadosPrueba::crear();
-        if (!certs_.ok) {
-            if (qEnvironmentVariable("CI") == "true") QFAIL(qPrintable(certs_.error));
-            QSKIP(qPrintable("Sin certificados de prueba: " + certs_.error));
-        }
-    }
+    void initTestCase() { QXTEST_CREAR_CERTIFICADOS(certs_); }
 
     void intercambios_data() {
         QTest::addColumn<int>("status");
