@@ -37,8 +37,16 @@ public:
     // A press and release of `boton` (1 left, 4 and 5 the wheel up and down) where the
     // pointer is.
     void pulsar(unsigned boton = 1) {
+        apretar(boton);
+        soltar(boton);
+    }
+    // Only the press, or only the release: the two halves of a tap reaching the program
+    // apart, as they do when it is idle and handles the press before the release comes.
+    void apretar(unsigned boton = 1) {
         boton_(pantalla_, boton, 1, 0);
         vaciar_(pantalla_);
+    }
+    void soltar(unsigned boton = 1) {
         boton_(pantalla_, boton, 0, 0);
         vaciar_(pantalla_);
     }

@@ -2,6 +2,8 @@
 
 #include "core/platform/impresoras.h"
 
+#include <QCoro/QCoroProcess>
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -26,18 +28,24 @@ QString textoIcs(QString t) {
 
 class EscritorioSistema : public Escritorio {
 public:
-    bool puedeAbrir(const QUrl &url) override {
-        if (!url.isValid()) return false;
+    QCoro::Task<bool> puedeAbrir(QUrl url) override {
+        if (!url.isValid()) co_return false;
         const QString esquema = url.scheme().toLower();
-        if (esquema == QLatin1String("http") || esquema == QLatin1String("https")) return true;
+        if (esquema == QLatin1String("http") || esquema == QLatin1String("https")) co_return true;
 #if defined(Q_OS_LINUX)
+        const QStringList argumentos{QStringLiteral("query"), QStringLiteral("default"),
+                                     QStringLiteral("x-scheme-handler/") + esquema};
         QProcess p;
-        p.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                             QStringLiteral("x-scheme-handler/") + esquema});
-        if (!p.waitForFinished(2000)) return false;
-        return p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+        auto proceso = qCoro(p);
+        if (!co_await proceso.start(QStringLiteral("xdg-mime"), argumentos)) co_return false;
+        if (!co_await proceso.waitForFinished(std::chrono::seconds(2))) {
+            p.kill();
+            p.waitForFinished(1000);
+            co_return false;
+        }
+        co_return p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
 #else
-        return false;
+        co_return false;
 #endif
     }
     bool abrir(const QUrl &url) override { return url.isValid() && QDesktopServices::openUrl(url); }

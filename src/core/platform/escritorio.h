@@ -12,6 +12,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 namespace qx {
@@ -28,8 +30,9 @@ struct EventoCalendario {
 class Escritorio {
 public:
     virtual ~Escritorio() = default;
-    // http and https always; another scheme when the system has a handler for it.
-    virtual bool puedeAbrir(const QUrl &url) = 0;
+    // http and https always; another scheme when the system has a handler for it (asked
+    // of the system without holding the screen).
+    virtual QCoro::Task<bool> puedeAbrir(QUrl url) = 0;
     virtual bool abrir(const QUrl &url) = 0;
     virtual bool anadirAlCalendario(const EventoCalendario &evento) = 0;
     virtual void copiarTexto(const QString &texto) = 0;

@@ -781,8 +781,10 @@ QCoro::Task<void> DetalleTallerSheet::enviarWhatsApp() {
     QString base = app_.ajustes.webChat;
     if (base.isEmpty()) base = QStringLiteral("https://wa.me");
     const QUrl chat = enlaceChat(base, *tel, mensaje);
-    taller::GanchosTaller &g = taller::ganchosTaller(app_.sesion);
-    if (g.abrirEnlace && (g.abrirEnlace(app) || (chat.isValid() && g.abrirEnlace(chat)))) co_return;
+    // The system is asked while the screen goes on; the sheet may be closed meanwhile.
+    const auto abrir = taller::ganchosTaller(app_.sesion).abrirEnlace;
+    if (abrir && (co_await abrir(app) || (chat.isValid() && co_await abrir(chat)))) co_return;
+    if (!yo) co_return;
     mostrarAviso(this, QStringLiteral("No se encontró WhatsApp ni WhatsApp Business instalado"),
                  4000);
 }
@@ -875,7 +877,7 @@ void DetalleTallerSheet::abrirEnlace() {
         return;
     }
     taller::GanchosTaller &g = taller::ganchosTaller(app_.sesion);
-    if (g.abrirEnlace) g.abrirEnlace(enlace);
+    if (g.abrirEnlace) sinEsperar(taller::abrirSinEsperar(g.abrirEnlace, enlace));
 }
 
 namespace {

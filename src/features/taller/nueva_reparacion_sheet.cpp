@@ -187,7 +187,7 @@ QCoro::Task<void> mostrarDialogoWhatsApp(QWidget *padre, ContextoApp *app, QStri
         if (base.isEmpty()) base = QStringLiteral("https://wa.me");
         const QUrl url = enlaceChat(base, tel, mensaje);
         GanchosTaller &g = ganchosTaller(app->sesion);
-        if (url.isValid() && g.abrirEnlace) g.abrirEnlace(url);
+        if (url.isValid() && g.abrirEnlace) sinEsperar(abrirSinEsperar(g.abrirEnlace, url));
         d->accept();
     });
     fila->addWidget(omitir);

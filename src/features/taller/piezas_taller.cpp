@@ -242,6 +242,10 @@ QCoro::Task<void> eliminarPedidoCitaConfirmado(QPointer<QWidget> vista, Contexto
     }
 }
 
+QCoro::Task<void> abrirSinEsperar(std::function<QCoro::Task<bool>(QUrl)> abrir, QUrl url) {
+    co_await abrir(std::move(url));
+}
+
 GanchosTaller &ganchosTaller(QObject &ambito) {
     // The holder has no meta-object of its own: findChild would take any child of the
     // scope for it, so it is told apart by its C++ type.
@@ -250,8 +254,8 @@ GanchosTaller &ganchosTaller(QObject &ambito) {
         if ((p = dynamic_cast<PortaGanchosTaller *>(hijo))) break;
     if (!p) {
         p = new PortaGanchosTaller(&ambito);
-        p->ganchos.abrirEnlace = [](const QUrl &url) {
-            return escritorio().puedeAbrir(url) && escritorio().abrir(url);
+        p->ganchos.abrirEnlace = [](QUrl url) -> QCoro::Task<bool> {
+            co_return co_await escritorio().puedeAbrir(url) && escritorio().abrir(url);
         };
         p->ganchos.elegirFotos = [](QWidget *contexto) -> QCoro::Task<std::vector<ArchivoFoto>> {
             std::vector<ArchivoElegido> elegidos = co_await elegirArchivos(

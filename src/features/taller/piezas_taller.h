@@ -67,7 +67,7 @@ struct GanchosTaller {
     std::function<void(QWidget *contexto, const Reparacion &)> detalleReparacion;
     std::function<void(QWidget *contexto, const PedidoCita &)> detallePedidoCita;
     // Asks the system whether it can open the link and opens it; false when it cannot.
-    std::function<bool(const QUrl &)> abrirEnlace;
+    std::function<QCoro::Task<bool>(QUrl)> abrirEnlace;
     // Several pictures picked by the user (none when cancelled).
     std::function<QCoro::Task<std::vector<ArchivoFoto>>(QWidget *contexto)> elegirFotos;
     // The reception ticket on this device's ticket printer, and the work order; `fila`
@@ -77,6 +77,8 @@ struct GanchosTaller {
     std::function<QCoro::Task<void>(QWidget *contexto, bool esReparacion, Json fila)> imprimirParte;
 };
 GanchosTaller &ganchosTaller(QObject &ambito);
+// Opens `url` through `abrir` when nothing waits for the answer.
+QCoro::Task<void> abrirSinEsperar(std::function<QCoro::Task<bool>(QUrl)> abrir, QUrl url);
 
 // A photo full-screen on black over the window of `contexto`: the wheel zooms, dragging
 // pans, a tap closes it.

@@ -716,6 +716,13 @@ void ZonaProductos::recapturarFoco() {
         QLineEdit *ed = yo->campo_->editor();
         if (!yo->isVisible() || ed->hasFocus()) return;
         if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+        // A button pressed with the mouse or a finger took the focus; taking it back before
+        // the release would cancel the press (a button that loses the focus is no longer
+        // down) and the tap would do nothing. Once the release is handled it is taken.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            yo->recapturaTrasSoltar_ = true;
+            return;
+        }
         QWidget *f = QApplication::focusWidget();
         if (f && f->window() != yo->window()) return;
         ed->setFocus(Qt::OtherFocusReason);
@@ -729,6 +736,11 @@ bool ZonaProductos::eventFilter(QObject *objeto, QEvent *evento) {
         return false;
     }
     if (!campo_) return QWidget::eventFilter(objeto, evento);
+    if (recapturaTrasSoltar_ && evento->type() == QEvent::MouseButtonRelease) {
+        // Run after the release has reached its button and made its click.
+        recapturaTrasSoltar_ = false;
+        recapturarFoco();
+    }
     QLineEdit *ed = campo_->editor();
     if (objeto == ed) {
         if (evento->type() == QEvent::FocusOut) recapturarFoco();

@@ -67,6 +67,8 @@ private:
     std::vector<QPushButton *> tiles_;
     bool reconstruyendo_ = false;
     bool repetir_ = false;
+    // The code field takes the focus back once the pointer's button is released.
+    bool recapturaTrasSoltar_ = false;
     // The page whose tiles are shown: the catalogue's read and the products asked for.
     int lecturaMostrada_ = -1;
     std::optional<CatalogoPorPaginas::Ventana> ventanaMostrada_;

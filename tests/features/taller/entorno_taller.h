@@ -53,9 +53,9 @@ struct EntornoTaller {
         s.dispositivoAtendido = true;
         s.dispositivoCargado = true;
         s.usuarioActivo = ana;
-        qx::taller::ganchosTaller(s).abrirEnlace = [this](const QUrl &u) {
+        qx::taller::ganchosTaller(s).abrirEnlace = [this](QUrl u) -> QCoro::Task<bool> {
             enlaces.push_back(u);
-            return true;
+            co_return true;
         };
         conTelefono = cliente("Lucía Gómez", "600 12 34 56");
         sinTelefono = cliente("Bar Central", "");

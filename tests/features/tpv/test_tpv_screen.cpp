@@ -12,9 +12,14 @@
 #include "shared/repositories/config_repository.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/backend_memoria.h"
+#include "support/raton_x11.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QToolTip>
+
+#include <utility>
 
 using namespace qxtest;
 using qx::Json;
@@ -705,6 +710,77 @@ private Q_SLOTS:
         QCOMPARE(impresas[0].cantidad, 2.0);
         QTRY_VERIFY(botonTpv(d, "botonImprimirRegalo"));
         QVERIFY(d->isVisible());
+    }
+
+    // A tap whose press the program handles on its own before the release comes, as a
+    // finger or a mouse gives it to an idle program (after the pointer has rested over a
+    // tile, its tooltip shown and gone): the button pressed answers it at once. The code
+    // field takes back the focus a pressed button took only after the release; taken
+    // between the two halves, it cancelled the press and the tap did nothing. On a real X
+    // server the pointer rests and taps through the server itself; the tooltip is hidden
+    // as its own timer would hide it, ten seconds later.
+    void toqueTrasReposo_data() {
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<QString>("despues");  // the ticket's lines and the tables asked for
+        QTest::newRow("producto") << idTpv("producto_", CAFE)
+                                  << QStringLiteral("Agua×1 Café×1 mesas:0");
+        QTest::newRow("mesa") << QStringLiteral("botonMesa") << QStringLiteral("Agua×1 mesas:1");
+        QTest::newRow("mas de una linea")
+            << QStringLiteral("mas") << QStringLiteral("Agua×2 mesas:0");
+    }
+    void toqueTrasReposo() {
+        QFETCH(QString, boton);
+        QFETCH(QString, despues);
+        int mesas = 0;
+        e_->ganchos().mostrarMesas = [&](QWidget *, std::function<void(qx::MesaTPV)>,
+                                         std::function<void(qx::MesaEnCocina)>) { ++mesas; };
+        const auto estado = [&] {
+            QStringList r;
+            for (const LineaTPV &l : e_->lineas())
+                r << QStringLiteral("%1×%2").arg(QString::fromStdString(l.nombre)).arg(l.cantidad);
+            return (r << QStringLiteral("mesas:%1").arg(mesas)).join(QLatin1Char(' '));
+        };
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        QLineEdit *codigo = t->zonaProductos()->campo()->editor();
+        escanear(codigo, "8410002");
+        QTRY_COMPARE(estado(), QStringLiteral("Agua×1 mesas:0"));
+        QPushButton *b = botonTpv(t, boton);
+        QVERIFY(b);
+        QTRY_VERIFY(codigo->hasFocus());
+        QWindow *ventana = e_->app->ventana().windowHandle();
+        const QPoint centro = b->mapTo(&e_->app->ventana(), b->rect().center());
+        qxtest::RatonX11 raton;
+        // The button is let go however the case ends: one held would spoil the next case.
+        bool apretado = false;
+        const auto soltar = [&] {
+            if (std::exchange(apretado, false)) {
+                if (raton.valido())
+                    raton.soltar();
+                else
+                    QTest::mouseRelease(ventana, Qt::LeftButton, {}, centro);
+            }
+        };
+        const auto alSalir = qScopeGuard(soltar);
+        if (raton.valido()) {
+            raton.irA(b->mapToGlobal(b->rect().center()));
+            if (!b->toolTip().isEmpty()) {
+                QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 3000);
+                QCOMPARE(QToolTip::text(), b->toolTip());
+                QToolTip::hideText();
+            }
+            raton.apretar();
+        } else {
+            QTest::mousePress(ventana, Qt::LeftButton, {}, centro);
+        }
+        apretado = true;
+        QTRY_VERIFY(QGuiApplication::mouseButtons() & Qt::LeftButton);
+        QTest::qWait(30);  // the idle program runs what the press set going
+        QVERIFY2(b->isDown(), "the press was cancelled before the release");
+        soltar();
+        QTRY_COMPARE_WITH_TIMEOUT(estado(), despues, 1000);
+        // The keys go to the code field again.
+        if (!QApplication::activeModalWidget()) QTRY_VERIFY(codigo->hasFocus());
     }
 
     // Every family stays reachable and readable, however many there are and whatever the

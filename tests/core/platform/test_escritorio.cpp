@@ -1,0 +1,78 @@
+// Whether the system can open a link: web addresses always; another scheme when
+// xdg-mime names a handler for it, asked while the event loop goes on (a slow answer
+// does not hold the screen) and given up after two seconds. A stand-in xdg-mime first
+// in PATH answers as the real one does: the desktop file's name, or nothing.
+
+#include "core/platform/escritorio.h"
+#include "support/soporte.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class TestEscritorio : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QByteArray path_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        path_ = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir_.path()) + ':' + path_);
+    }
+    void cleanupTestCase() { qputenv("PATH", path_); }
+
+    void puedeAbrir_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QByteArray>("respuesta");  // the stand-in's script body
+        QTest::addColumn<bool>("puede");
+        QTest::addColumn<bool>("preguntado");
+        QTest::newRow("web sin preguntar")
+            << "https://wa.me/34600123456" << QByteArray("exit 1") << true << false;
+        QTest::newRow("con manejador")
+            << "whatsapp://send?phone=34600123456" << QByteArray("sleep 0.3; echo whatsapp.desktop")
+            << true << true;
+        QTest::newRow("sin manejador")
+            << "whatsapp://send?phone=34600123456" << QByteArray("") << false << true;
+        QTest::newRow("falla") << "tel:600123456" << QByteArray("echo x; exit 4") << false << true;
+        QTest::newRow("no contesta") << "tel:600123456" << QByteArray("sleep 30") << false << true;
+        QTest::newRow("no valida") << "" << QByteArray("echo x") << false << false;
+    }
+    void puedeAbrir() {
+        QFETCH(QString, url);
+        QFETCH(QByteArray, respuesta);
+        QFETCH(bool, puede);
+        QFETCH(bool, preguntado);
+        const QString marca = dir_.filePath(QStringLiteral("preguntado"));
+        QFile::remove(marca);
+        QFile f(dir_.filePath(QStringLiteral("xdg-mime")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("#!/bin/sh\necho \"$*\" > '" + QFile::encodeName(marca) + "'\n" + respuesta + "\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        // Ticks of the event loop while the answer is awaited.
+        int latidos = 0;
+        QTimer latido;
+        latido.setInterval(20);
+        connect(&latido, &QTimer::timeout, this, [&] { ++latidos; });
+        latido.start();
+        QElapsedTimer reloj;
+        reloj.start();
+        QCOMPARE(qxtest::esperar(qx::escritorio().puedeAbrir(QUrl(url))), puede);
+        QVERIFY(reloj.elapsed() < 2800);
+        QCOMPARE(QFile::exists(marca), preguntado);
+        if (!preguntado) return;
+        QFile m(marca);
+        QVERIFY(m.open(QIODevice::ReadOnly));
+        QCOMPARE(m.readAll().trimmed(),
+                 "query default x-scheme-handler/" + QUrl(url).scheme().toUtf8());
+        // The slow ones left the loop running.
+        if (reloj.elapsed() > 250) QVERIFY2(latidos >= 5, qPrintable(QString::number(latidos)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEscritorio)
+#include "test_escritorio.moc"
