@@ -33,6 +33,26 @@ std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
     return e;
 }
 
+namespace {
+
+// `trabajo` run on a thread of its own, the window free meanwhile; what it throws is
+// thrown here.
+QCoro::Task<void> enHiloPropio(std::function<void()> trabajo) {
+    std::exception_ptr fallo;
+    std::unique_ptr<QThread> hilo(QThread::create([&fallo, &trabajo] {
+        try {
+            trabajo();
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+    }));
+    hilo->start();
+    co_await qCoro(hilo.get()).waitForFinished();
+    if (fallo) std::rethrow_exception(fallo);
+}
+
+}  // namespace
+
 QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
                                   QString nombre,
                                   std::function<QByteArray(const QString &empresa)> generar) {
@@ -44,22 +64,16 @@ QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString t
         // Laid out and painted on a thread of its own: a long period's report does not
         // hold the window while it is made.
         QByteArray pdf;
-        std::exception_ptr fallo;
-        std::unique_ptr<QThread> hilo(QThread::create([&pdf, &fallo, &generar, empresa] {
-            try {
-                pdf = generar(empresa);
-            } catch (...) {
-                fallo = std::current_exception();
-            }
-        }));
-        hilo->start();
-        co_await qCoro(hilo.get()).waitForFinished();
-        if (fallo) std::rethrow_exception(fallo);
+        co_await enHiloPropio([&pdf, &generar, empresa] { pdf = generar(empresa); });
         if (pdf.isEmpty() || !yo) co_return;  // cancelled, or the screen has gone
         const auto guardar = app.impresion.guardarComo;
         if (!guardar) throw std::runtime_error("No hay dónde guardar el PDF.");
         const std::optional<QString> ruta = co_await guardar(pantalla, tituloDialogo, nombre);
-        if (ruta && yo) guardarExportacion(yo, *ruta, pdf);
+        if (!ruta || !yo) co_return;
+        // A year's report runs to tens of megabytes: written off the window's thread too.
+        bool escrito = false;
+        co_await enHiloPropio([&] { escrito = escribirExportacion(*ruta, pdf); });
+        if (escrito && yo) mostrarAviso(yo, QStringLiteral("PDF guardado correctamente"), 4000);
     } catch (const std::exception &ex) {
         if (yo)
             mostrarAviso(
