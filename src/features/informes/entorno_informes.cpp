@@ -35,11 +35,11 @@ std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
 
 namespace {
 
-// `trabajo` run on a thread of its own, the window free meanwhile; what it throws is
-// thrown here.
-QCoro::Task<void> enHiloPropio(std::function<void()> trabajo) {
-    std::exception_ptr fallo;
-    std::unique_ptr<QThread> hilo(QThread::create([&fallo, &trabajo] {
+// `trabajo` started on a thread of its own; what it throws is kept in `fallo`. A plain
+// function, not a coroutine: the caller awaits the thread in its own frame, so nothing the
+// work holds outlives the caller's locals.
+std::unique_ptr<QThread> arrancarHilo(std::function<void()> trabajo, std::exception_ptr &fallo) {
+    std::unique_ptr<QThread> hilo(QThread::create([trabajo = std::move(trabajo), &fallo] {
         try {
             trabajo();
         } catch (...) {
@@ -47,8 +47,7 @@ QCoro::Task<void> enHiloPropio(std::function<void()> trabajo) {
         }
     }));
     hilo->start();
-    co_await qCoro(hilo.get()).waitForFinished();
-    if (fallo) std::rethrow_exception(fallo);
+    return hilo;
 }
 
 }  // namespace
@@ -64,7 +63,11 @@ QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString t
         // Laid out and painted on a thread of its own: a long period's report does not
         // hold the window while it is made.
         QByteArray pdf;
-        co_await enHiloPropio([&pdf, &generar, empresa] { pdf = generar(empresa); });
+        std::exception_ptr fallo;
+        const auto hilo =
+            arrancarHilo([&pdf, &generar, &empresa] { pdf = generar(empresa); }, fallo);
+        co_await qCoro(hilo.get()).waitForFinished();
+        if (fallo) std::rethrow_exception(fallo);
         if (pdf.isEmpty() || !yo) co_return;  // cancelled, or the screen has gone
         const auto guardar = app.impresion.guardarComo;
         if (!guardar) throw std::runtime_error("No hay dónde guardar el PDF.");
@@ -72,7 +75,10 @@ QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString t
         if (!ruta || !yo) co_return;
         // A year's report runs to tens of megabytes: written off the window's thread too.
         bool escrito = false;
-        co_await enHiloPropio([&] { escrito = escribirExportacion(*ruta, pdf); });
+        const auto escritor =
+            arrancarHilo([&] { escrito = escribirExportacion(*ruta, pdf); }, fallo);
+        co_await qCoro(escritor.get()).waitForFinished();
+        if (fallo) std::rethrow_exception(fallo);
         if (escrito && yo) mostrarAviso(yo, QStringLiteral("PDF guardado correctamente"), 4000);
     } catch (const std::exception &ex) {
         if (yo)
