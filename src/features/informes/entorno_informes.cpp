@@ -33,6 +33,25 @@ std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
     return e;
 }
 
+namespace {
+
+// `trabajo` started on a thread of its own; what it throws is kept in `fallo`. A plain
+// function, not a coroutine: the caller awaits the thread in its own frame, so nothing the
+// work holds outlives the caller's locals.
+std::unique_ptr<QThread> arrancarHilo(std::function<void()> trabajo, std::exception_ptr &fallo) {
+    std::unique_ptr<QThread> hilo(QThread::create([trabajo = std::move(trabajo), &fallo] {
+        try {
+            trabajo();
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+    }));
+    hilo->start();
+    return hilo;
+}
+
+}  // namespace
+
 QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
                                   QString nombre,
                                   std::function<QByteArray(const QString &empresa)> generar) {
@@ -45,21 +64,22 @@ QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString t
         // hold the window while it is made.
         QByteArray pdf;
         std::exception_ptr fallo;
-        std::unique_ptr<QThread> hilo(QThread::create([&pdf, &fallo, &generar, empresa] {
-            try {
-                pdf = generar(empresa);
-            } catch (...) {
-                fallo = std::current_exception();
-            }
-        }));
-        hilo->start();
+        const auto hilo =
+            arrancarHilo([&pdf, &generar, &empresa] { pdf = generar(empresa); }, fallo);
         co_await qCoro(hilo.get()).waitForFinished();
         if (fallo) std::rethrow_exception(fallo);
         if (pdf.isEmpty() || !yo) co_return;  // cancelled, or the screen has gone
         const auto guardar = app.impresion.guardarComo;
         if (!guardar) throw std::runtime_error("No hay dónde guardar el PDF.");
         const std::optional<QString> ruta = co_await guardar(pantalla, tituloDialogo, nombre);
-        if (ruta && yo) guardarExportacion(yo, *ruta, pdf);
+        if (!ruta || !yo) co_return;
+        // A year's report runs to tens of megabytes: written off the window's thread too.
+        bool escrito = false;
+        const auto escritor =
+            arrancarHilo([&] { escrito = escribirExportacion(*ruta, pdf); }, fallo);
+        co_await qCoro(escritor.get()).waitForFinished();
+        if (fallo) std::rethrow_exception(fallo);
+        if (escrito && yo) mostrarAviso(yo, QStringLiteral("PDF guardado correctamente"), 4000);
     } catch (const std::exception &ex) {
         if (yo)
             mostrarAviso(

@@ -424,9 +424,10 @@ TicketsScreen::leerParaInforme(FiltroLista filtro, std::shared_ptr<std::atomic<b
     std::optional<PosicionLista> tras;
     do {
         // Slices short enough that reading one never holds the window for long.
-        auto lectura = s.pagina(filtro, tras, 100);
-        PaginaLista<Ticket> p = co_await std::move(lectura);
-        for (const Ticket &t : p.filas) r.push_back(RenglonInformeTickets::de(t));
+        auto lectura = s.renglones(filtro, tras, 100);
+        PaginaLista<RenglonInformeTickets> p = co_await std::move(lectura);
+        r.insert(r.end(), std::make_move_iterator(p.filas.begin()),
+                 std::make_move_iterator(p.filas.end()));
         tras = std::move(p.siguiente);
         // The window paints and takes taps (among them "Cancelar") between slices.
         QTimer pausa;

@@ -1,8 +1,10 @@
 #pragma once
-// What the tickets report prints of a ticket (its number, time, payment method, state,
-// total and how many lines it has), kept in place of the whole ticket while a long period
-// is gathered for it.
+// What the tickets report prints of a ticket, kept in place of the whole ticket while a
+// long period is gathered for it: read straight from a ticket's row (its number, time,
+// payment method, state, total and how many lines it has), without making the ticket or
+// its lines.
 
+#include "core/util/json.h"
 #include "shared/models/estados.h"
 #include "shared/models/ticket.h"
 
@@ -21,6 +23,9 @@ struct RenglonInformeTickets {
     double total = 0;
 
     static RenglonInformeTickets de(const Ticket &ticket);
+    // From a row of `tickets`; a missing or null column reads as Ticket::fromRow reads it.
+    // Throws ErrorTipo on a value of the wrong type, as Ticket::fromRow does.
+    static RenglonInformeTickets deFila(const Json &fila);
 };
 
 }  // namespace qx

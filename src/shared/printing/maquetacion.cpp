@@ -51,6 +51,23 @@ public:
         anchos_.insert(texto, a);
         return a;
     }
+    // The width of a one-line text of Latin letters, digits and signs that surely fits
+    // `ancho`, told without shaping it (shaping is most of the cost of measuring, and a
+    // long report's numbers and dates are each measured once): the sum of its characters'
+    // own advances, with room to spare for kerning. Negative when that cannot tell: the
+    // text is then measured whole.
+    double anchoSiCabe(const QString &texto, double ancho) {
+        if (texto.size() > 120) return -1;
+        double suma = 0;
+        for (const QChar c : texto) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u >= kLatinos) return -1;
+            double &a = avances_[u];
+            if (a < 0) a = fm_.horizontalAdvance(c);
+            suma += a;
+        }
+        return suma * 1.03 + 1 <= ancho ? suma : -1;
+    }
 
     // Each thread keeps its own: a long report is laid out on a thread of its own while
     // the window measures its texts, and a font's metrics serve only the thread that
@@ -78,10 +95,15 @@ private:
         if (!porHilo->hasLocalData()) porHilo->setLocalData(new Cache);
         return *porHilo->localData();
     }
-    explicit Medidor(const QFont &f) : fuente_(f), fm_(f, &dispositivoMedida()) {}
+    // Basic Latin, Latin-1 and Latin Extended: no combining marks, no other script.
+    static constexpr char16_t kLatinos = 0x0300;
+    explicit Medidor(const QFont &f) : fuente_(f), fm_(f, &dispositivoMedida()) {
+        std::fill(std::begin(avances_), std::end(avances_), -1.0);
+    }
     QFont fuente_;
     QFontMetricsF fm_;
     QHash<QString, double> anchos_;
+    double avances_[kLatinos];
 };
 
 // The painter's unit is one point whatever the device; a font's point size is turned
@@ -120,13 +142,22 @@ struct Renglones {
 
     double alto() const { return altoLinea * double(lineas.size()); }
 
-    void medir(const QString &texto, const QFont &fuente, double ancho) {
+    // `exacto`: the widths are needed (the text is centred or right-aligned); otherwise a
+    // line's width is only used to tell where it breaks.
+    void medir(const QString &texto, const QFont &fuente, double ancho, bool exacto) {
         lineas.clear();
         anchos.clear();
         Medidor &fm = Medidor::de(fuente);
         altoLinea = fm.altoLinea();
         ascenso = fm.ascenso();
         if (texto.isEmpty()) return;
+        if (!exacto && !texto.contains(QLatin1Char('\n'))) {
+            if (const double a = fm.anchoSiCabe(texto, ancho); a >= 0) {
+                lineas.push_back(texto);
+                anchos.push_back(a);
+                return;
+            }
+        }
         auto anadir = [&](const QString &l) {
             lineas.push_back(l);
             anchos.push_back(fm.ancho(l));
@@ -214,7 +245,7 @@ public:
     Texto(QString texto, Estilo estilo, Alineacion a)
         : texto_(std::move(texto)), estilo_(std::move(estilo)), a_(a) {}
     double medir(double ancho) override {
-        r_.medir(texto_, estilo_.fuente, ancho);
+        r_.medir(texto_, estilo_.fuente, ancho, a_ != Alineacion::Izquierda);
         return r_.alto();
     }
     void pintar(QPainter &pintor, const QRectF &area) const override {
@@ -283,7 +314,8 @@ public:
         repartir(celdas_, ancho, anchos_);
         alto_ = 0;
         for (size_t i = 0; i < celdas_.size(); ++i) {
-            renglones_[i].medir(celdas_[i].texto, celdas_[i].estilo.fuente, anchos_[i]);
+            renglones_[i].medir(celdas_[i].texto, celdas_[i].estilo.fuente, anchos_[i],
+                                celdas_[i].alineacion != Alineacion::Izquierda);
             alto_ = std::max(alto_, renglones_[i].alto());
         }
         return alto_;

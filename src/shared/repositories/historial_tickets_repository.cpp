@@ -6,6 +6,7 @@
 #include "core/util/uuid.h"
 #include "shared/models/caja_state.h"
 #include "shared/models/desglose_iva.h"
+#include "shared/models/filas.h"
 #include "shared/repositories/caja_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/periodo_repository.h"
@@ -47,17 +48,39 @@ QCoro::Task<std::vector<std::string>> HistorialTicketsRepository::series() {
     co_return std::vector<std::string>(distintas.begin(), distintas.end());
 }
 
+namespace {
+
+// One page of the company's tickets as `pagina_tickets` gives it, its rows read by `leer`.
+template <typename T, typename Lector>
+QCoro::Task<PaginaLista<T>> paginaTickets(Backend &backend, Json parametros, int tamano,
+                                          Lector leer) {
+    auto llamada = backend.rpc("pagina_tickets", std::move(parametros));
+    const Json r = co_await std::move(llamada);
+    const Json filas = r.value("filas", Json::array());
+    PaginaLista<T> p;
+    p.filas = leer(filas);
+    p.siguiente = paginas::siguienteTras(filas, "fecha_hora", tamano);
+    co_return p;
+}
+
+}  // namespace
+
 QCoro::Task<PaginaLista<Ticket>>
 HistorialTicketsRepository::pagina(FiltroLista filtro, std::optional<PosicionLista> tras,
                                    int tamano) {
-    auto llamada =
-        backend_.rpc("pagina_tickets", paginas::parametrosPagina(empresaId_, filtro, tras, tamano));
-    const Json r = co_await std::move(llamada);
-    const Json filas = r.value("filas", Json::array());
-    PaginaLista<Ticket> p;
-    p.filas = Ticket::fromRows(filas);
-    p.siguiente = paginas::siguienteTras(filas, "fecha_hora", tamano);
-    co_return p;
+    return paginaTickets<Ticket>(backend_,
+                                 paginas::parametrosPagina(empresaId_, filtro, tras, tamano),
+                                 tamano, [](const Json &filas) { return Ticket::fromRows(filas); });
+}
+
+QCoro::Task<PaginaLista<RenglonInformeTickets>>
+HistorialTicketsRepository::renglones(FiltroLista filtro, std::optional<PosicionLista> tras,
+                                      int tamano) {
+    return paginaTickets<RenglonInformeTickets>(
+        backend_, paginas::parametrosPagina(empresaId_, filtro, tras, tamano), tamano,
+        [](const Json &filas) {
+            return leerFilas(filas, "tickets", &RenglonInformeTickets::deFila);
+        });
 }
 
 QCoro::Task<long long> HistorialTicketsRepository::contar(FiltroLista filtro) {

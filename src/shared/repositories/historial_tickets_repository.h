@@ -7,6 +7,7 @@
 #include "core/util/periodo.h"
 #include "shared/models/cliente.h"
 #include "shared/models/documento.h"
+#include "shared/models/renglon_informe_tickets.h"
 #include "shared/models/ticket.h"
 #include "shared/repositories/pagina_lista.h"
 
@@ -34,6 +35,10 @@ public:
     // first. A failed read reaches the caller.
     QCoro::Task<PaginaLista<Ticket>> pagina(FiltroLista filtro, std::optional<PosicionLista> tras,
                                             int tamano = paginas::tamanoPagina);
+    // The same page as pagina(), but only what the tickets report prints of each ticket:
+    // no ticket or line is made. Rows that do not read are left out and logged.
+    QCoro::Task<PaginaLista<RenglonInformeTickets>>
+    renglones(FiltroLista filtro, std::optional<PosicionLista> tras, int tamano);
     // How many tickets the whole period holds under the same filters.
     QCoro::Task<long long> contar(FiltroLista filtro);
     // Every ticket the pages of `filtro` hold, read page after page (for the report).

@@ -9,14 +9,19 @@
 
 namespace qx {
 
-void guardarExportacion(QWidget *pantalla, const QString &elegida, const QByteArray &pdf) {
+bool escribirExportacion(const QString &elegida, const QByteArray &pdf) {
     const QString ruta = rutaExportacion(elegida, QStringLiteral("pdf"));
-    if (ruta.isEmpty()) return;
+    if (ruta.isEmpty()) return false;
     QFile f(ruta);
     if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
         throw std::runtime_error("No se pudo escribir el archivo " + ruta.toStdString() + ".");
     f.close();
-    if (pantalla) mostrarAviso(pantalla, QStringLiteral("PDF guardado correctamente"), 4000);
+    return true;
+}
+
+void guardarExportacion(QWidget *pantalla, const QString &elegida, const QByteArray &pdf) {
+    if (escribirExportacion(elegida, pdf) && pantalla)
+        mostrarAviso(pantalla, QStringLiteral("PDF guardado correctamente"), 4000);
 }
 
 }  // namespace qx

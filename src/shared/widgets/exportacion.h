@@ -13,5 +13,7 @@ namespace qx {
 // guardado correctamente». An empty `elegida` (cancelled) writes nothing. Throws
 // std::runtime_error when the file cannot be written.
 void guardarExportacion(QWidget *pantalla, const QString &elegida, const QByteArray &pdf);
+// The writing alone (no notice), safe on any thread: false when `elegida` is empty.
+bool escribirExportacion(const QString &elegida, const QByteArray &pdf);
 
 }  // namespace qx

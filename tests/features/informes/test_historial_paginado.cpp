@@ -9,6 +9,7 @@
 #include "features/informes/tickets_screen.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/lista_tarjetas.h"
+#include "support/avisos.h"
 #include "support/historial_masivo.h"
 #include "support/reloj_instalado.h"
 
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -296,11 +298,18 @@ private Q_SLOTS:
         QCOMPARE(t->tarjetas().front()->ticket().id, t->tickets().front().id);
     }
 
-    // While a year's report is read and made the window keeps answering: no event takes
-    // longer than a quarter of a second to handle, even on a busy test machine, and the
-    // button cancels the report on the way.
+    // While a year's report is read, made and written the window keeps answering: no
+    // event takes longer than a quarter of a second to handle, even on a busy test
+    // machine; the file chosen holds the report and is announced; and the button cancels
+    // the report on the way.
     void informeDelAnioNoBloqueaLaVentana() {
         EntornoInformesApp e;
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath(QStringLiteral("informe.pdf"));
+        e.app->impresion().guardarComo = [ruta](QWidget *, QString,
+                                                QString) -> QCoro::Task<std::optional<QString>> {
+            co_return ruta;
+        };
         sembrarHistorialPaginado(e, 3000);
         qx::TicketsScreen *t = abrirHistorialPaginado(e);
         QVERIFY(t);
@@ -317,6 +326,11 @@ private Q_SLOTS:
         }
         QCOMPARE(t->botonPdf()->text(), QStringLiteral("PDF"));
         QVERIFY2(peor < 250, qPrintable(QStringLiteral("%1 ms sin atender la ventana").arg(peor)));
+        QFile escrito(ruta);
+        QVERIFY(escrito.open(QIODevice::ReadOnly));
+        QVERIFY(escrito.readAll().startsWith("%PDF"));
+        QCOMPARE(qxtest::textoAviso(&e.app->ventana()),
+                 QStringLiteral("PDF guardado correctamente"));
 
         // Cancelled while it reads: the button is itself again and nothing is saved.
         qx::sinEsperar(t->exportarPdf());

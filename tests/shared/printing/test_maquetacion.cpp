@@ -185,6 +185,34 @@ private Q_SLOTS:
         QVERIFY(pdfA.startsWith("%PDF") && pdfB.startsWith("%PDF"));
     }
 
+    // A left-aligned text is told to fit its width without being shaped whole only when
+    // it surely does: at its own exact width less a hair it wraps (or is cut), at that
+    // width plus a hair it is one line, whatever its letters (wide ones, kerned pairs,
+    // accents, combining marks, a tab, digits of an amount).
+    void textoAlBordeDeSuAncho_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("fecha") << QStringLiteral("16/12/2026 16:28");
+        QTest::newRow("letras anchas") << QStringLiteral("WWWWMMMMWWWW");
+        QTest::newRow("pares con interletraje") << QStringLiteral("AVATAR Távora Yo AV");
+        QTest::newRow("acentos") << QStringLiteral("Año Çaña Ñandú");
+        QTest::newRow("marca combinante") << QStringLiteral("Café y mas café");
+        QTest::newRow("tabulador") << QStringLiteral("uno\tdos");
+        QTest::newRow("importe") << QStringLiteral("1.234,56 €");
+    }
+    void textoAlBordeDeSuAncho() {
+        QFETCH(QString, texto);
+        const Estilo e = normal();
+        const double exacto = anchoTexto(texto, e.fuente);
+        const double linea = qx::impresion::texto(QStringLiteral("x"), e)->medir(500);
+        auto estrecho = qx::impresion::texto(texto, e, Alineacion::Izquierda);
+        QVERIFY(qRound(estrecho->medir(exacto - 0.05) / linea) >= 2);
+        auto justo = qx::impresion::texto(texto, e, Alineacion::Izquierda);
+        QCOMPARE(qRound(justo->medir(exacto + 0.05) / linea), 1);
+        // In a cell of a row, the same.
+        auto fila = qx::impresion::fila({Celda{.texto = texto, .estilo = e}});
+        QVERIFY(qRound(fila->medir(exacto - 0.05) / linea) >= 2);
+    }
+
     void filaAltaComoSuCeldaMasAlta() {
         // Weights 1 | 3: the narrow cell gets a quarter of the width and wraps there; the
         // row is as tall as its tallest cell.

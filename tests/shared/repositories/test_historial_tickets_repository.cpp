@@ -780,6 +780,74 @@ private Q_SLOTS:
         QCOMPARE(esperar(s.todos(qx::FiltroLista{mayo, std::nullopt, ""})).size(), 0u);
         QCOMPARE(esperar(s.series()), std::vector<std::string>{"T"});
     }
+
+    // What the report reads of each ticket (its number, local time, method, state, total
+    // and count of lines, with what an empty column reads as) is what the ticket read
+    // whole gives, page after page, ties on the time included.
+    void renglonesComoLosTickets() {
+        Banco b;
+        const Json linea{{"productoId", "p"}, {"nombre", "Café"}, {"precio", 1.5},
+                         {"cantidad", 2},     {"iva", 10},        {"opciones", Json::array()}};
+        auto fila = [&](const char *numero, const char *fecha) {
+            return Json{{"id", qx::nuevoUuid()},
+                        {"empresa_id", b.empresa},
+                        {"numero", numero},
+                        {"fecha_hora", fecha}};
+        };
+        Json filas = Json::array();
+        Json f = fila("T7", "2025-06-03T22:30:00Z");
+        f["lineas"] = Json::array({linea, linea, linea});
+        f["metodo_pago"] = "tarjeta";
+        f["total"] = 4.5;
+        filas.push_back(f);
+        f = fila("T8", "2025-06-03T22:30:00Z");
+        f["metodo_pago"] = nullptr;
+        f["estado"] = "anulado";
+        filas.push_back(f);
+        f = fila("R1", "2025-06-03T22:30:00Z");
+        f["total"] = -3;
+        f["lineas"] = Json::array({linea});
+        f["estado"] = "rectificado";
+        filas.push_back(f);
+        f = fila("T9", "2025-06-05T08:00:00Z");
+        f["numero"] = nullptr;
+        filas.push_back(f);
+        esperar(b.backend.insert("tickets", filas));
+        HistorialTicketsRepository s(b.backend, b.empresa);
+        const qx::FiltroLista junio{
+            qx::limitesPeriodo(qx::TipoPeriodo::porMes, 2025, 6, 2, std::nullopt).value(),
+            std::nullopt, ""};
+        std::vector<qx::RenglonInformeTickets> leidos, esperados;
+        std::optional<qx::PosicionLista> trasR, trasT;
+        do {
+            auto r = esperar(s.renglones(junio, trasR, 2));
+            leidos.insert(leidos.end(), r.filas.begin(), r.filas.end());
+            trasR = r.siguiente;
+        } while (trasR);
+        do {
+            auto p = esperar(s.pagina(junio, trasT, 2));
+            for (const Ticket &t : p.filas) esperados.push_back(qx::RenglonInformeTickets::de(t));
+            trasT = p.siguiente;
+        } while (trasT);
+        QCOMPARE(leidos.size(), size_t(4));
+        QCOMPARE(leidos.size(), esperados.size());
+        for (size_t i = 0; i < leidos.size(); ++i) {
+            QCOMPARE(leidos[i].numero, esperados[i].numero);
+            QCOMPARE(leidos[i].fechaHora, esperados[i].fechaHora);
+            QCOMPARE(leidos[i].fechaHora.timeSpec(), Qt::LocalTime);
+            QCOMPARE(leidos[i].metodoPago, esperados[i].metodoPago);
+            QCOMPARE(leidos[i].estado, esperados[i].estado);
+            QCOMPARE(leidos[i].lineas, esperados[i].lineas);
+            QCOMPARE(leidos[i].total, esperados[i].total);
+        }
+        // Newest first; among equal times by number, code-point order descending.
+        QCOMPARE(leidos[0].numero, std::string());
+        QCOMPARE(leidos[1].numero, std::string("T8"));
+        QCOMPARE(leidos[1].metodoPago, std::string("efectivo"));
+        QCOMPARE(leidos[2].lineas, 3);
+        QCOMPARE(leidos[3].numero, std::string("R1"));
+        QCOMPARE(leidos[3].estado, qx::EstadoTicket::rectificado);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHistorialVentas)
