@@ -4,8 +4,10 @@
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/qx_snack.h"
 
-#include <QCoro/QCoroThread>
+#include <QCoro/QCoroFuture>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QThread>
 
 #include <exception>
@@ -35,19 +37,37 @@ std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
 
 namespace {
 
-// `trabajo` started on a thread of its own; what it throws is kept in `fallo`. A plain
-// function, not a coroutine: the caller awaits the thread in its own frame, so nothing the
-// work holds outlives the caller's locals.
-std::unique_ptr<QThread> arrancarHilo(std::function<void()> trabajo, std::exception_ptr &fallo) {
-    std::unique_ptr<QThread> hilo(QThread::create([trabajo = std::move(trabajo), &fallo] {
+// `trabajo` run on a thread of its own; what it throws is kept in `fallo`. A plain
+// function, not a coroutine: the caller awaits the work in its own frame, so nothing the
+// work holds outlives the caller's locals. The caller awaits the returned future, which
+// also finishes when the work ends before the caller starts waiting (a thread's finished
+// signal sent before anyone listens would be lost).
+struct HiloDeTrabajo {
+    std::unique_ptr<QThread> hilo;
+    QFuture<void> fin;
+
+    HiloDeTrabajo() = default;
+    HiloDeTrabajo(HiloDeTrabajo &&) = default;
+    ~HiloDeTrabajo() {
+        if (hilo) hilo->wait();
+    }
+};
+
+HiloDeTrabajo arrancarHilo(std::function<void()> trabajo, std::exception_ptr &fallo) {
+    auto promesa = std::make_shared<QPromise<void>>();
+    HiloDeTrabajo h;
+    h.fin = promesa->future();
+    promesa->start();
+    h.hilo.reset(QThread::create([trabajo = std::move(trabajo), &fallo, promesa] {
         try {
             trabajo();
         } catch (...) {
             fallo = std::current_exception();
         }
+        promesa->finish();
     }));
-    hilo->start();
-    return hilo;
+    h.hilo->start();
+    return h;
 }
 
 }  // namespace
@@ -66,7 +86,7 @@ QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString t
         std::exception_ptr fallo;
         const auto hilo =
             arrancarHilo([&pdf, &generar, &empresa] { pdf = generar(empresa); }, fallo);
-        co_await qCoro(hilo.get()).waitForFinished();
+        co_await hilo.fin;
         if (fallo) std::rethrow_exception(fallo);
         if (pdf.isEmpty() || !yo) co_return;  // cancelled, or the screen has gone
         const auto guardar = app.impresion.guardarComo;
@@ -77,7 +97,7 @@ QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString t
         bool escrito = false;
         const auto escritor =
             arrancarHilo([&] { escrito = escribirExportacion(*ruta, pdf); }, fallo);
-        co_await qCoro(escritor.get()).waitForFinished();
+        co_await escritor.fin;
         if (fallo) std::rethrow_exception(fallo);
         if (escrito && yo) mostrarAviso(yo, QStringLiteral("PDF guardado correctamente"), 4000);
     } catch (const std::exception &ex) {
