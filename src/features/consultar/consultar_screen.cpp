@@ -114,7 +114,7 @@ public:
         auto *lineaFecha = new QHBoxLayout;
         lineaFecha->setSpacing(8);
         auto *fecha = crearEtiqueta(formatearFecha(item.fecha), fuenteTexto(12),
-                                    conOpacidad(tema.colores().onSurface, 0.6), this);
+                                    tema.colores().onSurfaceVariant, this);
         fecha->setObjectName(QStringLiteral("fecha"));
         lineaFecha->addWidget(fecha);
         if (item.tipo == "factura" && item.estadoCobro) {
@@ -323,7 +323,7 @@ void ConsultarScreen::construir() {
     recuento_->setObjectName(QStringLiteral("recuento"));
     recuento_->setFont(fuenteTexto(12));
     recuento_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(rgba(conOpacidad(tema.colores().onSurface, 0.6))));
+        QStringLiteral("color: %1;").arg(rgba(tema.colores().onSurfaceVariant)));
     col->addWidget(recuento_);
 
     // Results or the empty state.
@@ -366,7 +366,7 @@ QWidget *ConsultarScreen::construirBusqueda(QWidget *cuerpo) {
     campo_ = new QLineEdit(cuerpo);
     campo_->setObjectName(QStringLiteral("busqueda"));
     campo_->setPlaceholderText(QStringLiteral("Buscar por cliente o número de documento…"));
-    campo_->addAction(iconoDibujo(Icono::Lupa, conOpacidad(tema.colores().onSurface, 0.6)),
+    campo_->addAction(iconoDibujo(Icono::Lupa, tema.colores().onSurfaceVariant),
                       QLineEdit::LeadingPosition);
     campo_->setMinimumHeight(44);
     campo_->setStyleSheet(
@@ -375,8 +375,7 @@ QWidget *ConsultarScreen::construirBusqueda(QWidget *cuerpo) {
             .arg(rgba(tema.rellenoCampo()), rgba(tema.colores().outline)));
     limpiarTexto_ = new QToolButton(campo_);
     limpiarTexto_->setObjectName(QStringLiteral("limpiarTexto"));
-    limpiarTexto_->setIcon(
-        iconoDibujo(Icono::Cerrar, conOpacidad(tema.colores().onSurface, 0.6), 16));
+    limpiarTexto_->setIcon(iconoDibujo(Icono::Cerrar, tema.colores().onSurfaceVariant, 16));
     limpiarTexto_->setAutoRaise(true);
     limpiarTexto_->setCursor(Qt::PointingHandCursor);
     limpiarTexto_->setToolTip(QStringLiteral("Borrar"));
@@ -452,8 +451,8 @@ QWidget *ConsultarScreen::construirResultados(QWidget *cuerpo) {
     vacioTitulo_->setObjectName(QStringLiteral("vacioTitulo"));
     vacioTitulo_->setAlignment(Qt::AlignCenter);
     v->addWidget(vacioTitulo_);
-    vacioSubtitulo_ = crearEtiqueta(QString(), fuenteTexto(13),
-                                    conOpacidad(tema.colores().onSurface, 0.6), vacio_);
+    vacioSubtitulo_ =
+        crearEtiqueta(QString(), fuenteTexto(13), tema.colores().onSurfaceVariant, vacio_);
     vacioSubtitulo_->setObjectName(QStringLiteral("vacioSubtitulo"));
     vacioSubtitulo_->setAlignment(Qt::AlignCenter);
     v->addWidget(vacioSubtitulo_);

@@ -20,10 +20,10 @@ namespace qx {
 
 namespace {
 
-// Text colour of the look in force at `opacidad`.
+// Faint text of the look in force (see QXTheme::textoAtenuado).
 QString estiloTenuePiezasDocumento(qreal opacidad) {
     return QStringLiteral("color: %1;")
-        .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
+        .arg(QXTheme::actual().textoAtenuado(opacidad).name(QColor::HexArgb));
 }
 
 const QColor kAcentoPiezasDocumento(0xE8, 0x53, 0x3A);

@@ -165,7 +165,7 @@ void BarraProgresoImportador::paintEvent(QPaintEvent *) {
     const QXTheme &t = QXTheme::de(this);
     const QColor primario = t.colores().primary;
     const QColor tenue = conOpacidad(t.colores().onSurface, 0.15);
-    const QColor atenuado = conOpacidad(t.colores().onSurface, 0.55);
+    const QColor atenuado = t.colores().onSurfaceVariant;
     const qreal ancho = width() - 40;
     const qreal y = 16;
     auto x = [&](int n) { return 20 + ancho * (n - 1) / (kPasosImportacion - 1); };

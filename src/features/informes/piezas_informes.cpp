@@ -20,7 +20,7 @@
 namespace qx {
 
 QString estiloAtenuado() {
-    const QColor c = conOpacidad(QXTheme::actual().colores().onSurface, 0.6);
+    const QColor c = QXTheme::actual().colores().onSurfaceVariant;
     return QStringLiteral("color:rgba(%1,%2,%3,%4);")
         .arg(c.red())
         .arg(c.green())

@@ -252,19 +252,21 @@ TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWid
     h->addWidget(insignia(QString::fromStdString(d.numero), acento, zona, 12));
     auto *centro = new QVBoxLayout;
     centro->setSpacing(2);
-    auto *nombre = crearEtiqueta(QString::fromStdString(d.clienteNombre), zona, 14, 600,
-                                 dim ? QStringLiteral("color: #9CA3AF;") : QString());
+    auto *nombre = crearEtiqueta(
+        QString::fromStdString(d.clienteNombre), zona, 14, 600,
+        dim ? QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()) : QString());
     centro->addWidget(nombre);
     auto *fila = new QHBoxLayout;
     fila->setSpacing(6);
-    fila->addWidget(crearEtiqueta(QStringLiteral("📅 ") + formatearFecha(d.fecha), zona, 12, 400,
-                                  QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+    fila->addWidget(
+        crearEtiqueta(QStringLiteral("📅 ") + formatearFecha(d.fecha), zona, 12, 400,
+                      QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
     if (dim) {
-        auto *tag =
-            crearEtiqueta(QStringLiteral("Convertido"), zona, 10, 700,
-                          QStringLiteral("color: #6B7280; background: %1; border-radius: 6px;"
-                                         " padding: 1px 6px;")
-                              .arg(rgba(QColor(0x6B7280), 0.15)));
+        auto *tag = crearEtiqueta(
+            QStringLiteral("Convertido"), zona, 10, 700,
+            QStringLiteral("color: %1; background: %2; border-radius: 6px;"
+                           " padding: 1px 6px;")
+                .arg(t.colores().onSurfaceVariant.name(), rgba(t.colores().onSurface, 0.06)));
         tag->setObjectName(QStringLiteral("etiquetaConvertido"));
         fila->addWidget(tag);
     }
@@ -273,15 +275,15 @@ TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWid
     h->addLayout(centro, 1);
     auto *derecha = new QVBoxLayout;
     derecha->setSpacing(2);
-    auto *total =
-        crearEtiqueta(formatearMoneda(d.total), zona, 15, 800,
-                      dim ? QStringLiteral("color: %1;").arg(rgba(texto, 0.5)) : QString());
+    auto *total = crearEtiqueta(
+        formatearMoneda(d.total), zona, 15, 800,
+        dim ? QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()) : QString());
     total->setAlignment(Qt::AlignRight);
     derecha->addWidget(total);
     if (!d.lineas.empty()) {
         auto *n = crearEtiqueta(
             contado(qsizetype(d.lineas.size()), QStringLiteral("línea"), QStringLiteral("líneas")),
-            zona, 11, 400, QStringLiteral("color: %1;").arg(rgba(texto, 0.55)));
+            zona, 11, 400, QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()));
         n->setAlignment(Qt::AlignRight);
         derecha->addWidget(n);
     }
@@ -336,33 +338,37 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     auto *cliente = new QVBoxLayout;
     cliente->addWidget(crearEtiqueta(QString::fromStdString(d.clienteNombre), this, 15, 700));
     if (d.clienteNif && !d.clienteNif->empty())
-        cliente->addWidget(crearEtiqueta(QString::fromStdString(*d.clienteNif), this, 12, 400,
-                                         QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+        cliente->addWidget(
+            crearEtiqueta(QString::fromStdString(*d.clienteNif), this, 12, 400,
+                          QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
     cab->addLayout(cliente, 1);
-    cab->addWidget(crearEtiqueta(formatearFecha(d.fecha), this, 12, 400,
-                                 QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+    cab->addWidget(
+        crearEtiqueta(formatearFecha(d.fecha), this, 12, 400,
+                      QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
     c->addLayout(cab);
     c->addWidget(divisor(this));
 
     auto [scroll, cuerpo, v] = listado::cuerpoHoja(this, parent, 640, 0.65, 150, 6);
     if (!d.lineas.empty()) {
-        v->addWidget(crearEtiqueta(QStringLiteral("Líneas"), cuerpo, 12, 800,
-                                   QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+        v->addWidget(
+            crearEtiqueta(QStringLiteral("Líneas"), cuerpo, 12, 800,
+                          QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
         for (const LineaDocumento &l : d.lineas) {
             auto *fila = new QHBoxLayout;
             auto *izq = new QVBoxLayout;
             izq->addWidget(crearEtiqueta(QString::fromStdString(l.nombre), cuerpo, 13, 600));
             if (l.descripcion && !l.descripcion->empty())
-                izq->addWidget(crearEtiqueta(QString::fromStdString(*l.descripcion), cuerpo, 11,
-                                             400,
-                                             QStringLiteral("color: %1;").arg(rgba(texto, 0.55))));
+                izq->addWidget(crearEtiqueta(
+                    QString::fromStdString(*l.descripcion), cuerpo, 11, 400,
+                    QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
             fila->addLayout(izq, 1);
             const double totalLinea =
                 l.precio * l.cantidad * (1 - l.descuento / 100) * (1 + l.iva / 100);
             auto *der = new QVBoxLayout;
             auto *uds = crearEtiqueta(
                 cantidadSimple(l.cantidad) + QStringLiteral(" × ") + formatearMoneda(l.precio),
-                cuerpo, 12, 400, QStringLiteral("color: %1;").arg(rgba(texto, 0.6)));
+                cuerpo, 12, 400,
+                QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()));
             uds->setAlignment(Qt::AlignRight);
             der->addWidget(uds);
             auto *tot = crearEtiqueta(formatearMoneda(totalLinea), cuerpo, 13, 700);
@@ -379,8 +385,9 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     v->addWidget(divisor(cuerpo));
     v->addWidget(filaCaptionValor(QStringLiteral("TOTAL"), formatearMoneda(d.total), cuerpo, true));
     if (d.observaciones && !d.observaciones->empty()) {
-        v->addWidget(crearEtiqueta(QStringLiteral("Observaciones"), cuerpo, 12, 800,
-                                   QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+        v->addWidget(
+            crearEtiqueta(QStringLiteral("Observaciones"), cuerpo, 12, 800,
+                          QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
         auto *obs = crearEtiqueta(QString::fromStdString(*d.observaciones), cuerpo, 13);
         obs->setWordWrap(true);
         v->addWidget(obs);
@@ -401,8 +408,9 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
             QString linea = d.metodoCobro ? etiquetaMetodo(*d.metodoCobro) : QString();
             linea += QStringLiteral("  ·  ");
             if (d.fechaCobro) linea += formatearFecha(*d.fechaCobro);
-            rv->addWidget(crearEtiqueta(linea, resumen, 12, 400,
-                                        QStringLiteral("color: %1;").arg(rgba(texto, 0.65))));
+            rv->addWidget(crearEtiqueta(
+                linea, resumen, 12, 400,
+                QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
         }
         rh->addLayout(rv, 1);
         rh->addWidget(crearEtiqueta(d.estadoCobro == EstadoCobro::cobrado ? QStringLiteral("🔒")

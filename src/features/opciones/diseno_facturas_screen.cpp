@@ -194,7 +194,7 @@ QWidget *DisenoFacturasScreen::construirPanel() {
     v->addWidget(titulo);
     auto *nota = new EtiquetaTema(QStringLiteral("Aplica a facturas, presupuestos,\nalbaranes y "
                                                  "todos los documentos."),
-                                  EtiquetaTema::texto(0.6), panel);
+                                  EtiquetaTema::secundario(), panel);
     nota->setFont(fuenteTexto(12));
     v->addWidget(nota);
     auto *rejilla = new QGridLayout;
@@ -216,7 +216,7 @@ QWidget *DisenoFacturasScreen::construirPanel() {
     v->addWidget(barra_);
     auto *pie =
         new EtiquetaTema(QStringLiteral("La vista previa se actualiza\nal cambiar el color."),
-                         EtiquetaTema::texto(0.5), panel);
+                         EtiquetaTema::secundario(), panel);
     pie->setAlignment(Qt::AlignCenter);
     pie->setFont(fuenteTexto(12));
     v->addWidget(pie);

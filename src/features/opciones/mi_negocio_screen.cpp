@@ -30,7 +30,7 @@ const QColor kAcentoMiNegocio(0xE8, 0x53, 0x3A);
 
 // A field's leading symbol, in the faint text colour, its lines as fine as the fields'.
 QWidget *vistaIconoCampo(Icono i, QWidget *padre) {
-    const QColor color = conOpacidad(QXTheme::de(padre).colores().onSurface, 0.55);
+    const QColor color = QXTheme::de(padre).colores().onSurfaceVariant;
     return vistaIcono(i, color, 20, padre, 1.7);
 }
 

@@ -514,7 +514,7 @@ QCoro::Task<void> ModulosScreen::cargarCertificadoNuevo() {
 QWidget *ModulosScreen::construirSistema() {
     QVBoxLayout *d = nullptr;
     QFrame *f = opciones::tarjeta(this, &d);
-    const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.6);
+    const QColor tenue = QXTheme::de(this).colores().onSurfaceVariant;
     auto *fila = new QHBoxLayout;
     fila->setSpacing(12);
     fila->addWidget(vistaIcono(Icono::Informacion, tenue, 22, f));

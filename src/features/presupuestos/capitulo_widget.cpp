@@ -294,7 +294,7 @@ QWidget *CapituloWidget::columnaTexto(const Partida &p, QWidget *padre) {
     nombre->setObjectName(QStringLiteral("nombrePartida"));
     nombre->setWordWrap(true);
     v->addWidget(nombre);
-    const QColor tenue = QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall);
+    const QColor tenue = QXTheme::de(this).colores().onSurfaceVariant;
     if (!p.descripcion.empty()) {
         auto *d = etiqueta(QString::fromStdString(p.descripcion), w, 12, 400, tenue);
         d->setWordWrap(true);

@@ -40,7 +40,7 @@ QString etiquetaDe(const QString &u) {
 }
 
 QLabel *rotulo(const QString &texto, QWidget *padre) {
-    return etiqueta(texto, padre, 12, 600, QXTheme::de(padre).colorTexto(EstiloTexto::LabelSmall));
+    return etiqueta(texto, padre, 12, 600, QXTheme::de(padre).colores().onSurfaceVariant);
 }
 
 QLabel *lineaError(QWidget *padre) {
@@ -154,8 +154,7 @@ void MedicionCard::leer() {
     medicion_ = cubico_ ? medicion_.copyWith(medicion_.descripcion, v[0], v[1], v[2])
                         : medicion_.copyWith(medicion_.descripcion, v[0], v[1], std::nullopt, true);
     const double r = medicion_.unidades();
-    const QColor c =
-        r > 0 ? QColor(kAcento) : QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall);
+    const QColor c = r > 0 ? QColor(kAcento) : QXTheme::de(this).colores().onSurfaceVariant;
     resultado_->setText(QStringLiteral("= ") + textoCantidad(r) +
                         (cubico_ ? QStringLiteral(" m³") : QStringLiteral(" m²")));
     resultado_->setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));

@@ -247,7 +247,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirIndicador(QWidget *padre) {
     g->setSpacing(6);
     g->addWidget(new IndicadorCircular(14, guardando_));
     g->addWidget(etiqueta(QStringLiteral("Guardando"), guardando_, 12, 600,
-                          QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall)));
+                          QXTheme::de(this).colores().onSurfaceVariant));
     auto *efecto = new QGraphicsOpacityEffect(guardando_);
     efecto->setOpacity(0);
     guardando_->setGraphicsEffect(efecto);
@@ -272,7 +272,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirCuerpo(QWidget *padre) {
     bloqueCliente_ = new QVBoxLayout;
     v->addLayout(bloqueCliente_);
     pista_ = etiqueta(QStringLiteral("Añade el primer capítulo"), w, 14, 500,
-                      QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall));
+                      QXTheme::de(this).colores().onSurfaceVariant);
     pista_->setObjectName(QStringLiteral("pistaPrimerCapitulo"));
     pista_->setAlignment(Qt::AlignCenter);
     v->addWidget(pista_);
@@ -301,7 +301,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirNotas(QWidget *padre) {
     v->addSpacing(6);
     v->addWidget(etiqueta(QStringLiteral("Condiciones y notas"), w, 15, 700));
     v->addWidget(etiqueta(QStringLiteral("Validez · condiciones de pago · observaciones"), w, 12,
-                          400, QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall)));
+                          400, QXTheme::de(this).colores().onSurfaceVariant));
     notas_ = new QPlainTextEdit(w);
     notas_->setObjectName(QStringLiteral("notasPresupuesto"));
     notas_->setPlaceholderText(QStringLiteral("Ej: Este presupuesto tiene validez de 30 días.\n"

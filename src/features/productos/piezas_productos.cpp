@@ -122,9 +122,8 @@ QWidget *estadoVacio(QIcon icono, const QString &titulo, const QString &linea, Q
     l->setObjectName(QStringLiteral("lineaVacio"));
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
-    l->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(conOpacidad(QXTheme::de(padre).colores().onSurface, 0.55).name(QColor::HexArgb)));
+    l->setStyleSheet(QStringLiteral("color: %1;")
+                         .arg(QXTheme::de(padre).colores().onSurfaceVariant.name(QColor::HexArgb)));
     v->addWidget(l);
     v->addStretch();
     return w;

@@ -93,8 +93,10 @@ QLabel *seccion(QVBoxLayout *lista, const DeclaracionResponsableScreen::Seccion 
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);
     if (!s.letra.isEmpty()) {
-        auto *letra = etiqueta(s.letra, fuenteTexto(13, 700),
-                               QStringLiteral("color: %1;").arg(kAcento.name()), padre);
+        auto *letra = etiqueta(
+            s.letra, fuenteTexto(13, 700),
+            QStringLiteral("color: %1;").arg(QXTheme::de(padre).colores().primaryTexto.name()),
+            padre);
         letra->setWordWrap(false);
         letra->setFixedWidth(28);
         fila->addWidget(letra, 0, Qt::AlignTop);

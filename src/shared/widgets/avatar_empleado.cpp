@@ -285,7 +285,7 @@ void AvatarEmpleadoPicker::paintEvent(QPaintEvent *) {
         p.setPen(c.onSurface);
         p.drawText(rect(), Qt::AlignCenter, *emoji);
     } else {
-        const QColor tenue = conOpacidad(c.onSurface, 0.45);
+        const QColor tenue = c.onSurfaceVariant;
         pintarIcono(p, Icono::Cara, QRectF(26, 16, 28, 28), tenue);
         p.setPen(tenue);
         p.setFont(fuenteTexto(11, 500));

@@ -9,7 +9,11 @@ EtiquetaTema::EtiquetaTema(const QString &texto, Color color, QWidget *parent)
     : QLabel(texto, parent), color_(std::move(color)) {}
 
 EtiquetaTema::Color EtiquetaTema::texto(qreal opacidad) {
-    return [opacidad](const QXTheme &t) { return conOpacidad(t.colores().onSurface, opacidad); };
+    return [opacidad](const QXTheme &t) { return t.textoAtenuado(opacidad); };
+}
+
+EtiquetaTema::Color EtiquetaTema::secundario() {
+    return [](const QXTheme &t) { return t.colores().onSurfaceVariant; };
 }
 
 EtiquetaTema::Color EtiquetaTema::error() {
