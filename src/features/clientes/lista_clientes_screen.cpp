@@ -100,7 +100,7 @@ void ListaClientesScreen::construirCabecera(QVBoxLayout *raiz) {
         QStringLiteral("QTabBar::tab { padding: 10px 16px; font-weight: 600; border: none;"
                        " border-bottom: 2px solid transparent; background: transparent; %1 }"
                        " QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
-            .arg(estiloTenue(0.6), kVerde.name()));
+            .arg(estiloTenue(0.6), QXTheme::actual().colores().secondaryTexto.name()));
     connect(tabs_, &QTabBar::currentChanged, this, &ListaClientesScreen::cambiarPestana);
     raiz->addWidget(tabs_);
     raiz->addWidget(divisor(this));

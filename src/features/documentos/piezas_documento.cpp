@@ -75,8 +75,9 @@ QAbstractButton *crearChip(const QString &texto, const QColor &color, bool selec
             " font-weight: 600; background: %1; color: %2; border: 1px solid %3; }"
             " QPushButton:checked { background: %4; color: white; border: 1px solid %4; }")
             .arg(conOpacidad(texto2, 0.05).name(QColor::HexArgb),
-                 conOpacidad(texto2, 0.6).name(QColor::HexArgb),
-                 conOpacidad(t.colores().outline, 0.5).name(QColor::HexArgb), color.name()));
+                 t.colores().onSurfaceVariant.name(),
+                 conOpacidad(t.colores().outline, 0.5).name(QColor::HexArgb),
+                 legibleSobre(color, Qt::white).name()));
     return b;
 }
 

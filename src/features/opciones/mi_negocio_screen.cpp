@@ -43,7 +43,8 @@ QLineEdit *campoCon(QVBoxLayout *caja, const QString &nombre, const QString &eti
     auto *columna = new QVBoxLayout;
     columna->setSpacing(0);
     auto *l = new QLabel(etiqueta, padre);
-    l->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
+    l->setProperty("qxSecundario", true);
+    l->setStyleSheet(QStringLiteral("font-size: 12px;"));
     columna->addWidget(l);
     auto *e = new QLineEdit(padre);
     e->setObjectName(nombre);
@@ -69,8 +70,8 @@ QWidget *seccion(const QString &titulo, QWidget *contenido, QWidget *padre) {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
     auto *t = new QLabel(titulo.toUpper(), w);
-    t->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; letter-spacing: 0.5px; "
-                                    "color: palette(placeholder-text);"));
+    t->setProperty("qxSecundario", true);
+    t->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; letter-spacing: 0.5px;"));
     v->addWidget(t);
     v->addWidget(contenido);
     return w;
@@ -182,7 +183,7 @@ QWidget *MiNegocioScreen::construirLogo() {
     auto *col = new QVBoxLayout;
     col->setSpacing(8);
     auto *ayuda = new QLabel(QStringLiteral("Aparece en la cabecera del ticket"), f);
-    ayuda->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+    ayuda->setStyleSheet(QStringLiteral(""));
     col->addWidget(ayuda);
     botonLogo_ = new QPushButton(QStringLiteral("Seleccionar imagen"), f);
     botonLogo_->setObjectName(QStringLiteral("botonLogo"));
@@ -298,7 +299,7 @@ QWidget *MiNegocioScreen::construirPin() {
     d->addWidget(errorPin_);
     auto *nota =
         new QLabel(QStringLiteral("De 4 a 6 cifras. Se pide para entrar en las opciones."), f);
-    nota->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
+    nota->setStyleSheet(QStringLiteral("font-size: 12px;"));
     d->addWidget(nota);
     return f;
 }

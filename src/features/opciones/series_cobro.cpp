@@ -283,7 +283,7 @@ SeriesCobro::SeriesCobro(ContextoApp &app, QWidget *parent) : QWidget(parent), a
             .arg(tenue.green())
             .arg(tenue.blue())
             .arg(tenue.alphaF())
-            .arg(QColor(0x78, 0x64, 0xC8).name()));
+            .arg(legibleSobre(QColor(0x78, 0x64, 0xC8), QXTheme::actual().colores().fondo).name()));
     v->addWidget(tabs_);
     v->addWidget(opciones::divisor(this));
     pila_ = new QStackedWidget(this);

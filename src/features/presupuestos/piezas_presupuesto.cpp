@@ -29,7 +29,14 @@ QLabel *etiqueta(const QString &texto, QWidget *padre, int px, int peso,
     f.setPixelSize(px);
     f.setWeight(QFont::Weight(peso));
     l->setFont(f);
-    if (color) l->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(*color, 1)));
+    // A colour of meaning (the chapters' indigo) as text: a shade of it that reads on every
+    // surface of the look, the raised fills included.
+    if (color)
+        l->setStyleSheet(
+            QStringLiteral("color: %1;")
+                .arg(
+                    rgba(legibleSobre(*color, QXTheme::de(padre).colores().surfaceContainerHighest),
+                         1)));
     return l;
 }
 

@@ -244,7 +244,8 @@ QWidget *CatalogoScreen::fila(const Producto &p, const std::vector<Familia> &fam
         QString sub;
         if (fam)
             sub = QStringLiteral("<span style='color:%1'>%2</span>")
-                      .arg(color.name(), QString::fromStdString(fam->nombre).toHtmlEscaped());
+                      .arg(legibleSobre(color, c.surfaceContainerHighest).name(),
+                           QString::fromStdString(fam->nombre).toHtmlEscaped());
         if (fam && p.codigo) sub += QStringLiteral("  ·  ");
         if (p.codigo)
             sub += QStringLiteral("▥ <span style='font-family:\"DM Mono\",monospace'>%1</span>")

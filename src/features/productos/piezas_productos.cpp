@@ -133,10 +133,15 @@ QPushButton *botonFlotante(const QString &texto, QIcon icono, const QColor &fond
     auto *b = new QPushButton(icono, texto, padre);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
+    // White reads on the fill: the brand colours keep their look, another colour is deepened
+    // until it does.
+    const bool marca = fondo.rgb() == colores::acento || fondo.rgb() == colores::secundario ||
+                       fondo.rgb() == colores::error;
+    const QColor relleno = marca ? fondo : legibleSobre(fondo, Qt::white);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                     " border-radius: 16px; padding: 0 20px; font-weight: bold; }"
                                     " QPushButton:disabled { background: %2; }")
-                         .arg(fondo.name(), conOpacidad(fondo, 0.5).name(QColor::HexArgb)));
+                         .arg(relleno.name(), conOpacidad(relleno, 0.5).name(QColor::HexArgb)));
     return b;
 }
 

@@ -108,7 +108,8 @@ QLineEdit *BarraSuperior::buscador(const QString &pista, const QString &nombre) 
 QLabel *BarraSuperior::insignia(const QString &nombre) {
     auto *l = new QLabel(this);
     l->setObjectName(nombre);
-    l->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 13px;"));
+    l->setProperty("qxSecundario", true);
+    l->setStyleSheet(QStringLiteral("font-size: 13px;"));
     fila_->addWidget(l);
     return l;
 }
@@ -133,7 +134,8 @@ QLabel *BarraSuperior::tituloConSubtitulo(const QString &texto, const QString &s
     if (!subtitulo.isEmpty()) {
         auto *s = new QLabel(subtitulo, this);
         s->setObjectName(QStringLiteral("subtituloPagina"));
-        s->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
+        s->setProperty("qxSecundario", true);
+        s->setStyleSheet(QStringLiteral("font-size: 12px;"));
         textos->addWidget(s);
     }
     fila_->addLayout(textos, 1);

@@ -227,6 +227,7 @@ QString QXTheme::hojaEstilo() const {
     s += QStringLiteral("QLabel[qxTituloBarra=\"true\"] { font-family: \"%1\"; font-size: 16px; "
                         "font-weight: 600; color: %2; }\n")
              .arg(familias::spaceGrotesk, texto);
+    s += QStringLiteral("QLabel[qxSecundario=\"true\"] { color: %1; }\n").arg(tenue);
     // Text fields: filled, 14 × 12 inner spacing, radius 10, outline border, accent
     // border when focused (the padding shrinks by the extra border so the text stays put).
     const QString campos =

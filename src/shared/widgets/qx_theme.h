@@ -9,6 +9,7 @@
 //   QFrame[qxDivisor="true"]     divider: 1 px in the outline colour
 //   QWidget[qxBarra="true"]      top bar on the window background
 //   QLabel[qxTituloBarra="true"] top bar title
+//   QLabel[qxSecundario="true"]  secondary text (captions, hints, counters)
 //   QPushButton                  raised button (accent, white text, radius 10)
 //   QPushButton[qxVariante="texto"]   flat text button in the accent's text shade
 //   QPushButton[qxVariante="tenue"]   flat text button in secondary text
