@@ -182,9 +182,13 @@ inline Medida medir(const QImage &img, const QRect &r) {
     const QColor fondo = QColor::fromRgb(m.fondo);
     QHash<QRgb, double> razones;
     double mejor = 1;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
+    // The text is looked for a little inside the box: the corners of a rounded fill show
+    // what lies around it, which is not the text.
+    const int dentro = std::min({4, r.width() / 6, r.height() / 6});
+    const QRect zona = r.adjusted(dentro, dentro, -dentro, -dentro);
+    for (int y = zona.top(); y <= zona.bottom(); ++y) {
         const auto *fila = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) {
+        for (int x = zona.left(); x <= zona.right(); ++x) {
             auto it = razones.constFind(fila[x]);
             if (it == razones.cend())
                 it = razones.insert(fila[x], qx::razonContraste(QColor::fromRgb(fila[x]), fondo));

@@ -402,7 +402,9 @@ void LoginScreen::formularioAcciones(QWidget *columna, QVBoxLayout *col) {
     col->addWidget(registro);
     col->addSpacing(28);
 
-    auto *pie = new EtiquetaTema(pieVersion(version_), EtiquetaTema::texto(0.4), columna);
+    auto *pie = new EtiquetaTema(
+        pieVersion(version_),
+        [](const QXTheme &t) { return t.colorTexto(EstiloTexto::LabelSmall); }, columna);
     pie->setObjectName(QStringLiteral("pieVersion"));
     pie->setFont(tema.fuente(EstiloTexto::LabelSmall));
     pie->setAlignment(Qt::AlignCenter);
@@ -575,7 +577,9 @@ QWidget *LoginScreen::pieTarjetas(QWidget *parent) {
         mostrarVista();
     });
     p->addWidget(anadir, 0, Qt::AlignHCenter);
-    auto *version = new EtiquetaTema(pieVersion(version_), EtiquetaTema::texto(0.4), pie);
+    auto *version = new EtiquetaTema(
+        pieVersion(version_),
+        [](const QXTheme &t) { return t.colorTexto(EstiloTexto::LabelSmall); }, pie);
     version->setObjectName(QStringLiteral("pieVersion"));
     version->setFont(tema.fuente(EstiloTexto::LabelSmall));
     version->setAlignment(Qt::AlignCenter);

@@ -39,9 +39,12 @@ QString capitalizar(const QString &texto) {
 
 QLabel *crearPildora(const QString &texto, const QColor &color, QWidget *padre) {
     auto *l = new QLabel(texto, padre);
+    // The text in the shade of the colour that reads on the pill's tint.
+    const QColor tinte =
+        pintadoSobre(QXTheme::de(padre).colores().surface, conOpacidad(color, 0.10));
     l->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;"
                                     "padding:2px 8px;font-weight:600;}")
-                         .arg(color.name(), conOpacidad(color, 0.10).name(QColor::HexArgb)));
+                         .arg(legibleSobre(color, tinte).name(), tinte.name()));
     return l;
 }
 

@@ -31,8 +31,11 @@ QString hojaChip(const QXTheme &tema, const QColor &acento) {
                "QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:14px;"
                "padding:4px 12px;min-height:20px;font-weight:600;}"
                "QPushButton:checked{background:%4;color:%5;border-color:%5;}")
-        .arg(c.surface.name(), c.onSurface.name(), c.outline.name(),
-             conOpacidad(acento, 0.14).name(QColor::HexArgb), acento.name());
+        .arg(
+            c.surface.name(), c.onSurface.name(), c.outline.name(),
+            conOpacidad(acento, 0.14).name(QColor::HexArgb),
+            legibleSobre(acento, pintadoSobre(c.surfaceContainerHighest, conOpacidad(acento, 0.14)))
+                .name());
 }
 
 QString hojaChip(const QXTheme &tema) { return hojaChip(tema, tema.colores().primary); }
