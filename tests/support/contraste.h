@@ -5,7 +5,8 @@
 // it); its text colour is the pixel inside the box that stands out most from that
 // background. The ratio is WCAG's: 4.5:1 for text, 3:1 for large text (24 px, or 18.7 px
 // bold). Disabled controls and empty texts are left out, as WCAG leaves them out (a field
-// that shows data is read even when disabled), and so is a window dimmed behind a dialog.
+// that shows data is read even when disabled), and so are a window dimmed behind a dialog
+// and a widget faded out whole.
 //
 // Every picture of the gallery is taken with fotoLegible(), which logs the texts that
 // fall short as warnings under the picture's name and fails the running test when it is
@@ -30,6 +31,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDebug>
+#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -229,6 +231,17 @@ inline QList<TextoVisible> textosDe(QWidget *w) {
     return t;
 }
 
+// Whether `w` is faded out whole (an opacity effect at 0 on it or on a parent up to
+// `raiz`): nothing of it is drawn, nothing is read.
+inline bool desvanecido(const QWidget *w, const QWidget *raiz) {
+    for (; w; w = w->parentWidget()) {
+        const auto *e = qobject_cast<const QGraphicsOpacityEffect *>(w->graphicsEffect());
+        if (e && e->isEnabled() && e->opacity() <= 0.0) return true;
+        if (w == raiz) break;
+    }
+    return false;
+}
+
 inline bool esGrande(const QWidget *w) {
     const QFontInfo f(w->font());
     return f.pixelSize() >= 24 || (f.bold() && f.pixelSize() >= 19);
@@ -256,7 +269,8 @@ inline QList<FaltaContraste> faltasDeContraste(QWidget *raiz, const QImage &imag
     for (QWidget *w : std::as_const(widgets)) {
         // A disabled control is left out, but not a field that shows data.
         const bool campo = qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w);
-        if (w->window() != raiz->window() || !w->isVisibleTo(raiz) || (!w->isEnabled() && !campo))
+        if (w->window() != raiz->window() || !w->isVisibleTo(raiz) || (!w->isEnabled() && !campo) ||
+            contraste::desvanecido(w, raiz))
             continue;
         const QRect visible = w->visibleRegion().boundingRect();
         for (const contraste::TextoVisible &t : contraste::textosDe(w)) {

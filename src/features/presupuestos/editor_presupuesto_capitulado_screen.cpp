@@ -333,11 +333,12 @@ QWidget *EditorPresupuestoCapituladoScreen::construirSeleccion(QWidget *padre) {
                                   .arg(rgba(naranja, 0.10), rgba(naranja, 0.5)));
     auto *h = new QHBoxLayout(seleccion_);
     h->setContentsMargins(20, 8, 20, 8);
-    chip_ = etiqueta(QString(), seleccion_, 12, 700, Qt::white);
+    chip_ = etiqueta(QString(), seleccion_, 12, 700);
     chip_->setObjectName(QStringLiteral("chipSeleccion"));
-    chip_->setStyleSheet(chip_->styleSheet() +
-                         QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;")
-                             .arg(naranja.name()));
+    // White on the orange deepened until it reads.
+    chip_->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px;"
+                                        " padding: 3px 10px;")
+                             .arg(legibleSobre(naranja, Qt::white).name()));
     chip_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     h->addWidget(chip_, 0, Qt::AlignVCenter);
     totalSeleccion_ = etiqueta(QString(), seleccion_, 14, 700);
