@@ -94,12 +94,13 @@ QWidget *divisor(QWidget *padre) {
 QPushButton *botonTexto(const QString &texto, const QColor &color, QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none;"
-                                    " color: %1; font-weight: 700; padding: 4px 8px; }"
-                                    " QPushButton:hover { background: %2; border-radius: 8px; }"
-                                    " QPushButton:disabled { color: %3; }")
-                         .arg(legibleSobre(color, QXTheme::de(padre).colores().surface).name(),
-                              rgba(color, 0.08), rgba(color, 0.4)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none;"
+                       " color: %1; font-weight: 700; padding: 4px 8px; }"
+                       " QPushButton:hover { background: %2; border-radius: 8px; }"
+                       " QPushButton:disabled { color: %3; }")
+            .arg(legibleSobre(color, QXTheme::de(padre).colores().surfaceContainerHighest).name(),
+                 rgba(color, 0.08), rgba(color, 0.4)));
     return b;
 }
 
