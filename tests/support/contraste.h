@@ -186,7 +186,7 @@ inline Medida medir(const QImage &img, const QRect &r) {
     double mejor = 1;
     // The text is looked for a little inside the box: the corners of a rounded fill show
     // what lies around it, which is not the text.
-    const int dentro = std::min({4, r.width() / 6, r.height() / 6});
+    const int dentro = std::min(r.width(), r.height()) / 4;
     const QRect zona = r.adjusted(dentro, dentro, -dentro, -dentro);
     for (int y = zona.top(); y <= zona.bottom(); ++y) {
         const auto *fila = reinterpret_cast<const QRgb *>(img.constScanLine(y));

@@ -189,7 +189,9 @@ DialogNuevoClienteRapido::DialogNuevoClienteRapido(QWidget *padre, ContextoApp &
     contenido()->addWidget(campos_[2]);
     errorNif_ = new QLabel(this);
     errorNif_->setObjectName(QStringLiteral("errorNif"));
-    errorNif_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kRojo.name()));
+    errorNif_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;")
+            .arg(legibleSobre(kRojo, QXTheme::de(this).colores().surfaceContainerHighest).name()));
     errorNif_->hide();
     contenido()->addWidget(errorNif_);
     auto *fila = new QHBoxLayout;

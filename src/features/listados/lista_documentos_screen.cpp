@@ -77,6 +77,18 @@ MarcoListado marcoLista(TipoDocumento tipo) {
 
 }  // namespace
 
+namespace {
+
+// The fill of a raised button with white text: the brand colours keep their look, another
+// colour is deepened until white reads on it.
+QColor rellenoBajoBlanco(const QColor &c) {
+    const QRgb rgb = c.rgb();
+    if (rgb == colores::acento || rgb == colores::secundario || rgb == colores::error) return c;
+    return legibleSobre(c, Qt::white);
+}
+
+}  // namespace
+
 ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tipo,
                                              AccionesListado acciones, QWidget *parent)
     : ListadoScreen(app, tipo, std::move(acciones), marcoLista(tipo), parent), tipo_(tipo),
@@ -88,7 +100,7 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     nuevo->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                         " border-radius: 16px; padding: 10px 18px;"
                                         " font-weight: 700; }")
-                             .arg(color_.name()));
+                             .arg(rellenoBajoBlanco(color_).name()));
     connect(nuevo, &QPushButton::clicked, this, [this] {
         app_.router.push(rutas::con(rutas::kDocumentoNuevo,
                                     QString::fromStdString(TipoDocumentoExt::nombre(tipo_))));

@@ -258,9 +258,9 @@ QString DisenoFacturasScreen::errorPreview() const {
 void DisenoFacturasScreen::refrescarColor() {
     for (MuestraColor *m : muestras_) m->setMarcada(m->color().rgba() == color_.rgba());
     barra_->setText(QString::fromStdString(toHex(color_)));
-    barra_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: "
+    barra_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: "
                                          "10px; }")
-                              .arg(color_.name()));
+                              .arg(color_.name(), textoSobre(color_).name()));
 }
 
 void DisenoFacturasScreen::elegirColor(const QColor &color) {

@@ -196,8 +196,11 @@ QWidget *MiNegocioScreen::construirLogo() {
     auto *eliminar = new QPushButton(QStringLiteral("Eliminar logo"), f);
     eliminar->setObjectName(QStringLiteral("botonEliminarLogo"));
     eliminar->setProperty("qxVariante", QStringLiteral("texto"));
-    eliminar->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 4px 8px; }")
-                                .arg(QXTheme::de(this).colores().error.name()));
+    eliminar->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; padding: 4px 8px; }")
+            .arg(legibleSobre(QXTheme::de(this).colores().error,
+                              QXTheme::de(this).colores().surfaceContainerHighest)
+                     .name()));
     connect(eliminar, &QPushButton::clicked, this, [this] { eliminarLogo(); });
     eliminarLogo_ = eliminar;
     col->addWidget(eliminar, 0, Qt::AlignLeft);

@@ -36,7 +36,7 @@ QLabel *cabeceraSeccion(const QString &titulo, QWidget *padre) {
     auto *l = new QLabel(titulo.toUpper(), padre);
     l->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 12px; "
                                     "letter-spacing: 0.5px;")
-                         .arg(kAcentoModulos.name()));
+                         .arg(QXTheme::de(padre).colores().primaryTexto.name()));
     return l;
 }
 
@@ -89,8 +89,10 @@ QFrame *cajaAviso(const QString &texto, const QColor &color, Icono icono, QWidge
     h->addWidget(vistaIcono(icono, color, 18, f, 1.8), 0, Qt::AlignTop);
     auto *l = new QLabel(texto, f);
     l->setWordWrap(true);
+    const QColor tinte =
+        pintadoSobre(QXTheme::de(padre).colores().surface, conOpacidad(color, 0.10));
     l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;")
-                         .arg(color.darker(115).name()));
+                         .arg(legibleSobre(color.darker(115), tinte).name()));
     h->addWidget(l, 1);
     return f;
 }
@@ -396,7 +398,10 @@ void ModulosScreen::refrescarVerifactu() {
             QStringLiteral("Activo desde ") + formatearFecha(*vf_.fechaActivacion), padre);
         desde->setObjectName(QStringLiteral("textoActivoDesde"));
         desde->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: 700;").arg(kVerdeModulos.name()));
+            QStringLiteral("color: %1; font-weight: 700;")
+                .arg(legibleSobre(kVerdeModulos,
+                                  QXTheme::de(padre).colores().surfaceContainerHighest)
+                         .name()));
         fila->addWidget(desde, 1);
         cuerpoVf_->addLayout(fila);
         cuerpoVf_->addWidget(

@@ -17,7 +17,10 @@ EtiquetaTema::Color EtiquetaTema::secundario() {
 }
 
 EtiquetaTema::Color EtiquetaTema::error() {
-    return [](const QXTheme &t) { return t.colores().error; };
+    // The error colour as text: the shade of it that reads on every page colour.
+    return [](const QXTheme &t) {
+        return legibleSobre(t.colores().error, t.colores().surfaceContainerHighest);
+    };
 }
 
 void EtiquetaTema::paintEvent(QPaintEvent *) {
