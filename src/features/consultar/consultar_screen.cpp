@@ -59,9 +59,12 @@ QString rgba(const QColor &c) {
 QLabel *insignia(const QString &texto, const QColor &color, QWidget *parent) {
     auto *l = new QLabel(texto, parent);
     l->setFont(fuenteTexto(10, 600));
+    // The text in the shade of the colour that reads on the badge's tint.
+    const QColor tinte = pintadoSobre(QXTheme::de(parent).colores().surfaceContainerHighest,
+                                      conOpacidad(color, 0.13));
     l->setStyleSheet(
         QStringLiteral("color: %1; background: %2; border-radius: 5px; padding: 1px 6px;")
-            .arg(rgba(color), rgba(conOpacidad(color, 0.13))));
+            .arg(rgba(legibleSobre(color, tinte)), rgba(conOpacidad(color, 0.13))));
     return l;
 }
 
@@ -72,6 +75,9 @@ public:
         : QFrame(parent), alPulsar_(std::move(alPulsar)) {
         const QXTheme &tema = QXTheme::de(this);
         const QColor color = consulta::colorTipo(item);
+        // The type's colour as text: the shade of it that reads on its tint and the card.
+        const QColor tinta = legibleSobre(
+            color, pintadoSobre(tema.colores().surfaceContainerHighest, conOpacidad(color, 0.13)));
         setObjectName(QStringLiteral("docCard"));
         setProperty("docId", QString::fromStdString(item.id));
         setProperty("qxCard", true);
@@ -81,19 +87,19 @@ public:
         fila->setSpacing(12);
 
         auto *cuadro =
-            crearEtiqueta(consulta::etiquetaTipo(item).left(1), fuenteTitulo(18, 700), color, this);
+            crearEtiqueta(consulta::etiquetaTipo(item).left(1), fuenteTitulo(18, 700), tinta, this);
         cuadro->setObjectName(QStringLiteral("inicial"));
         cuadro->setAlignment(Qt::AlignCenter);
         cuadro->setFixedSize(42, 42);
         cuadro->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px;")
-                                  .arg(rgba(color), rgba(conOpacidad(color, 0.13))));
+                                  .arg(rgba(tinta), rgba(conOpacidad(color, 0.13))));
         fila->addWidget(cuadro);
 
         auto *centro = new QVBoxLayout;
         centro->setSpacing(2);
         auto *lineaNumero = new QHBoxLayout;
         lineaNumero->setSpacing(8);
-        auto *numero = crearEtiqueta(item.numero, fuenteTexto(15, 700), color, this);
+        auto *numero = crearEtiqueta(item.numero, fuenteTexto(15, 700), tinta, this);
         numero->setObjectName(QStringLiteral("numero"));
         lineaNumero->addWidget(numero);
         auto *tipo = insignia(consulta::etiquetaTipo(item), color, this);
