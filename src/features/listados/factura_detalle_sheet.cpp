@@ -105,8 +105,9 @@ void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
     else if (d.convertido)
         cab->addWidget(insignia(QStringLiteral("Rectificada"), kAmbar, this, 11));
     cab->addStretch();
-    cab->addWidget(crearEtiqueta(formatearFecha(d.fecha), this, 12, 400,
-                                 QStringLiteral("color: %1;").arg(rgba(tinta, 0.6))));
+    cab->addWidget(crearEtiqueta(
+        formatearFecha(d.fecha), this, 12, 400,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     // The sheet opens dialogs of its own (collection, confirmation), so it is closed with
     // this button or Escape rather than by a click outside it.
     auto *cerrar = new QPushButton(QStringLiteral("✕"), this);
@@ -119,12 +120,13 @@ void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
     c->addLayout(cab);
     c->addWidget(crearEtiqueta(QString::fromStdString(d.clienteNombre), this, 15, 700));
     if (d.clienteNif && !d.clienteNif->empty())
-        c->addWidget(crearEtiqueta(QStringLiteral("NIF: ") + QString::fromStdString(*d.clienteNif),
-                                   this, 12, 400,
-                                   QStringLiteral("color: %1;").arg(rgba(tinta, 0.65))));
+        c->addWidget(crearEtiqueta(
+            QStringLiteral("NIF: ") + QString::fromStdString(*d.clienteNif), this, 12, 400,
+            QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     if (d.clienteDireccion && !d.clienteDireccion->empty())
-        c->addWidget(crearEtiqueta(QString::fromStdString(*d.clienteDireccion), this, 12, 400,
-                                   QStringLiteral("color: %1;").arg(rgba(tinta, 0.65))));
+        c->addWidget(crearEtiqueta(
+            QString::fromStdString(*d.clienteDireccion), this, 12, 400,
+            QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     c->addWidget(divisor(this));
 }
 
@@ -132,12 +134,13 @@ void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
 void FacturaDetalleSheet::construirLineas(QWidget *cuerpo, QVBoxLayout *v) {
     const QColor tinta = QXTheme::de(this).colores().onSurface;
     const Documento &d = factura_;
-    v->addWidget(
-        crearEtiqueta(QStringLiteral("LÍNEAS"), cuerpo, 10, 800,
-                      QStringLiteral("color: %1; letter-spacing: 0.8px;").arg(rgba(tinta, 0.6))));
+    v->addWidget(crearEtiqueta(QStringLiteral("LÍNEAS"), cuerpo, 10, 800,
+                               QStringLiteral("color: %1; letter-spacing: 0.8px;")
+                                   .arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     auto *tabla = new QGridLayout;
     tabla->setHorizontalSpacing(12);
-    const QString gris = QStringLiteral("color: %1;").arg(rgba(tinta, 0.55));
+    const QString gris =
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name());
     const std::vector<std::pair<QString, Qt::Alignment>> cols{
         {QStringLiteral("CONCEPTO"), Qt::AlignLeft},
         {QStringLiteral("UD"), Qt::AlignHCenter},
@@ -176,7 +179,8 @@ void FacturaDetalleSheet::construirLineas(QWidget *cuerpo, QVBoxLayout *v) {
 // VAT by rate, in the order the rates first appear, beside the totals.
 void FacturaDetalleSheet::construirTotales(QWidget *cuerpo, QVBoxLayout *v) {
     const QColor tinta = QXTheme::de(this).colores().onSurface;
-    const QString gris = QStringLiteral("color: %1;").arg(rgba(tinta, 0.55));
+    const QString gris =
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name());
     const Documento &d = factura_;
     std::vector<std::pair<double, double>> desglose;
     for (const GrupoDesgloseIva &g : DesgloseIva::deDocumento(d.lineas).grupos)

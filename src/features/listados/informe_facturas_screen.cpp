@@ -53,8 +53,9 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     auto *num = crearEtiqueta(QString::fromStdString(d.numero), w, 13, 700);
     num->setMinimumWidth(110);
     numero->addWidget(num);
-    numero->addWidget(crearEtiqueta(formatearFecha(d.fecha), w, 11, 400,
-                                    QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))));
+    numero->addWidget(crearEtiqueta(
+        formatearFecha(d.fecha), w, 11, 400,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     h->addLayout(numero);
     auto *cliente = crearEtiqueta(QString::fromStdString(d.clienteNombre), w, 13, 500);
     cliente->setMinimumWidth(60);
@@ -62,11 +63,13 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     h->addWidget(cliente, 1);
     auto *bi = new QVBoxLayout;
     bi->setSpacing(1);
-    auto *base = crearEtiqueta(QStringLiteral("Base: ") + formatearEuros(d.subtotal), w, 11, 400,
-                               QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
+    auto *base = crearEtiqueta(
+        QStringLiteral("Base: ") + formatearEuros(d.subtotal), w, 11, 400,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name()));
     base->setAlignment(Qt::AlignRight);
-    auto *iva = crearEtiqueta(QStringLiteral("IVA: ") + formatearEuros(d.totalIva), w, 11, 400,
-                              QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
+    auto *iva = crearEtiqueta(
+        QStringLiteral("IVA: ") + formatearEuros(d.totalIva), w, 11, 400,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name()));
     iva->setAlignment(Qt::AlignRight);
     bi->addWidget(base);
     bi->addWidget(iva);
@@ -151,17 +154,20 @@ QWidget *InformesFacturasScreen::construirResumen() {
         {QStringLiteral("Cobrado"), QColor(0x059669)},
         {QStringLiteral("Pendiente"), kAmbar},
         {QStringLiteral("Base imponible"), kCoral},
-        {QStringLiteral("IVA"), conOpacidad(tinta, 0.5)}};
+        {QStringLiteral("IVA"), QXTheme::de(this).colores().onSurfaceVariant}};
+    const QColor fondoTiras = QXTheme::de(this).colores().surfaceContainerHighest;
     for (const auto &[caption, color] : tiles) {
         auto *tile = new QVBoxLayout;
         tile->setSpacing(0);
-        auto *valor = crearEtiqueta(QString(), tiras, 13, 800,
-                                    QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+        auto *valor =
+            crearEtiqueta(QString(), tiras, 13, 800,
+                          QStringLiteral("color: %1;").arg(legibleSobre(color, fondoTiras).name()));
         valor->setObjectName(QStringLiteral("resumen_") + caption);
         valores_.push_back(valor);
         tile->addWidget(valor);
-        tile->addWidget(crearEtiqueta(caption, tiras, 10, 400,
-                                      QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))));
+        tile->addWidget(crearEtiqueta(
+            caption, tiras, 10, 400,
+            QStringLiteral("color: %1;").arg(QXTheme::de(this).colores().onSurfaceVariant.name())));
         th->addLayout(tile);
     }
     th->addStretch();
@@ -218,8 +224,9 @@ void InformesFacturasScreen::anadirGrupo(const listados::GrupoMes &g) {
         crearEtiqueta(g.titulo(), cab, 12, 800,
                       QStringLiteral("color: %1; letter-spacing: 0.6px;").arg(kVioleta.name())));
     ch->addWidget(divisor(cab), 1);
-    auto *res = crearEtiqueta(g.resumen(), cab, 11, 600,
-                              QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
+    auto *res = crearEtiqueta(
+        g.resumen(), cab, 11, 600,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name()));
     res->setObjectName(QStringLiteral("resumenMes"));
     ch->addWidget(res);
     lista_->addWidget(cab);

@@ -465,9 +465,11 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
     setMinimumWidth(460);
     auto *c = contenido();
     c->addWidget(crearEtiqueta(QStringLiteral("Registrar cobro"), this, 17, 800));
-    c->addWidget(crearEtiqueta(QString::fromStdString(d.numero) + QStringLiteral("  ·  Total: ") +
-                                   formatearNumero(d.total) + QStringLiteral(" €"),
-                               this, 13, 400, QStringLiteral("color: %1;").arg(rgba(tinta, 0.6))));
+    c->addWidget(crearEtiqueta(
+        QString::fromStdString(d.numero) + QStringLiteral("  ·  Total: ") +
+            formatearNumero(d.total) + QStringLiteral(" €"),
+        this, 13, 400,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     c->addWidget(crearEtiqueta(QStringLiteral("Estado de cobro"), this, 12, 800));
     auto *estados = new QHBoxLayout;
     for (EstadoCobro e : {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {

@@ -105,7 +105,8 @@ QLabel *seccion(QVBoxLayout *lista, const DeclaracionResponsableScreen::Seccion 
     columna->setSpacing(2);
     columna->addWidget(etiqueta(
         s.titulo, fuenteTexto(12, 600),
-        QStringLiteral("color: %1;").arg(conOpacidad(texto, 0.6).name(QColor::HexArgb)), padre));
+        QStringLiteral("color: %1;").arg(QXTheme::de(padre).colores().onSurfaceVariant.name()),
+        padre));
     QLabel *valor = etiqueta(s.valor, fuenteTexto(13), QString(), padre);
     columna->addWidget(valor);
     fila->addLayout(columna, 1);
