@@ -326,10 +326,13 @@ TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWid
             etiquetaEstado(d.estadoCobro) + (tocable ? QStringLiteral("  ✎") : QString()), this);
         badge->setObjectName(QStringLiteral("insigniaCobro"));
         badge->setEnabled(tocable);
-        badge->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
-                                            " border-radius: 10px; padding: 3px 10px;"
-                                            " font-weight: 700; font-size: 12px; }")
-                                 .arg(c.name(), rgba(c, 0.12)));
+        badge->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                           " border-radius: 10px; padding: 3px 10px;"
+                           " font-weight: 700; font-size: 12px; }")
+                .arg(
+                    legibleSobre(c, pintadoSobre(t.colores().surface, conOpacidad(c, 0.12))).name(),
+                    rgba(c, 0.12)));
         connect(badge, &QPushButton::clicked, this, &TarjetaDocumento::cobro);
         acciones->addWidget(badge);
     }
