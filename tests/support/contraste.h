@@ -279,6 +279,9 @@ inline QList<FaltaContraste> faltasDeContraste(QWidget *raiz, const QImage &imag
                 QRect(w->mapTo(raiz, caja.topLeft()), caja.size()).intersected(img.rect());
             if (r.width() < 4 || r.height() < 4) continue;
             const contraste::Medida m = contraste::medir(img, r);
+            // A box cut by what hides it (scrolled half out of view) may show none of its
+            // text: a part of one colour holds nothing to read.
+            if (r.size() != t.caja.size() && m.razon <= 1.0) continue;
             const double minimo = contraste::esGrande(w) ? 3.0 : 4.5;
             if (m.razon + 0.005 < minimo && !contraste::esDeMarca(m.texto, m.fondo, w))
                 faltas.append({w, QStringLiteral("%1 «%2» (%3): %4:1, texto %5 sobre %6")

@@ -468,9 +468,9 @@ void EditorPresupuestoCapituladoScreen::pintarBarras() {
     facturar_->setText(modo ? QStringLiteral("Cancelar") : QStringLiteral("Facturar"));
     facturar_->setToolTip(modo ? QStringLiteral("Salir modo facturación")
                                : QStringLiteral("Facturar partes"));
-    facturar_->setStyleSheet(
-        modo ? QStringLiteral("QPushButton { background: %1; }").arg(QColor(kNaranja).name())
-             : QString());
+    facturar_->setStyleSheet(modo ? QStringLiteral("QPushButton { background: %1; }")
+                                        .arg(legibleSobre(QColor(kNaranja), Qt::white).name())
+                                  : QString());
     const int n = ctl_->seleccionadas();
     seleccion_->setVisible(modo && n > 0);
     chip_->setText(textoPartidas(n));

@@ -30,13 +30,12 @@ QLabel *etiqueta(const QString &texto, QWidget *padre, int px, int peso,
     f.setWeight(QFont::Weight(peso));
     l->setFont(f);
     // A colour of meaning (the chapters' indigo) as text: a shade of it that reads on every
-    // surface of the look, the raised fills included.
-    if (color)
-        l->setStyleSheet(
-            QStringLiteral("color: %1;")
-                .arg(
-                    rgba(legibleSobre(*color, QXTheme::de(padre).colores().surfaceContainerHighest),
-                         1)));
+    // surface of the look and on its own tint over them.
+    if (color) {
+        const QColor fondo = pintadoSobre(QXTheme::de(padre).colores().surfaceContainerHighest,
+                                          conOpacidad(*color, 0.15));
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(legibleSobre(*color, fondo), 1)));
+    }
     return l;
 }
 
