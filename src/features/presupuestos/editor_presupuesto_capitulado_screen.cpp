@@ -346,8 +346,8 @@ QWidget *EditorPresupuestoCapituladoScreen::construirSeleccion(QWidget *padre) {
     h->addWidget(totalSeleccion_, 1);
     crearFactura_ = new QPushButton(QStringLiteral("Crear factura"), seleccion_);
     crearFactura_->setObjectName(QStringLiteral("crearFactura"));
-    crearFactura_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; }").arg(naranja.name()));
+    crearFactura_->setStyleSheet(QStringLiteral("QPushButton { background: %1; }")
+                                     .arg(legibleSobre(naranja, Qt::white).name()));
     connect(crearFactura_, &QPushButton::clicked, this,
             [this] { sinEsperar(ctl_->crearFactura()); });
     h->addWidget(crearFactura_);
