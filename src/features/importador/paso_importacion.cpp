@@ -145,7 +145,10 @@ QWidget *PasoImportacionWidget::panelColumnas() {
     fila->setSpacing(6);
     const QColor gris = QXTheme::de(this).colores().onSurfaceVariant;
     for (const ColInfo &c : info_.columnas) {
-        const QColor color = c.requerida ? azul : gris;
+        const QColor color =
+            c.requerida
+                ? legibleSobre(azul, QXTheme::de(this).colores().surfaceContainerHighest, 5.0)
+                : gris;
         auto *chip = new QLabel(c.requerida ? c.cabecera + QStringLiteral(" *") : c.cabecera);
         chip->setObjectName(QStringLiteral("chipColumna"));
         chip->setFont(fuenteTexto(12, c.requerida ? 700 : 500));

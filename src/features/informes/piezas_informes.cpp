@@ -61,9 +61,12 @@ QColor colorEstadoTicket(const Ticket &t) {
 }
 
 QColor colorMetodo(const std::string &metodo) {
-    if (metodo == "tarjeta") return QColor(0x185FA5);
-    if (metodo == "transferencia") return QColor(0x7864C8);
-    return QColor(0x1A916E);
+    const QColor c = metodo == "tarjeta"         ? QColor(0x185FA5)
+                     : metodo == "transferencia" ? QColor(0x7864C8)
+                                                 : QColor(0x1A916E);
+    // Drawn as text: the shade of it that reads on every page colour and its faint tint.
+    return legibleSobre(
+        c, pintadoSobre(QXTheme::actual().colores().surfaceContainerHighest, conOpacidad(c, 0.10)));
 }
 
 BarraPagina *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,

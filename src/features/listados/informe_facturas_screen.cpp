@@ -42,9 +42,13 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(12, 10, 12, 10);
     h->setSpacing(10);
-    auto *f = crearEtiqueta(QStringLiteral("F"), w, 14, 800,
-                            QStringLiteral("color: %1; background: %2; border-radius: 8px;")
-                                .arg(kVioleta.name(), rgba(kVioleta, 0.12)));
+    auto *f =
+        crearEtiqueta(QStringLiteral("F"), w, 14, 800,
+                      QStringLiteral("color: %1; background: %2; border-radius: 8px;")
+                          .arg(legibleSobre(kVioleta, pintadoSobre(t.colores().surface,
+                                                                   conOpacidad(kVioleta, 0.12)))
+                                   .name(),
+                               rgba(kVioleta, 0.12)));
     f->setFixedSize(34, 34);
     f->setAlignment(Qt::AlignCenter);
     h->addWidget(f);
@@ -76,8 +80,10 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     h->addLayout(bi);
     auto *der = new QVBoxLayout;
     der->setSpacing(3);
-    auto *total = crearEtiqueta(formatearEuros(d.total), w, 15, 800,
-                                QStringLiteral("color: %1;").arg(kVioleta.name()));
+    auto *total =
+        crearEtiqueta(formatearEuros(d.total), w, 15, 800,
+                      QStringLiteral("color: %1;")
+                          .arg(legibleSobre(kVioleta, t.colores().surfaceContainerHighest).name()));
     total->setAlignment(Qt::AlignRight);
     der->addWidget(total);
     QString estado = etiquetaEstado(d.estadoCobro);
