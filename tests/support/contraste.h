@@ -308,15 +308,11 @@ inline bool legible(QWidget *raiz, const QImage &img, const QString &nombre) {
 inline constexpr bool todaLaGaleriaEstricta = false;
 inline bool galeriaEstricta() {
     static const QStringList estrictas = {
-        QStringLiteral("test_galeria_acceso"),
-        QStringLiteral("test_galeria_clientes"),
-        QStringLiteral("test_galeria_componentes"),
-        QStringLiteral("test_galeria_documentos"),
-        QStringLiteral("test_galeria_home"),
-        QStringLiteral("test_galeria_productos"),
-        QStringLiteral("test_galeria_seguimiento"),
-        QStringLiteral("test_galeria_sesion"),
-        QStringLiteral("test_galeria_strip"),
+        QStringLiteral("test_galeria_acceso"),      QStringLiteral("test_galeria_clientes"),
+        QStringLiteral("test_galeria_componentes"), QStringLiteral("test_galeria_documentos"),
+        QStringLiteral("test_galeria_home"),        QStringLiteral("test_galeria_informes"),
+        QStringLiteral("test_galeria_productos"),   QStringLiteral("test_galeria_seguimiento"),
+        QStringLiteral("test_galeria_sesion"),      QStringLiteral("test_galeria_strip"),
         QStringLiteral("test_galeria_verifactu"),
     };
     const QString prueba = qEnvironmentVariable("QUEXAL_PRUEBA");

@@ -34,7 +34,8 @@ QColor rellenoImportador(const QColor &c) {
 
 // A colour as text on the page: the shade of it that reads on every page colour.
 QColor tintaImportador(const QColor &c) {
-    return legibleSobre(c, QXTheme::actual().colores().surfaceContainerHighest);
+    // With room for the darker panels that hold some of these texts.
+    return legibleSobre(c, QXTheme::actual().colores().surfaceContainerHighest, 5.5);
 }
 
 }  // namespace

@@ -49,11 +49,13 @@ bool esRectificativa(const Documento &d) {
 
 QPushButton *botonContorno(const QString &texto, const QColor &color, QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1;"
-                                    " border: 1px solid %1; border-radius: 10px; padding: 8px;"
-                                    " font-weight: 700; }"
-                                    " QPushButton:disabled { color: %2; border-color: %2; }")
-                         .arg(color.name(), rgba(color, 0.4)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: %1;"
+                       " border: 1px solid %1; border-radius: 10px; padding: 8px;"
+                       " font-weight: 700; }"
+                       " QPushButton:disabled { color: %2; border-color: %2; }")
+            .arg(legibleSobre(color, QXTheme::de(padre).colores().surfaceContainerHighest).name(),
+                 rgba(color, 0.4)));
     return b;
 }
 

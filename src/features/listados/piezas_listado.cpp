@@ -62,7 +62,7 @@ QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre, int 
     auto *l = crearEtiqueta(texto, padre, px, 700,
                             QStringLiteral("color: %1; background: %2; border-radius: 8px;"
                                            " padding: 2px 8px;")
-                                .arg(legibleSobre(color, tinte).name(), tinte.name()));
+                                .arg(legibleSobre(color, tinte, 5.0).name(), tinte.name()));
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }

@@ -157,7 +157,9 @@ void MedicionCard::leer() {
     const QColor c = r > 0 ? QColor(kAcento) : QXTheme::de(this).colores().onSurfaceVariant;
     resultado_->setText(QStringLiteral("= ") + textoCantidad(r) +
                         (cubico_ ? QStringLiteral(" m³") : QStringLiteral(" m²")));
-    resultado_->setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));
+    resultado_->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(legibleSobre(c, QXTheme::de(this).colores().surfaceContainerHighest).name()));
     Q_EMIT cambiada();
 }
 
