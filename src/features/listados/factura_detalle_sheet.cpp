@@ -98,7 +98,6 @@ FacturaDetalleSheet::FacturaDetalleSheet(const Documento &factura, ListadoContro
 
 // Number, state badge, date and close button; then the client.
 void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
-    const QColor tinta = QXTheme::de(this).colores().onSurface;
     const Documento &d = factura_;
     auto *cab = new QHBoxLayout;
     cab->addWidget(insignia(QString::fromStdString(d.numero), kVioleta, this, 13));
@@ -134,7 +133,6 @@ void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
 
 // The lines table.
 void FacturaDetalleSheet::construirLineas(QWidget *cuerpo, QVBoxLayout *v) {
-    const QColor tinta = QXTheme::de(this).colores().onSurface;
     const Documento &d = factura_;
     v->addWidget(crearEtiqueta(QStringLiteral("LÍNEAS"), cuerpo, 10, 800,
                                QStringLiteral("color: %1; letter-spacing: 0.8px;")
@@ -180,7 +178,6 @@ void FacturaDetalleSheet::construirLineas(QWidget *cuerpo, QVBoxLayout *v) {
 
 // VAT by rate, in the order the rates first appear, beside the totals.
 void FacturaDetalleSheet::construirTotales(QWidget *cuerpo, QVBoxLayout *v) {
-    const QColor tinta = QXTheme::de(this).colores().onSurface;
     const QString gris =
         QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name());
     const Documento &d = factura_;

@@ -30,7 +30,6 @@ namespace {
 // One invoice of the report.
 QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     const QXTheme &t = QXTheme::de(padre);
-    const QColor tinta = t.colores().onSurface;
     auto *w = new ZonaPulsable(padre);
     w->setObjectName(QStringLiteral("factura_") + QString::fromStdString(d.numero));
     w->setAttribute(Qt::WA_StyledBackground, true);
@@ -143,7 +142,6 @@ InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado
 
 // The totals of the period in a strip that scrolls sideways.
 QWidget *InformesFacturasScreen::construirResumen() {
-    const QColor tinta = QXTheme::de(this).colores().onSurface;
     auto *scrollResumen = new QScrollArea(this);
     scrollResumen->setObjectName(QStringLiteral("resumenInforme"));
     scrollResumen->setFrameShape(QFrame::NoFrame);
@@ -221,7 +219,6 @@ void InformesFacturasScreen::pintarLista() {
 // A month's heading with its count and total, then its invoices.
 void InformesFacturasScreen::anadirGrupo(const listados::GrupoMes &g) {
     QWidget *interior = lista_->parentWidget();
-    const QColor tinta = QXTheme::de(this).colores().onSurface;
     auto *cab = new QWidget(interior);
     cab->setObjectName(QStringLiteral("grupoMes"));
     auto *ch = new QHBoxLayout(cab);

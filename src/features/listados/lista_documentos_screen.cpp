@@ -346,7 +346,6 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     : DialogoRedondeado(parent, 18, true) {
     setObjectName(QStringLiteral("detalleDocumento"));
     const QXTheme &t = QXTheme::de(this);
-    const QColor texto = t.colores().onSurface;
     auto *c = contenido();
     auto *cab = new QHBoxLayout;
     cab->addWidget(insignia(QString::fromStdString(d.numero), color, this, 13));
@@ -464,7 +463,6 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
       fecha_(d.fechaCobro.value_or(momentoActual())) {
     setObjectName(QStringLiteral("hojaCobro"));
     const QXTheme &t = QXTheme::de(this);
-    const QColor tinta = t.colores().onSurface;
     setMinimumWidth(460);
     auto *c = contenido();
     c->addWidget(crearEtiqueta(QStringLiteral("Registrar cobro"), this, 17, 800));

@@ -425,7 +425,6 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     setProperty("qxCard", true);
     setProperty("presupuestoId", QString::fromStdString(p.id));
     const QXTheme &t = QXTheme::de(this);
-    const QColor texto = t.colores().onSurface;
     const QColor acento = lc::kAcentoLista;
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

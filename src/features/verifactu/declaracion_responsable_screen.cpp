@@ -88,7 +88,6 @@ QLabel *etiqueta(const QString &texto, const QFont &fuente, const QString &estil
 // value's label.
 QLabel *seccion(QVBoxLayout *lista, const DeclaracionResponsableScreen::Seccion &s,
                 QWidget *padre) {
-    const QColor texto = QXTheme::de(padre).colores().onSurface;
     auto *fila = new QHBoxLayout;
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);
