@@ -307,14 +307,23 @@ inline bool legible(QWidget *raiz, const QImage &img, const QString &nombre) {
 // below its ratio fails them. The others only log it.
 inline constexpr bool todaLaGaleriaEstricta = false;
 inline bool galeriaEstricta() {
+    // clang-format off
     static const QStringList estrictas = {
-        QStringLiteral("test_galeria_acceso"),      QStringLiteral("test_galeria_clientes"),
-        QStringLiteral("test_galeria_componentes"), QStringLiteral("test_galeria_documentos"),
-        QStringLiteral("test_galeria_home"),        QStringLiteral("test_galeria_informes"),
-        QStringLiteral("test_galeria_productos"),   QStringLiteral("test_galeria_seguimiento"),
-        QStringLiteral("test_galeria_sesion"),      QStringLiteral("test_galeria_strip"),
+        QStringLiteral("test_galeria_acceso"),
+        QStringLiteral("test_galeria_clientes"),
+        QStringLiteral("test_galeria_componentes"),
+        QStringLiteral("test_galeria_documentos"),
+        QStringLiteral("test_galeria_home"),
+        QStringLiteral("test_galeria_importador"),
+        QStringLiteral("test_galeria_informes"),
+        QStringLiteral("test_galeria_presupuestos"),
+        QStringLiteral("test_galeria_productos"),
+        QStringLiteral("test_galeria_seguimiento"),
+        QStringLiteral("test_galeria_sesion"),
+        QStringLiteral("test_galeria_strip"),
         QStringLiteral("test_galeria_verifactu"),
     };
+    // clang-format on
     const QString prueba = qEnvironmentVariable("QUEXAL_PRUEBA");
     return prueba.startsWith(QLatin1String("test_galeria_")) &&
            (todaLaGaleriaEstricta || estrictas.contains(prueba));

@@ -203,13 +203,18 @@ void FacturaDetalleSheet::construirTotales(QWidget *cuerpo, QVBoxLayout *v) {
     }
     auto *tw = new QWidget(cuerpo);
     auto *tl = new QVBoxLayout(tw);
-    auto fila2 = [tw, tl](const QString &a, const QString &b, bool fuerte) {
+    // The total in the invoices' violet, in the shade of it that reads on the sheet.
+    const QString violeta =
+        QStringLiteral("color: %1;")
+            .arg(
+                legibleSobre(kVioleta, QXTheme::de(this).colores().surfaceContainerHighest).name());
+    auto fila2 = [tw, tl, violeta](const QString &a, const QString &b, bool fuerte) {
         auto *r = new QHBoxLayout;
         r->addWidget(crearEtiqueta(a, tw, fuerte ? 15 : 12, fuerte ? 800 : 400,
-                                   fuerte ? QStringLiteral("color: #7864C8;") : QString()));
+                                   fuerte ? violeta : QString()));
         r->addStretch();
         r->addWidget(crearEtiqueta(b, tw, fuerte ? 15 : 12, fuerte ? 800 : 600,
-                                   fuerte ? QStringLiteral("color: #7864C8;") : QString()));
+                                   fuerte ? violeta : QString()));
         tl->addLayout(r);
     };
     fila2(QStringLiteral("Base imponible"), formatearEuros(d.subtotal), false);
