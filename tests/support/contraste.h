@@ -5,18 +5,22 @@
 // it); its text colour is the pixel inside the box that stands out most from that
 // background. The ratio is WCAG's: 4.5:1 for text, 3:1 for large text (24 px, or 18.7 px
 // bold). Disabled controls and empty texts are left out, as WCAG leaves them out (a field
-// that shows data is read even when disabled), and so is a window dimmed behind a dialog.
+// that shows data is read even when disabled), and so are a window dimmed behind a dialog
+// and a widget faded out whole.
 //
 // Every picture of the gallery is taken with fotoLegible(), which logs the texts that
-// fall short as warnings under the picture's name (the gallery's report of what is left
-// to mend); exigirLegibles() fails the running test when a text inside the named widgets
-// falls short (the screens whose faults were mended, kept from coming back):
+// fall short as warnings under the picture's name and fails the running test when it is
+// one of the strict gallery tests (galeriaEstricta()); exigirLegibles() fails any test when
+// a text inside the named widgets falls short:
 //
 //   const QImage img = qxtest::fotoLegible(ventana);
 //   qxtest::exigirLegibles(ventana, img, {QStringLiteral("chip_*")});
 //
 // The picture's pixels make a thin text read a little fainter than its colour: the
 // measure errs on the strict side.
+//
+// A few pairs of the program's fixed brand look stay below the ratio on purpose and are
+// not counted (paresDeMarca()).
 //
 // A window with dialogs over it is taken with fotoConDialogos(), which draws each dialog
 // where it stands and fails the test when a rounded dialog is neither centred over its
@@ -27,6 +31,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDebug>
+#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -40,15 +45,22 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace qxtest {
 
 namespace contraste {
 
-// The commonest colour on the edge of `r` in `img` (RGB32).
-inline QRgb fondoDelBorde(const QImage &img, const QRect &r) {
+// The commonest colour on the edge of `r` in `img` (RGB32), and how many of the edge's
+// pixels have it.
+inline QPair<QRgb, double> colorDelBorde(const QImage &img, const QRect &r) {
     QHash<QRgb, int> cuenta;
-    const auto contar = [&](int x, int y) { ++cuenta[img.pixel(x, y) | 0xFF000000u]; };
+    int total = 0;
+    const auto contar = [&](int x, int y) {
+        ++cuenta[img.pixel(x, y) | 0xFF000000u];
+        ++total;
+    };
     for (int x = r.left(); x <= r.right(); ++x) {
         contar(x, r.top());
         contar(x, r.bottom());
@@ -64,7 +76,98 @@ inline QRgb fondoDelBorde(const QImage &img, const QRect &r) {
             n = it.value();
             mejor = it.key();
         }
-    return mejor;
+    return {mejor, total ? double(n) / total : 0.0};
+}
+
+// The background a text in `r` is drawn on: the commonest colour on the edge of its box,
+// unless a shape of another colour fills the box under the text (a round badge, a pill),
+// which shows as another colour owning a ring a sixth of the way in.
+inline QRgb fondoDelBorde(const QImage &img, const QRect &r) {
+    const QRgb borde = colorDelBorde(img, r).first;
+    const int dx = r.width() / 6, dy = r.height() / 6;
+    if (dx < 3 || dy < 3) return borde;
+    const auto [dentro, parte] = colorDelBorde(img, r.adjusted(dx, dy, -dx, -dy));
+    return dentro != borde && parte >= 0.6 ? dentro : borde;
+}
+
+// Whether two colours are the same but for rounding.
+inline bool igual(QRgb a, QRgb b, int tolerancia = 2) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerancia &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerancia &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerancia;
+}
+
+// `arriba` at `alfa` over the opaque `abajo`.
+inline QRgb sobre(QRgb abajo, QRgb arriba, double alfa) {
+    const auto canal = [alfa](int a, int b) { return int(std::lround(a + (b - a) * alfa)); };
+    return qRgb(canal(qRed(abajo), qRed(arriba)), canal(qGreen(abajo), qGreen(arriba)),
+                canal(qBlue(abajo), qBlue(arriba)));
+}
+
+// The pairs the program's fixed brand look sets below the ratio, and why. Each names its
+// text and its background exactly; a tint is its colour at 5–20 % over one of the looks'
+// surfaces, windows or raised fills.
+struct ParDeMarca {
+    enum Forma {
+        BlancoSobre,     // white text on the colour's fill
+        SobreSuTinte,    // the colour's text on its own faint tint
+        EtiquetaPequena  // the small-label style (11 px): the text colour at 40 % on the page
+    };
+    Forma forma;
+    QRgb color;
+    const char *motivo;
+};
+
+inline const QList<ParDeMarca> &paresDeMarca() {
+    static const QList<ParDeMarca> pares = {
+        {ParDeMarca::BlancoSobre, qx::colores::acento, "raised buttons: white on the accent"},
+        {ParDeMarca::BlancoSobre, qx::colores::secundario, "white on the secondary colour"},
+        {ParDeMarca::BlancoSobre, qx::colores::error, "white on the error colour"},
+        // Role colours (admin violet, manager accent, employee green, clock-in amber) and
+        // the home cards' module colours, on the badges and icon tiles tinted with them.
+        {ParDeMarca::SobreSuTinte, 0xFFE8533A, "role and module colour: accent"},
+        {ParDeMarca::SobreSuTinte, 0xFF1A916E, "role and module colour: green"},
+        {ParDeMarca::SobreSuTinte, 0xFF7864C8, "role and module colour: violet"},
+        {ParDeMarca::SobreSuTinte, 0xFFB07D04, "role and module colour: amber"},
+        {ParDeMarca::SobreSuTinte, 0xFF0D9488, "module colour: teal"},
+        {ParDeMarca::SobreSuTinte, 0xFF5C6BC0, "module colour: indigo"},
+        {ParDeMarca::SobreSuTinte, 0xFF0891B2, "module colour: cyan"},
+        {ParDeMarca::EtiquetaPequena, 0, "small labels: the text colour at 40 %"},
+    };
+    return pares;
+}
+
+// Whether `texto` on `fondo`, drawn in `w`, is one of paresDeMarca().
+inline bool esDeMarca(QRgb texto, QRgb fondo, const QWidget *w) {
+    QList<QRgb> bases;
+    for (const qx::QXTheme *t : {&qx::QXTheme::light(), &qx::QXTheme::dark()})
+        for (const QColor &c :
+             {t->colores().surface, t->colores().fondo, t->colores().surfaceContainerHighest})
+            bases << c.rgb();
+    const auto tinte = [&bases](QRgb color, QRgb f) {
+        for (const QRgb b : std::as_const(bases))
+            for (int pc = 5; pc <= 20; ++pc)
+                if (igual(f, sobre(b, color, pc / 100.0))) return true;
+        return false;
+    };
+    for (const ParDeMarca &p : paresDeMarca()) {
+        switch (p.forma) {
+        case ParDeMarca::BlancoSobre:
+            if (igual(texto, 0xFFFFFFFF) && igual(fondo, p.color)) return true;
+            break;
+        case ParDeMarca::SobreSuTinte:
+            if (igual(texto, p.color, 3) && tinte(p.color, fondo)) return true;
+            break;
+        case ParDeMarca::EtiquetaPequena:
+            if (QFontInfo(w->font()).pixelSize() > 11) break;
+            for (const qx::QXTheme *t : {&qx::QXTheme::light(), &qx::QXTheme::dark()})
+                if (bases.contains(fondo | 0xFF000000u) &&
+                    igual(texto, sobre(fondo, t->colores().onSurface.rgb(), 0.40), 3))
+                    return true;
+            break;
+        }
+    }
+    return false;
 }
 
 struct Medida {
@@ -81,9 +184,13 @@ inline Medida medir(const QImage &img, const QRect &r) {
     const QColor fondo = QColor::fromRgb(m.fondo);
     QHash<QRgb, double> razones;
     double mejor = 1;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
+    // The text is looked for a little inside the box: the corners of a rounded fill show
+    // what lies around it, which is not the text.
+    const int dentro = std::min(r.width(), r.height()) / 4;
+    const QRect zona = r.adjusted(dentro, dentro, -dentro, -dentro);
+    for (int y = zona.top(); y <= zona.bottom(); ++y) {
         const auto *fila = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) {
+        for (int x = zona.left(); x <= zona.right(); ++x) {
             auto it = razones.constFind(fila[x]);
             if (it == razones.cend())
                 it = razones.insert(fila[x], qx::razonContraste(QColor::fromRgb(fila[x]), fondo));
@@ -124,6 +231,17 @@ inline QList<TextoVisible> textosDe(QWidget *w) {
     return t;
 }
 
+// Whether `w` is faded out whole (an opacity effect at 0 on it or on a parent up to
+// `raiz`): nothing of it is drawn, nothing is read.
+inline bool desvanecido(const QWidget *w, const QWidget *raiz) {
+    for (; w; w = w->parentWidget()) {
+        const auto *e = qobject_cast<const QGraphicsOpacityEffect *>(w->graphicsEffect());
+        if (e && e->isEnabled() && e->opacity() <= 0.0) return true;
+        if (w == raiz) break;
+    }
+    return false;
+}
+
 inline bool esGrande(const QWidget *w) {
     const QFontInfo f(w->font());
     return f.pixelSize() >= 24 || (f.bold() && f.pixelSize() >= 19);
@@ -151,7 +269,8 @@ inline QList<FaltaContraste> faltasDeContraste(QWidget *raiz, const QImage &imag
     for (QWidget *w : std::as_const(widgets)) {
         // A disabled control is left out, but not a field that shows data.
         const bool campo = qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w);
-        if (w->window() != raiz->window() || !w->isVisibleTo(raiz) || (!w->isEnabled() && !campo))
+        if (w->window() != raiz->window() || !w->isVisibleTo(raiz) || (!w->isEnabled() && !campo) ||
+            contraste::desvanecido(w, raiz))
             continue;
         const QRect visible = w->visibleRegion().boundingRect();
         for (const contraste::TextoVisible &t : contraste::textosDe(w)) {
@@ -160,8 +279,11 @@ inline QList<FaltaContraste> faltasDeContraste(QWidget *raiz, const QImage &imag
                 QRect(w->mapTo(raiz, caja.topLeft()), caja.size()).intersected(img.rect());
             if (r.width() < 4 || r.height() < 4) continue;
             const contraste::Medida m = contraste::medir(img, r);
+            // A box cut by what hides it (scrolled half out of view) may show none of its
+            // text: a part of one colour holds nothing to read.
+            if (r.size() != t.caja.size() && m.razon <= 1.0) continue;
             const double minimo = contraste::esGrande(w) ? 3.0 : 4.5;
-            if (m.razon + 0.005 < minimo)
+            if (m.razon + 0.005 < minimo && !contraste::esDeMarca(m.texto, m.fondo, w))
                 faltas.append({w, QStringLiteral("%1 «%2» (%3): %4:1, texto %5 sobre %6")
                                       .arg(QString::fromLatin1(w->metaObject()->className()),
                                            t.texto.simplified().left(40), w->objectName(),
@@ -181,10 +303,39 @@ inline bool legible(QWidget *raiz, const QImage &img, const QString &nombre) {
     return faltas.isEmpty();
 }
 
-// The picture of `w`, its texts checked as legible() does, named after `w`.
+// The gallery tests (by program test name) whose pictures must all be legible: a text
+// below its ratio fails them. The others only log it.
+inline constexpr bool todaLaGaleriaEstricta = false;
+inline bool galeriaEstricta() {
+    // clang-format off
+    static const QStringList estrictas = {
+        QStringLiteral("test_galeria_acceso"),
+        QStringLiteral("test_galeria_clientes"),
+        QStringLiteral("test_galeria_componentes"),
+        QStringLiteral("test_galeria_documentos"),
+        QStringLiteral("test_galeria_home"),
+        QStringLiteral("test_galeria_importador"),
+        QStringLiteral("test_galeria_informes"),
+        QStringLiteral("test_galeria_presupuestos"),
+        QStringLiteral("test_galeria_productos"),
+        QStringLiteral("test_galeria_seguimiento"),
+        QStringLiteral("test_galeria_sesion"),
+        QStringLiteral("test_galeria_strip"),
+        QStringLiteral("test_galeria_verifactu"),
+    };
+    // clang-format on
+    const QString prueba = qEnvironmentVariable("QUEXAL_PRUEBA");
+    return prueba.startsWith(QLatin1String("test_galeria_")) &&
+           (todaLaGaleriaEstricta || estrictas.contains(prueba));
+}
+
+// The picture of `w`, its texts checked as legible() does, named after `w`; in a strict
+// gallery test a text that falls short fails it.
 inline QImage fotoLegible(QWidget *w) {
     const QImage img = w->grab().toImage();
-    legible(w, img, QString::fromLatin1(w->metaObject()->className()));
+    const QString nombre = QString::fromLatin1(w->metaObject()->className());
+    if (!legible(w, img, nombre) && galeriaEstricta())
+        QTest::qFail(qPrintable(QStringLiteral("poco contraste en ") + nombre), __FILE__, __LINE__);
     return img;
 }
 

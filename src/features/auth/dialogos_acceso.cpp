@@ -60,7 +60,7 @@ DialogoTipoDispositivo::DialogoTipoDispositivo(QWidget *parent)
     titulo->setAlignment(Qt::AlignCenter);
     col->addWidget(titulo);
     auto *sub = new EtiquetaTema(QStringLiteral("Esto se guardará para accesos futuros."),
-                                 EtiquetaTema::texto(0.5), this);
+                                 EtiquetaTema::secundario(), this);
     sub->setObjectName(QStringLiteral("subtituloTipo"));
     sub->setFont(tema.fuente(EstiloTexto::LabelSmall));
     sub->setAlignment(Qt::AlignCenter);

@@ -282,7 +282,7 @@ QWidget *LoginScreen::construirFormulario() {
     nombre->setAlignment(Qt::AlignCenter);
     col->addWidget(nombre);
     auto *lema = new EtiquetaTema(QStringLiteral("Gestión y facturación"),
-                                  EtiquetaTema::texto(0.55), columna);
+                                  EtiquetaTema::secundario(), columna);
     lema->setFont(tema.fuente(EstiloTexto::BodyMedium));
     lema->setAlignment(Qt::AlignCenter);
     col->addWidget(lema);
@@ -402,7 +402,9 @@ void LoginScreen::formularioAcciones(QWidget *columna, QVBoxLayout *col) {
     col->addWidget(registro);
     col->addSpacing(28);
 
-    auto *pie = new EtiquetaTema(pieVersion(version_), EtiquetaTema::texto(0.4), columna);
+    auto *pie = new EtiquetaTema(
+        pieVersion(version_),
+        [](const QXTheme &t) { return t.colorTexto(EstiloTexto::LabelSmall); }, columna);
     pie->setObjectName(QStringLiteral("pieVersion"));
     pie->setFont(tema.fuente(EstiloTexto::LabelSmall));
     pie->setAlignment(Qt::AlignCenter);
@@ -412,7 +414,7 @@ void LoginScreen::formularioAcciones(QWidget *columna, QVBoxLayout *col) {
 void LoginScreen::aplicarColores() {
     const QXTheme &tema = QXTheme::de(this);
     temaColores_ = &tema;
-    const QColor tenue = conOpacidad(tema.colores().onSurface, 0.5);
+    const QColor tenue = tema.colores().onSurfaceVariant;
     iconoEmail_->setIcon(icono(Icono::Sobre, tenue));
     iconoCandado_->setIcon(icono(Icono::Candado, tenue));
     ojo_->setIcon(icono(passwordVisible_ ? Icono::OjoTachado : Icono::Ojo, tenue));
@@ -426,7 +428,7 @@ void LoginScreen::aplicarColores() {
         QStringLiteral(
             "<span style=\"color:%1\">¿No tienes cuenta? </span>"
             "<a href=\"registro\" style=\"color:%2; text-decoration: underline;\">Regístrate</a>")
-            .arg(conOpacidad(tema.colores().onSurface, 0.6).name(), tema.colores().primary.name()));
+            .arg(tema.colores().onSurfaceVariant.name(), tema.colores().primary.name()));
 }
 
 void LoginScreen::changeEvent(QEvent *event) {
@@ -522,7 +524,7 @@ QWidget *LoginScreen::cabeceraTarjetas(QWidget *parent) {
     titulo->setAlignment(Qt::AlignCenter);
     cab->addWidget(titulo);
     auto *sub = new EtiquetaTema(QStringLiteral("Mantén pulsado para eliminar"),
-                                 EtiquetaTema::texto(0.5), cabecera);
+                                 EtiquetaTema::secundario(), cabecera);
     sub->setFont(tema.fuente(EstiloTexto::BodyMedium));
     sub->setAlignment(Qt::AlignCenter);
     cab->addWidget(sub);
@@ -575,7 +577,9 @@ QWidget *LoginScreen::pieTarjetas(QWidget *parent) {
         mostrarVista();
     });
     p->addWidget(anadir, 0, Qt::AlignHCenter);
-    auto *version = new EtiquetaTema(pieVersion(version_), EtiquetaTema::texto(0.4), pie);
+    auto *version = new EtiquetaTema(
+        pieVersion(version_),
+        [](const QXTheme &t) { return t.colorTexto(EstiloTexto::LabelSmall); }, pie);
     version->setObjectName(QStringLiteral("pieVersion"));
     version->setFont(tema.fuente(EstiloTexto::LabelSmall));
     version->setAlignment(Qt::AlignCenter);

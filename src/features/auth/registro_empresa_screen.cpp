@@ -93,7 +93,7 @@ RegistroEmpresaScreen::RegistroEmpresaScreen(AuthService &auth, const QString &w
     volver_ = new QPushButton(QStringLiteral("Volver al inicio de sesión"), contenido);
     volver_->setObjectName(QStringLiteral("botonVolverLogin"));
     volver_->setMinimumHeight(44);
-    const QColor acento = tema.colores().primary;
+    const QColor acento = tema.colores().primaryTexto;
     volver_->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
                        " border-radius: 10px; padding: 8px 16px; }"

@@ -367,7 +367,7 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     nombreEmpresa_->setAlignment(Qt::AlignCenter);
     textos->addWidget(nombreEmpresa_);
     auto *quien =
-        new EtiquetaTema(QStringLiteral("¿Quién eres?"), EtiquetaTema::texto(0.7), cabecera);
+        new EtiquetaTema(QStringLiteral("¿Quién eres?"), EtiquetaTema::secundario(), cabecera);
     quien->setObjectName(QStringLiteral("quienEres"));
     quien->setFont(tema.fuente(EstiloTexto::BodyLarge));
     quien->setAlignment(Qt::AlignCenter);
@@ -406,7 +406,7 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
         icono(Icono::Personas, conOpacidad(tema.colores().onSurface, 0.3), 72).pixmap(72, 72));
     lv->addWidget(personas, 0, Qt::AlignHCenter);
     auto *sinTexto = new EtiquetaTema(QStringLiteral("No hay empleados configurados"),
-                                      EtiquetaTema::texto(0.7), vacio);
+                                      EtiquetaTema::secundario(), vacio);
     sinTexto->setObjectName(QStringLiteral("textoSinEmpleados"));
     sinTexto->setFont(tema.fuente(EstiloTexto::BodyLarge));
     sinTexto->setAlignment(Qt::AlignCenter);

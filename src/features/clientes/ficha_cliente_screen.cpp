@@ -154,7 +154,9 @@ QWidget *FichaClienteScreen::campo(Campo c, const QString &etiqueta, const QStri
         errorNifEtiqueta_ = new QLabel(caja);
         errorNifEtiqueta_->setObjectName(QStringLiteral("errorNif"));
         errorNifEtiqueta_->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 12px;").arg(kRojo.name()));
+            QStringLiteral("color: %1; font-size: 12px;")
+                .arg(legibleSobre(kRojo, QXTheme::de(this).colores().surfaceContainerHighest)
+                         .name()));
         v->addWidget(errorNifEtiqueta_);
     }
     contenedores_[c] = caja;

@@ -31,8 +31,7 @@ QLabel *etiqueta(const QString &texto, const QString &estilo, QWidget *padre) {
 
 QLabel *iconoPequeno(Icono s, int px, QWidget *padre) {
     auto *l = new QLabel(padre);
-    l->setPixmap(
-        qx::icono(s, conOpacidad(QXTheme::de(padre).colores().onSurface, 0.5), px).pixmap(px, px));
+    l->setPixmap(qx::icono(s, QXTheme::de(padre).colores().onSurfaceVariant, px).pixmap(px, px));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }
@@ -101,7 +100,7 @@ void ListaClientesScreen::construirCabecera(QVBoxLayout *raiz) {
         QStringLiteral("QTabBar::tab { padding: 10px 16px; font-weight: 600; border: none;"
                        " border-bottom: 2px solid transparent; background: transparent; %1 }"
                        " QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
-            .arg(estiloTenue(0.6), kVerde.name()));
+            .arg(estiloTenue(0.6), QXTheme::actual().colores().secondaryTexto.name()));
     connect(tabs_, &QTabBar::currentChanged, this, &ListaClientesScreen::cambiarPestana);
     raiz->addWidget(tabs_);
     raiz->addWidget(divisor(this));
@@ -113,9 +112,8 @@ void ListaClientesScreen::construirCabecera(QVBoxLayout *raiz) {
     busqueda_->setObjectName(QStringLiteral("busquedaClientes"));
     busqueda_->setClearButtonEnabled(true);
     busqueda_->setMinimumHeight(42);
-    busqueda_->addAction(
-        qx::icono(Icono::Lupa, conOpacidad(QXTheme::de(this).colores().onSurface, 0.5)),
-        QLineEdit::LeadingPosition);
+    busqueda_->addAction(qx::icono(Icono::Lupa, QXTheme::de(this).colores().onSurfaceVariant),
+                         QLineEdit::LeadingPosition);
     EstadoClientes &filtros = app_.sesion.clientes;
     connect(busqueda_, &QLineEdit::textChanged, this,
             [&filtros](const QString &t) { filtros.busqueda = t.toStdString(); });

@@ -20,7 +20,7 @@ namespace qx::clientes {
 
 QString estiloTenue(qreal opacidad) {
     return QStringLiteral("color: %1;")
-        .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
+        .arg(QXTheme::actual().textoAtenuado(opacidad).name(QColor::HexArgb));
 }
 
 QString inicial(const QString &nombre) {

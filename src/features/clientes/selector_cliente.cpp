@@ -47,9 +47,8 @@ SelectorClienteSheet::SelectorClienteSheet(QWidget *padre, ContextoApp &app)
     busqueda_ = new QLineEdit(this);
     busqueda_->setObjectName(QStringLiteral("busquedaCliente"));
     busqueda_->setPlaceholderText(QStringLiteral("Buscar cliente..."));
-    busqueda_->addAction(
-        qx::icono(Icono::Lupa, conOpacidad(QXTheme::de(this).colores().onSurface, 0.5)),
-        QLineEdit::LeadingPosition);
+    busqueda_->addAction(qx::icono(Icono::Lupa, QXTheme::de(this).colores().onSurfaceVariant),
+                         QLineEdit::LeadingPosition);
     busqueda_->setMinimumHeight(40);
     fila->addWidget(busqueda_, 1);
     auto *nuevo = botonRelleno(QStringLiteral("Nuevo"), kVerde, this);
@@ -190,7 +189,9 @@ DialogNuevoClienteRapido::DialogNuevoClienteRapido(QWidget *padre, ContextoApp &
     contenido()->addWidget(campos_[2]);
     errorNif_ = new QLabel(this);
     errorNif_->setObjectName(QStringLiteral("errorNif"));
-    errorNif_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kRojo.name()));
+    errorNif_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;")
+            .arg(legibleSobre(kRojo, QXTheme::de(this).colores().surfaceContainerHighest).name()));
     errorNif_->hide();
     contenido()->addWidget(errorNif_);
     auto *fila = new QHBoxLayout;

@@ -67,7 +67,7 @@ QPushButton *tarjetaCamarero(const QXUser &u, QWidget *padre) {
     col->addWidget(nom);
     auto *rol = texto(textoRol(u.rol), 11, 400, b);
     rol->setAlignment(Qt::AlignCenter);
-    rol->setStyleSheet(QStringLiteral("color:%1").arg(textoSecundario().name(QColor::HexArgb)));
+    rol->setStyleSheet(QStringLiteral("color:%1").arg(c.onSurfaceVariant.name(QColor::HexArgb)));
     col->addWidget(rol);
     return b;
 }

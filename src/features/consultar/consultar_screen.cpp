@@ -59,9 +59,12 @@ QString rgba(const QColor &c) {
 QLabel *insignia(const QString &texto, const QColor &color, QWidget *parent) {
     auto *l = new QLabel(texto, parent);
     l->setFont(fuenteTexto(10, 600));
+    // The text in the shade of the colour that reads on the badge's tint.
+    const QColor tinte = pintadoSobre(QXTheme::de(parent).colores().surfaceContainerHighest,
+                                      conOpacidad(color, 0.13));
     l->setStyleSheet(
         QStringLiteral("color: %1; background: %2; border-radius: 5px; padding: 1px 6px;")
-            .arg(rgba(color), rgba(conOpacidad(color, 0.13))));
+            .arg(rgba(legibleSobre(color, tinte)), rgba(conOpacidad(color, 0.13))));
     return l;
 }
 
@@ -72,6 +75,9 @@ public:
         : QFrame(parent), alPulsar_(std::move(alPulsar)) {
         const QXTheme &tema = QXTheme::de(this);
         const QColor color = consulta::colorTipo(item);
+        // The type's colour as text: the shade of it that reads on its tint and the card.
+        const QColor tinta = legibleSobre(
+            color, pintadoSobre(tema.colores().surfaceContainerHighest, conOpacidad(color, 0.13)));
         setObjectName(QStringLiteral("docCard"));
         setProperty("docId", QString::fromStdString(item.id));
         setProperty("qxCard", true);
@@ -81,19 +87,19 @@ public:
         fila->setSpacing(12);
 
         auto *cuadro =
-            crearEtiqueta(consulta::etiquetaTipo(item).left(1), fuenteTitulo(18, 700), color, this);
+            crearEtiqueta(consulta::etiquetaTipo(item).left(1), fuenteTitulo(18, 700), tinta, this);
         cuadro->setObjectName(QStringLiteral("inicial"));
         cuadro->setAlignment(Qt::AlignCenter);
         cuadro->setFixedSize(42, 42);
         cuadro->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px;")
-                                  .arg(rgba(color), rgba(conOpacidad(color, 0.13))));
+                                  .arg(rgba(tinta), rgba(conOpacidad(color, 0.13))));
         fila->addWidget(cuadro);
 
         auto *centro = new QVBoxLayout;
         centro->setSpacing(2);
         auto *lineaNumero = new QHBoxLayout;
         lineaNumero->setSpacing(8);
-        auto *numero = crearEtiqueta(item.numero, fuenteTexto(15, 700), color, this);
+        auto *numero = crearEtiqueta(item.numero, fuenteTexto(15, 700), tinta, this);
         numero->setObjectName(QStringLiteral("numero"));
         lineaNumero->addWidget(numero);
         auto *tipo = insignia(consulta::etiquetaTipo(item), color, this);
@@ -114,7 +120,7 @@ public:
         auto *lineaFecha = new QHBoxLayout;
         lineaFecha->setSpacing(8);
         auto *fecha = crearEtiqueta(formatearFecha(item.fecha), fuenteTexto(12),
-                                    conOpacidad(tema.colores().onSurface, 0.6), this);
+                                    tema.colores().onSurfaceVariant, this);
         fecha->setObjectName(QStringLiteral("fecha"));
         lineaFecha->addWidget(fecha);
         if (item.tipo == "factura" && item.estadoCobro) {
@@ -323,7 +329,7 @@ void ConsultarScreen::construir() {
     recuento_->setObjectName(QStringLiteral("recuento"));
     recuento_->setFont(fuenteTexto(12));
     recuento_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(rgba(conOpacidad(tema.colores().onSurface, 0.6))));
+        QStringLiteral("color: %1;").arg(rgba(tema.colores().onSurfaceVariant)));
     col->addWidget(recuento_);
 
     // Results or the empty state.
@@ -366,7 +372,7 @@ QWidget *ConsultarScreen::construirBusqueda(QWidget *cuerpo) {
     campo_ = new QLineEdit(cuerpo);
     campo_->setObjectName(QStringLiteral("busqueda"));
     campo_->setPlaceholderText(QStringLiteral("Buscar por cliente o número de documento…"));
-    campo_->addAction(iconoDibujo(Icono::Lupa, conOpacidad(tema.colores().onSurface, 0.6)),
+    campo_->addAction(iconoDibujo(Icono::Lupa, tema.colores().onSurfaceVariant),
                       QLineEdit::LeadingPosition);
     campo_->setMinimumHeight(44);
     campo_->setStyleSheet(
@@ -375,8 +381,7 @@ QWidget *ConsultarScreen::construirBusqueda(QWidget *cuerpo) {
             .arg(rgba(tema.rellenoCampo()), rgba(tema.colores().outline)));
     limpiarTexto_ = new QToolButton(campo_);
     limpiarTexto_->setObjectName(QStringLiteral("limpiarTexto"));
-    limpiarTexto_->setIcon(
-        iconoDibujo(Icono::Cerrar, conOpacidad(tema.colores().onSurface, 0.6), 16));
+    limpiarTexto_->setIcon(iconoDibujo(Icono::Cerrar, tema.colores().onSurfaceVariant, 16));
     limpiarTexto_->setAutoRaise(true);
     limpiarTexto_->setCursor(Qt::PointingHandCursor);
     limpiarTexto_->setToolTip(QStringLiteral("Borrar"));
@@ -452,8 +457,8 @@ QWidget *ConsultarScreen::construirResultados(QWidget *cuerpo) {
     vacioTitulo_->setObjectName(QStringLiteral("vacioTitulo"));
     vacioTitulo_->setAlignment(Qt::AlignCenter);
     v->addWidget(vacioTitulo_);
-    vacioSubtitulo_ = crearEtiqueta(QString(), fuenteTexto(13),
-                                    conOpacidad(tema.colores().onSurface, 0.6), vacio_);
+    vacioSubtitulo_ =
+        crearEtiqueta(QString(), fuenteTexto(13), tema.colores().onSurfaceVariant, vacio_);
     vacioSubtitulo_->setObjectName(QStringLiteral("vacioSubtitulo"));
     vacioSubtitulo_->setAlignment(Qt::AlignCenter);
     v->addWidget(vacioSubtitulo_);

@@ -33,10 +33,10 @@ namespace qx {
 
 namespace {
 
-// Text colour of the look in force at `opacidad`.
+// Faint text of the look in force (see QXTheme::textoAtenuado).
 QString estiloTenue(qreal opacidad) {
     return QStringLiteral("color: %1;")
-        .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
+        .arg(QXTheme::actual().textoAtenuado(opacidad).name(QColor::HexArgb));
 }
 
 using namespace documentos;
@@ -469,7 +469,8 @@ void EditorDocumentoScreen::construirCliente(QWidget *form, QVBoxLayout *v) {
         auto *sel = new QPushButton(QStringLiteral("Seleccionar cliente"));
         sel->setObjectName(QStringLiteral("seleccionarCliente"));
         sel->setProperty("qxVariante", QStringLiteral("texto"));
-        sel->setStyleSheet(QStringLiteral("color: #1A916E; font-weight: 600;"));
+        sel->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;")
+                               .arg(QXTheme::de(this).colores().secondaryTexto.name()));
         connect(sel, &QPushButton::clicked, this, &EditorDocumentoScreen::abrirBuscadorCliente);
         v->addWidget(recuadro(sel, rgba(kVerde, 0.5), form));
     } else {
@@ -574,7 +575,10 @@ QHBoxLayout *EditorDocumentoScreen::cabeceraLinea(QFrame *card, int i) {
         quitar->setObjectName(QStringLiteral("quitarLinea"));
         quitar->setProperty("qxVariante", QStringLiteral("texto"));
         quitar->setFixedSize(28, 28);
-        quitar->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(tema.colores().error, 0.55)));
+        quitar->setStyleSheet(
+            QStringLiteral("color: %1;")
+                .arg(legibleSobre(tema.colores().error, tema.colores().surfaceContainerHighest)
+                         .name()));
         connect(quitar, &QPushButton::clicked, this, [this, i] { controlador_->quitarLinea(i); });
         cab->addWidget(quitar);
     }
@@ -738,10 +742,12 @@ void EditorDocumentoScreen::construirEstadoCobro(QWidget *form, QVBoxLayout *v) 
     const QColor col(colorEstadoCobro(e));
     if (!c.esNuevo() && !ed) {
         auto *h = new QHBoxLayout;
-        auto *badge = crearEtiqueta(etiquetaEstadoCobro(e), form, 12, 600,
-                                    QStringLiteral("color: %1; background: %2; border-radius: 10px;"
-                                                   " padding: 4px 10px;")
-                                        .arg(col.name(), rgba(col, 0.1)));
+        auto *badge = crearEtiqueta(
+            etiquetaEstadoCobro(e), form, 12, 600,
+            QStringLiteral("color: %1; background: %2; border-radius: 10px;"
+                           " padding: 4px 10px;")
+                .arg(legibleSobre(col, QXTheme::de(this).colores().surfaceContainerHighest).name(),
+                     rgba(col, 0.1)));
         badge->setObjectName(QStringLiteral("estadoCobroResumen"));
         h->addWidget(badge);
         if (e != EstadoCobro::pendiente)
@@ -753,8 +759,8 @@ void EditorDocumentoScreen::construirEstadoCobro(QWidget *form, QVBoxLayout *v) 
             auto *cambiar = new QPushButton(QStringLiteral("✎ Cambiar cobro"), form);
             cambiar->setObjectName(QStringLiteral("cambiarCobro"));
             cambiar->setProperty("qxVariante", QStringLiteral("texto"));
-            cambiar->setStyleSheet(
-                QStringLiteral("color: %1; font-weight: 600;").arg(kAcento.name()));
+            cambiar->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;")
+                                       .arg(QXTheme::de(this).colores().primaryTexto.name()));
             connect(cambiar, &QPushButton::clicked, this,
                     &EditorDocumentoScreen::abrirCambiarCobro);
             h->addWidget(cambiar);

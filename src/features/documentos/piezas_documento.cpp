@@ -20,10 +20,10 @@ namespace qx {
 
 namespace {
 
-// Text colour of the look in force at `opacidad`.
+// Faint text of the look in force (see QXTheme::textoAtenuado).
 QString estiloTenuePiezasDocumento(qreal opacidad) {
     return QStringLiteral("color: %1;")
-        .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
+        .arg(QXTheme::actual().textoAtenuado(opacidad).name(QColor::HexArgb));
 }
 
 const QColor kAcentoPiezasDocumento(0xE8, 0x53, 0x3A);
@@ -75,8 +75,9 @@ QAbstractButton *crearChip(const QString &texto, const QColor &color, bool selec
             " font-weight: 600; background: %1; color: %2; border: 1px solid %3; }"
             " QPushButton:checked { background: %4; color: white; border: 1px solid %4; }")
             .arg(conOpacidad(texto2, 0.05).name(QColor::HexArgb),
-                 conOpacidad(texto2, 0.6).name(QColor::HexArgb),
-                 conOpacidad(t.colores().outline, 0.5).name(QColor::HexArgb), color.name()));
+                 t.colores().onSurfaceVariant.name(),
+                 conOpacidad(t.colores().outline, 0.5).name(QColor::HexArgb),
+                 legibleSobre(color, Qt::white).name()));
     return b;
 }
 

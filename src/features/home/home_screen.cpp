@@ -173,8 +173,9 @@ TopBar::TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> car
     salir_->setPulsable(true);
     fila->addWidget(salir_);
     auto colorSalir = [this] {
-        const QColor error = QXTheme::de(this).colores().error;
-        salir_->setColorContenido(error);
+        const EsquemaColores &c = QXTheme::de(this).colores();
+        const QColor error = c.error;
+        salir_->setColorContenido(legibleSobre(error, c.surfaceContainerHighest));
         salir_->setColorBorde(conOpacidad(error, 0.70));
     };
     colorSalir();

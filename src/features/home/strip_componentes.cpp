@@ -70,7 +70,9 @@ void StripActionBtn::setTextos(const QString &etiqueta, const QString &subetique
 }
 
 QColor StripActionBtn::colorContenido() const {
-    return color_ ? *color_ : QXTheme::de(this).colores().onSurface;
+    const EsquemaColores &c = QXTheme::de(this).colores();
+    // A colour of its own is drawn in the shade of it that reads on the surface.
+    return color_ ? legibleSobre(*color_, c.surfaceContainerHighest) : c.onSurface;
 }
 
 QColor StripActionBtn::colorBorde() const {

@@ -36,7 +36,7 @@ QWidget *filaResumen(const InfoPaso &p, const QString &texto, QWidget *parent) {
     QColor color = t.colores().error;
     Icono estado = Icono::AvisoTriangulo;
     if (texto == QStringLiteral("Omitido")) {
-        color = conOpacidad(t.colores().onSurface, 0.5);
+        color = t.colores().onSurfaceVariant;
         estado = Icono::Prohibido;
     } else if (texto.startsWith(QStringLiteral("✓"))) {
         color = colores_importador::verde;
@@ -99,8 +99,7 @@ void ImportadorScreen::mostrarPaso() {
         derecha_->setText(QStringLiteral("Paso %1 de %2").arg(paso_).arg(kPasosImportacion));
         derecha_->setFont(fuenteTexto(13, 500));
         derecha_->setStyleSheet(
-            QStringLiteral("color: %1;")
-                .arg(conOpacidad(t.colores().onSurface, 0.55).name(QColor::HexArgb)));
+            QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name(QColor::HexArgb)));
     } else {
         derecha_->clear();
     }
@@ -206,7 +205,7 @@ QWidget *ImportadorScreen::construirResumen() {
     QLabel *texto = textoImportador(
         QStringLiteral("Tu base de datos ha sido actualizada con los datos importados. Ya puedes "
                        "usar Quexal como si todo hubiera ocurrido dentro del programa."),
-        14, 400, conOpacidad(t.colores().onSurface, 0.65), w);
+        14, 400, t.colores().onSurfaceVariant, w);
     texto->setAlignment(Qt::AlignCenter);
     col->addWidget(texto);
     QFrame *tarjeta = panelTintado(t.colores().outline, w, QStringLiteral("tarjetaResumen"));

@@ -48,8 +48,7 @@ QWidget *lineaOrden(int n, const InfoPaso &p, QWidget *parent) {
     auto *textos = new QVBoxLayout;
     textos->setSpacing(0);
     textos->addWidget(textoImportador(p.titulo, 14, 700, t.colores().onSurface, w));
-    textos->addWidget(
-        textoImportador(p.subtitulo, 12, 400, conOpacidad(t.colores().onSurface, 0.6), w));
+    textos->addWidget(textoImportador(p.subtitulo, 12, 400, t.colores().onSurfaceVariant, w));
     fila->addLayout(textos, 1);
     return w;
 }
@@ -187,7 +186,7 @@ void PasoBienvenida::mostrarDialogoExito(const QString &carpeta, const QStringLi
         col->addLayout(fila);
     }
     col->addWidget(textoImportador(QStringLiteral("Las columnas marcadas con * son obligatorias."),
-                                   12, 400, conOpacidad(t.colores().onSurface, 0.6), d));
+                                   12, 400, t.colores().onSurfaceVariant, d));
     auto *botones = new QHBoxLayout;
     botones->addStretch(1);
     QPushButton *cerrar =

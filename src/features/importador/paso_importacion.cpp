@@ -41,8 +41,7 @@ QWidget *cabeceraPaso(const InfoPaso &info, QWidget *parent) {
     titulo->setObjectName(QStringLiteral("tituloPaso"));
     titulo->setFont(fuenteTitulo(22, 800));
     textos->addWidget(titulo);
-    QLabel *desc =
-        textoImportador(info.descripcion, 13, 400, conOpacidad(t.colores().onSurface, 0.6), w);
+    QLabel *desc = textoImportador(info.descripcion, 13, 400, t.colores().onSurfaceVariant, w);
     desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 4);
     textos->addWidget(desc);
     fila->addLayout(textos, 1);
@@ -125,7 +124,7 @@ void PasoImportacionWidget::redibujar() {
 }
 
 QWidget *PasoImportacionWidget::botonOmitir() {
-    const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.55);
+    const QColor tenue = QXTheme::de(this).colores().onSurfaceVariant;
     QPushButton *b =
         botonTextoImportador(QStringLiteral("omitirPaso"), QStringLiteral("Omitir este paso"),
                              Icono::Chevron, tenue, cuerpo_);
@@ -144,9 +143,12 @@ QWidget *PasoImportacionWidget::panelColumnas() {
     auto *fila = new QHBoxLayout(chips);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(6);
-    const QColor gris = conOpacidad(QXTheme::de(this).colores().onSurface, 0.6);
+    const QColor gris = QXTheme::de(this).colores().onSurfaceVariant;
     for (const ColInfo &c : info_.columnas) {
-        const QColor color = c.requerida ? azul : gris;
+        const QColor color =
+            c.requerida
+                ? legibleSobre(azul, QXTheme::de(this).colores().surfaceContainerHighest, 5.0)
+                : gris;
         auto *chip = new QLabel(c.requerida ? c.cabecera + QStringLiteral(" *") : c.cabecera);
         chip->setObjectName(QStringLiteral("chipColumna"));
         chip->setFont(fuenteTexto(12, c.requerida ? 700 : 500));
@@ -291,7 +293,7 @@ void PasoImportacionWidget::construirPrimeraRevision(QVBoxLayout *col) {
                                 contado(r.numFilas() - kFilasVistaPrevia,
                                         QStringLiteral("registro"), QStringLiteral("registros")) +
                                 QStringLiteral(" más"),
-                            12, 400, conOpacidad(t.colores().onSurface, 0.6), cuerpo_));
+                            12, 400, t.colores().onSurfaceVariant, cuerpo_));
     QPushButton *otro = botonContorno(QStringLiteral("otroArchivo"), QStringLiteral("Otro archivo"),
                                       Icono::Historial, t.colores().primary, cuerpo_);
     connect(otro, &QPushButton::clicked, this, [this] { irA(SubEstado::esperando); });
@@ -310,7 +312,7 @@ QWidget *PasoImportacionWidget::resumenFila(const QString &etiqueta, const QStri
     auto *w = new QWidget(parent);
     auto *fila = new QHBoxLayout(w);
     fila->setContentsMargins(0, 2, 0, 2);
-    QLabel *e = textoImportador(etiqueta, 13, 400, conOpacidad(t.colores().onSurface, 0.6), w);
+    QLabel *e = textoImportador(etiqueta, 13, 400, t.colores().onSurfaceVariant, w);
     e->setFixedWidth(190);
     fila->addWidget(e, 0, Qt::AlignTop);
     fila->addWidget(textoImportador(valor, 13, 600, t.colores().onSurface, w), 1);
@@ -391,7 +393,7 @@ void PasoImportacionWidget::construirSegundaRevision(QVBoxLayout *col) {
         col->addWidget(textoImportador(
             QStringLiteral("La importación de estos registros aún no está disponible en esta "
                            "versión: puedes omitir este paso."),
-            12, 400, conOpacidad(t.colores().onSurface, 0.6), cuerpo_));
+            12, 400, t.colores().onSurfaceVariant, cuerpo_));
 }
 
 void PasoImportacionWidget::construirImportando(QVBoxLayout *col) {
@@ -405,7 +407,7 @@ void PasoImportacionWidget::construirImportando(QVBoxLayout *col) {
     a->setAlignment(Qt::AlignCenter);
     col->addWidget(a);
     QLabel *b = textoImportador(QStringLiteral("Por favor espera, no cierres la pantalla."), 13,
-                                400, conOpacidad(t.colores().onSurface, 0.6), cuerpo_);
+                                400, t.colores().onSurfaceVariant, cuerpo_);
     b->setAlignment(Qt::AlignCenter);
     col->addWidget(b);
     progresoImportacion_ = new QProgressBar(cuerpo_);
@@ -424,7 +426,7 @@ void PasoImportacionWidget::construirImportando(QVBoxLayout *col) {
     textoProgreso_ = textoImportador(
         QStringLiteral("0 de ") + contado(filas_ ? filas_->numFilas() : 0,
                                           QStringLiteral("registro"), QStringLiteral("registros")),
-        12, 500, conOpacidad(t.colores().onSurface, 0.6), cuerpo_);
+        12, 500, t.colores().onSurfaceVariant, cuerpo_);
     textoProgreso_->setObjectName(QStringLiteral("textoProgreso"));
     textoProgreso_->setAlignment(Qt::AlignCenter);
     col->addWidget(textoProgreso_);

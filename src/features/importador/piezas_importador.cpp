@@ -24,6 +24,20 @@ QString rgba(const QColor &c, qreal a) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(a);
 }
 
+// A fill behind white text: the brand colours keep their look, another colour is deepened
+// until white reads on it.
+QColor rellenoImportador(const QColor &c) {
+    const QRgb rgb = c.rgb();
+    if (rgb == colores::acento || rgb == colores::secundario || rgb == colores::error) return c;
+    return legibleSobre(c, Qt::white);
+}
+
+// A colour as text on the page: the shade of it that reads on every page colour.
+QColor tintaImportador(const QColor &c) {
+    // With room for the darker panels that hold some of these texts.
+    return legibleSobre(c, QXTheme::actual().colores().surfaceContainerHighest, 5.5);
+}
+
 }  // namespace
 
 QLabel *textoImportador(const QString &texto, qreal px, int peso, const QColor &color,
@@ -31,7 +45,7 @@ QLabel *textoImportador(const QString &texto, qreal px, int peso, const QColor &
     auto *l = new QLabel(texto, parent);
     l->setFont(fuenteTexto(px, peso));
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::WindowText, tintaImportador(color));
     l->setPalette(p);
     l->setWordWrap(true);
     return l;
@@ -71,10 +85,11 @@ QPushButton *botonRelleno(const QString &nombre, const QString &texto, Icono ic,
     b->setMinimumHeight(46);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(fuenteTexto(14, 700));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                    "border-radius: 12px; padding: 0 16px; }"
-                                    "QPushButton:disabled { background: %2; color: %3; }")
-                         .arg(fondo.name(), rgba(fondo, 0.30), rgba(QColor(Qt::white), 0.8)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                       "border-radius: 12px; padding: 0 16px; }"
+                       "QPushButton:disabled { background: %2; color: %3; }")
+            .arg(rellenoImportador(fondo).name(), rgba(fondo, 0.30), rgba(QColor(Qt::white), 0.8)));
     return b;
 }
 
@@ -89,7 +104,7 @@ QPushButton *botonContorno(const QString &nombre, const QString &texto, Icono ic
                                     "border: 1.5px solid %2; border-radius: 12px; "
                                     "padding: 0 16px; }"
                                     "QPushButton:disabled { color: %3; border-color: %3; }")
-                         .arg(color.name(), rgba(color, 0.55), rgba(color, 0.35)));
+                         .arg(tintaImportador(color).name(), rgba(color, 0.55), rgba(color, 0.35)));
     return b;
 }
 
@@ -102,7 +117,7 @@ QPushButton *botonTextoImportador(const QString &nombre, const QString &texto, I
     b->setFont(fuenteTexto(13, 500));
     b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 10px; "
                                     "background: transparent; }")
-                         .arg(color.name()));
+                         .arg(tintaImportador(color).name()));
     return b;
 }
 
@@ -112,7 +127,7 @@ QWidget *insignia(const QString &texto, const QColor &color, QWidget *parent) {
     l->setFont(fuenteTexto(11, 700));
     l->setStyleSheet(QStringLiteral("QLabel#insignia { color: white; background: %1; "
                                     "border-radius: 8px; padding: 3px 9px; }")
-                         .arg(color.name()));
+                         .arg(rellenoImportador(color).name()));
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
@@ -165,7 +180,7 @@ void BarraProgresoImportador::paintEvent(QPaintEvent *) {
     const QXTheme &t = QXTheme::de(this);
     const QColor primario = t.colores().primary;
     const QColor tenue = conOpacidad(t.colores().onSurface, 0.15);
-    const QColor atenuado = conOpacidad(t.colores().onSurface, 0.55);
+    const QColor atenuado = t.colores().onSurfaceVariant;
     const qreal ancho = width() - 40;
     const qreal y = 16;
     auto x = [&](int n) { return 20 + ancho * (n - 1) / (kPasosImportacion - 1); };

@@ -210,7 +210,9 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     rectificar_->setStyleSheet(
         QStringLiteral(
             "background:transparent;color:%1;border:1px solid %1;border-radius:8px;padding:8px;")
-            .arg(QColor(colores::error).name()));
+            .arg(legibleSobre(QColor(colores::error),
+                              QXTheme::actual().colores().surfaceContainerHighest)
+                     .name()));
     av->addWidget(convertir_);
     av->addWidget(rectificar_);
     acciones_->hide();  // until the ticket is re-read

@@ -20,7 +20,7 @@
 namespace qx {
 
 QString estiloAtenuado() {
-    const QColor c = conOpacidad(QXTheme::actual().colores().onSurface, 0.6);
+    const QColor c = QXTheme::actual().colores().onSurfaceVariant;
     return QStringLiteral("color:rgba(%1,%2,%3,%4);")
         .arg(c.red())
         .arg(c.green())
@@ -39,9 +39,12 @@ QString capitalizar(const QString &texto) {
 
 QLabel *crearPildora(const QString &texto, const QColor &color, QWidget *padre) {
     auto *l = new QLabel(texto, padre);
+    // The text in the shade of the colour that reads on the pill's tint.
+    const QColor tinte =
+        pintadoSobre(QXTheme::de(padre).colores().surface, conOpacidad(color, 0.10));
     l->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;"
                                     "padding:2px 8px;font-weight:600;}")
-                         .arg(color.name(), conOpacidad(color, 0.10).name(QColor::HexArgb)));
+                         .arg(legibleSobre(color, tinte).name(), tinte.name()));
     return l;
 }
 
@@ -58,9 +61,12 @@ QColor colorEstadoTicket(const Ticket &t) {
 }
 
 QColor colorMetodo(const std::string &metodo) {
-    if (metodo == "tarjeta") return QColor(0x185FA5);
-    if (metodo == "transferencia") return QColor(0x7864C8);
-    return QColor(0x1A916E);
+    const QColor c = metodo == "tarjeta"         ? QColor(0x185FA5)
+                     : metodo == "transferencia" ? QColor(0x7864C8)
+                                                 : QColor(0x1A916E);
+    // Drawn as text: the shade of it that reads on every page colour and its faint tint.
+    return legibleSobre(
+        c, pintadoSobre(QXTheme::actual().colores().surfaceContainerHighest, conOpacidad(c, 0.10)));
 }
 
 BarraPagina *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,

@@ -33,7 +33,7 @@ QLabel *crearPildora(const QString &texto, const QColor &color, QWidget *padre);
 // The state badge of a ticket: "Rectificado", "Anulado", "Rectificativo" or "Cobrado".
 QString textoEstadoTicket(const Ticket &t);
 QColor colorEstadoTicket(const Ticket &t);
-// The colour of a payment method.
+// The colour of a payment method, in the shade that reads as text on the look's pages.
 QColor colorMetodo(const std::string &metodo);
 
 // The header: the screens' bar without margins or divider, with its back arrow (back

@@ -104,7 +104,7 @@ DialogoEstadoCobro::DialogoEstadoCobro(double total, Eleccion inicial, QWidget *
     cancelar->setObjectName(QStringLiteral("cancelarCobro"));
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    auto *guardar = botonLleno(QStringLiteral("Guardar"), QColor(0x059669), this);
+    auto *guardar = botonLleno(QStringLiteral("Guardar"), QColor(0x047857), this);
     guardar->setObjectName(QStringLiteral("guardarCobro"));
     connect(guardar, &QPushButton::clicked, this, &QDialog::accept);
     botones->addWidget(cancelar);

@@ -49,11 +49,13 @@ bool esRectificativa(const Documento &d) {
 
 QPushButton *botonContorno(const QString &texto, const QColor &color, QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1;"
-                                    " border: 1px solid %1; border-radius: 10px; padding: 8px;"
-                                    " font-weight: 700; }"
-                                    " QPushButton:disabled { color: %2; border-color: %2; }")
-                         .arg(color.name(), rgba(color, 0.4)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: %1;"
+                       " border: 1px solid %1; border-radius: 10px; padding: 8px;"
+                       " font-weight: 700; }"
+                       " QPushButton:disabled { color: %2; border-color: %2; }")
+            .arg(legibleSobre(color, QXTheme::de(padre).colores().surfaceContainerHighest).name(),
+                 rgba(color, 0.4)));
     return b;
 }
 
@@ -96,7 +98,6 @@ FacturaDetalleSheet::FacturaDetalleSheet(const Documento &factura, ListadoContro
 
 // Number, state badge, date and close button; then the client.
 void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
-    const QColor tinta = QXTheme::de(this).colores().onSurface;
     const Documento &d = factura_;
     auto *cab = new QHBoxLayout;
     cab->addWidget(insignia(QString::fromStdString(d.numero), kVioleta, this, 13));
@@ -105,8 +106,9 @@ void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
     else if (d.convertido)
         cab->addWidget(insignia(QStringLiteral("Rectificada"), kAmbar, this, 11));
     cab->addStretch();
-    cab->addWidget(crearEtiqueta(formatearFecha(d.fecha), this, 12, 400,
-                                 QStringLiteral("color: %1;").arg(rgba(tinta, 0.6))));
+    cab->addWidget(crearEtiqueta(
+        formatearFecha(d.fecha), this, 12, 400,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     // The sheet opens dialogs of its own (collection, confirmation), so it is closed with
     // this button or Escape rather than by a click outside it.
     auto *cerrar = new QPushButton(QStringLiteral("✕"), this);
@@ -119,25 +121,26 @@ void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
     c->addLayout(cab);
     c->addWidget(crearEtiqueta(QString::fromStdString(d.clienteNombre), this, 15, 700));
     if (d.clienteNif && !d.clienteNif->empty())
-        c->addWidget(crearEtiqueta(QStringLiteral("NIF: ") + QString::fromStdString(*d.clienteNif),
-                                   this, 12, 400,
-                                   QStringLiteral("color: %1;").arg(rgba(tinta, 0.65))));
+        c->addWidget(crearEtiqueta(
+            QStringLiteral("NIF: ") + QString::fromStdString(*d.clienteNif), this, 12, 400,
+            QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     if (d.clienteDireccion && !d.clienteDireccion->empty())
-        c->addWidget(crearEtiqueta(QString::fromStdString(*d.clienteDireccion), this, 12, 400,
-                                   QStringLiteral("color: %1;").arg(rgba(tinta, 0.65))));
+        c->addWidget(crearEtiqueta(
+            QString::fromStdString(*d.clienteDireccion), this, 12, 400,
+            QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     c->addWidget(divisor(this));
 }
 
 // The lines table.
 void FacturaDetalleSheet::construirLineas(QWidget *cuerpo, QVBoxLayout *v) {
-    const QColor tinta = QXTheme::de(this).colores().onSurface;
     const Documento &d = factura_;
-    v->addWidget(
-        crearEtiqueta(QStringLiteral("LÍNEAS"), cuerpo, 10, 800,
-                      QStringLiteral("color: %1; letter-spacing: 0.8px;").arg(rgba(tinta, 0.6))));
+    v->addWidget(crearEtiqueta(QStringLiteral("LÍNEAS"), cuerpo, 10, 800,
+                               QStringLiteral("color: %1; letter-spacing: 0.8px;")
+                                   .arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     auto *tabla = new QGridLayout;
     tabla->setHorizontalSpacing(12);
-    const QString gris = QStringLiteral("color: %1;").arg(rgba(tinta, 0.55));
+    const QString gris =
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name());
     const std::vector<std::pair<QString, Qt::Alignment>> cols{
         {QStringLiteral("CONCEPTO"), Qt::AlignLeft},
         {QStringLiteral("UD"), Qt::AlignHCenter},
@@ -175,8 +178,8 @@ void FacturaDetalleSheet::construirLineas(QWidget *cuerpo, QVBoxLayout *v) {
 
 // VAT by rate, in the order the rates first appear, beside the totals.
 void FacturaDetalleSheet::construirTotales(QWidget *cuerpo, QVBoxLayout *v) {
-    const QColor tinta = QXTheme::de(this).colores().onSurface;
-    const QString gris = QStringLiteral("color: %1;").arg(rgba(tinta, 0.55));
+    const QString gris =
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name());
     const Documento &d = factura_;
     std::vector<std::pair<double, double>> desglose;
     for (const GrupoDesgloseIva &g : DesgloseIva::deDocumento(d.lineas).grupos)
@@ -200,13 +203,18 @@ void FacturaDetalleSheet::construirTotales(QWidget *cuerpo, QVBoxLayout *v) {
     }
     auto *tw = new QWidget(cuerpo);
     auto *tl = new QVBoxLayout(tw);
-    auto fila2 = [tw, tl](const QString &a, const QString &b, bool fuerte) {
+    // The total in the invoices' violet, in the shade of it that reads on the sheet.
+    const QString violeta =
+        QStringLiteral("color: %1;")
+            .arg(
+                legibleSobre(kVioleta, QXTheme::de(this).colores().surfaceContainerHighest).name());
+    auto fila2 = [tw, tl, violeta](const QString &a, const QString &b, bool fuerte) {
         auto *r = new QHBoxLayout;
         r->addWidget(crearEtiqueta(a, tw, fuerte ? 15 : 12, fuerte ? 800 : 400,
-                                   fuerte ? QStringLiteral("color: #7864C8;") : QString()));
+                                   fuerte ? violeta : QString()));
         r->addStretch();
         r->addWidget(crearEtiqueta(b, tw, fuerte ? 15 : 12, fuerte ? 800 : 600,
-                                   fuerte ? QStringLiteral("color: #7864C8;") : QString()));
+                                   fuerte ? violeta : QString()));
         tl->addLayout(r);
     };
     fila2(QStringLiteral("Base imponible"), formatearEuros(d.subtotal), false);

@@ -30,7 +30,6 @@ namespace {
 // One invoice of the report.
 QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     const QXTheme &t = QXTheme::de(padre);
-    const QColor tinta = t.colores().onSurface;
     auto *w = new ZonaPulsable(padre);
     w->setObjectName(QStringLiteral("factura_") + QString::fromStdString(d.numero));
     w->setAttribute(Qt::WA_StyledBackground, true);
@@ -42,9 +41,13 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(12, 10, 12, 10);
     h->setSpacing(10);
-    auto *f = crearEtiqueta(QStringLiteral("F"), w, 14, 800,
-                            QStringLiteral("color: %1; background: %2; border-radius: 8px;")
-                                .arg(kVioleta.name(), rgba(kVioleta, 0.12)));
+    auto *f =
+        crearEtiqueta(QStringLiteral("F"), w, 14, 800,
+                      QStringLiteral("color: %1; background: %2; border-radius: 8px;")
+                          .arg(legibleSobre(kVioleta, pintadoSobre(t.colores().surface,
+                                                                   conOpacidad(kVioleta, 0.12)))
+                                   .name(),
+                               rgba(kVioleta, 0.12)));
     f->setFixedSize(34, 34);
     f->setAlignment(Qt::AlignCenter);
     h->addWidget(f);
@@ -53,8 +56,9 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     auto *num = crearEtiqueta(QString::fromStdString(d.numero), w, 13, 700);
     num->setMinimumWidth(110);
     numero->addWidget(num);
-    numero->addWidget(crearEtiqueta(formatearFecha(d.fecha), w, 11, 400,
-                                    QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))));
+    numero->addWidget(crearEtiqueta(
+        formatearFecha(d.fecha), w, 11, 400,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     h->addLayout(numero);
     auto *cliente = crearEtiqueta(QString::fromStdString(d.clienteNombre), w, 13, 500);
     cliente->setMinimumWidth(60);
@@ -62,19 +66,23 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     h->addWidget(cliente, 1);
     auto *bi = new QVBoxLayout;
     bi->setSpacing(1);
-    auto *base = crearEtiqueta(QStringLiteral("Base: ") + formatearEuros(d.subtotal), w, 11, 400,
-                               QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
+    auto *base = crearEtiqueta(
+        QStringLiteral("Base: ") + formatearEuros(d.subtotal), w, 11, 400,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name()));
     base->setAlignment(Qt::AlignRight);
-    auto *iva = crearEtiqueta(QStringLiteral("IVA: ") + formatearEuros(d.totalIva), w, 11, 400,
-                              QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
+    auto *iva = crearEtiqueta(
+        QStringLiteral("IVA: ") + formatearEuros(d.totalIva), w, 11, 400,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name()));
     iva->setAlignment(Qt::AlignRight);
     bi->addWidget(base);
     bi->addWidget(iva);
     h->addLayout(bi);
     auto *der = new QVBoxLayout;
     der->setSpacing(3);
-    auto *total = crearEtiqueta(formatearEuros(d.total), w, 15, 800,
-                                QStringLiteral("color: %1;").arg(kVioleta.name()));
+    auto *total =
+        crearEtiqueta(formatearEuros(d.total), w, 15, 800,
+                      QStringLiteral("color: %1;")
+                          .arg(legibleSobre(kVioleta, t.colores().surfaceContainerHighest).name()));
     total->setAlignment(Qt::AlignRight);
     der->addWidget(total);
     QString estado = etiquetaEstado(d.estadoCobro);
@@ -134,7 +142,6 @@ InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado
 
 // The totals of the period in a strip that scrolls sideways.
 QWidget *InformesFacturasScreen::construirResumen() {
-    const QColor tinta = QXTheme::de(this).colores().onSurface;
     auto *scrollResumen = new QScrollArea(this);
     scrollResumen->setObjectName(QStringLiteral("resumenInforme"));
     scrollResumen->setFrameShape(QFrame::NoFrame);
@@ -151,17 +158,20 @@ QWidget *InformesFacturasScreen::construirResumen() {
         {QStringLiteral("Cobrado"), QColor(0x059669)},
         {QStringLiteral("Pendiente"), kAmbar},
         {QStringLiteral("Base imponible"), kCoral},
-        {QStringLiteral("IVA"), conOpacidad(tinta, 0.5)}};
+        {QStringLiteral("IVA"), QXTheme::de(this).colores().onSurfaceVariant}};
+    const QColor fondoTiras = QXTheme::de(this).colores().surfaceContainerHighest;
     for (const auto &[caption, color] : tiles) {
         auto *tile = new QVBoxLayout;
         tile->setSpacing(0);
-        auto *valor = crearEtiqueta(QString(), tiras, 13, 800,
-                                    QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+        auto *valor =
+            crearEtiqueta(QString(), tiras, 13, 800,
+                          QStringLiteral("color: %1;").arg(legibleSobre(color, fondoTiras).name()));
         valor->setObjectName(QStringLiteral("resumen_") + caption);
         valores_.push_back(valor);
         tile->addWidget(valor);
-        tile->addWidget(crearEtiqueta(caption, tiras, 10, 400,
-                                      QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))));
+        tile->addWidget(crearEtiqueta(
+            caption, tiras, 10, 400,
+            QStringLiteral("color: %1;").arg(QXTheme::de(this).colores().onSurfaceVariant.name())));
         th->addLayout(tile);
     }
     th->addStretch();
@@ -209,7 +219,6 @@ void InformesFacturasScreen::pintarLista() {
 // A month's heading with its count and total, then its invoices.
 void InformesFacturasScreen::anadirGrupo(const listados::GrupoMes &g) {
     QWidget *interior = lista_->parentWidget();
-    const QColor tinta = QXTheme::de(this).colores().onSurface;
     auto *cab = new QWidget(interior);
     cab->setObjectName(QStringLiteral("grupoMes"));
     auto *ch = new QHBoxLayout(cab);
@@ -218,8 +227,9 @@ void InformesFacturasScreen::anadirGrupo(const listados::GrupoMes &g) {
         crearEtiqueta(g.titulo(), cab, 12, 800,
                       QStringLiteral("color: %1; letter-spacing: 0.6px;").arg(kVioleta.name())));
     ch->addWidget(divisor(cab), 1);
-    auto *res = crearEtiqueta(g.resumen(), cab, 11, 600,
-                              QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
+    auto *res = crearEtiqueta(
+        g.resumen(), cab, 11, 600,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name()));
     res->setObjectName(QStringLiteral("resumenMes"));
     ch->addWidget(res);
     lista_->addWidget(cab);

@@ -77,6 +77,18 @@ MarcoListado marcoLista(TipoDocumento tipo) {
 
 }  // namespace
 
+namespace {
+
+// The fill of a raised button with white text: the brand colours keep their look, another
+// colour is deepened until white reads on it.
+QColor rellenoBajoBlanco(const QColor &c) {
+    const QRgb rgb = c.rgb();
+    if (rgb == colores::acento || rgb == colores::secundario || rgb == colores::error) return c;
+    return legibleSobre(c, Qt::white);
+}
+
+}  // namespace
+
 ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tipo,
                                              AccionesListado acciones, QWidget *parent)
     : ListadoScreen(app, tipo, std::move(acciones), marcoLista(tipo), parent), tipo_(tipo),
@@ -88,7 +100,7 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     nuevo->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                         " border-radius: 16px; padding: 10px 18px;"
                                         " font-weight: 700; }")
-                             .arg(color_.name()));
+                             .arg(rellenoBajoBlanco(color_).name()));
     connect(nuevo, &QPushButton::clicked, this, [this] {
         app_.router.push(rutas::con(rutas::kDocumentoNuevo,
                                     QString::fromStdString(TipoDocumentoExt::nombre(tipo_))));
@@ -252,19 +264,21 @@ TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWid
     h->addWidget(insignia(QString::fromStdString(d.numero), acento, zona, 12));
     auto *centro = new QVBoxLayout;
     centro->setSpacing(2);
-    auto *nombre = crearEtiqueta(QString::fromStdString(d.clienteNombre), zona, 14, 600,
-                                 dim ? QStringLiteral("color: #9CA3AF;") : QString());
+    auto *nombre = crearEtiqueta(
+        QString::fromStdString(d.clienteNombre), zona, 14, 600,
+        dim ? QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()) : QString());
     centro->addWidget(nombre);
     auto *fila = new QHBoxLayout;
     fila->setSpacing(6);
-    fila->addWidget(crearEtiqueta(QStringLiteral("📅 ") + formatearFecha(d.fecha), zona, 12, 400,
-                                  QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+    fila->addWidget(
+        crearEtiqueta(QStringLiteral("📅 ") + formatearFecha(d.fecha), zona, 12, 400,
+                      QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
     if (dim) {
-        auto *tag =
-            crearEtiqueta(QStringLiteral("Convertido"), zona, 10, 700,
-                          QStringLiteral("color: #6B7280; background: %1; border-radius: 6px;"
-                                         " padding: 1px 6px;")
-                              .arg(rgba(QColor(0x6B7280), 0.15)));
+        auto *tag = crearEtiqueta(
+            QStringLiteral("Convertido"), zona, 10, 700,
+            QStringLiteral("color: %1; background: %2; border-radius: 6px;"
+                           " padding: 1px 6px;")
+                .arg(t.colores().onSurfaceVariant.name(), rgba(t.colores().onSurface, 0.06)));
         tag->setObjectName(QStringLiteral("etiquetaConvertido"));
         fila->addWidget(tag);
     }
@@ -273,15 +287,15 @@ TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWid
     h->addLayout(centro, 1);
     auto *derecha = new QVBoxLayout;
     derecha->setSpacing(2);
-    auto *total =
-        crearEtiqueta(formatearMoneda(d.total), zona, 15, 800,
-                      dim ? QStringLiteral("color: %1;").arg(rgba(texto, 0.5)) : QString());
+    auto *total = crearEtiqueta(
+        formatearMoneda(d.total), zona, 15, 800,
+        dim ? QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()) : QString());
     total->setAlignment(Qt::AlignRight);
     derecha->addWidget(total);
     if (!d.lineas.empty()) {
         auto *n = crearEtiqueta(
             contado(qsizetype(d.lineas.size()), QStringLiteral("línea"), QStringLiteral("líneas")),
-            zona, 11, 400, QStringLiteral("color: %1;").arg(rgba(texto, 0.55)));
+            zona, 11, 400, QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()));
         n->setAlignment(Qt::AlignRight);
         derecha->addWidget(n);
     }
@@ -312,10 +326,13 @@ TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWid
             etiquetaEstado(d.estadoCobro) + (tocable ? QStringLiteral("  ✎") : QString()), this);
         badge->setObjectName(QStringLiteral("insigniaCobro"));
         badge->setEnabled(tocable);
-        badge->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
-                                            " border-radius: 10px; padding: 3px 10px;"
-                                            " font-weight: 700; font-size: 12px; }")
-                                 .arg(c.name(), rgba(c, 0.12)));
+        badge->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                           " border-radius: 10px; padding: 3px 10px;"
+                           " font-weight: 700; font-size: 12px; }")
+                .arg(
+                    legibleSobre(c, pintadoSobre(t.colores().surface, conOpacidad(c, 0.12))).name(),
+                    rgba(c, 0.12)));
         connect(badge, &QPushButton::clicked, this, &TarjetaDocumento::cobro);
         acciones->addWidget(badge);
     }
@@ -329,40 +346,43 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     : DialogoRedondeado(parent, 18, true) {
     setObjectName(QStringLiteral("detalleDocumento"));
     const QXTheme &t = QXTheme::de(this);
-    const QColor texto = t.colores().onSurface;
     auto *c = contenido();
     auto *cab = new QHBoxLayout;
     cab->addWidget(insignia(QString::fromStdString(d.numero), color, this, 13));
     auto *cliente = new QVBoxLayout;
     cliente->addWidget(crearEtiqueta(QString::fromStdString(d.clienteNombre), this, 15, 700));
     if (d.clienteNif && !d.clienteNif->empty())
-        cliente->addWidget(crearEtiqueta(QString::fromStdString(*d.clienteNif), this, 12, 400,
-                                         QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+        cliente->addWidget(
+            crearEtiqueta(QString::fromStdString(*d.clienteNif), this, 12, 400,
+                          QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
     cab->addLayout(cliente, 1);
-    cab->addWidget(crearEtiqueta(formatearFecha(d.fecha), this, 12, 400,
-                                 QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+    cab->addWidget(
+        crearEtiqueta(formatearFecha(d.fecha), this, 12, 400,
+                      QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
     c->addLayout(cab);
     c->addWidget(divisor(this));
 
     auto [scroll, cuerpo, v] = listado::cuerpoHoja(this, parent, 640, 0.65, 150, 6);
     if (!d.lineas.empty()) {
-        v->addWidget(crearEtiqueta(QStringLiteral("Líneas"), cuerpo, 12, 800,
-                                   QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+        v->addWidget(
+            crearEtiqueta(QStringLiteral("Líneas"), cuerpo, 12, 800,
+                          QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
         for (const LineaDocumento &l : d.lineas) {
             auto *fila = new QHBoxLayout;
             auto *izq = new QVBoxLayout;
             izq->addWidget(crearEtiqueta(QString::fromStdString(l.nombre), cuerpo, 13, 600));
             if (l.descripcion && !l.descripcion->empty())
-                izq->addWidget(crearEtiqueta(QString::fromStdString(*l.descripcion), cuerpo, 11,
-                                             400,
-                                             QStringLiteral("color: %1;").arg(rgba(texto, 0.55))));
+                izq->addWidget(crearEtiqueta(
+                    QString::fromStdString(*l.descripcion), cuerpo, 11, 400,
+                    QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
             fila->addLayout(izq, 1);
             const double totalLinea =
                 l.precio * l.cantidad * (1 - l.descuento / 100) * (1 + l.iva / 100);
             auto *der = new QVBoxLayout;
             auto *uds = crearEtiqueta(
                 cantidadSimple(l.cantidad) + QStringLiteral(" × ") + formatearMoneda(l.precio),
-                cuerpo, 12, 400, QStringLiteral("color: %1;").arg(rgba(texto, 0.6)));
+                cuerpo, 12, 400,
+                QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()));
             uds->setAlignment(Qt::AlignRight);
             der->addWidget(uds);
             auto *tot = crearEtiqueta(formatearMoneda(totalLinea), cuerpo, 13, 700);
@@ -379,8 +399,9 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     v->addWidget(divisor(cuerpo));
     v->addWidget(filaCaptionValor(QStringLiteral("TOTAL"), formatearMoneda(d.total), cuerpo, true));
     if (d.observaciones && !d.observaciones->empty()) {
-        v->addWidget(crearEtiqueta(QStringLiteral("Observaciones"), cuerpo, 12, 800,
-                                   QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+        v->addWidget(
+            crearEtiqueta(QStringLiteral("Observaciones"), cuerpo, 12, 800,
+                          QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
         auto *obs = crearEtiqueta(QString::fromStdString(*d.observaciones), cuerpo, 13);
         obs->setWordWrap(true);
         v->addWidget(obs);
@@ -401,8 +422,9 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
             QString linea = d.metodoCobro ? etiquetaMetodo(*d.metodoCobro) : QString();
             linea += QStringLiteral("  ·  ");
             if (d.fechaCobro) linea += formatearFecha(*d.fechaCobro);
-            rv->addWidget(crearEtiqueta(linea, resumen, 12, 400,
-                                        QStringLiteral("color: %1;").arg(rgba(texto, 0.65))));
+            rv->addWidget(crearEtiqueta(
+                linea, resumen, 12, 400,
+                QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
         }
         rh->addLayout(rv, 1);
         rh->addWidget(crearEtiqueta(d.estadoCobro == EstadoCobro::cobrado ? QStringLiteral("🔒")
@@ -441,13 +463,14 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
       fecha_(d.fechaCobro.value_or(momentoActual())) {
     setObjectName(QStringLiteral("hojaCobro"));
     const QXTheme &t = QXTheme::de(this);
-    const QColor tinta = t.colores().onSurface;
     setMinimumWidth(460);
     auto *c = contenido();
     c->addWidget(crearEtiqueta(QStringLiteral("Registrar cobro"), this, 17, 800));
-    c->addWidget(crearEtiqueta(QString::fromStdString(d.numero) + QStringLiteral("  ·  Total: ") +
-                                   formatearNumero(d.total) + QStringLiteral(" €"),
-                               this, 13, 400, QStringLiteral("color: %1;").arg(rgba(tinta, 0.6))));
+    c->addWidget(crearEtiqueta(
+        QString::fromStdString(d.numero) + QStringLiteral("  ·  Total: ") +
+            formatearNumero(d.total) + QStringLiteral(" €"),
+        this, 13, 400,
+        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     c->addWidget(crearEtiqueta(QStringLiteral("Estado de cobro"), this, 12, 800));
     auto *estados = new QHBoxLayout;
     for (EstadoCobro e : {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {

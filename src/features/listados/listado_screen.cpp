@@ -139,7 +139,8 @@ QWidget *ListadoScreen::construirVacio(QWidget *padre) {
     vl->addWidget(crearEtiqueta(marco_.vacio, vacio, marco_.pxVacio, 700), 0, Qt::AlignCenter);
     if (!marco_.pieVacio.isEmpty())
         vl->addWidget(crearEtiqueta(marco_.pieVacio, vacio, 13, 400,
-                                    QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))),
+                                    QStringLiteral("color: %1;")
+                                        .arg(QXTheme::actual().colores().onSurfaceVariant.name())),
                       0, Qt::AlignCenter);
     vl->addStretch();
     return vacio;

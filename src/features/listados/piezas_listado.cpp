@@ -57,10 +57,12 @@ CuerpoHoja cuerpoHoja(QWidget *hoja, QWidget *padre, int anchoMax, qreal fraccio
 QString rgba(const QColor &c, qreal a) { return conOpacidad(c, a).name(QColor::HexArgb); }
 
 QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre, int px) {
+    const QColor tinte =
+        pintadoSobre(QXTheme::de(padre).colores().surface, conOpacidad(color, 0.12));
     auto *l = crearEtiqueta(texto, padre, px, 700,
                             QStringLiteral("color: %1; background: %2; border-radius: 8px;"
                                            " padding: 2px 8px;")
-                                .arg(color.name(), rgba(color, 0.12)));
+                                .arg(legibleSobre(color, tinte, 5.0).name(), tinte.name()));
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
@@ -77,7 +79,8 @@ QPushButton *chip(const QString &texto, const QColor &color, bool marcado, QWidg
             "QPushButton { border-radius: 14px; padding: 5px 12px; font-size: 12px;"
             " font-weight: 600; background: %1; color: %2; border: 1px solid %3; }"
             " QPushButton:checked { background: %4; color: white; border: 1px solid %4; }")
-            .arg(rgba(txt, 0.05), rgba(txt, 0.6), rgba(t.colores().outline, 0.5), color.name()));
+            .arg(rgba(txt, 0.05), t.colores().onSurfaceVariant.name(),
+                 rgba(t.colores().outline, 0.5), legibleSobre(color, Qt::white).name()));
     return b;
 }
 
@@ -91,11 +94,13 @@ QWidget *divisor(QWidget *padre) {
 QPushButton *botonTexto(const QString &texto, const QColor &color, QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none;"
-                                    " color: %1; font-weight: 700; padding: 4px 8px; }"
-                                    " QPushButton:hover { background: %2; border-radius: 8px; }"
-                                    " QPushButton:disabled { color: %3; }")
-                         .arg(color.name(), rgba(color, 0.08), rgba(color, 0.4)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none;"
+                       " color: %1; font-weight: 700; padding: 4px 8px; }"
+                       " QPushButton:hover { background: %2; border-radius: 8px; }"
+                       " QPushButton:disabled { color: %3; }")
+            .arg(legibleSobre(color, QXTheme::de(padre).colores().surfaceContainerHighest).name(),
+                 rgba(color, 0.08), rgba(color, 0.4)));
     return b;
 }
 

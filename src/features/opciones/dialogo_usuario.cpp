@@ -156,7 +156,7 @@ void DialogoUsuario::construirRolYFichaje() {
         if (rolElegido() != UserRole::fichaje) tieneFichaje_ = on;
     });
     contenido()->addWidget(fichaje_);
-    fichajeTexto_ = new EtiquetaTema(QString(), EtiquetaTema::texto(0.5), this);
+    fichajeTexto_ = new EtiquetaTema(QString(), EtiquetaTema::secundario(), this);
     fichajeTexto_->setObjectName(QStringLiteral("textoFichaje"));
     fichajeTexto_->setFont(fuenteTexto(12));
     contenido()->addWidget(fichajeTexto_);

@@ -194,7 +194,7 @@ QWidget *DisenoFacturasScreen::construirPanel() {
     v->addWidget(titulo);
     auto *nota = new EtiquetaTema(QStringLiteral("Aplica a facturas, presupuestos,\nalbaranes y "
                                                  "todos los documentos."),
-                                  EtiquetaTema::texto(0.6), panel);
+                                  EtiquetaTema::secundario(), panel);
     nota->setFont(fuenteTexto(12));
     v->addWidget(nota);
     auto *rejilla = new QGridLayout;
@@ -216,7 +216,7 @@ QWidget *DisenoFacturasScreen::construirPanel() {
     v->addWidget(barra_);
     auto *pie =
         new EtiquetaTema(QStringLiteral("La vista previa se actualiza\nal cambiar el color."),
-                         EtiquetaTema::texto(0.5), panel);
+                         EtiquetaTema::secundario(), panel);
     pie->setAlignment(Qt::AlignCenter);
     pie->setFont(fuenteTexto(12));
     v->addWidget(pie);
@@ -258,9 +258,9 @@ QString DisenoFacturasScreen::errorPreview() const {
 void DisenoFacturasScreen::refrescarColor() {
     for (MuestraColor *m : muestras_) m->setMarcada(m->color().rgba() == color_.rgba());
     barra_->setText(QString::fromStdString(toHex(color_)));
-    barra_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: "
+    barra_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: "
                                          "10px; }")
-                              .arg(color_.name()));
+                              .arg(color_.name(), textoSobre(color_).name()));
 }
 
 void DisenoFacturasScreen::elegirColor(const QColor &color) {

@@ -31,7 +31,7 @@ const QColor kAcentoMiNegocio(0xE8, 0x53, 0x3A);
 
 // A field's leading symbol, in the faint text colour, its lines as fine as the fields'.
 QWidget *vistaIconoCampo(Icono i, QWidget *padre) {
-    const QColor color = conOpacidad(QXTheme::de(padre).colores().onSurface, 0.55);
+    const QColor color = QXTheme::de(padre).colores().onSurfaceVariant;
     return vistaIcono(i, color, 20, padre, 1.7);
 }
 
@@ -68,8 +68,8 @@ QWidget *seccion(const QString &titulo, QWidget *contenido, QWidget *padre) {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
     auto *t = new QLabel(titulo.toUpper(), w);
-    t->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; letter-spacing: 0.5px; "
-                                    "color: palette(placeholder-text);"));
+    t->setProperty("qxSecundario", true);
+    t->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; letter-spacing: 0.5px;"));
     v->addWidget(t);
     v->addWidget(contenido);
     return w;
@@ -181,7 +181,7 @@ QWidget *MiNegocioScreen::construirLogo() {
     auto *col = new QVBoxLayout;
     col->setSpacing(8);
     auto *ayuda = new QLabel(QStringLiteral("Aparece en la cabecera del ticket"), f);
-    ayuda->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+    ayuda->setStyleSheet(QStringLiteral(""));
     col->addWidget(ayuda);
     botonLogo_ = new QPushButton(QStringLiteral("Seleccionar imagen"), f);
     botonLogo_->setObjectName(QStringLiteral("botonLogo"));
@@ -194,8 +194,11 @@ QWidget *MiNegocioScreen::construirLogo() {
     auto *eliminar = new QPushButton(QStringLiteral("Eliminar logo"), f);
     eliminar->setObjectName(QStringLiteral("botonEliminarLogo"));
     eliminar->setProperty("qxVariante", QStringLiteral("texto"));
-    eliminar->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 4px 8px; }")
-                                .arg(QXTheme::de(this).colores().error.name()));
+    eliminar->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; padding: 4px 8px; }")
+            .arg(legibleSobre(QXTheme::de(this).colores().error,
+                              QXTheme::de(this).colores().surfaceContainerHighest)
+                     .name()));
     connect(eliminar, &QPushButton::clicked, this, [this] { eliminarLogo(); });
     eliminarLogo_ = eliminar;
     col->addWidget(eliminar, 0, Qt::AlignLeft);

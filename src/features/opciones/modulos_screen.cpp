@@ -75,8 +75,10 @@ QFrame *cajaAviso(const QString &texto, const QColor &color, Icono icono, QWidge
     h->addWidget(vistaIcono(icono, color, 18, f, 1.8), 0, Qt::AlignTop);
     auto *l = new QLabel(texto, f);
     l->setWordWrap(true);
+    const QColor tinte =
+        pintadoSobre(QXTheme::de(padre).colores().surface, conOpacidad(color, 0.10));
     l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;")
-                         .arg(color.darker(115).name()));
+                         .arg(legibleSobre(color.darker(115), tinte).name()));
     h->addWidget(l, 1);
     return f;
 }
@@ -193,8 +195,8 @@ ModulosScreen::ModulosScreen(ContextoApp &app, QWidget *parent) : QWidget(parent
     auto *lista = new QVBoxLayout(contenido);
     lista->setContentsMargins(20, 16, 20, 24);
     lista->setSpacing(10);
-    const QString estiloSeccion =
-        QStringLiteral("color: %1; letter-spacing: 0.5px;").arg(kAcentoModulos.name());
+    const QString estiloSeccion = QStringLiteral("color: %1; letter-spacing: 0.5px;")
+                                      .arg(QXTheme::de(this).colores().primaryTexto.name());
     const auto seccion = [&](const QString &titulo) {
         lista->addWidget(crearEtiqueta(titulo.toUpper(), contenido, 12, 700, estiloSeccion));
     };
@@ -387,7 +389,10 @@ void ModulosScreen::refrescarVerifactu() {
             QStringLiteral("Activo desde ") + formatearFecha(*vf_.fechaActivacion), padre);
         desde->setObjectName(QStringLiteral("textoActivoDesde"));
         desde->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: 700;").arg(kVerdeModulos.name()));
+            QStringLiteral("color: %1; font-weight: 700;")
+                .arg(legibleSobre(kVerdeModulos,
+                                  QXTheme::de(padre).colores().surfaceContainerHighest)
+                         .name()));
         fila->addWidget(desde, 1);
         cuerpoVf_->addLayout(fila);
         cuerpoVf_->addWidget(
@@ -505,7 +510,7 @@ QCoro::Task<void> ModulosScreen::cargarCertificadoNuevo() {
 QWidget *ModulosScreen::construirSistema() {
     QVBoxLayout *d = nullptr;
     QFrame *f = opciones::tarjeta(this, &d);
-    const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.6);
+    const QColor tenue = QXTheme::de(this).colores().onSurfaceVariant;
     auto *fila = new QHBoxLayout;
     fila->setSpacing(12);
     fila->addWidget(vistaIcono(Icono::Informacion, tenue, 22, f));

@@ -92,7 +92,7 @@ void TarjetaMetodo::paintEvent(QPaintEvent *) {
     p.setFont(fuenteTitulo(15, 700));
     p.drawText(QRectF(xTexto, height() / 2.0 - 21, anchoTexto, 22),
                Qt::AlignLeft | Qt::AlignVCenter, nombre_);
-    p.setPen(conOpacidad(tema.colores().onSurface, 0.55));
+    p.setPen(tema.colores().onSurfaceVariant);
     p.setFont(fuenteTexto(13));
     p.drawText(QRectF(xTexto, height() / 2.0 + 1, anchoTexto, 20), Qt::AlignLeft | Qt::AlignVCenter,
                descripcion_);
@@ -191,7 +191,7 @@ QWidget *TabFormasCobro::construirCuentas() {
     v->addWidget(campoCuentas_);
     auto *nota = new EtiquetaTema(
         QStringLiteral("Aparecerá en facturas y tickets cuando se cobra por transferencia."),
-        EtiquetaTema::texto(0.55), f);
+        EtiquetaTema::secundario(), f);
     nota->setWordWrap(true);
     v->addWidget(nota);
     return f;
@@ -273,7 +273,7 @@ SeriesCobro::SeriesCobro(ContextoApp &app, QWidget *parent) : QWidget(parent), a
     tabs_->addTab(QStringLiteral("Formas de cobro"));
     tabs_->setExpanding(true);
     tabs_->setDrawBase(false);
-    const QColor tenue = conOpacidad(QXTheme::actual().colores().onSurface, 0.6);
+    const QColor tenue = QXTheme::actual().colores().onSurfaceVariant;
     tabs_->setStyleSheet(
         QStringLiteral("QTabBar::tab { padding: 10px 16px; font-weight: 600; border: none;"
                        " border-bottom: 2px solid transparent; background: transparent;"
@@ -283,7 +283,7 @@ SeriesCobro::SeriesCobro(ContextoApp &app, QWidget *parent) : QWidget(parent), a
             .arg(tenue.green())
             .arg(tenue.blue())
             .arg(tenue.alphaF())
-            .arg(QColor(0x78, 0x64, 0xC8).name()));
+            .arg(legibleSobre(QColor(0x78, 0x64, 0xC8), QXTheme::actual().colores().fondo).name()));
     v->addWidget(tabs_);
     v->addWidget(opciones::divisor(this));
     pila_ = new QStackedWidget(this);

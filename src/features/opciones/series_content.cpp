@@ -82,7 +82,7 @@ QWidget *estadoVacio(QWidget *padre) {
     t->setFont(fuenteTitulo(17, 700));
     v->addWidget(t, 0, Qt::AlignHCenter);
     auto *s = new EtiquetaTema(QStringLiteral("Pulsa \"Añadir serie\" para crear la primera"),
-                               EtiquetaTema::texto(0.5), w);
+                               EtiquetaTema::secundario(), w);
     v->addWidget(s, 0, Qt::AlignHCenter);
     return w;
 }
@@ -92,7 +92,7 @@ QWidget *cabeceraTipo(const std::string &tipo, QWidget *padre) {
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(2, 14, 2, 2);
     h->setSpacing(10);
-    auto *t = new EtiquetaTema(etiquetaTipoSerie(tipo).toUpper(), EtiquetaTema::texto(0.55), w);
+    auto *t = new EtiquetaTema(etiquetaTipoSerie(tipo).toUpper(), EtiquetaTema::secundario(), w);
     t->setObjectName(QStringLiteral("cabeceraTipo"));
     t->setFont(fuenteTexto(12, 700));
     h->addWidget(t);
@@ -232,8 +232,8 @@ QWidget *SeriesContent::tarjetaSerie(const SerieFact &s) {
     auto *nombre = new EtiquetaTema(QString::fromStdString(s.nombre), EtiquetaTema::texto(), f);
     nombre->setFont(fuenteTitulo(15, 700));
     textos->addWidget(nombre);
-    auto *ejemplo =
-        new EtiquetaTema(lineaEjemplo(s.ejemplo(), s.siguienteNumero), EtiquetaTema::texto(0.6), f);
+    auto *ejemplo = new EtiquetaTema(lineaEjemplo(s.ejemplo(), s.siguienteNumero),
+                                     EtiquetaTema::secundario(), f);
     ejemplo->setObjectName(QStringLiteral("lineaEjemplo"));
     textos->addWidget(ejemplo);
     h->addLayout(textos, 1);
@@ -271,7 +271,7 @@ QWidget *SeriesContent::tarjetaDetectada(const SerieDetectada &d) {
     fila->addStretch();
     textos->addLayout(fila);
     auto *ejemplo =
-        new EtiquetaTema(lineaEjemplo(d.ejemplo(), d.siguiente), EtiquetaTema::texto(0.6), f);
+        new EtiquetaTema(lineaEjemplo(d.ejemplo(), d.siguiente), EtiquetaTema::secundario(), f);
     ejemplo->setObjectName(QStringLiteral("lineaEjemplo"));
     textos->addWidget(ejemplo);
     h->addLayout(textos, 1);

@@ -56,7 +56,7 @@ QWidget *vistaVacia(QWidget *padre) {
     c->addWidget(t);
     auto *s = new EtiquetaTema(QStringLiteral("Crea usuarios con PIN para controlar\nel acceso al "
                                               "TPV y la caja."),
-                               EtiquetaTema::texto(0.55), w);
+                               EtiquetaTema::secundario(), w);
     s->setAlignment(Qt::AlignCenter);
     c->addWidget(s);
     auto *aviso = new QLabel(QStringLiteral("⚠  Sin usuarios, la caja no se puede operar."), w);

@@ -57,11 +57,12 @@ QWidget *insigniaFacturada(const Partida &p, QWidget *padre) {
     h->setContentsMargins(6, 2, 8, 2);
     h->setSpacing(4);
     h->addWidget(vistaIcono(Icono::Recibo, acento, 14, badge));
-    h->addWidget(crearEtiqueta(QStringLiteral("Facturada"), 11, QFont::Bold, acento, badge));
+    h->addWidget(
+        crearEtiqueta(QStringLiteral("Facturada"), 11, QFont::Bold, tinta(acento, badge), badge));
     v->addWidget(badge, 0, Qt::AlignRight);
     if (p.facturaNumero) {
         auto *n = crearEtiqueta(QString::fromStdString(*p.facturaNumero), 11, QFont::DemiBold,
-                                acento, caja);
+                                tinta(acento, caja), caja);
         n->setObjectName(QStringLiteral("numeroFactura"));
         v->addWidget(n, 0, Qt::AlignRight);
     }
@@ -293,11 +294,11 @@ QWidget *CapituloWidget::columnaTexto(const Partida &p, QWidget *padre) {
     v->setSpacing(2);
     const bool libre = ProcesoFacturaParcial::facturable(p);
     auto *nombre = crearEtiqueta(QString::fromStdString(p.nombre), 14, QFont::DemiBold,
-                                 libre ? QColor() : QColor(kAcento), w);
+                                 libre ? QColor() : tinta(QColor(kAcento), w), w);
     nombre->setObjectName(QStringLiteral("nombrePartida"));
     nombre->setWordWrap(true);
     v->addWidget(nombre);
-    const QColor tenue = QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall);
+    const QColor tenue = QXTheme::de(this).colores().onSurfaceVariant;
     if (!p.descripcion.empty()) {
         auto *d = crearEtiqueta(QString::fromStdString(p.descripcion), 12, QFont::Normal, tenue, w);
         d->setWordWrap(true);

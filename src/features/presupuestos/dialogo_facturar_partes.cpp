@@ -148,7 +148,7 @@ QWidget *DialogoFacturarPartes::construirTotales() {
     regla->setProperty("qxDivisor", true);
     regla->setFixedHeight(1);
     v->addWidget(regla);
-    total_ = crearEtiqueta(QString(), 17, QFont::ExtraBold, QColor(kAcento), caja);
+    total_ = crearEtiqueta(QString(), 17, QFont::ExtraBold, tinta(QColor(kAcento), caja), caja);
     total_->setObjectName(QStringLiteral("totalFactura"));
     v->addLayout(filaImporte(QStringLiteral("TOTAL FACTURA"), total_, caja, 15, 800));
     return caja;

@@ -41,12 +41,12 @@ QString etiquetaDe(const QString &u) {
 }
 
 QLabel *rotulo(const QString &texto, QWidget *padre) {
-    return crearEtiqueta(texto, 12, QFont::DemiBold,
-                         QXTheme::de(padre).colorTexto(EstiloTexto::LabelSmall), padre);
+    return crearEtiqueta(texto, 12, QFont::DemiBold, QXTheme::de(padre).colores().onSurfaceVariant,
+                         padre);
 }
 
 QLabel *lineaError(QWidget *padre) {
-    auto *l = crearEtiqueta(QString(), 11, QFont::Medium, QColor(kRojo), padre);
+    auto *l = crearEtiqueta(QString(), 11, QFont::Medium, tinta(QColor(kRojo), padre), padre);
     l->setObjectName(QStringLiteral("errorCampo"));
     l->hide();
     return l;
@@ -158,11 +158,12 @@ void MedicionCard::leer() {
     medicion_ = cubico_ ? medicion_.copyWith(medicion_.descripcion, v[0], v[1], v[2])
                         : medicion_.copyWith(medicion_.descripcion, v[0], v[1], std::nullopt, true);
     const double r = medicion_.unidades();
-    const QColor c =
-        r > 0 ? QColor(kAcento) : QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall);
+    const QColor c = r > 0 ? QColor(kAcento) : QXTheme::de(this).colores().onSurfaceVariant;
     resultado_->setText(QStringLiteral("= ") + textoCantidad(r) +
                         (cubico_ ? QStringLiteral(" m³") : QStringLiteral(" m²")));
-    resultado_->setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));
+    resultado_->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(legibleSobre(c, QXTheme::de(this).colores().surfaceContainerHighest).name()));
     Q_EMIT cambiada();
 }
 
@@ -211,7 +212,7 @@ DialogoPartida::DialogoPartida(QWidget *padre, std::optional<Partida> partida)
     h->addWidget(crearEtiqueta(QStringLiteral("Total partida (sin IVA)"), 14, QFont::DemiBold,
                                QColor(), caja),
                  1);
-    total_ = crearEtiqueta(QString(), 17, QFont::ExtraBold, QColor(kAcento), caja);
+    total_ = crearEtiqueta(QString(), 17, QFont::ExtraBold, tinta(QColor(kAcento), caja), caja);
     total_->setObjectName(QStringLiteral("totalDialogoPartida"));
     h->addWidget(total_);
     contenido()->addWidget(caja);
@@ -313,7 +314,7 @@ QWidget *DialogoPartida::construirMediciones() {
     insignia_ = crearEtiqueta(
         QString(), bloqueMediciones_, 12, 700,
         QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px;")
-            .arg(rgba(QColor(kAcento), 1), rgba(QColor(kAcento), 0.12)));
+            .arg(rgba(tinta(QColor(kAcento), bloqueMediciones_), 1), rgba(QColor(kAcento), 0.12)));
     insignia_->setObjectName(QStringLiteral("insigniaUnidades"));
     cab->addWidget(insignia_);
     cab->addStretch();

@@ -184,7 +184,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirBarra(QWidget *padre) {
     numero_ = crearEtiqueta(
         QString(), barra, 12, 700,
         QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 3px 8px;")
-            .arg(rgba(QColor(kAcento), 1), rgba(QColor(kAcento), 0.12)));
+            .arg(rgba(tinta(QColor(kAcento), barra), 1), rgba(QColor(kAcento), 0.12)));
     numero_->setObjectName(QStringLiteral("numeroPresupuesto"));
     numero_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     h->addWidget(numero_, 0, Qt::AlignVCenter);
@@ -248,7 +248,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirIndicador(QWidget *padre) {
     g->setSpacing(6);
     g->addWidget(new IndicadorCircular(14, guardando_));
     g->addWidget(crearEtiqueta(QStringLiteral("Guardando"), 12, QFont::DemiBold,
-                               QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall), guardando_));
+                               QXTheme::de(this).colores().onSurfaceVariant, guardando_));
     auto *efecto = new QGraphicsOpacityEffect(guardando_);
     efecto->setOpacity(0);
     guardando_->setGraphicsEffect(efecto);
@@ -273,7 +273,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirCuerpo(QWidget *padre) {
     bloqueCliente_ = new QVBoxLayout;
     v->addLayout(bloqueCliente_);
     pista_ = crearEtiqueta(QStringLiteral("Añade el primer capítulo"), 14, QFont::Medium,
-                           QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall), w);
+                           QXTheme::de(this).colores().onSurfaceVariant, w);
     pista_->setObjectName(QStringLiteral("pistaPrimerCapitulo"));
     pista_->setAlignment(Qt::AlignCenter);
     v->addWidget(pista_);
@@ -303,8 +303,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirNotas(QWidget *padre) {
     v->addWidget(
         crearEtiqueta(QStringLiteral("Condiciones y notas"), 15, QFont::Bold, QColor(), w));
     v->addWidget(crearEtiqueta(QStringLiteral("Validez · condiciones de pago · observaciones"), 12,
-                               QFont::Normal, QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall),
-                               w));
+                               QFont::Normal, QXTheme::de(this).colores().onSurfaceVariant, w));
     notas_ = new QPlainTextEdit(w);
     notas_->setObjectName(QStringLiteral("notasPresupuesto"));
     notas_->setPlaceholderText(QStringLiteral("Ej: Este presupuesto tiene validez de 30 días.\n"
@@ -336,10 +335,11 @@ QWidget *EditorPresupuestoCapituladoScreen::construirSeleccion(QWidget *padre) {
                                   .arg(rgba(naranja, 0.10), rgba(naranja, 0.5)));
     auto *h = new QHBoxLayout(seleccion_);
     h->setContentsMargins(20, 8, 20, 8);
-    chip_ = crearEtiqueta(
-        QString(), seleccion_, 12, 700,
-        QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
-            .arg(rgba(QColor(Qt::white), 1), naranja.name()));
+    chip_ = crearEtiqueta(QString(), seleccion_, 12, 700,
+                          // White on the orange deepened until it reads.
+                          QStringLiteral("color: white; background: %1; border-radius: 10px; "
+                                         "padding: 3px 10px;")
+                              .arg(legibleSobre(naranja, Qt::white).name()));
     chip_->setObjectName(QStringLiteral("chipSeleccion"));
     chip_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     h->addWidget(chip_, 0, Qt::AlignVCenter);
@@ -348,8 +348,8 @@ QWidget *EditorPresupuestoCapituladoScreen::construirSeleccion(QWidget *padre) {
     h->addWidget(totalSeleccion_, 1);
     crearFactura_ = new QPushButton(QStringLiteral("Crear factura"), seleccion_);
     crearFactura_->setObjectName(QStringLiteral("crearFactura"));
-    crearFactura_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; }").arg(naranja.name()));
+    crearFactura_->setStyleSheet(QStringLiteral("QPushButton { background: %1; }")
+                                     .arg(legibleSobre(naranja, Qt::white).name()));
     connect(crearFactura_, &QPushButton::clicked, this,
             [this] { sinEsperar(ctl_->crearFactura()); });
     h->addWidget(crearFactura_);
@@ -366,7 +366,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirTotales(QWidget *padre) {
     h->setContentsMargins(20, 10, 20, 12);
     h->addWidget(
         crearEtiqueta(QStringLiteral("Total sin IVA"), 15, QFont::DemiBold, QColor(), barra), 1);
-    total_ = crearEtiqueta(QString(), 20, QFont::ExtraBold, QColor(kAcento), barra);
+    total_ = crearEtiqueta(QString(), 20, QFont::ExtraBold, tinta(QColor(kAcento), barra), barra);
     total_->setObjectName(QStringLiteral("totalPresupuesto"));
     h->addWidget(total_);
     return barra;
@@ -471,9 +471,9 @@ void EditorPresupuestoCapituladoScreen::pintarBarras() {
     facturar_->setText(modo ? QStringLiteral("Cancelar") : QStringLiteral("Facturar"));
     facturar_->setToolTip(modo ? QStringLiteral("Salir modo facturación")
                                : QStringLiteral("Facturar partes"));
-    facturar_->setStyleSheet(
-        modo ? QStringLiteral("QPushButton { background: %1; }").arg(QColor(kNaranja).name())
-             : QString());
+    facturar_->setStyleSheet(modo ? QStringLiteral("QPushButton { background: %1; }")
+                                        .arg(legibleSobre(QColor(kNaranja), Qt::white).name())
+                                  : QString());
     const int n = ctl_->seleccionadas();
     seleccion_->setVisible(modo && n > 0);
     chip_->setText(textoPartidas(n));

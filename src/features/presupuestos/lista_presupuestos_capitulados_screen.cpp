@@ -93,8 +93,7 @@ QWidget *vacio(QWidget *padre) {
                  Qt::AlignCenter);
     v->addWidget(
         crearEtiqueta(QStringLiteral("Cambia el filtro o crea uno con el botón inferior"), w, 13,
-                      400,
-                      QStringLiteral("color: %1;").arg(listado::rgba(t.colores().onSurface, 0.55))),
+                      400, QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())),
         0, Qt::AlignCenter);
     v->addStretch();
     return w;
@@ -145,7 +144,7 @@ QWidget *ListaPresupuestosCapituladosScreen::construirCabecera() {
     cabecera->atrasEnCaja(QStringLiteral("atrasPresupuestos"));
     buscador_ = cabecera->buscador(QStringLiteral("Buscar por título, cliente o número…"),
                                    QStringLiteral("buscadorPresupuestos"));
-    buscador_->addAction(icono(Icono::Lupa, conOpacidad(t.colores().onSurface, 0.5), 18),
+    buscador_->addAction(icono(Icono::Lupa, t.colores().onSurfaceVariant, 18),
                          QLineEdit::LeadingPosition);
     buscador_->setMinimumHeight(36);
     // A slimmer field than the forms' own, so its text and hint fit the header's height.
@@ -426,7 +425,6 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     setProperty("qxCard", true);
     setProperty("presupuestoId", QString::fromStdString(p.id));
     const QXTheme &t = QXTheme::de(this);
-    const QColor texto = t.colores().onSurface;
     const QColor acento = lc::kAcentoLista;
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -461,12 +459,14 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     const bool sinTitulo = p.titulo.empty();
     auto *titulo = lc::recortada(
         sinTitulo ? QStringLiteral("Sin título") : QString::fromStdString(p.titulo), zona, 13, 600,
-        sinTitulo ? QStringLiteral("color: %1;").arg(listado::rgba(texto, 0.45)) : QString());
+        sinTitulo ? QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())
+                  : QString());
     titulo->setObjectName(QStringLiteral("tituloPresupuesto"));
     centro->addWidget(titulo);
     if (p.clienteNombre && !p.clienteNombre->empty()) {
-        auto *cliente = lc::recortada(QString::fromStdString(*p.clienteNombre), zona, 12, 400,
-                                      QStringLiteral("color: %1;").arg(listado::rgba(texto, 0.6)));
+        auto *cliente =
+            lc::recortada(QString::fromStdString(*p.clienteNombre), zona, 12, 400,
+                          QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()));
         cliente->setObjectName(QStringLiteral("clientePresupuesto"));
         centro->addWidget(cliente);
     }
@@ -477,8 +477,9 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     total->setObjectName(QStringLiteral("totalPresupuesto"));
     total->setAlignment(Qt::AlignRight);
     derecha->addWidget(total);
-    auto *fecha = crearEtiqueta(QStringLiteral("sin IVA · ") + formatearFecha(p.fecha), zona, 11,
-                                400, QStringLiteral("color: %1;").arg(listado::rgba(texto, 0.55)));
+    auto *fecha =
+        crearEtiqueta(QStringLiteral("sin IVA · ") + formatearFecha(p.fecha), zona, 11, 400,
+                      QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()));
     fecha->setAlignment(Qt::AlignRight);
     derecha->addWidget(fecha);
     derecha->addStretch();

@@ -23,6 +23,12 @@ QString rgba(const QColor &c, qreal opacidad) {
         .arg(QString::number(c.alphaF() * opacidad, 'f', 3));
 }
 
+QColor tinta(const QColor &color, const QWidget *padre) {
+    const QColor fondo = pintadoSobre(QXTheme::de(padre).colores().surfaceContainerHighest,
+                                      conOpacidad(color, 0.15));
+    return legibleSobre(color, fondo);
+}
+
 QPushButton *botonIcono(QWidget *padre, const QString &nombre, const QString &ayuda, int lado) {
     auto *b = new QPushButton(padre);
     b->setObjectName(nombre);

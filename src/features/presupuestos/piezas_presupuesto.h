@@ -20,6 +20,9 @@ inline constexpr QRgb kVerde = 0xFF2E7D32;    // leaving the price-edit mode
 inline constexpr QRgb kRojo = 0xFFE24B4A;     // delete, errors
 
 QString rgba(const QColor &c, qreal opacidad);
+// A colour of meaning (the chapters' indigo, the error red) as text: a shade of it that reads
+// on every surface of the look and on its own tint over them.
+QColor tinta(const QColor &color, const QWidget *padre);
 
 // A flat square button with a drawn icon or a short text, and its tooltip.
 QPushButton *botonIcono(QWidget *padre, const QString &nombre, const QString &ayuda, int lado = 32);

@@ -66,9 +66,8 @@ CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
     busqueda_->setPlaceholderText(QStringLiteral("Buscar producto..."));
     busqueda_->setClearButtonEnabled(true);
     busqueda_->setMinimumHeight(42);
-    busqueda_->addAction(
-        icono(Icono::Lupa, conOpacidad(QXTheme::de(this).colores().onSurface, 0.5)),
-        QLineEdit::LeadingPosition);
+    busqueda_->addAction(icono(Icono::Lupa, QXTheme::de(this).colores().onSurfaceVariant),
+                         QLineEdit::LeadingPosition);
     connect(busqueda_, &QLineEdit::textChanged, this, [this](const QString &t) {
         busquedaProducto() = t.toStdString();
         pintarLista();
@@ -233,7 +232,8 @@ QWidget *CatalogoScreen::fila(const Producto &p, const std::vector<Familia> &fam
         QString sub;
         if (fam)
             sub = QStringLiteral("<span style='color:%1'>%2</span>")
-                      .arg(color.name(), QString::fromStdString(fam->nombre).toHtmlEscaped());
+                      .arg(legibleSobre(color, c.surfaceContainerHighest).name(),
+                           QString::fromStdString(fam->nombre).toHtmlEscaped());
         if (fam && p.codigo) sub += QStringLiteral("  ·  ");
         if (p.codigo)
             sub += QStringLiteral("▥ <span style='font-family:\"DM Mono\",monospace'>%1</span>")
@@ -248,17 +248,15 @@ QWidget *CatalogoScreen::fila(const Producto &p, const std::vector<Familia> &fam
     auto *precio = crearEtiqueta(
         formatearFijo(p.precio) + QStringLiteral(" €/") + unidadCorta(p.unidadMedida), 14, true, w);
     precio->setObjectName(QStringLiteral("precio"));
-    precio->setStyleSheet(QStringLiteral("color: %1;").arg(c.primary.name()));
+    precio->setStyleSheet(QStringLiteral("color: %1;").arg(c.primaryTexto.name()));
     precio->setAlignment(Qt::AlignRight);
     precios->addWidget(precio);
     auto *iva = crearEtiqueta(QStringLiteral("+ %1% IVA").arg(qint64(p.iva)), 11, false, w);
-    iva->setStyleSheet(
-        QStringLiteral("color: %1;").arg(conOpacidad(c.onSurface, 0.5).name(QColor::HexArgb)));
+    iva->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name(QColor::HexArgb)));
     iva->setAlignment(Qt::AlignRight);
     precios->addWidget(iva);
     h->addLayout(precios);
-    auto *editar =
-        botonFilaCatalogo(Icono::Lapiz, conOpacidad(c.onSurface, 0.6), QStringLiteral("editar"), w);
+    auto *editar = botonFilaCatalogo(Icono::Lapiz, c.onSurfaceVariant, QStringLiteral("editar"), w);
     connect(editar, &QToolButton::clicked, this, [this, p] { abrirEditar(p); });
     auto *borrarB = botonFilaCatalogo(Icono::Papelera, c.error, QStringLiteral("borrar"), w);
     connect(borrarB, &QToolButton::clicked, this, [this, p] { borrar(p); });

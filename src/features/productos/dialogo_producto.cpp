@@ -236,7 +236,7 @@ QWidget *DialogoProducto::construirCabecera() {
     foto_ = new QPushButton(w);
     foto_->setObjectName(QStringLiteral("fotoProducto"));
     foto_->setFixedSize(90, 90);
-    const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.45);
+    const QColor tenue = QXTheme::de(this).colores().onSurfaceVariant;
     foto_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px dashed %2;"
                        " border-radius: 12px; color: %2; }")

@@ -31,6 +31,11 @@ namespace {
 
 const QColor kAcentoRapido = QColor::fromRgba(0xFFB07D04);
 
+// The amber as text: the shade of it that reads on the look's surfaces.
+QString colorTextoRapido() {
+    return legibleSobre(kAcentoRapido, QXTheme::actual().colores().surfaceContainerHighest).name();
+}
+
 }  // namespace
 
 EditorRapidoScreen::EditorRapidoScreen(ContextoApp &app, QWidget *parent)
@@ -42,7 +47,7 @@ EditorRapidoScreen::EditorRapidoScreen(ContextoApp &app, QWidget *parent)
     BarraProductos barra = barraProductos(app_, QStringLiteral("Editor de precios"), this);
     subtitulo_ = crearEtiqueta(QString(), 12, true, barra.barra);
     subtitulo_->setObjectName(QStringLiteral("cambiosSinGuardar"));
-    subtitulo_->setStyleSheet(QStringLiteral("color: %1;").arg(kAcentoRapido.name()));
+    subtitulo_->setStyleSheet(QStringLiteral("color: %1;").arg(colorTextoRapido()));
     barra.acciones->addWidget(subtitulo_);
     barra.acciones->addWidget(crearEtiqueta(QStringLiteral("Rápido"), 11, false, barra.barra));
     raiz->addWidget(barra.barra);
@@ -113,8 +118,7 @@ void EditorRapidoScreen::marcar(const std::string &id) {
         // The row is marked in place: rebuilding it would take the focus from its field.
         const auto it = filas_.find(id);
         if (it != filas_.end() && it->second.precio) {
-            it->second.precio->setStyleSheet(
-                QStringLiteral("color: %1;").arg(kAcentoRapido.name()));
+            it->second.precio->setStyleSheet(QStringLiteral("color: %1;").arg(colorTextoRapido()));
             if (QWidget *fila = it->second.precio->parentWidget();
                 fila && fila->objectName().startsWith(QStringLiteral("fila_")))
                 fila->setStyleSheet(fila->styleSheet().replace(
@@ -233,7 +237,9 @@ QWidget *EditorRapidoScreen::cabeceraGrupo(const Familia *f, int n) {
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(8, 14, 8, 6);
     auto *punto = crearEtiqueta(QStringLiteral("●"), 12, false, w);
-    punto->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+    punto->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(legibleSobre(color, QXTheme::de(this).colores().surfaceContainerHighest).name()));
     h->addWidget(punto);
     h->addWidget(crearEtiqueta(
         (f ? QString::fromStdString(f->nombre) : QStringLiteral("Sin familia")).toUpper(), 12, true,
@@ -260,14 +266,13 @@ QWidget *EditorRapidoScreen::fila(const Producto &p, bool par) {
     v->setSpacing(0);
     auto *nombre = crearEtiqueta(QString::fromStdString(p.nombre), 13, cambiado, w);
     if (!f.activo)
-        nombre->setStyleSheet(
-            QStringLiteral("color: %1;").arg(conOpacidad(c.onSurface, 0.4).name(QColor::HexArgb)));
+        nombre->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name()));
     v->addWidget(nombre);
     if (p.codigo && !p.codigo->empty())
         v->addWidget(crearEtiqueta(QString::fromStdString(*p.codigo), 10, false, w));
     h->addLayout(v, 1);
     f.precio->setParent(w);
-    f.precio->setStyleSheet(cambiado ? QStringLiteral("color: %1;").arg(kAcentoRapido.name())
+    f.precio->setStyleSheet(cambiado ? QStringLiteral("color: %1;").arg(colorTextoRapido())
                                      : QString());
     f.precio->show();
     h->addWidget(f.precio);

@@ -124,9 +124,8 @@ QWidget *estadoVacio(QIcon icono, const QString &titulo, const QString &linea, Q
     l->setObjectName(QStringLiteral("lineaVacio"));
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
-    l->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(conOpacidad(QXTheme::de(padre).colores().onSurface, 0.55).name(QColor::HexArgb)));
+    l->setStyleSheet(QStringLiteral("color: %1;")
+                         .arg(QXTheme::de(padre).colores().onSurfaceVariant.name(QColor::HexArgb)));
     v->addWidget(l);
     v->addStretch();
     return w;
@@ -136,10 +135,15 @@ QPushButton *botonFlotante(const QString &texto, QIcon icono, const QColor &fond
     auto *b = new QPushButton(icono, texto, padre);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
+    // White reads on the fill: the brand colours keep their look, another colour is deepened
+    // until it does.
+    const bool marca = fondo.rgb() == colores::acento || fondo.rgb() == colores::secundario ||
+                       fondo.rgb() == colores::error;
+    const QColor relleno = marca ? fondo : legibleSobre(fondo, Qt::white);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                     " border-radius: 16px; padding: 0 20px; font-weight: bold; }"
                                     " QPushButton:disabled { background: %2; }")
-                         .arg(fondo.name(), conOpacidad(fondo, 0.5).name(QColor::HexArgb)));
+                         .arg(relleno.name(), conOpacidad(relleno, 0.5).name(QColor::HexArgb)));
     return b;
 }
 

@@ -27,15 +27,21 @@ using namespace productos;
 
 namespace {
 
-const QColor kRojoStock = QColor::fromRgba(0xFFDC2626);
-const QColor kVerdeStock = QColor::fromRgba(0xFF059669);
+// Red and green deep enough for white text on them.
+const QColor kRojoStock = QColor::fromRgba(0xFFB91C1C);
+const QColor kVerdeStock = QColor::fromRgba(0xFF047857);
 const QColor kNeutroStock = QColor(0x88, 0x88, 0x88);
+
+// A stock colour as text: the shade of it that reads on the look's surfaces.
+QColor textoStock(const QColor &c) {
+    return legibleSobre(c, QXTheme::actual().colores().surfaceContainerHighest);
+}
 constexpr int kTransicionChipStockMs = 150;
 
 // A filter chip `t` of the way from neutral (0) to chosen in `color` (1).
 void estiloChipStock(QPushButton *b, const QColor &color, double t) {
     const QColor fondo = mezclarColor(conOpacidad(kNeutroStock, 0.10), color, t);
-    const QColor texto = mezclarColor(kNeutroStock, Qt::white, t);
+    const QColor texto = mezclarColor(QXTheme::actual().colores().onSurfaceVariant, Qt::white, t);
     const QColor borde = mezclarColor(conOpacidad(kNeutroStock, 0.30), color, t);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                                     " border-radius: 16px; padding: 6px 14px; font-weight: %4; }")
@@ -69,7 +75,7 @@ StockScreen::StockScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), a
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
     BarraProductos barra = barraProductos(app_, QStringLiteral("Stock"), this);
-    insignia_ = crearEtiqueta(QString(), 13, true, kRojoStock, barra.barra);
+    insignia_ = crearEtiqueta(QString(), 13, true, textoStock(kRojoStock), barra.barra);
     insignia_->setObjectName(QStringLiteral("insigniaBajos"));
     insignia_->hide();
     barra.acciones->addWidget(insignia_);
@@ -190,11 +196,13 @@ QWidget *StockScreen::tarjeta(const Producto &p, const std::vector<Familia> &fam
     auto *v = new QVBoxLayout;
     v->setSpacing(2);
     v->addWidget(crearEtiqueta(QString::fromStdString(p.nombre), 14, true, QColor(), w));
-    if (fam) v->addWidget(crearEtiqueta(QString::fromStdString(fam->nombre), 12, false, color, w));
+    if (fam)
+        v->addWidget(
+            crearEtiqueta(QString::fromStdString(fam->nombre), 12, false, textoStock(color), w));
     if (bajo)
         v->addWidget(crearEtiqueta(
             QStringLiteral("⚠ Bajo mínimo (≥ %1 %2)").arg(cantidadTexto(p.stockMinimo), u), 12,
-            false, kRojoStock, w));
+            false, textoStock(kRojoStock), w));
     h->addLayout(v, 1);
     auto *der = new QVBoxLayout;
     auto *pildora =
@@ -238,7 +246,7 @@ QDialog *StockScreen::abrirReposicion(const Producto &p) {
                                QColor(), d));
     auto *actual =
         crearEtiqueta(QStringLiteral("Stock actual:  %1 %2").arg(cantidadTexto(p.stockActual), u),
-                      14, true, bajo ? kRojoStock : kVerdeStock, d);
+                      14, true, textoStock(bajo ? kRojoStock : kVerdeStock), d);
     actual->setObjectName(QStringLiteral("stockActual"));
     v->addWidget(actual);
     if (p.stockMinimo > 0)
@@ -351,7 +359,7 @@ QCoro::Task<void> StockScreen::cargarHistorial(QVBoxLayout *cuerpo, Producto p) 
         auto *col = new QVBoxLayout;
         QString primera = t.etiqueta;
         if (m.referencia) primera += QStringLiteral(" · ") + QString::fromStdString(*m.referencia);
-        col->addWidget(crearEtiqueta(primera, 13, true, t.color, fila));
+        col->addWidget(crearEtiqueta(primera, 13, true, textoStock(t.color), fila));
         if (m.stockAntes && m.stockDespues)
             col->addWidget(crearEtiqueta(
                 QStringLiteral("%1 → %2 %3")
@@ -366,7 +374,8 @@ QCoro::Task<void> StockScreen::cargarHistorial(QVBoxLayout *cuerpo, Producto p) 
                                   false, QColor(), fila));
         }
         h->addLayout(col, 1);
-        auto *cant = crearEtiqueta(t.signo + cantidadTexto(m.cantidad), 14, true, t.color, fila);
+        auto *cant =
+            crearEtiqueta(t.signo + cantidadTexto(m.cantidad), 14, true, textoStock(t.color), fila);
         cant->setObjectName(QStringLiteral("cantidad"));
         h->addWidget(cant);
         cuerpo->addWidget(fila);

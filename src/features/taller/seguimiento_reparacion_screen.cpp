@@ -36,9 +36,10 @@ namespace qx {
 
 namespace {
 
-const QColor kTealSeguimiento = QColor::fromRgba(0xFF0D9488);
-const QColor kVerdeSeguimiento = QColor::fromRgba(0xFF059669);
-const QColor kGrisSeguimiento = QColor::fromRgba(0xFF6B7280);
+// The page's teal and green, deep enough for white text on them and for text on white.
+const QColor kTealSeguimiento = QColor::fromRgba(0xFF0F766E);
+const QColor kVerdeSeguimiento = QColor::fromRgba(0xFF047857);
+const QColor kGrisSeguimiento = QColor::fromRgba(0xFF4B5563);
 const QColor kTextoSeguimiento = QColor::fromRgba(0xFF111827);
 const QColor kBordeSeguimiento = QColor::fromRgba(0xFFE5E7EB);
 const QColor kRojoSeguimiento = QColor::fromRgba(0xFFDC2626);
@@ -55,15 +56,15 @@ QString estiloPaginaSeguimiento() {
                "#seguimientoReparacion QLineEdit { background: white; color: %1;"
                " border: 1px solid #D1D5DB; border-radius: 12px; padding: 12px 12px 12px 6px;"
                " font-size: 16px; }"
-               "#seguimientoReparacion QLineEdit:focus { border: 2px solid #0D9488; }"
+               "#seguimientoReparacion QLineEdit:focus { border: 2px solid #0F766E; }"
                "#seguimientoReparacion QPushButton#continuarSeguimiento,"
                " #seguimientoReparacion QPushButton#aceptarPresupuesto { color: white;"
                " border: none; border-radius: 12px; padding: 14px; font-size: 15px;"
                " font-weight: 700; }"
-               "#seguimientoReparacion QPushButton#continuarSeguimiento { background: #0D9488; }"
+               "#seguimientoReparacion QPushButton#continuarSeguimiento { background: #0F766E; }"
                "#seguimientoReparacion QPushButton#continuarSeguimiento:disabled"
                " { background: #5EB8B0; }"
-               "#seguimientoReparacion QPushButton#aceptarPresupuesto { background: #059669; }"
+               "#seguimientoReparacion QPushButton#aceptarPresupuesto { background: #047857; }"
                "#seguimientoReparacion QPushButton#aceptarPresupuesto:disabled"
                " { background: #34A37F; }")
         .arg(kTextoSeguimiento.name());
@@ -135,7 +136,7 @@ QFrame *tarjetaSeguimiento(Icono icono, const QString &titulo, QVBoxLayout *&cue
     cabeza->setSpacing(6);
     cabeza->addWidget(vistaIcono(icono, kGrisSeguimiento, 16, t));
     cabeza->addWidget(textoSeguimiento(
-        titulo, QStringLiteral("color: #6B7280; font-size: 12px; font-weight: 600;"), t));
+        titulo, QStringLiteral("color: #4B5563; font-size: 12px; font-weight: 600;"), t));
     cabeza->addStretch();
     cuerpo->addLayout(cabeza);
     return t;
@@ -146,7 +147,7 @@ QWidget *filaSeguimiento(const QString &etiqueta, const QString &valor, QWidget 
     auto *w = new QWidget(padre);
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    auto *e = textoSeguimiento(etiqueta, QStringLiteral("color: #6B7280; font-size: 14px;"), w);
+    auto *e = textoSeguimiento(etiqueta, QStringLiteral("color: #4B5563; font-size: 14px;"), w);
     e->setFixedWidth(130);
     l->addWidget(e, 0, Qt::AlignTop);
     auto *v = textoSeguimiento(
@@ -173,7 +174,9 @@ QWidget *chipEstadoSeguimiento(const QString &etiqueta, const QColor &color, QWi
     l->addWidget(punto);
     auto *t = textoSeguimiento(
         QStringLiteral("Estado: ") + etiqueta,
-        QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(color.name()), chip);
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 700;")
+            .arg(legibleSobre(color, pintadoSobre(Qt::white, conOpacidad(color, 0.10))).name()),
+        chip);
     t->setObjectName(QStringLiteral("textoEstado"));
     t->setWordWrap(false);
     l->addWidget(t);
@@ -197,7 +200,7 @@ QWidget *bannerExitoSeguimiento(QWidget *padre) {
     textos->setSpacing(2);
     textos->addWidget(
         textoSeguimiento(QStringLiteral("¡Presupuesto aceptado!"),
-                         QStringLiteral("color: #059669; font-size: 15px; font-weight: 700;"), b));
+                         QStringLiteral("color: #047857; font-size: 15px; font-weight: 700;"), b));
     textos->addWidget(textoSeguimiento(QStringLiteral("El taller ha recibido su confirmación."),
                                        QStringLiteral("color: #065F46; font-size: 13px;"), b));
     l->addLayout(textos, 1);
@@ -233,7 +236,7 @@ QCoro::Task<bool> preguntarAceptacionSeguimiento(QWidget *padre) {
     auto *si = new QPushButton(QStringLiteral("Sí, aceptar"), d);
     si->setObjectName(QStringLiteral("confirmarAceptacion"));
     si->setStyleSheet(
-        QStringLiteral("QPushButton { background: #059669; color: white; border: none;"
+        QStringLiteral("QPushButton { background: #047857; color: white; border: none;"
                        " border-radius: 8px; padding: 8px 18px; font-weight: 600; }"));
     QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
@@ -344,7 +347,7 @@ QWidget *SeguimientoReparacionScreen::buildVerificacion() {
     auto *explica = textoSeguimiento(
         QStringLiteral("Introduce el número de teléfono con el que te registraron para acceder "
                        "al estado de tu reparación."),
-        QStringLiteral("color: #6B7280; font-size: 14px;"), lienzo);
+        QStringLiteral("color: #4B5563; font-size: 14px;"), lienzo);
     explica->setAlignment(Qt::AlignCenter);
     c->addWidget(explica);
     c->addSpacing(8);
@@ -456,7 +459,7 @@ QWidget *SeguimientoReparacionScreen::cabeceraContenido() {
     const auto &numero = pedido ? vista_.pedido->numeroPedido : vista_.reparacion->numeroReparacion;
     if (numero && !numero->empty()) {
         auto *n = textoSeguimiento(QString::fromStdString(*numero),
-                                   QStringLiteral("color: #0D9488; font-size: 13px;"
+                                   QStringLiteral("color: #0F766E; font-size: 13px;"
                                                   " font-weight: 600;"),
                                    w);
         n->setObjectName(QStringLiteral("numeroRegistro"));
@@ -517,12 +520,12 @@ QWidget *SeguimientoReparacionScreen::tarjetasRegistro() {
         l->addWidget(tarjetaSeguimiento(Icono::Euro, QStringLiteral("Presupuesto"), cuerpo, w));
         auto *linea = new QHBoxLayout;
         linea->addWidget(textoSeguimiento(QStringLiteral("Total (IVA incluido)"),
-                                          QStringLiteral("color: #6B7280; font-size: 14px;"), w));
+                                          QStringLiteral("color: #4B5563; font-size: 14px;"), w));
         linea->addStretch();
         auto *importe = new QLabel(formatearEuros(*presupuesto), w);
         importe->setObjectName(QStringLiteral("importePresupuesto"));
         importe->setStyleSheet(
-            QStringLiteral("color: #0D9488; font-size: 18px; font-weight: 700;"));
+            QStringLiteral("color: #0F766E; font-size: 18px; font-weight: 700;"));
         linea->addWidget(importe);
         cuerpo->addLayout(linea);
     }
@@ -640,7 +643,7 @@ QWidget *SeguimientoReparacionScreen::buildError() {
                  Qt::AlignHCenter);
     auto *titulo = textoSeguimiento(
         QStringLiteral("Acceso no disponible"),
-        cabeceraFuenteSeguimiento(20) + QStringLiteral(" color: #6B7280;"), lienzo);
+        cabeceraFuenteSeguimiento(20) + QStringLiteral(" color: #4B5563;"), lienzo);
     titulo->setObjectName(QStringLiteral("textoError"));
     titulo->setAlignment(Qt::AlignCenter);
     c->addWidget(titulo);
@@ -648,7 +651,7 @@ QWidget *SeguimientoReparacionScreen::buildError() {
         QStringLiteral("Esta dirección es de uso exclusivo para el seguimiento de reparaciones. "
                        "Si has recibido un enlace por WhatsApp, úsalo directamente desde el "
                        "mensaje."),
-        QStringLiteral("color: #6B7280; font-size: 14px;"), lienzo);
+        QStringLiteral("color: #4B5563; font-size: 14px;"), lienzo);
     t->setAlignment(Qt::AlignCenter);
     c->addWidget(t);
     c->addSpacing(12);
@@ -661,7 +664,7 @@ QLabel *SeguimientoReparacionScreen::pie() {
     auto *l = new QLabel(lineaPie(app_.ajustes.webApp));
     l->setObjectName(QStringLiteral("pieSeguimiento"));
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("color: #9CA3AF; font-size: 11px;"));
+    l->setStyleSheet(QStringLiteral("color: #4B5563; font-size: 11px;"));
     return l;
 }
 

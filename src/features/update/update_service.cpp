@@ -110,8 +110,7 @@ QWidget *chipVersion(const QString &version, const QString &leyenda, const QColo
     auto *cap = new QLabel(leyenda, chip);
     cap->setObjectName(QStringLiteral("leyenda"));
     cap->setFont(tema.fuente(EstiloTexto::LabelSmall));
-    cap->setStyleSheet(
-        QStringLiteral("color: %1;").arg(colorCss(conOpacidad(tema.colores().onSurface, 0.55))));
+    cap->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(tema.colores().onSurfaceVariant)));
     cap->setAlignment(Qt::AlignCenter);
     col->addWidget(cap);
     auto *marco = new QLabel(QStringLiteral("v") + version, chip);
@@ -170,12 +169,12 @@ public:
         versiones->setSpacing(12);
         versiones->addStretch();
         versiones->addWidget(chipVersion(instalada_, QStringLiteral("Actual"),
-                                         conOpacidad(tema.colores().onSurface, 0.6),
+                                         tema.colores().onSurfaceVariant,
                                          QStringLiteral("chipActual"), this));
         auto *flecha = new QLabel(QStringLiteral("→"), this);
         flecha->setFont(tema.fuente(EstiloTexto::TitleLarge));
         flecha->setStyleSheet(
-            QStringLiteral("color: %1;").arg(colorCss(conOpacidad(tema.colores().onSurface, 0.5))));
+            QStringLiteral("color: %1;").arg(colorCss(tema.colores().onSurfaceVariant)));
         versiones->addWidget(flecha, 0, Qt::AlignBottom);
         versiones->addWidget(chipVersion(deUtf8(version_.version), QStringLiteral("Nueva"), acento,
                                          QStringLiteral("chipNueva"), this));

@@ -88,13 +88,14 @@ QLabel *etiqueta(const QString &texto, const QFont &fuente, const QString &estil
 // value's label.
 QLabel *seccion(QVBoxLayout *lista, const DeclaracionResponsableScreen::Seccion &s,
                 QWidget *padre) {
-    const QColor texto = QXTheme::de(padre).colores().onSurface;
     auto *fila = new QHBoxLayout;
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);
     if (!s.letra.isEmpty()) {
-        auto *letra = etiqueta(s.letra, fuenteTexto(13, 700),
-                               QStringLiteral("color: %1;").arg(kAcento.name()), padre);
+        auto *letra = etiqueta(
+            s.letra, fuenteTexto(13, 700),
+            QStringLiteral("color: %1;").arg(QXTheme::de(padre).colores().primaryTexto.name()),
+            padre);
         letra->setWordWrap(false);
         letra->setFixedWidth(28);
         fila->addWidget(letra, 0, Qt::AlignTop);
@@ -103,7 +104,8 @@ QLabel *seccion(QVBoxLayout *lista, const DeclaracionResponsableScreen::Seccion 
     columna->setSpacing(2);
     columna->addWidget(etiqueta(
         s.titulo, fuenteTexto(12, 600),
-        QStringLiteral("color: %1;").arg(conOpacidad(texto, 0.6).name(QColor::HexArgb)), padre));
+        QStringLiteral("color: %1;").arg(QXTheme::de(padre).colores().onSurfaceVariant.name()),
+        padre));
     QLabel *valor = etiqueta(s.valor, fuenteTexto(13), QString(), padre);
     columna->addWidget(valor);
     fila->addLayout(columna, 1);

@@ -236,10 +236,10 @@ public:
             quitar->setProperty("qxVariante", QStringLiteral("texto"));
             quitar->setIcon(icono(Icono::Papelera, tema.colores().error, 18));
             // The error colour wins over the text button's accent.
-            quitar->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, 255);")
-                                      .arg(tema.colores().error.red())
-                                      .arg(tema.colores().error.green())
-                                      .arg(tema.colores().error.blue()));
+            quitar->setStyleSheet(
+                QStringLiteral("color: %1;")
+                    .arg(legibleSobre(tema.colores().error, tema.colores().surfaceContainerHighest)
+                             .name()));
             connect(quitar, &QPushButton::clicked, this, [this, onQuitar] {
                 QPointer<QDialog> yo(this);
                 onQuitar();
@@ -285,7 +285,7 @@ void AvatarEmpleadoPicker::paintEvent(QPaintEvent *) {
         p.setPen(c.onSurface);
         p.drawText(rect(), Qt::AlignCenter, *emoji);
     } else {
-        const QColor tenue = conOpacidad(c.onSurface, 0.45);
+        const QColor tenue = c.onSurfaceVariant;
         pintarIcono(p, Icono::Cara, QRectF(26, 16, 28, 28), tenue);
         p.setPen(tenue);
         p.setFont(fuenteTexto(11, 500));

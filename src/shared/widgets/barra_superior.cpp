@@ -109,7 +109,8 @@ QLineEdit *BarraSuperior::buscador(const QString &pista, const QString &nombre) 
 QLabel *BarraSuperior::insignia(const QString &nombre) {
     auto *l = new QLabel(this);
     l->setObjectName(nombre);
-    l->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 13px;"));
+    l->setProperty("qxSecundario", true);
+    l->setStyleSheet(QStringLiteral("font-size: 13px;"));
     fila_->addWidget(l);
     return l;
 }

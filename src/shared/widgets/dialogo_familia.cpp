@@ -92,7 +92,7 @@ protected:
             return;
         }
         pintarFamiliaIcon(p, key_, QRectF(11, 11, 22, 22),
-                          mezclarColor(conOpacidad(c.onSurface, 0.5), elegido, t));
+                          mezclarColor(c.onSurfaceVariant, elegido, t));
     }
 
 private:

@@ -9,11 +9,18 @@ EtiquetaTema::EtiquetaTema(const QString &texto, Color color, QWidget *parent)
     : QLabel(texto, parent), color_(std::move(color)) {}
 
 EtiquetaTema::Color EtiquetaTema::texto(qreal opacidad) {
-    return [opacidad](const QXTheme &t) { return conOpacidad(t.colores().onSurface, opacidad); };
+    return [opacidad](const QXTheme &t) { return t.textoAtenuado(opacidad); };
+}
+
+EtiquetaTema::Color EtiquetaTema::secundario() {
+    return [](const QXTheme &t) { return t.colores().onSurfaceVariant; };
 }
 
 EtiquetaTema::Color EtiquetaTema::error() {
-    return [](const QXTheme &t) { return t.colores().error; };
+    // The error colour as text: the shade of it that reads on every page colour.
+    return [](const QXTheme &t) {
+        return legibleSobre(t.colores().error, t.colores().surfaceContainerHighest);
+    };
 }
 
 void EtiquetaTema::paintEvent(QPaintEvent *) {
@@ -72,8 +79,9 @@ QLabel *crearEtiqueta(const QString &texto, int px, QFont::Weight peso, const QC
 }
 
 QLabel *crearEtiquetaTenue(const QString &texto, QWidget *padre, bool ajustar) {
-    QLabel *l = crearEtiqueta(texto, padre,
-                              QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
+    // Coloured by the theme's secondary-text rule, so it follows a change of look.
+    QLabel *l = crearEtiqueta(texto, padre, QStringLiteral("font-size: 12px;"));
+    l->setProperty("qxSecundario", true);
     l->setWordWrap(ajustar);
     return l;
 }

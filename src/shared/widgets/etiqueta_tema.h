@@ -1,6 +1,6 @@
 #pragma once
 // Labels. EtiquetaTema: a label whose text colour comes from the look in force (for
-// instance the text colour at 45 % for faint lines, or the error colour). It follows a
+// instance the secondary text colour for faint lines, or the error colour). It follows a
 // switch of look without holding a palette of its own, which the style sheet would keep
 // from the old look.
 //
@@ -35,6 +35,8 @@ public:
 
     // Common colours.
     static Color texto(qreal opacidad = 1.0);
+    // Secondary text (captions, hints): the look's one faint text colour that reads.
+    static Color secundario();
     static Color error();
 
 protected:

@@ -31,8 +31,11 @@ QString hojaChip(const QXTheme &tema, const QColor &acento) {
                "QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:14px;"
                "padding:4px 12px;min-height:20px;font-weight:600;}"
                "QPushButton:checked{background:%4;color:%5;border-color:%5;}")
-        .arg(c.surface.name(), c.onSurface.name(), c.outline.name(),
-             conOpacidad(acento, 0.14).name(QColor::HexArgb), acento.name());
+        .arg(
+            c.surface.name(), c.onSurface.name(), c.outline.name(),
+            conOpacidad(acento, 0.14).name(QColor::HexArgb),
+            legibleSobre(acento, pintadoSobre(c.surfaceContainerHighest, conOpacidad(acento, 0.14)))
+                .name());
 }
 
 QString hojaChip(const QXTheme &tema) { return hojaChip(tema, tema.colores().primary); }
@@ -425,11 +428,14 @@ GrupoFiltro::GrupoFiltro(const QString &titulo, const QColor &color, QWidget *co
     f.setWeight(QFont::Black);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
     titulo_->setFont(f);
+    // The title in the group's colour, in the shade of it that reads on the group's tint.
+    const QColor tinte =
+        pintadoSobre(QXTheme::de(this).colores().surfaceContainerHighest, conOpacidad(color, 0.05));
+    const QColor tituloColor = legibleSobre(color, tinte);
     QPalette pal = titulo_->palette();
-    pal.setColor(QPalette::WindowText, conOpacidad(color, 0.75));
+    pal.setColor(QPalette::WindowText, tituloColor);
     titulo_->setPalette(pal);
-    titulo_->setStyleSheet(
-        QStringLiteral("color:%1;").arg(conOpacidad(color, 0.75).name(QColor::HexArgb)));
+    titulo_->setStyleSheet(QStringLiteral("color:%1;").arg(tituloColor.name()));
     columna->addWidget(titulo_);
     if (contenido) {
         contenido->setParent(this);

@@ -206,7 +206,7 @@ PinEntryWidget::PinEntryWidget(Parametros parametros, QWidget *parent)
     columna->addWidget(titulo_);
     if (p_.subtitulo) {
         columna->addSpacing(4);
-        subtitulo_ = new EtiquetaTema(*p_.subtitulo, EtiquetaTema::texto(0.45), this);
+        subtitulo_ = new EtiquetaTema(*p_.subtitulo, EtiquetaTema::secundario(), this);
         subtitulo_->setObjectName(QStringLiteral("subtituloPin"));
         subtitulo_->setAlignment(Qt::AlignCenter);
         subtitulo_->setWordWrap(true);

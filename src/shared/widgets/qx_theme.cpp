@@ -32,6 +32,8 @@ QColor mezcla(const QColor &abajo, const QColor &arriba) {
 
 }  // namespace
 
+QColor pintadoSobre(const QColor &abajo, const QColor &arriba) { return mezcla(abajo, arriba); }
+
 QColor conOpacidad(const QColor &c, qreal opacidad) {
     QColor r = c;
     r.setAlphaF(c.alphaF() * opacidad);
@@ -92,6 +94,9 @@ QXTheme QXTheme::build(Brillo brillo) {
     c.onError = Qt::white;
     c.surface = oscuro ? QColor::fromRgba(0xFF181920) : QColor(Qt::white);
     c.onSurface = QColor::fromRgba(oscuro ? 0xFFE8E8E0 : 0xFF1A1A2E);
+    c.onSurfaceVariant = QColor::fromRgba(oscuro ? 0xFFA2A2A8 : 0xFF5C5C68);
+    c.primaryTexto = QColor::fromRgba(oscuro ? 0xFFF0806A : 0xFFAD351E);
+    c.secondaryTexto = QColor::fromRgba(oscuro ? 0xFF2FB98F : 0xFF10704F);
     c.surfaceContainerHighest = QColor::fromRgba(oscuro ? 0xFF1E1F28 : 0xFFF0EFE8);
     c.outline = QColor::fromRgba(oscuro ? 0x12FFFFFF : 0x12000000);
     c.fondo = QColor::fromRgba(oscuro ? 0xFF0F1117 : 0xFFF4F3EE);
@@ -148,6 +153,14 @@ QColor QXTheme::colorTexto(EstiloTexto estilo) const {
     }
 }
 
+QColor QXTheme::textoAtenuado(qreal opacidad) const {
+    const QColor c = conOpacidad(colores_.onSurface, opacidad);
+    return razonContraste(c, colores_.surfaceContainerHighest) >=
+                   razonContraste(colores_.onSurfaceVariant, colores_.surfaceContainerHighest)
+               ? c
+               : colores_.onSurfaceVariant;
+}
+
 QColor QXTheme::rellenoCampo() const {
     return oscuro() ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, 10);
 }
@@ -192,8 +205,7 @@ QString QXTheme::hojaEstilo() const {
     const QString texto = css(c.onSurface);
     const QString borde = css(c.outline);
     const QString apagado = css(conOpacidad(c.onSurface, 0.38));
-    // Faint, yet read at 4.5:1 on the surface, the window and the raised fills of both looks.
-    const QString tenue = css(conOpacidad(c.onSurface, 0.65));
+    const QString tenue = css(c.onSurfaceVariant);
     QString s;
     // Windows and plain dialogs on the window background; dialogs that paint their own
     // rounded shape say so with qxRedondeado and stay transparent.
@@ -215,6 +227,7 @@ QString QXTheme::hojaEstilo() const {
     s += QStringLiteral("QLabel[qxTituloBarra=\"true\"] { font-family: \"%1\"; font-size: 16px; "
                         "font-weight: 600; color: %2; }\n")
              .arg(familias::spaceGrotesk, texto);
+    s += QStringLiteral("QLabel[qxSecundario=\"true\"] { color: %1; }\n").arg(tenue);
     // Text fields: filled, 14 × 12 inner spacing, radius 10, outline border, accent
     // border when focused (the padding shrinks by the extra border so the text stays put).
     const QString campos =
@@ -259,7 +272,8 @@ QString QXTheme::hojaEstilo() const {
     s += QStringLiteral("QPushButton[qxVariante=\"texto\"], QPushButton[qxVariante=\"tenue\"] { "
                         "background: transparent; "
                         "padding: 8px 12px; }\n");
-    s += QStringLiteral("QPushButton[qxVariante=\"texto\"] { color: %1; }\n").arg(acento);
+    s += QStringLiteral("QPushButton[qxVariante=\"texto\"] { color: %1; }\n")
+             .arg(css(c.primaryTexto));
     s += QStringLiteral("QPushButton[qxVariante=\"tenue\"] { color: %1; }\n").arg(tenue);
     s += QStringLiteral(
              "QPushButton[qxVariante=\"texto\"]:hover, QPushButton[qxVariante=\"tenue\"]:hover "

@@ -9,9 +9,10 @@
 //   QFrame[qxDivisor="true"]     divider: 1 px in the outline colour
 //   QWidget[qxBarra="true"]      top bar on the window background
 //   QLabel[qxTituloBarra="true"] top bar title
+//   QLabel[qxSecundario="true"]  secondary text (captions, hints, counters)
 //   QPushButton                  raised button (accent, white text, radius 10)
-//   QPushButton[qxVariante="texto"]   flat text button in the accent colour
-//   QPushButton[qxVariante="tenue"]   flat text button in faint text
+//   QPushButton[qxVariante="texto"]   flat text button in the accent's text shade
+//   QPushButton[qxVariante="tenue"]   flat text button in secondary text
 //   QPushButton[qxVariante="peligro"] raised button in the error colour
 
 #include <QColor>
@@ -34,6 +35,8 @@ inline constexpr QRgb error = 0xFFE24B4A;
 
 // A colour with its alpha replaced by `opacidad` (0…1) times its own alpha.
 QColor conOpacidad(const QColor &c, qreal opacidad);
+// The opaque colour `arriba` (translucent) makes painted over the opaque `abajo`.
+QColor pintadoSobre(const QColor &abajo, const QColor &arriba);
 
 // Legibility (WCAG): the contrast ratio of a text colour on an opaque background (1…21; a
 // translucent text counts as painted over it), the text colour that reads on a fill (white, else
@@ -50,8 +53,16 @@ struct EsquemaColores {
     QColor onSecondary;
     QColor error;
     QColor onError;
-    QColor surface;                  // cards, sheets, dialogs
-    QColor onSurface;                // text and icons
+    QColor surface;    // cards, sheets, dialogs
+    QColor onSurface;  // text and icons
+    // Secondary text (hints, captions, subtitles): the one faint text colour, opaque, read
+    // at 4.5:1 or more on the surface, the window and the highest container (with room
+    // for the antialiased edges of small text).
+    QColor onSurfaceVariant;
+    // The accent and the secondary colour as text on the surface, the window or their own
+    // faint tints: a shade of each that reads there (the fills keep the brand colours).
+    QColor primaryTexto;
+    QColor secondaryTexto;
     QColor surfaceContainerHighest;  // raised keys, chips
     QColor outline;                  // borders and dividers
     QColor fondo;                    // window background
@@ -83,6 +94,9 @@ public:
 
     QFont fuente(EstiloTexto estilo) const;
     QColor colorTexto(EstiloTexto estilo) const;
+    // Faint text: the text colour at `opacidad`, or the secondary text colour where that
+    // would read fainter than it (no text is drawn fainter than it can be read).
+    QColor textoAtenuado(qreal opacidad) const;
     // Fill of text fields: black (light) or white (dark) at 4 %.
     QColor rellenoCampo() const;
 

@@ -190,9 +190,7 @@ private Q_SLOTS:
     void sigueElCambioDeAspecto() {
         abrir();
         auto *registro = pagina()->findChild<QLabel *>("enlaceRegistro");
-        auto colorTexto = [](const QXTheme &t) {
-            return conOpacidad(t.colores().onSurface, 0.6).name();
-        };
+        auto colorTexto = [](const QXTheme &t) { return t.colores().onSurfaceVariant.name(); };
         QVERIFY(registro->text().contains(colorTexto(QXTheme::light())));
         QXTheme::dark().aplicar();
         QTRY_VERIFY2(registro->text().contains(colorTexto(QXTheme::dark())),

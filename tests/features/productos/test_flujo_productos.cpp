@@ -450,14 +450,16 @@ private Q_SLOTS:
         QTRY_VERIFY(tarjeta(bajo) && tarjeta(bien));
         auto *chipBajos = s->findChild<QPushButton *>("chipBajos");
         auto *chipTodos = s->findChild<QPushButton *>("chipTodos");
-        const QString rojo = QStringLiteral("#ffdc2626"), verde = QStringLiteral("#ff059669");
+        const QString rojo = QStringLiteral("#ffb91c1c"), verde = QStringLiteral("#ff047857");
         QVERIFY(chipTodos->styleSheet().contains(QStringLiteral("background: ") + verde));
         QTest::mouseClick(chipBajos, Qt::LeftButton);
         QTRY_VERIFY(!tarjeta(bien));
         QVERIFY(tarjeta(bajo));
         QTRY_VERIFY(chipBajos->styleSheet().contains(QStringLiteral("background: ") + rojo));
         QVERIFY(chipBajos->styleSheet().contains(QStringLiteral("font-weight: bold")));
-        QTRY_VERIFY(chipTodos->styleSheet().contains(QStringLiteral("color: #ff888888")));
+        QTRY_VERIFY(chipTodos->styleSheet().contains(
+            QStringLiteral("color: ") +
+            QXTheme::actual().colores().onSurfaceVariant.name(QColor::HexArgb)));
         QVERIFY(!chipTodos->styleSheet().contains(verde));
     }
 };

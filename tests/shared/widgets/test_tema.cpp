@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -316,6 +317,117 @@ private Q_SLOTS:
         QCOMPARE(c.alpha(), 255);
         const QColor relleno = legibleSobre(color, fondo, 3.0);
         QVERIFY(razonContraste(textoSobre(relleno), relleno) >= 4.5);
+    }
+
+    // The text roles read on every page colour of their look, with room for the thinned
+    // edges of small text; a faint text never falls below the secondary one.
+    void rolesDeTexto_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void rolesDeTexto() {
+        QFETCH(bool, oscuro);
+        const QXTheme &t = QXTheme::segun(oscuro);
+        const EsquemaColores &c = t.colores();
+        for (const QColor &fondo : {c.surface, c.fondo, c.surfaceContainerHighest}) {
+            QVERIFY2(razonContraste(c.onSurfaceVariant, fondo) >= 5.5, qPrintable(fondo.name()));
+            QVERIFY2(razonContraste(c.primaryTexto, fondo) >= 4.5, qPrintable(fondo.name()));
+            QVERIFY2(razonContraste(c.secondaryTexto, fondo) >= 4.5, qPrintable(fondo.name()));
+            for (const qreal op : {0.3, 0.45, 0.55, 0.65, 0.8, 1.0})
+                QVERIFY2(razonContraste(t.textoAtenuado(op), fondo) + 0.01 >=
+                             razonContraste(c.onSurfaceVariant, fondo),
+                         qPrintable(QString::number(op)));
+        }
+        QCOMPARE(t.textoAtenuado(1.0), c.onSurface);
+        QCOMPARE(t.textoAtenuado(0.5), c.onSurfaceVariant);
+    }
+
+    // The gallery's check on small pictures: a text on a page, in the picture as drawn.
+    // The brand look's own pairs pass and nothing else below the ratio does; a text on a
+    // round badge is measured on the badge, a text on a rounded fill on the fill.
+    void comprobacionDeContraste_data() {
+        QTest::addColumn<QString>("estilo");
+        QTest::addColumn<QString>("pagina");
+        QTest::addColumn<int>("lado");  // a square badge of this side; 0: a wide label
+        QTest::addColumn<bool>("falta");
+        const auto fila = [](const char *n, const char *estilo, const char *pagina, int lado,
+                             bool falta) {
+            QTest::newRow(n) << QString::fromLatin1(estilo) << QString::fromLatin1(pagina) << lado
+                             << falta;
+        };
+        fila("gris a medias", "color: #81818c; background: #ffffff; font-size: 13px;", "#ffffff", 0,
+             true);
+        fila("gris que se lee", "color: #5c5c68; background: #f0efe8; font-size: 13px;", "#f0efe8",
+             0, false);
+        fila("blanco sobre acento", "color: white; background: #e8533a; font-size: 14px;",
+             "#ffffff", 0, false);
+        fila("blanco sobre error", "color: white; background: #e24b4a; font-size: 14px;", "#ffffff",
+             0, false);
+        fila("blanco sobre cian", "color: white; background: #0891b2; font-size: 14px;", "#ffffff",
+             0, true);
+        fila("acento sobre la página", "color: #e8533a; background: #f4f3ee; font-size: 14px;",
+             "#f4f3ee", 0, true);
+        fila("violeta sobre su tinte", "color: #7864c8; background: #f2f0fa; font-size: 13px;",
+             "#ffffff", 0, false);
+        fila("gris sobre el tinte violeta", "color: #8a8a8a; background: #f2f0fa; font-size: 13px;",
+             "#ffffff", 0, true);
+        fila("etiqueta pequeña", "color: #9d9ca1; background: #f4f3ee; font-size: 11px;", "#f4f3ee",
+             0, false);
+        fila("etiqueta pequeña oscura", "color: #666767; background: #0f1117; font-size: 11px;",
+             "#0f1117", 0, false);
+        fila("ese gris en texto normal", "color: #9d9ca1; background: #f4f3ee; font-size: 13px;",
+             "#f4f3ee", 0, true);
+        fila("avatar verde",
+             "color: #1a916e; background: #e4f2ee; border-radius: 20px;"
+             " font-size: 16px; font-weight: 700;",
+             "#f4f3ee", 40, false);
+        fila("avatar gris",
+             "color: #9a9aa0; background: #e4f2ee; border-radius: 20px;"
+             " font-size: 16px; font-weight: 700;",
+             "#f4f3ee", 40, true);
+        fila("botón de error en oscuro",
+             "color: white; background: #e24b4a; border-radius: 12px; font-size: 14px;", "#181920",
+             0, false);
+    }
+    void comprobacionDeContraste() {
+        QFETCH(QString, estilo);
+        QFETCH(QString, pagina);
+        QFETCH(int, lado);
+        QFETCH(bool, falta);
+        QWidget raiz;
+        raiz.setObjectName(QStringLiteral("raizContraste"));
+        raiz.setStyleSheet(QStringLiteral("QWidget#raizContraste { background: %1; }").arg(pagina));
+        raiz.resize(240, 80);
+        auto *l = new QLabel(lado ? QStringLiteral("M") : QStringLiteral("Texto de prueba"), &raiz);
+        l->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(estilo));
+        l->setAlignment(Qt::AlignCenter);
+        l->setGeometry(lado ? QRect(20, 20, lado, lado) : QRect(20, 20, 180, 36));
+        raiz.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&raiz));
+        const QImage img = raiz.grab().toImage();
+        const QList<qxtest::FaltaContraste> faltas = qxtest::faltasDeContraste(&raiz, img);
+        QStringList lineas;
+        for (const auto &f : faltas) lineas << f.linea;
+        QVERIFY2(faltas.isEmpty() != falta, qPrintable(lineas.join(QLatin1Char('\n'))));
+    }
+
+    // Only the gallery tests on the strict list fail on a text that falls short.
+    void galeriaEstricta_data() {
+        QTest::addColumn<QString>("prueba");
+        QTest::addColumn<bool>("estricta");
+        QTest::newRow("de la lista") << QStringLiteral("test_galeria_clientes") << true;
+        QTest::newRow("fuera de la lista") << QStringLiteral("test_galeria_no_existe") << false;
+        QTest::newRow("no es de la galería") << QStringLiteral("test_tema") << false;
+    }
+    void galeriaEstricta() {
+        QFETCH(QString, prueba);
+        QFETCH(bool, estricta);
+        const QByteArray antes = qgetenv("QUEXAL_PRUEBA");
+        qputenv("QUEXAL_PRUEBA", prueba.toUtf8());
+        const bool es = qxtest::galeriaEstricta();
+        qputenv("QUEXAL_PRUEBA", antes);
+        QCOMPARE(es, estricta);
     }
 };
 
