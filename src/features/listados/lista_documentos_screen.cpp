@@ -462,7 +462,6 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
       estado_(d.estadoCobro), metodo_(d.metodoCobro.value_or("efectivo")),
       fecha_(d.fechaCobro.value_or(momentoActual())) {
     setObjectName(QStringLiteral("hojaCobro"));
-    const QXTheme &t = QXTheme::de(this);
     setMinimumWidth(460);
     auto *c = contenido();
     c->addWidget(crearEtiqueta(QStringLiteral("Registrar cobro"), this, 17, 800));
@@ -470,7 +469,7 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
         QString::fromStdString(d.numero) + QStringLiteral("  ·  Total: ") +
             formatearNumero(d.total) + QStringLiteral(" €"),
         this, 13, 400,
-        QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
+        QStringLiteral("color: %1;").arg(QXTheme::de(this).colores().onSurfaceVariant.name())));
     c->addWidget(crearEtiqueta(QStringLiteral("Estado de cobro"), this, 12, 800));
     auto *estados = new QHBoxLayout;
     for (EstadoCobro e : {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {
