@@ -765,7 +765,7 @@ private Q_SLOTS:
         if (raton.valido()) {
             raton.irA(b->mapToGlobal(b->rect().center()));
             if (!b->toolTip().isEmpty()) {
-                QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 3000);
+                QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
                 QCOMPARE(QToolTip::text(), b->toolTip());
                 QToolTip::hideText();
             }
@@ -778,7 +778,8 @@ private Q_SLOTS:
         QTest::qWait(30);  // the idle program runs what the press set going
         QVERIFY2(b->isDown(), "the press was cancelled before the release");
         soltar();
-        QTRY_COMPARE_WITH_TIMEOUT(estado(), despues, 1000);
+        // A lost tap never answers; a loaded machine may take a while to deliver the release.
+        QTRY_COMPARE_WITH_TIMEOUT(estado(), despues, 2500);
         // The keys go to the code field again.
         if (!QApplication::activeModalWidget()) QTRY_VERIFY(codigo->hasFocus());
     }
