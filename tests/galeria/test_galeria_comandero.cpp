@@ -129,7 +129,7 @@ private Q_SLOTS:
 
         // The failed save on the way back.
         e.backend->fallos().fallarSiguientes("cocina_mesas", 1);
-        QTest::mouseClick(boton(c, "botonAtras"), Qt::LeftButton);
+        QTest::mouseClick(visible<QAbstractButton>(c, "botonAtras"), Qt::LeftButton);
         QTRY_VERIFY((d = dialogoAbierto("errorGuardado")));
         QVERIFY(guardarGaleriaComandero(e.app->ventana(), d, "error_guardado_" + tema));
         QTest::mouseClick(boton(d, "botonSeguir"), Qt::LeftButton);

@@ -66,7 +66,6 @@ QPushButton *tecla(const QString &nombre, const QString &texto, QWidget *padre, 
 PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
     : QWidget(parent), pantalla_(pantalla), estado_(pantalla.estado()) {
     setObjectName(QStringLiteral("entradaComandero"));
-    const EsquemaColores &c = QXTheme::de(this).colores();
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -74,41 +73,24 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
     // Top bar: back saves the order and returns to the start view.
     auto *barra = new BarraSuperior(this, 56, QMargins(6, 0, 8, 0));
     QHBoxLayout *fb = barra->fila();
-    auto *atras = new QPushButton(barra);
-    atras->setIcon(icono(Icono::Atras, c.onSurface, 24));
-    atras->setIconSize(QSize(24, 24));
-    atras->setObjectName(QStringLiteral("botonAtras"));
-    atras->setFixedSize(40, 40);
-    atras->setCursor(Qt::PointingHandCursor);
-    atras->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
-                                        "font-size:22px;color:%1}")
-                             .arg(cssColor(c.onSurface)));
-    connect(atras, &QPushButton::clicked, this, [this] { pantalla_.autoGuardarYVolver(); });
-    fb->addWidget(atras);
+    barra->volver([this] { pantalla_.autoGuardarYVolver(); }, QStringLiteral("botonAtras"),
+                  QStringLiteral("Volver"), 24);
     titulo_ = crearEtiqueta(QString(), 19, true, barra, QStringLiteral("tituloComanda"));
     fb->addWidget(titulo_, 1);
     total_ = crearEtiqueta(QString(), 19, true, barra, QStringLiteral("totalComanda"));
     fb->addWidget(total_);
     const bool modo = pantalla_.modoComandero();
-    auto *derecha = new QPushButton(barra);
-    derecha->setIcon(icono(modo ? Icono::Personas : Icono::Casa, c.onSurface, 24));
-    derecha->setIconSize(QSize(24, 24));
-    derecha->setObjectName(modo ? QStringLiteral("botonCambiarCamarero")
-                                : QStringLiteral("botonSalirEntrada"));
-    derecha->setToolTip(modo ? QStringLiteral("Cambiar camarero") : QStringLiteral("Salir"));
-    derecha->setFixedSize(40, 40);
-    derecha->setCursor(Qt::PointingHandCursor);
-    derecha->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
-                                          "font-size:20px;color:%1}")
-                               .arg(cssColor(c.onSurface)));
     ComanderoScreen *p = &pantalla_;
-    connect(derecha, &QPushButton::clicked, this, [p, modo] {
-        if (modo)
-            p->mostrarCamarero();
-        else
-            p->app().router.go(QString(rutas::kInicio));  // the order stays in the holders
-    });
-    fb->addWidget(derecha);
+    barra->boton(
+        modo ? Icono::Personas : Icono::Casa,
+        modo ? QStringLiteral("Cambiar camarero") : QStringLiteral("Salir"),
+        modo ? QStringLiteral("botonCambiarCamarero") : QStringLiteral("botonSalirEntrada"),
+        [p, modo] {
+            if (modo)
+                p->mostrarCamarero();
+            else
+                p->app().router.go(QString(rutas::kInicio));  // the order stays in the holders
+        });
     barra->colocar(col);
 
     construirListas(col);

@@ -25,8 +25,8 @@ const std::string BURGER = uuidDe(12);
 const std::string VARIOS = uuidDe(13);
 
 void pulsarComandero(QWidget *raiz, const QString &nombre) {
-    QPushButton *b = nullptr;
-    QVERIFY2(QTest::qWaitFor([&] { return (b = boton(raiz, nombre)) != nullptr; }, 3000),
+    QAbstractButton *b = nullptr;
+    QVERIFY2(QTest::qWaitFor([&] { return (b = visible<QAbstractButton>(raiz, nombre)); }, 3000),
              qPrintable(nombre));
     QTest::mouseClick(b, Qt::LeftButton);
 }
