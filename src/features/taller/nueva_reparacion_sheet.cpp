@@ -197,6 +197,25 @@ QCoro::Task<void> mostrarDialogoWhatsApp(QWidget *padre, ContextoApp *app, QStri
     co_await esperarCierre(QPointer<QDialog>(d.data()));
 }
 
+bool empezarAltaTaller(const HojaAltaTaller &h, const QString &errorBorrador) {
+    if (!errorBorrador.isEmpty()) {
+        h.error->setText(QStringLiteral("Error al guardar: ") + errorBorrador);
+        h.error->show();
+        return false;
+    }
+    *h.guardando = true;
+    h.error->hide();
+    h.actualizarBoton();
+    return true;
+}
+
+void falloAltaTaller(const HojaAltaTaller &h, const QString &motivo) {
+    *h.guardando = false;
+    h.error->setText(QStringLiteral("Error al guardar: ") + motivo);
+    h.error->show();
+    h.actualizarBoton();
+}
+
 }  // namespace taller
 
 QCoro::Task<std::optional<Reparacion>>
@@ -503,44 +522,23 @@ BorradorReparacion NuevaReparacionSheet::borrador(double *presupuesto, bool *hay
 
 QCoro::Task<void> NuevaReparacionSheet::guardar() {
     if (!valido() || guardando_) co_return;
-    QPointer<NuevaReparacionSheet> yo(this);
     std::shared_ptr<ProcesoAltaTaller> proceso = proceso_;
     ContextoApp *app = &app_;
     double importe = 0;
     bool hay = false;
     QString errorImporte;
     BorradorReparacion b = borrador(&importe, &hay, &errorImporte);
-    if (!errorImporte.isEmpty()) {
-        error_->setText(QStringLiteral("Error al guardar: ") + errorImporte);
-        error_->show();
-        co_return;
-    }
     const bool formaPresupuesto = b.estado == EstadoReparacion::pendienteAceptacion;
     const std::optional<std::string> dependiente = dependiente_;
-    guardando_ = true;
-    error_->hide();
-    actualizarBoton();
-    Reparacion r;
-    try {
-        r = co_await proceso->guardarReparacion(std::move(b));
-    } catch (const std::exception &e) {
-        if (!yo) co_return;
-        guardando_ = false;
-        error_->setText(QStringLiteral("Error al guardar: ") + QString::fromUtf8(e.what()));
-        error_->show();
-        actualizarBoton();
-        co_return;
-    }
-    if (!yo) co_return;
-    creada_ = r;
-    if (r.clienteTelefono && !r.clienteTelefono->empty()) {
-        const QString mensaje = mensajeReparacion(
-            r, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa), dependiente,
-            formaPresupuesto, app->ajustes.webApp);
-        co_await taller::mostrarDialogoWhatsApp(
-            this, app, QString::fromStdString(*r.clienteTelefono), mensaje);
-    }
-    if (yo) accept();
+    co_await taller::guardarAltaTaller<Reparacion>(
+        {this, error_, &guardando_, [this] { actualizarBoton(); }}, errorImporte, app,
+        [proceso, b = std::move(b)]() mutable { return proceso->guardarReparacion(std::move(b)); },
+        [this](const Reparacion &r) { creada_ = r; },
+        [app, dependiente, formaPresupuesto](const Reparacion &r) {
+            return mensajeReparacion(
+                r, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa),
+                dependiente, formaPresupuesto, app->ajustes.webApp);
+        });
 }
 
 namespace {

@@ -125,6 +125,47 @@ std::optional<std::string> textoOpcionalTaller(const QString &t);
 QCoro::Task<void> mostrarDialogoWhatsApp(QWidget *padre, ContextoApp *app, QString telefono,
                                          QString mensaje);
 
+// What the save of a creation sheet works on: the sheet, its error line, its "saving"
+// flag and the repaint of its save button.
+struct HojaAltaTaller {
+    QDialog *hoja;
+    QLabel *error;
+    bool *guardando;
+    std::function<void()> actualizarBoton;
+};
+
+// Before the write: shows `errorBorrador` (the draft could not be read) and says no, or
+// marks the sheet as saving.
+bool empezarAltaTaller(const HojaAltaTaller &h, const QString &errorBorrador);
+// The write failed: the sheet can be saved again and says why.
+void falloAltaTaller(const HojaAltaTaller &h, const QString &motivo);
+
+// The save of a creation sheet: `escribir` writes the row; the created record goes to
+// `guardado` and, when the client has a phone, the message `mensaje` makes for it is
+// offered before the sheet closes. A failure stays on the open sheet; nothing is touched
+// once the sheet is gone.
+template <typename Registro>
+QCoro::Task<void> guardarAltaTaller(HojaAltaTaller h, QString errorBorrador, ContextoApp *app,
+                                    std::function<QCoro::Task<Registro>()> escribir,
+                                    std::function<void(const Registro &)> guardado,
+                                    std::function<QString(const Registro &)> mensaje) {
+    QPointer<QDialog> yo(h.hoja);
+    if (!empezarAltaTaller(h, errorBorrador)) co_return;
+    Registro r;
+    try {
+        r = co_await escribir();
+    } catch (const std::exception &e) {
+        if (yo) falloAltaTaller(h, QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!yo) co_return;
+    guardado(r);
+    if (r.clienteTelefono && !r.clienteTelefono->empty())
+        co_await mostrarDialogoWhatsApp(h.hoja, app, QString::fromStdString(*r.clienteTelefono),
+                                        mensaje(r));
+    if (yo) h.hoja->accept();
+}
+
 }  // namespace taller
 
 class NuevaReparacionSheet : public DialogoRedondeado {

@@ -244,7 +244,6 @@ void NuevoPedidoCitaSheet::actualizarBoton() {
 
 QCoro::Task<void> NuevoPedidoCitaSheet::guardar() {
     if (!valido() || guardando_) co_return;
-    QPointer<NuevoPedidoCitaSheet> yo(this);
     std::shared_ptr<ProcesoAltaTaller> proceso = proceso_;
     ContextoApp *app = &app_;
     QString errorImporte;
@@ -261,36 +260,16 @@ QCoro::Task<void> NuevoPedidoCitaSheet::guardar() {
     b.presupuesto = taller::leerPresupuestoTaller(presupuesto_->text(), &errorImporte);
     b.idTienda = taller::textoOpcionalTaller(idTienda_->text());
     b.dependienteNombre = dependiente_;
-    if (!errorImporte.isEmpty()) {
-        error_->setText(QStringLiteral("Error al guardar: ") + errorImporte);
-        error_->show();
-        co_return;
-    }
     const std::optional<std::string> dependiente = dependiente_;
-    guardando_ = true;
-    error_->hide();
-    actualizarBoton();
-    PedidoCita p;
-    try {
-        p = co_await proceso->guardarPedidoCita(std::move(b));
-    } catch (const std::exception &e) {
-        if (!yo) co_return;
-        guardando_ = false;
-        error_->setText(QStringLiteral("Error al guardar: ") + QString::fromUtf8(e.what()));
-        error_->show();
-        actualizarBoton();
-        co_return;
-    }
-    if (!yo) co_return;
-    creado_ = p;
-    if (p.clienteTelefono && !p.clienteTelefono->empty()) {
-        const QString mensaje = mensajePedidoCita(
-            p, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa), dependiente,
-            app->ajustes.webApp);
-        co_await taller::mostrarDialogoWhatsApp(
-            this, app, QString::fromStdString(*p.clienteTelefono), mensaje);
-    }
-    if (yo) accept();
+    co_await taller::guardarAltaTaller<PedidoCita>(
+        {this, error_, &guardando_, [this] { actualizarBoton(); }}, errorImporte, app,
+        [proceso, b = std::move(b)]() mutable { return proceso->guardarPedidoCita(std::move(b)); },
+        [this](const PedidoCita &p) { creado_ = p; },
+        [app, dependiente](const PedidoCita &p) {
+            return mensajePedidoCita(
+                p, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa),
+                dependiente, app->ajustes.webApp);
+        });
 }
 
 }  // namespace qx

@@ -173,11 +173,30 @@ private Q_SLOTS:
         QTRY_COMPARE(tarjetasEn(der), 1);
     }
 
-    // A failed insert shows the red notice and keeps everything typed; saving again
-    // writes one row with the first number.
+    // A save that cannot finish (the insert fails, the budget cannot be read) shows the
+    // red notice with its reason and keeps everything typed; saving again (the budget
+    // mended) writes one row with the first number.
+    void errorAlGuardar_data() {
+        QTest::addColumn<int>("fallos");
+        QTest::addColumn<QString>("presupuesto");
+        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("corregido");
+        QTest::addColumn<double>("importe");  // < 0: none saved
+        QTest::newRow("la escritura falla") << 1 << ""
+                                            << "Error al guardar: "
+                                            << "" << -1.0;
+        QTest::newRow("presupuesto ilegible") << 0 << "12,5 kg"
+                                              << "Error al guardar: Presupuesto: "
+                                              << "12,5" << 12.5;
+    }
     void errorAlGuardar() {
+        QFETCH(int, fallos);
+        QFETCH(QString, presupuesto);
+        QFETCH(QString, motivo);
+        QFETCH(QString, corregido);
+        QFETCH(double, importe);
         EntornoTaller e;
-        e.backend->fallos().fallarSiguientes("pedidos_citas", 1);
+        if (fallos > 0) e.backend->fallos().fallarSiguientes("pedidos_citas", fallos);
         GanchosTpv &g = ganchosTpv(e.app->sesion());
         QVERIFY(g.nuevoPedidoCita);
         g.nuevoPedidoCita(&e.app->ventana(), std::string("Luis"));
@@ -188,17 +207,27 @@ private Q_SLOTS:
         auto *pedido = qobject_cast<NuevoPedidoCitaSheet *>(d);
         elegirClientePrueba(pedido->selectorCliente(), e.sinTelefono);
         pedido->findChild<QPlainTextEdit *>(QStringLiteral("descripcion"))->setPlainText("Funda");
+        auto *campo = pedido->findChild<QLineEdit *>(QStringLiteral("presupuesto"));
+        campo->setText(presupuesto);
         pedido->botonGuardar()->click();
         QLabel *aviso = d->findChild<QLabel *>(QStringLiteral("avisoErrorSheet"));
         QTRY_VERIFY(aviso->isVisible());
-        QVERIFY(aviso->text().startsWith(QStringLiteral("Error al guardar: ")));
+        QVERIFY2(aviso->text().startsWith(motivo), qPrintable(aviso->text()));
+        QVERIFY(qxtest::dialogoAbierto("nuevoPedidoCitaSheet"));
+        QCOMPARE(e.filas("pedidos_citas").size(), 0u);
+        QCOMPARE(campo->text(), presupuesto);
         QVERIFY(pedido->botonGuardar()->isEnabled());
+        campo->setText(corregido);
         pedido->botonGuardar()->click();
         QTRY_VERIFY(!qxtest::dialogoAbierto("nuevoPedidoCitaSheet"));
         const Json citas = e.filas("pedidos_citas");
         QCOMPARE(citas.size(), 1u);
         QCOMPARE(citas[0]["numero_pedido"].get<std::string>(), std::string("C-0001"));
         QCOMPARE(citas[0]["dependiente_nombre"].get<std::string>(), std::string("Luis"));
+        if (importe < 0)
+            QVERIFY(citas[0]["presupuesto"].is_null());
+        else
+            QCOMPARE(citas[0]["presupuesto"].get<double>(), importe);
     }
 
     // The waiter's "Consultas" has both lists; a right click deletes after asking, and an
