@@ -45,10 +45,10 @@ CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
     // The codes in the rows' rich text name the figures' family, not asked through fuente().
     registrarFamilia(familias::dmMono);
     busquedaProducto() = std::string();
-    auto *raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-    BarraProductos barra = barraProductos(app_, QStringLiteral("Catálogo"), this);
+    CabeceraProductos cabecera = cabeceraProductos(app_, QStringLiteral("Catálogo"),
+                                                   QStringLiteral("busquedaProductos"), this);
+    QVBoxLayout *raiz = cabecera.raiz;
+    BarraProductos barra = cabecera.barra;
     conteo_ = crearEtiqueta(QString(), 12, true, barra.barra);
     conteo_->setObjectName(QStringLiteral("conteoProductos"));
     conteo_->setStyleSheet(
@@ -56,23 +56,16 @@ CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
             .arg(conOpacidad(QXTheme::de(this).colores().onSurface, 0.08).name(QColor::HexArgb)));
     conteo_->hide();
     barra.acciones->addWidget(conteo_);
-    raiz->addWidget(barra.barra);
 
-    auto *caja = new QWidget(this);
-    auto *v = new QVBoxLayout(caja);
-    v->setContentsMargins(16, 10, 16, 4);
-    busqueda_ = new QLineEdit(caja);
-    busqueda_->setObjectName(QStringLiteral("busquedaProductos"));
-    busqueda_->setPlaceholderText(QStringLiteral("Buscar producto..."));
-    busqueda_->setClearButtonEnabled(true);
-    busqueda_->setMinimumHeight(42);
+    QWidget *caja = cabecera.caja;
+    QVBoxLayout *v = cabecera.columna;
+    busqueda_ = cabecera.busqueda;
     busqueda_->addAction(icono(Icono::Lupa, QXTheme::de(this).colores().onSurfaceVariant),
                          QLineEdit::LeadingPosition);
     connect(busqueda_, &QLineEdit::textChanged, this, [this](const QString &t) {
         busquedaProducto() = t.toStdString();
         pintarLista();
     });
-    v->addWidget(busqueda_);
     chips_ = new QWidget(caja);
     filaChips_ = new QHBoxLayout(chips_);
     filaChips_->setContentsMargins(0, 6, 0, 0);
@@ -85,7 +78,6 @@ CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
     deslizar->setFixedHeight(50);
     deslizar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->addWidget(deslizar);
-    raiz->addWidget(caja);
 
     lista_ =
         listaDesplazable(raiz, QStringLiteral("listaProductos"), QMargins(16, 8, 16, 80), 6, this);

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
@@ -75,6 +76,26 @@ BarraProductos barraProductos(ContextoApp &app, const QString &titulo, QWidget *
     acciones->setSpacing(8);
     barra->fila()->addLayout(acciones);
     return {barra, t, acciones};
+}
+
+CabeceraProductos cabeceraProductos(ContextoApp &app, const QString &titulo,
+                                    const QString &nombreBusqueda, QWidget *padre) {
+    auto *raiz = new QVBoxLayout(padre);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    BarraProductos barra = barraProductos(app, titulo, padre);
+    raiz->addWidget(barra.barra);
+    auto *caja = new QWidget(padre);
+    auto *columna = new QVBoxLayout(caja);
+    columna->setContentsMargins(16, 10, 16, 4);
+    auto *busqueda = new QLineEdit(caja);
+    busqueda->setObjectName(nombreBusqueda);
+    busqueda->setPlaceholderText(QStringLiteral("Buscar producto..."));
+    busqueda->setClearButtonEnabled(true);
+    busqueda->setMinimumHeight(42);
+    columna->addWidget(busqueda);
+    raiz->addWidget(caja);
+    return {raiz, barra, caja, columna, busqueda};
 }
 
 QPushButton *chip(const QString &texto, const QColor &color, bool elegido, QWidget *padre) {

@@ -26,6 +26,7 @@
 class QHBoxLayout;
 class QLabel;
 class QLayout;
+class QLineEdit;
 class QVBoxLayout;
 class QWidget;
 
@@ -72,6 +73,19 @@ struct BarraProductos {
     QHBoxLayout *acciones;
 };
 BarraProductos barraProductos(ContextoApp &app, const QString &titulo, QWidget *padre);
+
+// The top of a product list page on `padre`: its column (`raiz`, no margins), the bar and,
+// under it, a box with 16 px sides holding the search field "Buscar producto..." named
+// `nombreBusqueda`; what goes under the field is added to `columna` (widgets of `caja`).
+struct CabeceraProductos {
+    QVBoxLayout *raiz;
+    BarraProductos barra;
+    QWidget *caja;
+    QVBoxLayout *columna;
+    QLineEdit *busqueda;
+};
+CabeceraProductos cabeceraProductos(ContextoApp &app, const QString &titulo,
+                                    const QString &nombreBusqueda, QWidget *padre);
 
 // A chip: filled with `color` and white bold text when chosen, else the name in `color`
 // on a faint tint with a border of it at 30 %.

@@ -71,25 +71,17 @@ TipoMovimiento tipoMovimiento(const std::string &tipo, const QColor &texto) {
 
 StockScreen::StockScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {
     setObjectName(QStringLiteral("StockScreen"));
-    auto *raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-    BarraProductos barra = barraProductos(app_, QStringLiteral("Stock"), this);
-    insignia_ = crearEtiqueta(QString(), 13, true, textoStock(kRojoStock), barra.barra);
+    CabeceraProductos cabecera =
+        cabeceraProductos(app_, QStringLiteral("Stock"), QStringLiteral("busquedaStock"), this);
+    QVBoxLayout *raiz = cabecera.raiz;
+    insignia_ = crearEtiqueta(QString(), 13, true, textoStock(kRojoStock), cabecera.barra.barra);
     insignia_->setObjectName(QStringLiteral("insigniaBajos"));
     insignia_->hide();
-    barra.acciones->addWidget(insignia_);
-    raiz->addWidget(barra.barra);
-    auto *caja = new QWidget(this);
-    auto *v = new QVBoxLayout(caja);
-    v->setContentsMargins(16, 10, 16, 4);
-    busqueda_ = new QLineEdit(caja);
-    busqueda_->setObjectName(QStringLiteral("busquedaStock"));
-    busqueda_->setPlaceholderText(QStringLiteral("Buscar producto..."));
-    busqueda_->setClearButtonEnabled(true);
-    busqueda_->setMinimumHeight(42);
+    cabecera.barra.acciones->addWidget(insignia_);
+    QWidget *caja = cabecera.caja;
+    QVBoxLayout *v = cabecera.columna;
+    busqueda_ = cabecera.busqueda;
     connect(busqueda_, &QLineEdit::textChanged, this, [this] { pintar(); });
-    v->addWidget(busqueda_);
     auto *chips = new QHBoxLayout;
     todos_ = chip(QStringLiteral("Todos"), kVerdeStock, true, caja);
     todos_->setObjectName(QStringLiteral("chipTodos"));
@@ -109,7 +101,6 @@ StockScreen::StockScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), a
     chips->addWidget(bajos_);
     chips->addStretch();
     v->addLayout(chips);
-    raiz->addWidget(caja);
     lista_ = listaDesplazable(raiz, QStringLiteral("listaStock"), QMargins(16, 8, 16, 16), 8, this);
 
     productos_ = flujoProductos(app_, {std::string("todos"), {}, {}});
