@@ -530,15 +530,22 @@ QCoro::Task<void> NuevaReparacionSheet::guardar() {
     BorradorReparacion b = borrador(&importe, &hay, &errorImporte);
     const bool formaPresupuesto = b.estado == EstadoReparacion::pendienteAceptacion;
     const std::optional<std::string> dependiente = dependiente_;
-    co_await taller::guardarAltaTaller<Reparacion>(
-        {this, error_, &guardando_, [this] { actualizarBoton(); }}, errorImporte, app,
-        [proceso, b = std::move(b)]() mutable { return proceso->guardarReparacion(std::move(b)); },
-        [this](const Reparacion &r) { creada_ = r; },
-        [app, dependiente, formaPresupuesto](const Reparacion &r) {
-            return mensajeReparacion(
-                r, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa),
-                dependiente, formaPresupuesto, app->ajustes.webApp);
-        });
+    // Named here, not made as temporaries inside the co_await (braced temporaries there were
+    // destroyed twice, crashing the save): each lives in this frame until the save ends.
+    taller::HojaAltaTaller hoja{this, error_, &guardando_, [this] { actualizarBoton(); }};
+    std::function<QCoro::Task<Reparacion>()> escribir = [proceso, b = std::move(b)]() mutable {
+        return proceso->guardarReparacion(std::move(b));
+    };
+    std::function<void(const Reparacion &)> guardado = [this](const Reparacion &r) { creada_ = r; };
+    std::function<QString(const Reparacion &)> mensaje = [app, dependiente,
+                                                          formaPresupuesto](const Reparacion &r) {
+        return mensajeReparacion(
+            r, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa), dependiente,
+            formaPresupuesto, app->ajustes.webApp);
+    };
+    co_await taller::guardarAltaTaller<Reparacion>(std::move(hoja), errorImporte, app,
+                                                   std::move(escribir), std::move(guardado),
+                                                   std::move(mensaje));
 }
 
 namespace {

@@ -261,15 +261,21 @@ QCoro::Task<void> NuevoPedidoCitaSheet::guardar() {
     b.idTienda = taller::textoOpcionalTaller(idTienda_->text());
     b.dependienteNombre = dependiente_;
     const std::optional<std::string> dependiente = dependiente_;
-    co_await taller::guardarAltaTaller<PedidoCita>(
-        {this, error_, &guardando_, [this] { actualizarBoton(); }}, errorImporte, app,
-        [proceso, b = std::move(b)]() mutable { return proceso->guardarPedidoCita(std::move(b)); },
-        [this](const PedidoCita &p) { creado_ = p; },
-        [app, dependiente](const PedidoCita &p) {
-            return mensajePedidoCita(
-                p, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa),
-                dependiente, app->ajustes.webApp);
-        });
+    // Named here, not made as temporaries inside the co_await (braced temporaries there were
+    // destroyed twice, crashing the save): each lives in this frame until the save ends.
+    taller::HojaAltaTaller hoja{this, error_, &guardando_, [this] { actualizarBoton(); }};
+    std::function<QCoro::Task<PedidoCita>()> escribir = [proceso, b = std::move(b)]() mutable {
+        return proceso->guardarPedidoCita(std::move(b));
+    };
+    std::function<void(const PedidoCita &)> guardado = [this](const PedidoCita &p) { creado_ = p; };
+    std::function<QString(const PedidoCita &)> mensaje = [app, dependiente](const PedidoCita &p) {
+        return mensajePedidoCita(
+            p, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa), dependiente,
+            app->ajustes.webApp);
+    };
+    co_await taller::guardarAltaTaller<PedidoCita>(std::move(hoja), errorImporte, app,
+                                                   std::move(escribir), std::move(guardado),
+                                                   std::move(mensaje));
 }
 
 }  // namespace qx
