@@ -6,6 +6,7 @@
 #include "core/platform/fuentes.h"
 #include "shared/printing/documento_pdf.h"
 #include "shared/printing/informes_pdf.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QBuffer>
@@ -28,14 +29,8 @@ bool guardarGaleriaDocumentosPdf(const QByteArray &pdf, const QString &nombre, i
     if (pagina >= doc.pageCount()) return false;
     const QSize px = (doc.pagePointSize(pagina) * 1.6).toSize();
     const QImage imagen = doc.render(pagina, px);
-    QImage img(px + QSize(40, 40), QImage::Format_RGB32);
-    img.fill(QColor(0xE0, 0xE0, 0xE0));
-    QPainter p(&img);
-    p.fillRect(QRect(QPoint(20, 20), px), Qt::white);
-    p.drawImage(20, 20, imagen);
-    p.end();
-    return img.save(QDir(qxtest::carpetaGaleria())
-                        .filePath(QStringLiteral("documento_") + nombre + QStringLiteral(".png")));
+    const QImage img = qxtest::hojaDePapel(imagen);
+    return qxtest::guardarEnGaleria(img, QStringLiteral("documento_") + nombre);
 }
 
 QImage logo() {

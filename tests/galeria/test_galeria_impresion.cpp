@@ -7,6 +7,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/printing/ticket_printer.h"
+#include "support/galeria.h"
 #include "support/reloj_instalado.h"
 #include "support/soporte.h"
 
@@ -61,14 +62,8 @@ bool guardarGaleriaImpresion(const QByteArray &pdf, const QString &nombre, int i
     const QSizeF pt = doc.pagePointSize(n);
     const QSize px = (pt * escala).toSize();  // 4: about 288 dpi
     const QImage pagina = doc.render(n, px);
-    QImage img(px + QSize(40, 40), QImage::Format_RGB32);
-    img.fill(QColor(0xE0, 0xE0, 0xE0));
-    QPainter p(&img);
-    p.fillRect(QRect(QPoint(20, 20), px), Qt::white);  // QtPdf renders on transparent
-    p.drawImage(20, 20, pagina);
-    p.end();
-    return img.save(QDir(qxtest::carpetaGaleria())
-                        .filePath(QStringLiteral("impresion_") + nombre + QStringLiteral(".png")));
+    const QImage img = qxtest::hojaDePapel(pagina);
+    return qxtest::guardarEnGaleria(img, QStringLiteral("impresion_") + nombre);
 }
 
 }  // namespace
