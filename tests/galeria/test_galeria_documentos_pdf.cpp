@@ -20,17 +20,8 @@ using namespace qx;
 namespace {
 
 bool guardarGaleriaDocumentosPdf(const QByteArray &pdf, const QString &nombre, int pagina = 0) {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    if (pagina < 0) pagina = doc.pageCount() - 1;
-    if (pagina >= doc.pageCount()) return false;
-    const QSize px = (doc.pagePointSize(pagina) * 1.6).toSize();
-    const QImage imagen = doc.render(pagina, px);
-    const QImage img = qxtest::hojaDePapel(imagen);
-    return qxtest::guardarEnGaleria(img, QStringLiteral("documento_") + nombre);
+    qxtest::PdfGaleria doc(pdf);
+    return qxtest::guardarEnGaleria(doc.pagina(pagina, 1.6), QStringLiteral("documento_") + nombre);
 }
 
 QImage logo() {

@@ -26,16 +26,8 @@ using qxtest::esperar;
 namespace {
 
 bool guardarPdf(const QByteArray &pdf, const QString &nombre) {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    if (doc.pageCount() != 1) return false;
-    const QSize px = (doc.pagePointSize(0) * 4).toSize();
-    const QImage pagina = doc.render(0, px);
-    const QImage img = qxtest::hojaDePapel(pagina);
-    return qxtest::guardarEnGaleria(img, nombre);
+    qxtest::PdfGaleria doc(pdf);
+    return doc.paginas() == 1 && qxtest::guardarEnGaleria(doc.pagina(0, 4), nombre);
 }
 
 const QDateTime kMomento(QDate(2025, 3, 1), QTime(21, 5), Qt::LocalTime);

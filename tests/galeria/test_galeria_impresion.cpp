@@ -51,19 +51,10 @@ qx::Ticket venta() {
 // Page `indice` of `pdf` (negative: from the end); a roll printout must be one page.
 bool guardarGaleriaImpresion(const QByteArray &pdf, const QString &nombre, int indice = 0,
                              double escala = 4) {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    if (escala == 4 && doc.pageCount() != 1) return false;
-    const int n = indice < 0 ? doc.pageCount() + indice : indice;
-    if (n < 0 || n >= doc.pageCount()) return false;
-    const QSizeF pt = doc.pagePointSize(n);
-    const QSize px = (pt * escala).toSize();  // 4: about 288 dpi
-    const QImage pagina = doc.render(n, px);
-    const QImage img = qxtest::hojaDePapel(pagina);
-    return qxtest::guardarEnGaleria(img, QStringLiteral("impresion_") + nombre);
+    qxtest::PdfGaleria doc(pdf);
+    if (escala == 4 && doc.paginas() != 1) return false;  // 4: about 288 dpi
+    return qxtest::guardarEnGaleria(doc.pagina(indice, escala),
+                                    QStringLiteral("impresion_") + nombre);
 }
 
 }  // namespace

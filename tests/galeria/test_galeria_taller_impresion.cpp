@@ -21,17 +21,8 @@ namespace {
 // Page `pagina` of `pdf` on white with a grey border; false when there is no such page.
 bool guardarPaginaTaller(const QByteArray &pdf, int pagina, const QString &nombre,
                          double escala = 4) {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    if (pagina < 0) pagina = doc.pageCount() + pagina;
-    if (pagina < 0 || pagina >= doc.pageCount()) return false;
-    const QSize px = (doc.pagePointSize(pagina) * escala).toSize();
-    const QImage imagen = doc.render(pagina, px);
-    const QImage img = qxtest::hojaDePapel(imagen);
-    return qxtest::guardarEnGaleria(img, nombre);
+    qxtest::PdfGaleria doc(pdf);
+    return qxtest::guardarEnGaleria(doc.pagina(pagina, escala), nombre);
 }
 
 Reparacion reparacionGaleriaTaller() {
