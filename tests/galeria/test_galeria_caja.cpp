@@ -27,7 +27,8 @@ QDialog *visible(QWidget &raiz, const char *nombre) {
 bool guardar(QWidget *hoja, const QString &nombre) {
     QTest::qWait(120);
     const QImage sola = qxtest::fotoLegible(hoja);
-    const QImage img = qxtest::sobreFondo(sola, qx::QXTheme::light().colores().fondo);
+    const QImage img =
+        qxtest::sobreFondo(sola, qx::QXTheme::light().colores().fondo, QImage::Format_ARGB32);
     return qxtest::guardarEnGaleria(img, QStringLiteral("caja_") + nombre);
 }
 

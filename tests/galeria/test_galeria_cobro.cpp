@@ -29,7 +29,8 @@ bool guardarGaleriaCobro(QWidget *hoja, bool oscuro, const QString &nombre) {
     QTest::qWait(120);
     const QImage sola = qxtest::fotoLegible(hoja);
     qxtest::exigirLegibles(hoja, sola, kLegiblesCobro);
-    const QImage img = qxtest::sobreFondo(sola, qx::QXTheme::segun(oscuro).colores().fondo);
+    const QImage img =
+        qxtest::sobreFondo(sola, qx::QXTheme::segun(oscuro).colores().fondo, QImage::Format_ARGB32);
     return qxtest::guardarEnGaleria(
         img, QStringLiteral("cobro_") +
                  (oscuro ? QStringLiteral("oscuro_") : QStringLiteral("claro_")) + nombre);

@@ -33,7 +33,8 @@ bool guardarGaleriaMesas(QWidget *hoja, const QString &nombre) {
     QTest::qWait(120);
     const QImage sola = qxtest::fotoLegible(hoja);
     qxtest::exigirLegibles(hoja, sola, kLegiblesMesas);
-    const QImage img = qxtest::sobreFondo(sola, qx::QXTheme::segun(oscuro).colores().fondo);
+    const QImage img =
+        qxtest::sobreFondo(sola, qx::QXTheme::segun(oscuro).colores().fondo, QImage::Format_ARGB32);
     return qxtest::guardarEnGaleria(img, QStringLiteral("mesas_") + nombre, oscuro);
 }
 

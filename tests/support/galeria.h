@@ -42,9 +42,11 @@ inline bool guardarEnGaleria(const QImage &img, const QString &nombre, bool oscu
     return guardarEnGaleria(img, nombre + sufijoTema(oscuro));
 }
 
-// A dialog's picture over `fondo` with a 24 px margin all round.
-inline QImage sobreFondo(const QImage &hoja, const QColor &fondo) {
-    QImage img(hoja.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
+// A dialog's picture over `fondo` with a 24 px margin all round, composed in `formato`
+// (its soft edges and shadows blend a little differently in each).
+inline QImage sobreFondo(const QImage &hoja, const QColor &fondo,
+                         QImage::Format formato = QImage::Format_ARGB32_Premultiplied) {
+    QImage img(hoja.size() + QSize(48, 48), formato);
     img.fill(fondo);
     QPainter p(&img);
     p.drawImage(24, 24, hoja);
