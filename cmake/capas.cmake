@@ -61,6 +61,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/entorno_pantalla.h | app"
   "support/contraste.h        | shared/widgets"
   "support/jornada_programa.h | app"
+  "support/galeria.h          | shared/widgets"
 )
 
 # Folders below the screens: their sources and tests include no Qt Widgets header.

@@ -12,6 +12,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/entorno_app.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QDir>
@@ -76,8 +77,7 @@ class TestGaleriaAcceso : public QObject {
     }
     void guardar(QWidget *w, const QString &nombre) {
         const QImage img = qxtest::fotoLegible(w);
-        QVERIFY(!img.isNull());
-        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
+        QVERIFY(qxtest::guardarEnGaleria(img, nombre));
     }
 
 private Q_SLOTS:

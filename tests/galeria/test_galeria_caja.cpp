@@ -7,6 +7,7 @@
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/galeria.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -26,13 +27,9 @@ QDialog *visible(QWidget &raiz, const char *nombre) {
 bool guardar(QWidget *hoja, const QString &nombre) {
     QTest::qWait(120);
     const QImage sola = qxtest::fotoLegible(hoja);
-    QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
-    img.fill(qx::QXTheme::light().colores().fondo);
-    QPainter p(&img);
-    p.drawImage(24, 24, sola);
-    p.end();
-    return img.save(
-        QDir(carpetaGaleria()).filePath(QStringLiteral("caja_") + nombre + QStringLiteral(".png")));
+    const QImage img =
+        qxtest::sobreFondo(sola, qx::QXTheme::light().colores().fondo, QImage::Format_ARGB32);
+    return qxtest::guardarEnGaleria(img, QStringLiteral("caja_") + nombre);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/dialogo_abierto.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -28,15 +29,11 @@ bool guardarGaleriaCobro(QWidget *hoja, bool oscuro, const QString &nombre) {
     QTest::qWait(120);
     const QImage sola = qxtest::fotoLegible(hoja);
     qxtest::exigirLegibles(hoja, sola, kLegiblesCobro);
-    QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
-    img.fill(qx::QXTheme::segun(oscuro).colores().fondo);
-    QPainter p(&img);
-    p.drawImage(24, 24, sola);
-    p.end();
-    return img.save(QDir(carpetaGaleria())
-                        .filePath(QStringLiteral("cobro_") +
-                                  (oscuro ? QStringLiteral("oscuro_") : QStringLiteral("claro_")) +
-                                  nombre + QStringLiteral(".png")));
+    const QImage img =
+        qxtest::sobreFondo(sola, qx::QXTheme::segun(oscuro).colores().fondo, QImage::Format_ARGB32);
+    return qxtest::guardarEnGaleria(
+        img, QStringLiteral("cobro_") +
+                 (oscuro ? QStringLiteral("oscuro_") : QStringLiteral("claro_")) + nombre);
 }
 
 qx::LineaTicket lineaGaleriaCobro(std::string nombre, double precio, double cantidad) {

@@ -7,6 +7,7 @@
 #include "features/comandero/entorno_comandero.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/galeria.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -28,8 +29,7 @@ bool guardarGaleriaComandero(QWidget &ventana, QWidget *dialogo, const QString &
     const QImage img =
         dialogo ? qxtest::fotoConDialogos(&ventana, {dialogo}) : qxtest::fotoLegible(&ventana);
     if (!dialogo) qxtest::exigirLegibles(&ventana, img, kLegiblesComandero);
-    return img.save(
-        QDir(carpetaGaleria()).filePath(QStringLiteral("comandero_") + nombre + ".png"));
+    return qxtest::guardarEnGaleria(img, QStringLiteral("comandero_") + nombre);
 }
 
 void poblar(EntornoComandero &e) {

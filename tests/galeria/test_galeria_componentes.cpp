@@ -11,6 +11,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/teclados.h"
 #include "support/contraste.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 #include "support/textos_que_caben.h"
 
@@ -39,18 +40,13 @@ QString sufijo(bool oscuro) {
     return oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro");
 }
 
-bool guardarImagen(const QImage &img, const QString &nombre) {
-    const QString ruta = QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png"));
-    return img.save(ruta);
-}
-
 void guardarGaleriaComponentes(QWidget &w, const QString &nombre) {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(200);  // let the fades and the shake settle
     const QImage img = qxtest::fotoLegible(&w);
     QVERIFY(!img.isNull());
-    QVERIFY2(guardarImagen(img, nombre), qPrintable(nombre));
+    QVERIFY2(qxtest::guardarEnGaleria(img, nombre), qPrintable(nombre));
 }
 
 // A dialog window drawn over the window background, as it shows over the program.
@@ -58,12 +54,8 @@ void guardarDialogo(QDialog *d, const QString &nombre) {
     QTRY_VERIFY(d->isVisible());
     QTest::qWait(200);
     const QImage hoja = qxtest::fotoLegible(d);
-    QImage img(hoja.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
-    img.fill(QXTheme::de(d).colores().fondo);
-    QPainter p(&img);
-    p.drawImage(24, 24, hoja);
-    p.end();
-    QVERIFY2(guardarImagen(img, nombre), qPrintable(nombre));
+    const QImage img = qxtest::sobreFondo(hoja, QXTheme::de(d).colores().fondo);
+    QVERIFY2(qxtest::guardarEnGaleria(img, nombre), qPrintable(nombre));
 }
 
 QLabel *etiqueta(const QString &texto, QWidget *parent) {

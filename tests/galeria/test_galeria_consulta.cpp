@@ -10,6 +10,7 @@
 #include "features/home/resumen_periodo_taller.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/galeria.h"
 
 #include <QDialog>
 #include <QDir>
@@ -24,10 +25,7 @@ using namespace qx;
 namespace {
 
 void guardarGaleriaConsulta(const QImage &img, const QString &nombre, bool oscuro) {
-    QVERIFY(!img.isNull());
-    const QString archivo =
-        nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
-    QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(archivo)));
+    QVERIFY(qxtest::guardarEnGaleria(img, nombre, oscuro));
 }
 
 Json documentoGaleria(const std::string &empresa, const char *tipo, const char *numero,

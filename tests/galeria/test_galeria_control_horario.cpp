@@ -12,6 +12,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/dialogo_abierto.h"
+#include "support/galeria.h"
 #include "support/reloj_instalado.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ const QStringList kLegiblesHorario = {
 bool guardarGaleriaControlHorario(QWidget *w, const QString &nombre) {
     const QImage img = qxtest::fotoLegible(w);
     qxtest::exigirLegibles(w, img, kLegiblesHorario);
-    return img.save(QDir(carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
+    return qxtest::guardarEnGaleria(img, nombre);
 }
 
 void periodo(EntornoHorario &e, const char *nombre, const char *entrada, const char *salida) {

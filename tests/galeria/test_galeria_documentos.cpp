@@ -12,6 +12,7 @@
 #include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -21,22 +22,6 @@
 #include <QTest>
 
 using namespace qx;
-
-namespace {
-
-LineaDocumento lineaGaleriaDocumentos(const std::string &nombre, double precio, double cantidad,
-                                      double iva, std::optional<std::string> desc = std::nullopt) {
-    LineaDocumento l;
-    l.productoId = "manual";
-    l.nombre = nombre;
-    l.precio = precio;
-    l.cantidad = cantidad;
-    l.iva = iva;
-    l.descripcion = std::move(desc);
-    return l;
-}
-
-}  // namespace
 
 class TestGaleriaDocumentos : public QObject {
     Q_OBJECT
@@ -48,13 +33,10 @@ class TestGaleriaDocumentos : public QObject {
     Cliente cliente_;
 
     void preparar(bool oscuro) {
-        QXTheme::segun(oscuro).aplicar();
-        entorno_ = std::make_unique<qxtest::EntornoPantalla>();
+        entorno_ = qxtest::entornoEnTema(oscuro);
         backend_ = entorno_->backend.get();
         app_ = entorno_->app.get();
         empresa_ = entorno_->empresa;
-        app_->sesion().themeMode = oscuro;
-        entorno_->entrarAdministrador();
         for (const char *n : {"Ferretería Sol", "Bazar Luna", "Talleres Norte"}) {
             const Cliente c = entorno_->cliente(n, "B98765431", "Calle Mayor 1");
             if (cliente_.id.empty() || std::string(n) == "Ferretería Sol") cliente_ = c;
@@ -74,9 +56,9 @@ class TestGaleriaDocumentos : public QObject {
             o.estadoEquipo = "Regular";
             o.trabajoRealizado = "Sustitución de la fuente y limpieza interior.";
         }
-        std::vector<LineaDocumento> ls{lineaGaleriaDocumentos("Instalación eléctrica", 100, 2, 21,
-                                                              std::string("Cuadro y cableado")),
-                                       lineaGaleriaDocumentos("Material diverso", 12.5, 3, 10)};
+        std::vector<LineaDocumento> ls{qxtest::lineaManual("Instalación eléctrica", 100, 2, 21,
+                                                           std::string("Cuadro y cableado")),
+                                       qxtest::lineaManual("Material diverso", 12.5, 3, 10)};
         if (tipo == TipoDocumento::informeTecnico) ls.clear();
         Cliente c = cliente_;
         std::optional<std::string> obs = std::string("Gracias por su confianza.");
@@ -85,17 +67,12 @@ class TestGaleriaDocumentos : public QObject {
 
     void guardar(const QString &nombre, bool oscuro) {
         QTest::qWait(150);
-        const QString f =
-            nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
-        QVERIFY(
-            qxtest::fotoLegible(&app_->ventana()).save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+        QVERIFY(qxtest::guardarEnGaleria(qxtest::fotoLegible(&app_->ventana()), nombre, oscuro));
     }
     void guardarHoja(const QString &nombre, bool oscuro, QWidget *hoja) {
         QTest::qWait(200);
-        const QString f =
-            nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
-        QVERIFY(qxtest::fotoConDialogos(&app_->ventana(), {hoja})
-                    .save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+        QVERIFY(qxtest::guardarEnGaleria(qxtest::fotoConDialogos(&app_->ventana(), {hoja}), nombre,
+                                         oscuro));
     }
 
     EditorDocumentoScreen *editor() {

@@ -6,6 +6,7 @@
 #include "core/platform/fuentes.h"
 #include "shared/printing/documento_pdf.h"
 #include "shared/printing/informes_pdf.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QBuffer>
@@ -19,23 +20,8 @@ using namespace qx;
 namespace {
 
 bool guardarGaleriaDocumentosPdf(const QByteArray &pdf, const QString &nombre, int pagina = 0) {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    if (pagina < 0) pagina = doc.pageCount() - 1;
-    if (pagina >= doc.pageCount()) return false;
-    const QSize px = (doc.pagePointSize(pagina) * 1.6).toSize();
-    const QImage imagen = doc.render(pagina, px);
-    QImage img(px + QSize(40, 40), QImage::Format_RGB32);
-    img.fill(QColor(0xE0, 0xE0, 0xE0));
-    QPainter p(&img);
-    p.fillRect(QRect(QPoint(20, 20), px), Qt::white);
-    p.drawImage(20, 20, imagen);
-    p.end();
-    return img.save(QDir(qxtest::carpetaGaleria())
-                        .filePath(QStringLiteral("documento_") + nombre + QStringLiteral(".png")));
+    qxtest::PdfGaleria doc(pdf);
+    return qxtest::guardarEnGaleria(doc.pagina(pagina, 1.6), QStringLiteral("documento_") + nombre);
 }
 
 QImage logo() {

@@ -12,6 +12,7 @@
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/galeria.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -25,21 +26,8 @@ using qxtest::esperar;
 namespace {
 
 bool guardarPdf(const QByteArray &pdf, const QString &nombre) {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    if (doc.pageCount() != 1) return false;
-    const QSize px = (doc.pagePointSize(0) * 4).toSize();
-    const QImage pagina = doc.render(0, px);
-    QImage img(px + QSize(40, 40), QImage::Format_RGB32);
-    img.fill(QColor(0xE0, 0xE0, 0xE0));
-    QPainter p(&img);
-    p.fillRect(QRect(QPoint(20, 20), px), Qt::white);
-    p.drawImage(20, 20, pagina);
-    p.end();
-    return img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
+    qxtest::PdfGaleria doc(pdf);
+    return doc.paginas() == 1 && qxtest::guardarEnGaleria(doc.pagina(0, 4), nombre);
 }
 
 const QDateTime kMomento(QDate(2025, 3, 1), QTime(21, 5), Qt::LocalTime);
@@ -52,8 +40,7 @@ class TestGaleriaEstacion : public QObject {
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(150);
         const QImage img = qxtest::fotoLegible(w);
-        QVERIFY(!img.isNull());
-        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
+        QVERIFY(qxtest::guardarEnGaleria(img, nombre));
     }
 
 private Q_SLOTS:
@@ -90,12 +77,8 @@ private Q_SLOTS:
     void pantallas_data() { qxtest::filasTemas(); }
     void pantallas() {
         QFETCH(bool, oscuro);
-        QXTheme::segun(oscuro).aplicar();
-        qxtest::EntornoHome e;
-        e.entrar();
-        e.elegir(UserRole::admin);
-        e.sesion().themeMode = oscuro;
-        const QString sufijo = oscuro ? "_oscuro" : "_claro";
+        qxtest::EntornoHome e(qxtest::EntornoHome::EnTema{oscuro});
+        const QString sufijo = qxtest::sufijoTema(oscuro);
         // Devices.
         const QDateTime ahora = QDateTime::currentDateTimeUtc();
         struct D {

@@ -7,6 +7,7 @@
 #include "features/home/home_screen.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/galeria.h"
 
 #include <QDialog>
 #include <QDir>
@@ -16,18 +17,7 @@
 
 using namespace qx;
 
-namespace {
-
-const QString sufijoGaleriaHome(bool oscuro) {
-    return oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro");
-}
-
-bool guardarGaleriaHome(const QImage &img, const QString &nombre) {
-    return !img.isNull() &&
-           img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class TestGaleriaHome : public QObject {
     Q_OBJECT
@@ -74,8 +64,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(h.get()));
         QTRY_COMPARE(h->banner()->alerta().cantidad, 3LL);
         QTest::qWait(100);
-        QVERIFY(guardarGaleriaHome(qxtest::fotoLegible(h.get()),
-                                   QStringLiteral("home_taller") + sufijoGaleriaHome(oscuro)));
+        QVERIFY(
+            qxtest::guardarEnGaleria(qxtest::fotoLegible(h.get()),
+                                     QStringLiteral("home_taller") + qxtest::sufijoTema(oscuro)));
     }
 
     void pantallaInicioTpv_data() { pantallaInicio_data(); }
@@ -91,9 +82,9 @@ private Q_SLOTS:
         auto *d = h->findChild<QDialog *>(QStringLiteral("dialogoCajaRequerida"));
         QVERIFY(d);
         QTest::qWait(50);
-        QVERIFY(guardarGaleriaHome(qxtest::fotoConDialogos(h.get(), {d}),
-                                   QStringLiteral("home_tpv_caja_cerrada") +
-                                       sufijoGaleriaHome(oscuro)));
+        QVERIFY(qxtest::guardarEnGaleria(qxtest::fotoConDialogos(h.get(), {d}),
+                                         QStringLiteral("home_tpv_caja_cerrada") +
+                                             qxtest::sufijoTema(oscuro)));
     }
 
     void registroDispositivo_data() { pantallaInicio_data(); }
@@ -106,14 +97,14 @@ private Q_SLOTS:
         e_->sesion().dispositivoCargado = true;
         QTRY_VERIFY(h->dialogoRegistro() && h->dialogoRegistro()->isVisible());
         QTest::qWait(100);
-        QVERIFY(
-            guardarGaleriaHome(qxtest::fotoConDialogos(h.get(), {h->dialogoRegistro()}),
-                               QStringLiteral("home_registro_equipo") + sufijoGaleriaHome(oscuro)));
+        QVERIFY(qxtest::guardarEnGaleria(qxtest::fotoConDialogos(h.get(), {h->dialogoRegistro()}),
+                                         QStringLiteral("home_registro_equipo") +
+                                             qxtest::sufijoTema(oscuro)));
         QTest::keyClicks(h->dialogoRegistro()->campoNombre(), QStringLiteral("PC caja"));
         QTest::qWait(50);
-        QVERIFY(guardarGaleriaHome(qxtest::fotoLegible(h->dialogoRegistro()),
-                                   QStringLiteral("home_registro_equipo_con_nombre") +
-                                       sufijoGaleriaHome(oscuro)));
+        QVERIFY(qxtest::guardarEnGaleria(qxtest::fotoLegible(h->dialogoRegistro()),
+                                         QStringLiteral("home_registro_equipo_con_nombre") +
+                                             qxtest::sufijoTema(oscuro)));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/dialogo_abierto.h"
+#include "support/galeria.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
@@ -54,9 +55,8 @@ class PruebaGaleriaImportador : public QObject {
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(350);  // past the step transition
         const QImage img = qxtest::fotoLegible(w);
-        QVERIFY(!img.isNull());
         qxtest::exigirLegibles(w, img, {QStringLiteral("avisoImportar")});
-        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
+        QVERIFY(qxtest::guardarEnGaleria(img, nombre));
     }
 
 private Q_SLOTS:

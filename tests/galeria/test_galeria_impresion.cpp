@@ -7,6 +7,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/printing/ticket_printer.h"
+#include "support/galeria.h"
 #include "support/reloj_instalado.h"
 #include "support/soporte.h"
 
@@ -50,25 +51,10 @@ qx::Ticket venta() {
 // Page `indice` of `pdf` (negative: from the end); a roll printout must be one page.
 bool guardarGaleriaImpresion(const QByteArray &pdf, const QString &nombre, int indice = 0,
                              double escala = 4) {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    if (escala == 4 && doc.pageCount() != 1) return false;
-    const int n = indice < 0 ? doc.pageCount() + indice : indice;
-    if (n < 0 || n >= doc.pageCount()) return false;
-    const QSizeF pt = doc.pagePointSize(n);
-    const QSize px = (pt * escala).toSize();  // 4: about 288 dpi
-    const QImage pagina = doc.render(n, px);
-    QImage img(px + QSize(40, 40), QImage::Format_RGB32);
-    img.fill(QColor(0xE0, 0xE0, 0xE0));
-    QPainter p(&img);
-    p.fillRect(QRect(QPoint(20, 20), px), Qt::white);  // QtPdf renders on transparent
-    p.drawImage(20, 20, pagina);
-    p.end();
-    return img.save(QDir(qxtest::carpetaGaleria())
-                        .filePath(QStringLiteral("impresion_") + nombre + QStringLiteral(".png")));
+    qxtest::PdfGaleria doc(pdf);
+    if (escala == 4 && doc.paginas() != 1) return false;  // 4: about 288 dpi
+    return qxtest::guardarEnGaleria(doc.pagina(indice, escala),
+                                    QStringLiteral("impresion_") + nombre);
 }
 
 }  // namespace

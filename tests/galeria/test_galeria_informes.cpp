@@ -11,9 +11,9 @@
 #include "shared/repositories/ticket_repository.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/galeria.h"
 #include "support/reloj_instalado.h"
 
-#include <QDir>
 #include <QTest>
 
 using namespace qx;
@@ -22,8 +22,7 @@ using qxtest::EntornoInformesApp;
 namespace {
 
 bool guardarGaleriaInformes(QWidget *w, const QString &nombre) {
-    return qxtest::fotoLegible(w).save(
-        QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
+    return qxtest::guardarEnGaleria(qxtest::fotoLegible(w), nombre);
 }
 
 void venderGaleria(EntornoInformesApp &e, const char *nombre, double precio, const char *metodo) {
@@ -62,9 +61,7 @@ private Q_SLOTS:
 
     void galeria() {
         QFETCH(bool, oscuro);
-        const QXTheme &tema = QXTheme::segun(oscuro);
-        tema.aplicar();
-        const QString s = oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro");
+        const QString s = qxtest::aplicarTema(oscuro);
         qxtest::RelojInstalado reloj(QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
         EntornoInformesApp e;
         e.app->sesion().themeMode = oscuro;

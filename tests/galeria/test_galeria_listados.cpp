@@ -15,6 +15,7 @@
 #include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -25,21 +26,6 @@
 #include <QTest>
 
 using namespace qx;
-
-namespace {
-
-LineaDocumento lineaGaleriaListados(const std::string &nombre, double precio, double cantidad,
-                                    double iva) {
-    LineaDocumento l;
-    l.productoId = "manual";
-    l.nombre = nombre;
-    l.precio = precio;
-    l.cantidad = cantidad;
-    l.iva = iva;
-    return l;
-}
-
-}  // namespace
 
 class TestGaleriaListados : public QObject {
     Q_OBJECT
@@ -52,13 +38,10 @@ class TestGaleriaListados : public QObject {
     std::vector<Documento> facturas_;
 
     void preparar(bool oscuro) {
-        QXTheme::segun(oscuro).aplicar();
-        entorno_ = std::make_unique<qxtest::EntornoPantalla>();
+        entorno_ = qxtest::entornoEnTema(oscuro);
         backend_ = entorno_->backend.get();
         app_ = entorno_->app.get();
         empresa_ = entorno_->empresa;
-        app_->sesion().themeMode = oscuro;
-        entorno_->entrarAdministrador();
         clientes_.clear();
         facturas_.clear();
         for (const char *n : {"Ferretería Sol", "Bazar Luna", "Talleres Norte del Guadalquivir"})
@@ -67,8 +50,8 @@ class TestGaleriaListados : public QObject {
         for (TipoDocumento t : TipoDocumentoExt::todos()) {
             for (int i = 0; i < 3; ++i) {
                 std::vector<LineaDocumento> ls{
-                    lineaGaleriaListados("Instalación eléctrica", 100 + 35 * i, 2, 21),
-                    lineaGaleriaListados("Material diverso", 12.5, 3 + i, 10)};
+                    qxtest::lineaManual("Instalación eléctrica", 100 + 35 * i, 2, 21),
+                    qxtest::lineaManual("Material diverso", 12.5, 3 + i, 10)};
                 std::optional<std::string> obs = std::string("Gracias por su confianza.");
                 Cliente c = clientes_[size_t(i)];
                 Documento doc = qxtest::esperar(repo.crear(c, ls, obs, t));
@@ -87,18 +70,14 @@ class TestGaleriaListados : public QObject {
         qxtest::cerrarDialogos();
         entorno_.reset();
     }
-    QString archivo(const QString &nombre, bool oscuro) {
-        return QDir(qxtest::carpetaGaleria())
-            .filePath(nombre +
-                      (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png")));
-    }
     void guardar(const QString &nombre, bool oscuro) {
         QTest::qWait(200);
-        QVERIFY(qxtest::fotoLegible(&app_->ventana()).save(archivo(nombre, oscuro)));
+        QVERIFY(qxtest::guardarEnGaleria(qxtest::fotoLegible(&app_->ventana()), nombre, oscuro));
     }
     void guardarHoja(const QString &nombre, bool oscuro, QWidget *hoja) {
         QTest::qWait(250);
-        QVERIFY(qxtest::fotoConDialogos(&app_->ventana(), {hoja}).save(archivo(nombre, oscuro)));
+        QVERIFY(qxtest::guardarEnGaleria(qxtest::fotoConDialogos(&app_->ventana(), {hoja}), nombre,
+                                         oscuro));
     }
 
 private Q_SLOTS:

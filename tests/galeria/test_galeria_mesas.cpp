@@ -9,6 +9,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/dialogo_abierto.h"
+#include "support/galeria.h"
 #include "support/reloj_instalado.h"
 
 #include <QLineEdit>
@@ -32,15 +33,9 @@ bool guardarGaleriaMesas(QWidget *hoja, const QString &nombre) {
     QTest::qWait(120);
     const QImage sola = qxtest::fotoLegible(hoja);
     qxtest::exigirLegibles(hoja, sola, kLegiblesMesas);
-    QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
-    img.fill(qx::QXTheme::segun(oscuro).colores().fondo);
-    QPainter p(&img);
-    p.drawImage(24, 24, sola);
-    p.end();
-    return img.save(QDir(carpetaGaleria())
-                        .filePath(QStringLiteral("mesas_") + nombre +
-                                  (oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro")) +
-                                  QStringLiteral(".png")));
+    const QImage img =
+        qxtest::sobreFondo(sola, qx::QXTheme::segun(oscuro).colores().fondo, QImage::Format_ARGB32);
+    return qxtest::guardarEnGaleria(img, QStringLiteral("mesas_") + nombre, oscuro);
 }
 
 QCoro::Task<void> abrirHora(QWidget *sobre) {

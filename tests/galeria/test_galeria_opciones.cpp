@@ -51,27 +51,16 @@ class TestGaleriaOpciones : public QObject {
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(200);
         const QImage img = qxtest::fotoLegible(w);
-        QVERIFY(!img.isNull());
-        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
+        QVERIFY(qxtest::guardarEnGaleria(img, nombre));
     }
 
 private Q_SLOTS:
     void pantallas_data() { qxtest::filasTemas(); }
     void pantallas() {
         QFETCH(bool, oscuro);
-        QXTheme::segun(oscuro).aplicar();
-        qxtest::EntornoHome e;
-        e.entrar();
-        e.elegir(UserRole::admin);
-        e.sesion().themeMode = oscuro;
-        const QString sufijo = oscuro ? "_oscuro" : "_claro";
-        TenantConfig c = e.sesion().tenantConfig.value();
-        c.cif = "B12345674";
-        c.direccion = "Calle Feria 12";
-        c.cp = "41003";
-        c.poblacion = "Sevilla";
-        c.provincia = "Sevilla";
-        c.telefono = "954 000 111";
+        qxtest::EntornoHome e(qxtest::EntornoHome::EnTema{oscuro});
+        const QString sufijo = qxtest::sufijoTema(oscuro);
+        TenantConfig c = e.configSevilla();
         c.mensajeTicket = "¡Gracias por su visita! Abierto de 8:00 a 23:00";
         c.tpvMesas = true;
         c.mesasInterior = 8;

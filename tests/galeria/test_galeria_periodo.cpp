@@ -5,24 +5,15 @@
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/galeria.h"
 #include "support/reloj_instalado.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
 using namespace qx;
-
-namespace {
-
-bool guardarImagenGaleriaPeriodo(const QImage &img, const QString &nombre) {
-    return img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
-}
-
-}  // namespace
 
 class TestGaleriaPeriodo : public QObject {
     Q_OBJECT
@@ -36,9 +27,7 @@ private Q_SLOTS:
 
     void galeria() {
         QFETCH(bool, oscuro);
-        const QXTheme &tema = QXTheme::segun(oscuro);
-        tema.aplicar();
-        const QString s = oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro");
+        const QString s = qxtest::aplicarTema(oscuro);
         qxtest::RelojInstalado reloj(QDateTime(QDate(2026, 3, 20), QTime(10, 0), Qt::UTC));
 
         QWidget pagina;
@@ -69,8 +58,8 @@ private Q_SLOTS:
         filtros[2]->chipTipo(TipoPeriodo::porAnio)->click();
         filtros[3]->chipTipo(TipoPeriodo::porFecha)->click();
         QTest::qWait(100);
-        QVERIFY(guardarImagenGaleriaPeriodo(qxtest::fotoLegible(&pagina),
-                                            QStringLiteral("periodo_filtros") + s));
+        QVERIFY(qxtest::guardarEnGaleria(qxtest::fotoLegible(&pagina),
+                                         QStringLiteral("periodo_filtros") + s));
 
         QWidget ventana;
         ventana.resize(700, 600);
@@ -81,12 +70,9 @@ private Q_SLOTS:
         QTRY_VERIFY(d.isVisible());
         QTest::qWait(100);
         const QImage hoja = qxtest::fotoLegible(&d);
-        QImage img(hoja.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
-        img.fill(tema.colores().fondo);
-        QPainter p(&img);
-        p.drawImage(24, 24, hoja);
-        p.end();
-        QVERIFY(guardarImagenGaleriaPeriodo(img, QStringLiteral("periodo_rango") + s));
+        QVERIFY(qxtest::guardarEnGaleria(
+            qxtest::sobreFondo(hoja, QXTheme::segun(oscuro).colores().fondo),
+            QStringLiteral("periodo_rango") + s));
         d.reject();
     }
 };

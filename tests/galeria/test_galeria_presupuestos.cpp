@@ -9,6 +9,7 @@
 #include "features/presupuestos/dialogo_partida.h"
 #include "features/presupuestos/entorno_presupuestos.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/galeria.h"
 
 #include "core/util/tareas.h"
 #include "support/contraste.h"
@@ -85,9 +86,7 @@ class TestGaleriaPresupuestos : public QObject {
     Q_OBJECT
 
     void guardar(const QString &nombre, bool oscuro, const QImage &img) {
-        const QString f =
-            nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
-        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+        QVERIFY(qxtest::guardarEnGaleria(img, nombre, oscuro));
     }
     void guardarVentana(EntornoPresupuestos &e, const QString &nombre, bool oscuro) {
         QTest::qWait(350);

@@ -13,6 +13,7 @@
 #include "shared/printing/presupuestos_capitulados_pdf.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/galeria.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,9 +99,7 @@ class TestGaleriaPresupuestosLista : public QObject {
     Q_OBJECT
 
     void guardar(const QString &nombre, bool oscuro, const QImage &img) {
-        const QString f =
-            nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
-        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+        QVERIFY(qxtest::guardarEnGaleria(img, nombre, oscuro));
     }
 
 private Q_SLOTS:

@@ -15,6 +15,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/entorno_pantalla.h"
+#include "support/galeria.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -74,9 +75,7 @@ class TestGaleriaProductos : public QObject {
         producto("Agua mineral", 1.5, nullptr, "8410000000001", 12, 12);
     }
     void guardar(const QString &nombre, bool oscuro, const QImage &img) {
-        const QString f =
-            nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
-        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+        QVERIFY(qxtest::guardarEnGaleria(img, nombre, oscuro));
     }
     QWidget *ir(const char *ruta) {
         e_->app->router().go(QString::fromLatin1(ruta));

@@ -12,6 +12,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/entorno_app.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -44,8 +45,7 @@ class TestGaleriaSeleccion : public QObject {
     bool guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(150);
         const QImage img = qxtest::fotoLegible(w);
-        return !img.isNull() &&
-               img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
+        return qxtest::guardarEnGaleria(img, nombre);
     }
     QWidget *pagina() { return app_->router().paginaActual(); }
 

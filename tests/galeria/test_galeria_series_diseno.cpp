@@ -34,8 +34,7 @@ class TestGaleriaSeriesDiseno : public QObject {
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(250);
         const QImage img = qxtest::fotoLegible(w);
-        QVERIFY(!img.isNull());
-        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
+        QVERIFY(qxtest::guardarEnGaleria(img, nombre));
     }
     static void documento(qxtest::EntornoHome &e, const std::string &serie, const std::string &tipo,
                           int numero) {
@@ -59,19 +58,9 @@ private Q_SLOTS:
     void pantallas_data() { qxtest::filasTemas(); }
     void pantallas() {
         QFETCH(bool, oscuro);
-        QXTheme::segun(oscuro).aplicar();
-        qxtest::EntornoHome e;
-        e.entrar();
-        e.elegir(UserRole::admin);
-        e.sesion().themeMode = oscuro;
-        const QString sufijo = oscuro ? "_oscuro" : "_claro";
-        TenantConfig c = e.sesion().tenantConfig.value();
-        c.cif = "B12345674";
-        c.direccion = "Calle Feria 12";
-        c.cp = "41003";
-        c.poblacion = "Sevilla";
-        c.provincia = "Sevilla";
-        c.telefono = "954 000 111";
+        qxtest::EntornoHome e(qxtest::EntornoHome::EnTema{oscuro});
+        const QString sufijo = qxtest::sufijoTema(oscuro);
+        TenantConfig c = e.configSevilla();
         c.email = "hola@barana.es";
         c.formaCobroTransferencia = true;
         c.cuentasBancarias = "ES91 2100 0418 4502 0005 1332\nES79 2100 0813 6101 2345 6789";

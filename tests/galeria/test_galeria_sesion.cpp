@@ -7,6 +7,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/entorno_app.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QDir>
@@ -35,10 +36,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&pagina));
         QTest::qWait(100);
         const QImage img = qxtest::fotoLegible(&pagina);
-        QVERIFY(!img.isNull());
-        const QString nombre =
-            QStringLiteral("sesion_cuenta_sin_empresa") + (oscuro ? "_oscuro" : "_claro");
-        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
+        QVERIFY(qxtest::guardarEnGaleria(img, QStringLiteral("sesion_cuenta_sin_empresa"), oscuro));
         QXTheme::light().aplicar();
     }
 };

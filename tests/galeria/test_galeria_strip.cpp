@@ -5,6 +5,7 @@
 #include "features/home/test_stats_strip_entorno.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QDir>
@@ -85,8 +86,7 @@ private Q_SLOTS:
             p.fillRect(QRect(0, y - 1, 900, 1), tema.colores().outline);
         }
         p.end();
-        const QString nombre = QStringLiteral("home_strip") + (oscuro ? "_oscuro" : "_claro");
-        QVERIFY(lienzo.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
+        QVERIFY(qxtest::guardarEnGaleria(lienzo, QStringLiteral("home_strip"), oscuro));
         QXTheme::light().aplicar();
     }
 };

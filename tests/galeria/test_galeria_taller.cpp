@@ -11,6 +11,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/dialogo_abierto.h"
+#include "support/galeria.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -154,9 +155,7 @@ class TestGaleriaTaller : public QObject {
     }
 
     void guardar(const QString &nombre, bool oscuro, const QImage &img) {
-        const QString f =
-            nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
-        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+        QVERIFY(qxtest::guardarEnGaleria(img, nombre, oscuro));
     }
     void guardarVentana(const QString &nombre, bool oscuro) {
         QTest::qWait(250);

@@ -5,6 +5,7 @@
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/printing/parte_printer.h"
 #include "shared/printing/taller_ticket_printer.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QBuffer>
@@ -20,22 +21,8 @@ namespace {
 // Page `pagina` of `pdf` on white with a grey border; false when there is no such page.
 bool guardarPaginaTaller(const QByteArray &pdf, int pagina, const QString &nombre,
                          double escala = 4) {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    if (pagina < 0) pagina = doc.pageCount() + pagina;
-    if (pagina < 0 || pagina >= doc.pageCount()) return false;
-    const QSize px = (doc.pagePointSize(pagina) * escala).toSize();
-    const QImage imagen = doc.render(pagina, px);
-    QImage img(px + QSize(40, 40), QImage::Format_RGB32);
-    img.fill(QColor(0xE0, 0xE0, 0xE0));
-    QPainter p(&img);
-    p.fillRect(QRect(QPoint(20, 20), px), Qt::white);
-    p.drawImage(20, 20, imagen);
-    p.end();
-    return img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
+    qxtest::PdfGaleria doc(pdf);
+    return qxtest::guardarEnGaleria(doc.pagina(pagina, escala), nombre);
 }
 
 Reparacion reparacionGaleriaTaller() {

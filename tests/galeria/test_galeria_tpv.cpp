@@ -6,6 +6,7 @@
 #include "features/tpv/entorno_tpv.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/galeria.h"
 
 #include <QPainter>
 
@@ -25,7 +26,7 @@ bool guardarGaleriaTpv(QWidget &ventana, QWidget *dialogo, const QString &nombre
     const QImage img =
         dialogo ? qxtest::fotoConDialogos(&ventana, {dialogo}) : qxtest::fotoLegible(&ventana);
     if (!dialogo) qxtest::exigirLegibles(&ventana, img, kLegiblesTpv);
-    return img.save(QDir(carpetaGaleria()).filePath(QStringLiteral("tpv_") + nombre + ".png"));
+    return qxtest::guardarEnGaleria(img, QStringLiteral("tpv_") + nombre);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
 #include "shared/models/cliente.h"
+#include "shared/models/documento.h"
 #include "shared/models/familia.h"
 #include "shared/models/producto.h"
 #include "shared/services/alta_empresa.h"
@@ -16,6 +17,7 @@
 #include "support/avisos.h"
 #include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -250,6 +252,30 @@ template <typename B> struct EntornoPantallaDe {
 };
 
 using EntornoPantalla = EntornoPantallaDe<qx::SqliteBackend>;
+
+// A device built in the light or the dark look (applied before the program's window is
+// made), signed in as the administrator.
+inline std::unique_ptr<EntornoPantalla> entornoEnTema(bool oscuro) {
+    aplicarTema(oscuro);
+    auto e = std::make_unique<EntornoPantalla>();
+    e->app->sesion().themeMode = oscuro;
+    e->entrarAdministrador();
+    return e;
+}
+
+// A document line typed by hand (no product of the catalogue).
+inline qx::LineaDocumento lineaManual(const std::string &nombre, double precio, double cantidad,
+                                      double iva,
+                                      std::optional<std::string> descripcion = std::nullopt) {
+    qx::LineaDocumento l;
+    l.productoId = "manual";
+    l.nombre = nombre;
+    l.precio = precio;
+    l.cantidad = cantidad;
+    l.iva = iva;
+    l.descripcion = std::move(descripcion);
+    return l;
+}
 
 // A visible widget under `raiz` by name, once the events already posted (the layout of the
 // widgets just built) have run; null when there is none.

@@ -9,6 +9,7 @@
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
 #include <QStackedWidget>
@@ -34,6 +35,18 @@ struct EntornoHome : EntornoPantallaDe<BackendHome> {
     // `b`: a test double of the backend (none: one in memory).
     explicit EntornoHome(std::unique_ptr<BackendHome> b = nullptr)
         : EntornoPantallaDe<BackendHome>(conDoble(std::move(b))) {}
+
+    // Built in the light or the dark look (applied before the program's window is made),
+    // signed in with the administrator working.
+    struct EnTema {
+        bool oscuro;
+    };
+    explicit EntornoHome(EnTema t)
+        : EntornoPantallaDe<BackendHome>((aplicarTema(t.oscuro), conDoble(nullptr))) {
+        entrar();
+        elegir(qx::UserRole::admin);
+        sesion().themeMode = t.oscuro;
+    }
 
     static Opciones conDoble(std::unique_ptr<BackendHome> b) {
         Opciones o;
@@ -85,6 +98,17 @@ struct EntornoHome : EntornoPantallaDe<BackendHome> {
         entrar();
         elegir(qx::UserRole::admin);
         mostrar(ancho, alto);
+    }
+    // The company's settings with a full business address in Sevilla.
+    qx::TenantConfig configSevilla() {
+        qx::TenantConfig c = sesion().tenantConfig.value();
+        c.cif = "B12345674";
+        c.direccion = "Calle Feria 12";
+        c.cp = "41003";
+        c.poblacion = "Sevilla";
+        c.provincia = "Sevilla";
+        c.telefono = "954 000 111";
+        return c;
     }
     // The company's settings row.
     qx::Json filaConfig() {
