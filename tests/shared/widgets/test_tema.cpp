@@ -349,9 +349,9 @@ private Q_SLOTS:
     void comprobacionDeContraste_data() {
         QTest::addColumn<QString>("estilo");
         QTest::addColumn<QString>("pagina");
-        // A square badge of this side; 0: a wide label; -1: a wide label whose middle lies
-        // below the page's edge, only its top in sight (a row scrolled half out); -2: a wide
-        // label under a dark notice laid over it.
+        // A square badge of this side; 0: a wide label; -1: a small boxed key whose middle
+        // lies below the page's edge, only its top in sight (a row scrolled half out); -2: a
+        // wide label under a dark notice laid over it.
         QTest::addColumn<int>("lado");
         QTest::addColumn<bool>("falta");
         QTest::addColumn<QString>("texto");  // empty: a plain word (a letter on a badge)
@@ -428,7 +428,7 @@ private Q_SLOTS:
         l->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(estilo));
         l->setAlignment(Qt::AlignCenter);
         l->setGeometry(lado > 0 ? QRect(20, 20, lado, lado)
-                                : QRect(20, lado == -1 ? 66 : 20, 180, 36));
+                                : (lado == -1 ? QRect(20, 74, 24, 24) : QRect(20, 20, 180, 36)));
         if (lado == -2) {
             auto *aviso = new QWidget(&raiz);
             aviso->setObjectName(QStringLiteral("avisoEncima"));
