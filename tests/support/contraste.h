@@ -5,8 +5,9 @@
 // it); its text colour is the pixel inside the box that stands out most from that
 // background. The ratio is WCAG's: 4.5:1 for text, 3:1 for large text (24 px, or 18.7 px
 // bold). Disabled controls and empty texts are left out, as WCAG leaves them out (a field
-// that shows data is read even when disabled), and so are a window dimmed behind a dialog
-// and a widget faded out whole.
+// that shows data is read even when disabled), and so are a window dimmed behind a dialog,
+// a widget faded out whole or covered by another laid over it, and a text made of colour
+// emoji only (a picture in its own colours).
 //
 // Every picture of the gallery is taken with fotoLegible(), which logs the texts that
 // fall short as warnings under the picture's name and fails the running test when it is
@@ -178,16 +179,12 @@ struct Medida {
 
 // The text's contrast inside `r`: the farthest pixel from the edge's colour, measured
 // by the look's own ratio (each colour once: a text box holds few).
-inline Medida medir(const QImage &img, const QRect &r) {
+inline Medida medirEn(const QImage &img, const QRect &zona, QRgb colorFondo) {
     Medida m;
-    m.fondo = fondoDelBorde(img, r);
+    m.fondo = colorFondo;
     const QColor fondo = QColor::fromRgb(m.fondo);
     QHash<QRgb, double> razones;
     double mejor = 1;
-    // The text is looked for a little inside the box: the corners of a rounded fill show
-    // what lies around it, which is not the text.
-    const int dentro = std::min(r.width(), r.height()) / 4;
-    const QRect zona = r.adjusted(dentro, dentro, -dentro, -dentro);
     for (int y = zona.top(); y <= zona.bottom(); ++y) {
         const auto *fila = reinterpret_cast<const QRgb *>(img.constScanLine(y));
         for (int x = zona.left(); x <= zona.right(); ++x) {
@@ -202,6 +199,17 @@ inline Medida medir(const QImage &img, const QRect &r) {
     }
     m.razon = mejor;
     return m;
+}
+
+// The text is looked for a little inside the box: the corners of a rounded fill show what
+// lies around it, which is not the text.
+inline QRect zonaDelTexto(const QRect &r) {
+    const int dentro = std::min(r.width(), r.height()) / 4;
+    return r.adjusted(dentro, dentro, -dentro, -dentro);
+}
+
+inline Medida medir(const QImage &img, const QRect &r) {
+    return medirEn(img, zonaDelTexto(r), fondoDelBorde(img, r));
 }
 
 // The text a widget shows and the box it is drawn in (widget coordinates); an empty
@@ -242,6 +250,70 @@ inline bool desvanecido(const QWidget *w, const QWidget *raiz) {
     return false;
 }
 
+// A colour emoji (a pictograph beyond the basic plane, or the joiners and selector that
+// build one): a picture drawn in its own colours, not text in the widget's colour.
+inline bool esPictograma(char32_t c) {
+    return (c >= 0x1F000 && c <= 0x1FAFF) || c == 0xFE0F || c == 0x200D;
+}
+
+// How a text is made: of pictographs only (an icon, not read as text), of letters only,
+// or of both.
+enum class Hechura { Letras, Pictogramas, Mezcla };
+inline Hechura hechura(const QString &texto) {
+    bool letras = false, pictos = false;
+    for (const char32_t c : texto.toUcs4()) {
+        if (QChar::isSpace(c)) continue;
+        (esPictograma(c) ? pictos : letras) = true;
+    }
+    return pictos ? (letras ? Hechura::Mezcla : Hechura::Pictogramas) : Hechura::Letras;
+}
+
+// The contrast of a text that mixes a colour emoji with letters: the letters' alone, the
+// columns the leading (or trailing) emoji takes left out (the emoji's own darkest or lightest
+// pixel says nothing about whether the words read).
+inline Medida medirLetras(const QImage &img, const QRect &r, const QWidget *w,
+                          const QString &texto) {
+    const QList<uint> letras = texto.trimmed().toUcs4();
+    int delante = 0, detras = 0;
+    while (delante < letras.size() &&
+           (esPictograma(letras[delante]) || QChar::isSpace(letras[delante])))
+        ++delante;
+    while (detras < letras.size() && (esPictograma(letras[letras.size() - 1 - detras]) ||
+                                      QChar::isSpace(letras[letras.size() - 1 - detras])))
+        ++detras;
+    const QFontMetrics fm(w->font());
+    const auto ancho = [&](int desde, int n) {
+        return fm.horizontalAdvance(
+            QString::fromUcs4(reinterpret_cast<const char32_t *>(letras.constData() + desde), n));
+    };
+    const QRgb fondo = fondoDelBorde(img, r);
+    const QRect zona = zonaDelTexto(r);
+    // Where the drawn text begins and ends: the first and last columns that hold a pixel
+    // other than the background.
+    const auto columnaConTinta = [&](int x) {
+        for (int y = zona.top(); y <= zona.bottom(); ++y)
+            if (!igual(img.pixel(x, y) | 0xFF000000u, fondo, 8)) return true;
+        return false;
+    };
+    int izq = zona.left(), der = zona.right();
+    while (izq < der && !columnaConTinta(izq)) ++izq;
+    while (der > izq && !columnaConTinta(der)) --der;
+    if (delante)
+        izq += ancho(0, delante);
+    else if (detras)
+        der -= ancho(letras.size() - detras, detras);
+    if (der - izq < 2) return medir(img, r);
+    return medirEn(img, QRect(QPoint(izq, zona.top()), QPoint(der, zona.bottom())), fondo);
+}
+
+// Whether what `raiz` shows at `punto` (its coordinates) is another widget laid over `w`
+// (a notice floating over the page), not `w`, a part of it or what holds it.
+inline bool tapado(QWidget *raiz, const QWidget *w, const QPoint &punto) {
+    const QWidget *arriba = raiz->childAt(punto);
+    if (!arriba) return false;
+    return !w->isAncestorOf(arriba) && !arriba->isAncestorOf(w) && arriba != w;
+}
+
 inline bool esGrande(const QWidget *w) {
     const QFontInfo f(w->font());
     return f.pixelSize() >= 24 || (f.bold() && f.pixelSize() >= 19);
@@ -278,9 +350,20 @@ inline QList<FaltaContraste> faltasDeContraste(QWidget *raiz, const QImage &imag
             const QRect r =
                 QRect(w->mapTo(raiz, caja.topLeft()), caja.size()).intersected(img.rect());
             if (r.width() < 4 || r.height() < 4) continue;
-            const contraste::Medida m = contraste::medir(img, r);
+            const contraste::Hechura hecho = contraste::hechura(t.texto);
+            if (hecho == contraste::Hechura::Pictogramas) continue;
             // A box cut by what hides it (scrolled half out of view) may show none of its
-            // text: a part of one colour holds nothing to read.
+            // text: a part of one colour, or one that hides the middle of the box, where its
+            // text stands, holds nothing to read.
+            const QRect entera(w->mapTo(raiz, t.caja.topLeft()), t.caja.size());
+            const QRect medio(entera.center() - QPoint(entera.width(), entera.height()) / 4,
+                              entera.size() / 2);
+            if (r.size() != t.caja.size() && !r.contains(medio)) continue;
+            // Nor does a box under a notice laid over it: the notice is read, not the box.
+            if (contraste::tapado(raiz, w, r.center())) continue;
+            const contraste::Medida m = hecho == contraste::Hechura::Mezcla
+                                            ? contraste::medirLetras(img, r, w, t.texto)
+                                            : contraste::medir(img, r);
             if (r.size() != t.caja.size() && m.razon <= 1.0) continue;
             const double minimo = contraste::esGrande(w) ? 3.0 : 4.5;
             if (m.razon + 0.005 < minimo && !contraste::esDeMarca(m.texto, m.fondo, w))
@@ -304,8 +387,9 @@ inline bool legible(QWidget *raiz, const QImage &img, const QString &nombre) {
 }
 
 // The gallery tests (by program test name) whose pictures must all be legible: a text
-// below its ratio fails them. The others only log it.
-inline constexpr bool todaLaGaleriaEstricta = false;
+// below its ratio fails them. Every gallery test is now held to it; the list names those
+// that were before the rest.
+inline constexpr bool todaLaGaleriaEstricta = true;
 inline bool galeriaEstricta() {
     // clang-format off
     static const QStringList estrictas = {

@@ -1,6 +1,7 @@
 #include "features/clientes/piezas_clientes.h"
 
 #include "core/platform/fuentes.h"
+#include "features/comun/texto_legible.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
@@ -46,13 +47,15 @@ QWidget *divisor(QWidget *padre) {
 }
 
 QPushButton *botonRelleno(const QString &texto, const QColor &fondo, QWidget *padre) {
+    // The fill keeps the colour's hue in a shade that the white text reads on.
+    const QColor relleno = rellenoBajoBlanco(fondo);
     auto *b = new QPushButton(texto, padre);
     b->setMinimumHeight(38);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                     " border-radius: 10px; padding: 0 16px; font-weight: 600; }"
                                     " QPushButton:disabled { background: %2; }")
-                         .arg(fondo.name(), conOpacidad(fondo, 0.4).name(QColor::HexArgb)));
+                         .arg(relleno.name(), conOpacidad(relleno, 0.4).name(QColor::HexArgb)));
     return b;
 }
 

@@ -43,7 +43,8 @@ struct BarraClientes {
 BarraClientes barraClientes(const QString &titulo, AppRouter &router, QWidget *padre);
 QWidget *divisor(QWidget *padre);
 
-// A filled button: white text on `fondo`, dimmed when disabled.
+// A filled button: white text on `fondo`, in a shade of it that the text reads on; dimmed when
+// disabled.
 QPushButton *botonRelleno(const QString &texto, const QColor &fondo, QWidget *padre);
 
 // The pale square (or circle) holding a name's initial in green.

@@ -138,8 +138,8 @@ private:
         const QString desde = inicio_ ? QStringLiteral("Desde ") + formatearFecha(*inicio_) +
                                             QStringLiteral(" hasta hoy")
                                       : QStringLiteral("Desde el inicio");
-        col->addWidget(
-            crearEtiqueta(desde, fuenteTexto(13), conOpacidad(texto, 0.6), this, "periodo"));
+        col->addWidget(crearEtiqueta(desde, fuenteTexto(13), QXTheme::de(this).textoAtenuado(0.6),
+                                     this, "periodo"));
         col->addSpacing(16);
 
         spinner_ = new IndicadorCircular(28, this);

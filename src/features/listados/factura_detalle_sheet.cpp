@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "features/comun/texto_legible.h"
 #include "features/listados/dialogo_estado_cobro.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
@@ -305,8 +306,8 @@ void FacturaDetalleSheet::pintarPanel() {
                                          " border-radius: 10px; }")
                               .arg(rgba(c, 0.1)));
     panelEstado_->setText(etiquetaEstadoHoja(estado_));
-    panelEstado_->setStyleSheet(
-        QStringLiteral("font-size: 13px; font-weight: 800; color: %1;").arg(c.name()));
+    panelEstado_->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 800; color: %1;")
+                                    .arg(textoSobreTinte(c, 0.1).name()));
     QString linea;
     if (estado_ == EstadoCobro::parcial)
         linea = QStringLiteral("Cobrado: ") + formatearNumero(monto_) +
@@ -322,7 +323,8 @@ void FacturaDetalleSheet::pintarPanel() {
     const bool cerrado = estado_ == EstadoCobro::cobrado || estado_ == EstadoCobro::devuelta;
     panelIcono_->setText(guardando_ ? QStringLiteral("…")
                                     : (cerrado ? QStringLiteral("🔒") : QStringLiteral("✎")));
-    panelIcono_->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(c.name()));
+    panelIcono_->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;")
+                                   .arg(legibleSobre(c, tinteSobre(c, 0.1), 6.5).name()));
     panel_->setCursor(cerrado ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 

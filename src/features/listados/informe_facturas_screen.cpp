@@ -225,7 +225,8 @@ void InformesFacturasScreen::anadirGrupo(const listados::GrupoMes &g) {
     ch->setContentsMargins(2, 8, 2, 2);
     ch->addWidget(
         crearEtiqueta(g.titulo(), cab, 12, 800,
-                      QStringLiteral("color: %1; letter-spacing: 0.6px;").arg(kVioleta.name())));
+                      QStringLiteral("color: %1; letter-spacing: 0.6px;")
+                          .arg(legibleSobre(kVioleta, QXTheme::actual().colores().fondo).name())));
     ch->addWidget(divisor(cab), 1);
     auto *res = crearEtiqueta(
         g.resumen(), cab, 11, 600,

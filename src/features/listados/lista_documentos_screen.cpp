@@ -5,6 +5,7 @@
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
+#include "features/comun/texto_legible.h"
 #include "features/documentos/reglas_documento.h"
 #include "sesion/router/rutas.h"
 #include "shared/models/etiquetas_documento.h"
@@ -73,18 +74,6 @@ MarcoListado marcoLista(TipoDocumento tipo) {
     m.tituloGuardar =
         QStringLiteral("Guardar informe de ") + etiquetaTipo.toLower() + QStringLiteral("s");
     return m;
-}
-
-}  // namespace
-
-namespace {
-
-// The fill of a raised button with white text: the brand colours keep their look, another
-// colour is deepened until white reads on it.
-QColor rellenoBajoBlanco(const QColor &c) {
-    const QRgb rgb = c.rgb();
-    if (rgb == colores::acento || rgb == colores::secundario || rgb == colores::error) return c;
-    return legibleSobre(c, Qt::white);
 }
 
 }  // namespace
@@ -416,8 +405,9 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
                                    .arg(rgba(ce, 0.1)));
         auto *rh = new QHBoxLayout(resumen);
         auto *rv = new QVBoxLayout;
-        rv->addWidget(crearEtiqueta(etiquetaEstado(d.estadoCobro), resumen, 13, 700,
-                                    QStringLiteral("color: %1;").arg(ce.name())));
+        const QString textoEstado =
+            QStringLiteral("color: %1;").arg(textoSobreTinte(ce, 0.1).name());
+        rv->addWidget(crearEtiqueta(etiquetaEstado(d.estadoCobro), resumen, 13, 700, textoEstado));
         if (d.estadoCobro != EstadoCobro::pendiente) {
             QString linea = d.metodoCobro ? etiquetaMetodo(*d.metodoCobro) : QString();
             linea += QStringLiteral("  ·  ");
@@ -427,9 +417,10 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
                 QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
         }
         rh->addLayout(rv, 1);
-        rh->addWidget(crearEtiqueta(d.estadoCobro == EstadoCobro::cobrado ? QStringLiteral("🔒")
-                                                                          : QStringLiteral("✎"),
-                                    resumen, 14, 700, QStringLiteral("color: %1;").arg(ce.name())));
+        rh->addWidget(crearEtiqueta(
+            d.estadoCobro == EstadoCobro::cobrado ? QStringLiteral("🔒") : QStringLiteral("✎"),
+            resumen, 14, 700,
+            QStringLiteral("color: %1;").arg(legibleSobre(ce, tinteSobre(ce, 0.1), 6.5).name())));
         if (cobrable) connect(resumen, &ZonaPulsable::pulsada, this, &DetalleDocumentoSheet::cobro);
         v->addWidget(resumen);
     }
@@ -439,10 +430,10 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     auto *botones = new QHBoxLayout;
     auto *imprimir = new QPushButton(QStringLiteral("Imprimir PDF"), this);
     imprimir->setObjectName(QStringLiteral("imprimirDetalle"));
-    imprimir->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1;"
+    imprimir->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %2;"
                                            " border: 1px solid %1; border-radius: 10px;"
                                            " padding: 8px; font-weight: 700; }")
-                                .arg(color.name()));
+                                .arg(color.name(), textoSobreSuperficie(color).name()));
     connect(imprimir, &QPushButton::clicked, this, &DetalleDocumentoSheet::imprimir);
     auto *editar = new QPushButton(QStringLiteral("Editar"), this);
     editar->setObjectName(QStringLiteral("editarDetalle"));

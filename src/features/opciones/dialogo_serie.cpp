@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
+#include "features/comun/texto_legible.h"
 #include "shared/models/numeracion.h"
 #include "shared/repositories/series_repository.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -143,9 +144,14 @@ void DialogoSerie::construirAvisos() {
     auto *h = new QHBoxLayout(colision);
     h->setContentsMargins(12, 10, 12, 10);
     auto *signo = new QLabel(QStringLiteral("⚠"), colision);
-    signo->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; border: none; background: "
-                                        "transparent;")
-                             .arg(kAmbar.name()));
+    // The box keeps the amber; its words take the shade of it that reads there, and its
+    // sign, thin strokes that read fainter than their colour, a deeper one.
+    const QString tinta = textoSobreTinte(kAmbar, 0.12).name();
+    const QString tintaSigno = legibleSobre(kAmbar, tinteSobre(kAmbar, 0.12), 6.5).name();
+    signo->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 18px; font-weight: 700; border: none;"
+                       " background: transparent;")
+            .arg(tintaSigno));
     h->addWidget(signo, 0, Qt::AlignTop);
     auto *texto = new QLabel(QStringLiteral("Este prefijo ya tiene documentos emitidos. Ajusta el "
                                             "número de inicio para continuar desde donde lo "
@@ -153,7 +159,7 @@ void DialogoSerie::construirAvisos() {
                              colision);
     texto->setWordWrap(true);
     texto->setStyleSheet(
-        QStringLiteral("color: %1; border: none; background: transparent;").arg(kAmbar.name()));
+        QStringLiteral("color: %1; border: none; background: transparent;").arg(tinta));
     h->addWidget(texto, 1);
     colision_ = colision;
     // Its room is kept while hidden: typing a prefix never moves the buttons below.

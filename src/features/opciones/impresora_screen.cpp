@@ -564,7 +564,9 @@ void ImpresoraScreen::remotaEquipoLocal(QFrame *card, QVBoxLayout *c) {
                                       : QStringLiteral("Registra esta impresora para que otros "
                                                        "equipos envíen trabajos aquí"),
                            card);
-    if (publicada_) lp->setStyleSheet(QStringLiteral("color: #1A916E; font-size: 12px;"));
+    if (publicada_)
+        lp->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
+                              .arg(QXTheme::actual().colores().secondaryTexto.name()));
     tp->addWidget(lp);
     fila->addLayout(tp, 1);
     auto *pub =

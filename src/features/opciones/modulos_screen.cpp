@@ -2,6 +2,7 @@
 
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "features/comun/texto_legible.h"
 #include "features/opciones/piezas_opciones.h"
 #include "features/verifactu/dialogo_certificado.h"
 #include "sesion/router/rutas.h"
@@ -100,11 +101,12 @@ QPushButton *chipEntorno(const QString &texto, const QString &nombre, bool elegi
         QStringLiteral("QPushButton { background: transparent; color: palette(text); border: 1px "
                        "solid palette(mid); border-radius: 16px; padding: 6px 14px; "
                        "font-weight: 400; }"
-                       "QPushButton:checked { background: %1; color: %2; border: 1px solid %2; "
+                       "QPushButton:checked { background: %1; color: %3; border: 1px solid %2; "
                        "font-weight: 700; }"
                        "QPushButton:disabled { color: palette(placeholder-text); }"
-                       "QPushButton:checked:disabled { color: %2; }")
-            .arg(conOpacidad(c, 0.14).name(QColor::HexArgb), c.name()));
+                       "QPushButton:checked:disabled { color: %3; }")
+            .arg(conOpacidad(c, 0.14).name(QColor::HexArgb), c.name(),
+                 textoSobreTinte(c, 0.14).name()));
     return b;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
+#include "features/comun/texto_legible.h"
 #include "features/opciones/dialogo_usuario.h"
 #include "features/opciones/piezas_opciones.h"
 #include "shared/widgets/avatar_empleado.h"
@@ -136,13 +137,14 @@ QWidget *TarjetaEmpleado::construirTextos() {
     const bool tienePin = empleado_.pin && !empleado_.pin->empty();
     std::vector<std::pair<QString, QColor>> lineas{
         tienePin ? std::pair{QStringLiteral("🔒 PIN configurado"), QColor(kVerdeUsuarios)}
-                 : std::pair{QStringLiteral("🔓 Sin PIN"), QColor(0xFF8A8A8A)}};
+                 : std::pair{QStringLiteral("🔓 Sin PIN"), textoSecundario()}};
     if (rol.abreCaja)
         lineas.emplace_back(QStringLiteral("Puede abrir caja"), QColor(kVerdeUsuarios));
     if (empleado_.tieneFichaje)
         lineas.emplace_back(QStringLiteral("Ficha"), QColor(kAmbarUsuarios));
     for (const auto &[texto, color] : lineas) {
-        pistas_ << crearEtiqueta(texto, 12, false, color, w, QStringLiteral("pista"));
+        pistas_ << crearEtiqueta(texto, 12, false, textoSobreSuperficie(color), w,
+                                 QStringLiteral("pista"));
         pistas->addWidget(pistas_.last());
     }
     pistas->addStretch();

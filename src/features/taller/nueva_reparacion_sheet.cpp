@@ -474,7 +474,9 @@ void NuevaReparacionSheet::fijarTipo(const QString &tipo) {
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                        " border-radius: 8px; font-weight: %4; margin: 1px; }")
             .arg(QXTheme::actual().rellenoCampo().name(QColor::HexArgb),
-                 (hay ? textoSobreSuperficie(taller::kColorReparaciones) : textoSecundario())
+                 (hay ? legibleSobre(taller::kColorReparaciones,
+                                     pintadoSobre(c.fondo, QXTheme::actual().rellenoCampo()))
+                      : textoSecundario())
                      .name(QColor::HexArgb),
                  (hay ? taller::kColorReparaciones : conOpacidad(c.outline, 0.9))
                      .name(QColor::HexArgb),

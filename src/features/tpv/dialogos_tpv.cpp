@@ -152,7 +152,7 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
             botones[i]->setStyleSheet(
                 on ? QStringLiteral("QPushButton{background:%1;color:white;font-weight:600;"
                                     "border:1px solid %1;border-radius:8px;padding:0 12px}")
-                         .arg(css(kNaranjaChip))
+                         .arg(css(rellenoBajoBlanco(kNaranjaChip)))
                    : QStringLiteral("QPushButton{background:transparent;border:1px solid %1;"
                                     "border-radius:8px;padding:0 12px;color:%2}")
                          .arg(css(t.colores().outline), css(t.colores().onSurface)));

@@ -139,7 +139,7 @@ QCoro::Task<DestinoLineas> preguntarDestinoLineas(QWidget *contexto, std::size_t
     volver->setFlat(true);
     auto *descartar = new QPushButton(QStringLiteral("Descartar líneas"), d);
     descartar->setObjectName(QStringLiteral("botonDescartar"));
-    descartar->setStyleSheet(QStringLiteral("color: %1;").arg(kRojo.name()));
+    descartar->setProperty("qxVariante", QStringLiteral("peligro"));
     auto *llevar = new QPushButton(QStringLiteral("Llevar a ") + destino, d);
     llevar->setObjectName(QStringLiteral("botonLlevar"));
     llevar->setStyleSheet(

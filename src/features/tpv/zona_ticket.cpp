@@ -97,10 +97,9 @@ QPushButton *iconoTexto(const QString &nombre, const QString &texto, QWidget *pa
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(28, 28);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
-                       "color:%1;font-size:16px;font-weight:700}")
-            .arg(cssZonaTicket(conOpacidad(QXTheme::actual().colores().onSurface, 0.7))));
+    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
+                                    "color:%1;font-size:16px;font-weight:700}")
+                         .arg(cssZonaTicket(QXTheme::actual().colores().onSurface)));
     return b;
 }
 

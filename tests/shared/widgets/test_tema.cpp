@@ -349,12 +349,16 @@ private Q_SLOTS:
     void comprobacionDeContraste_data() {
         QTest::addColumn<QString>("estilo");
         QTest::addColumn<QString>("pagina");
-        QTest::addColumn<int>("lado");  // a square badge of this side; 0: a wide label
+        // A square badge of this side; 0: a wide label; -1: a small boxed key whose middle
+        // lies below the page's edge, only its top in sight (a row scrolled half out); -2: a
+        // wide label under a dark notice laid over it.
+        QTest::addColumn<int>("lado");
         QTest::addColumn<bool>("falta");
+        QTest::addColumn<QString>("texto");  // empty: a plain word (a letter on a badge)
         const auto fila = [](const char *n, const char *estilo, const char *pagina, int lado,
-                             bool falta) {
+                             bool falta, const char *texto = "") {
             QTest::newRow(n) << QString::fromLatin1(estilo) << QString::fromLatin1(pagina) << lado
-                             << falta;
+                             << falta << QString::fromUtf8(texto);
         };
         fila("gris a medias", "color: #81818c; background: #ffffff; font-size: 13px;", "#ffffff", 0,
              true);
@@ -389,20 +393,49 @@ private Q_SLOTS:
         fila("botón de error en oscuro",
              "color: white; background: #e24b4a; border-radius: 12px; font-size: 14px;", "#181920",
              0, false);
+        // A colour emoji is a picture in its own colours: alone it is not read as text; beside
+        // words, the words are measured in their colour, not the emoji's darkest pixel.
+        fila("emoji solo", "color: white; background: #166dba; font-size: 16px;", "#ffffff", 0,
+             false, "🪑");
+        fila("emoji y letras blancas sobre acento",
+             "color: white; background: #e8533a; font-size: 14px;", "#ffffff", 0, false,
+             "🖨 Probar");
+        fila("emoji y letras grises", "color: #9a9aa0; background: #ffffff; font-size: 14px;",
+             "#ffffff", 0, true, "🖨 Probar");
+        // A boxed key scrolled half out of sight shows its border, not its sign.
+        fila("caja cortada por el borde",
+             "color: #1a1a1a; border: 1px solid #d9d9d5; font-size: 15px;", "#f4f3ee", -1, false,
+             "+");
+        fila("tapada por un aviso", "color: #1a1a1a; background: #ffffff; font-size: 14px;",
+             "#ffffff", -2, false);
+        fila("caja entera con su borde",
+             "color: #d9d9d5; border: 1px solid #d9d9d5; font-size: 15px;", "#f4f3ee", 0, true,
+             "+");
     }
     void comprobacionDeContraste() {
         QFETCH(QString, estilo);
         QFETCH(QString, pagina);
         QFETCH(int, lado);
         QFETCH(bool, falta);
+        QFETCH(QString, texto);
         QWidget raiz;
         raiz.setObjectName(QStringLiteral("raizContraste"));
         raiz.setStyleSheet(QStringLiteral("QWidget#raizContraste { background: %1; }").arg(pagina));
         raiz.resize(240, 80);
-        auto *l = new QLabel(lado ? QStringLiteral("M") : QStringLiteral("Texto de prueba"), &raiz);
+        if (texto.isEmpty())
+            texto = lado > 0 ? QStringLiteral("M") : QStringLiteral("Texto de prueba");
+        auto *l = new QLabel(texto, &raiz);
         l->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(estilo));
         l->setAlignment(Qt::AlignCenter);
-        l->setGeometry(lado ? QRect(20, 20, lado, lado) : QRect(20, 20, 180, 36));
+        l->setGeometry(lado > 0 ? QRect(20, 20, lado, lado)
+                                : (lado == -1 ? QRect(20, 74, 24, 24) : QRect(20, 20, 180, 36)));
+        if (lado == -2) {
+            auto *aviso = new QWidget(&raiz);
+            aviso->setObjectName(QStringLiteral("avisoEncima"));
+            aviso->setStyleSheet(QStringLiteral("QWidget#avisoEncima { background: #323232; }"));
+            aviso->setAttribute(Qt::WA_StyledBackground);
+            aviso->setGeometry(10, 10, 220, 60);
+        }
         raiz.show();
         QVERIFY(QTest::qWaitForWindowExposed(&raiz));
         const QImage img = raiz.grab().toImage();
@@ -412,12 +445,12 @@ private Q_SLOTS:
         QVERIFY2(faltas.isEmpty() != falta, qPrintable(lineas.join(QLatin1Char('\n'))));
     }
 
-    // Only the gallery tests on the strict list fail on a text that falls short.
+    // Every gallery test fails on a text that falls short; no other test does.
     void galeriaEstricta_data() {
         QTest::addColumn<QString>("prueba");
         QTest::addColumn<bool>("estricta");
         QTest::newRow("de la lista") << QStringLiteral("test_galeria_clientes") << true;
-        QTest::newRow("fuera de la lista") << QStringLiteral("test_galeria_no_existe") << false;
+        QTest::newRow("otra de la galería") << QStringLiteral("test_galeria_tpv") << true;
         QTest::newRow("no es de la galería") << QStringLiteral("test_tema") << false;
     }
     void galeriaEstricta() {
