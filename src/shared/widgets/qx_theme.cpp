@@ -218,6 +218,18 @@ QString QXTheme::hojaEstilo() const {
     s += QStringLiteral("QFrame[qxCard=\"true\"] { background-color: %1; border: 1px solid %2; "
                         "border-radius: 14px; }\n")
              .arg(css(c.surface), borde);
+    // Scrollbars: a thin rounded handle on a clear track, with no arrow buttons.
+    s += QStringLiteral(
+             "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }\n"
+             "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }\n"
+             "QScrollBar::handle { background-color: %1; border-radius: 3px; margin: 2px; }\n"
+             "QScrollBar::handle:vertical { min-height: 32px; }\n"
+             "QScrollBar::handle:horizontal { min-width: 32px; }\n"
+             "QScrollBar::handle:hover, QScrollBar::handle:pressed { background-color: %2; }\n"
+             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; "
+             "background: none; }\n"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+             .arg(css(conOpacidad(c.onSurface, 0.3)), css(conOpacidad(c.onSurface, 0.5)));
     // Dividers: 1 thick, taking 1 of space.
     s += QStringLiteral("QFrame[qxDivisor=\"true\"] { background-color: %1; border: none; "
                         "min-height: 1px; max-height: 1px; }\n")

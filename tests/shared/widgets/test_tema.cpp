@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -175,6 +178,52 @@ private Q_SLOTS:
         img = raiz.grab().toImage();
         QVERIFY(parecidoTema(img.pixelColor(card->geometry().center()),
                              QXTheme::light().colores().surface));
+    }
+
+    // Scrollbars in both looks: no arrow buttons, a thin track, and a handle that shows
+    // against the window it scrolls.
+    void barrasDeDesplazamiento_data() { qxtest::filasTemas(); }
+    void barrasDeDesplazamiento() {
+        QFETCH(bool, oscuro);
+        const QXTheme &tema = QXTheme::segun(oscuro);
+        tema.aplicar();
+        QScrollArea area;
+        area.resize(200, 200);
+        auto *contenido = new QWidget;
+        contenido->setFixedSize(600, 800);
+        area.setWidget(contenido);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        for (QScrollBar *barra : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
+            QVERIFY(barra->isVisible());
+            QStyleOptionSlider op;
+            op.initFrom(barra);
+            op.orientation = barra->orientation();
+            op.minimum = barra->minimum();
+            op.maximum = barra->maximum();
+            op.sliderPosition = barra->sliderPosition();
+            op.sliderValue = barra->value();
+            op.pageStep = barra->pageStep();
+            op.singleStep = barra->singleStep();
+            for (const auto sub : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+                QVERIFY2(
+                    barra->style()->subControlRect(QStyle::CC_ScrollBar, &op, sub, barra).isEmpty(),
+                    "a scrollbar still has an arrow button");
+            const int grosor =
+                barra->orientation() == Qt::Vertical ? barra->width() : barra->height();
+            QCOMPARE(grosor, 10);
+        }
+        // The handle sits at the top (nothing scrolled); the track is clear, so the handle is
+        // compared with the page beside it.
+        const QImage img = area.grab().toImage();
+        QScrollBar *vertical = area.verticalScrollBar();
+        const QRect barra(vertical->mapTo(&area, QPoint(0, 0)), vertical->size());
+        const int x = barra.center().x();
+        const QRgb pagina = img.pixel(barra.left() - 20, barra.top() + 10);
+        bool seVe = false;
+        for (int y = barra.top() + 4; y < barra.top() + 30 && !seVe; ++y)
+            seVe = qAbs(qGray(img.pixel(x, y)) - qGray(pagina)) > 20;
+        QVERIFY2(seVe, "the handle does not show against the page");
     }
 
     void hojaDeEstilo_data() { qxtest::filasTemas(); }
