@@ -32,10 +32,8 @@ QColor rellenoBajoBlanco(const QColor &color) {
 }
 
 QColor tinteSobre(const QColor &color, qreal tinte, const QColor &debajo) {
-    // legibleSobre() lays a translucent colour over its background first; at 1:1 it
-    // returns that blend unchanged.
     const QColor base = debajo.isValid() ? debajo : QXTheme::actual().colores().surface;
-    return legibleSobre(conOpacidad(color, tinte), base, 1.0);
+    return pintadoSobre(base, conOpacidad(color, tinte));
 }
 
 QColor textoSobreTinte(const QColor &color, qreal tinte, const QColor &debajo) {
