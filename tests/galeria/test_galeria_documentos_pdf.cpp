@@ -7,6 +7,7 @@
 #include "shared/printing/documento_pdf.h"
 #include "shared/printing/informes_pdf.h"
 #include "support/galeria.h"
+#include "support/pdf_galeria.h"
 #include "support/soporte.h"
 
 #include <QBuffer>

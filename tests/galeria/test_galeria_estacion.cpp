@@ -13,6 +13,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/galeria.h"
+#include "support/pdf_galeria.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -8,6 +8,7 @@
 #include "shared/printing/informes_caja.h"
 #include "shared/printing/ticket_printer.h"
 #include "support/galeria.h"
+#include "support/pdf_galeria.h"
 #include "support/reloj_instalado.h"
 #include "support/soporte.h"
 

@@ -14,6 +14,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/galeria.h"
+#include "support/pdf_galeria.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,6 +6,7 @@
 #include "shared/printing/parte_printer.h"
 #include "shared/printing/taller_ticket_printer.h"
 #include "support/galeria.h"
+#include "support/pdf_galeria.h"
 #include "support/soporte.h"
 
 #include <QBuffer>

@@ -5,13 +5,11 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/soporte.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -53,36 +51,5 @@ inline QImage sobreFondo(const QImage &hoja, const QColor &fondo,
     p.end();
     return img;
 }
-
-// A PDF as the gallery shows its pages: each on white paper with a 20 px grey margin all
-// round, as a viewer shows it.
-class PdfGaleria {
-public:
-    explicit PdfGaleria(const QByteArray &pdf) {
-        buffer_.setData(pdf);
-        buffer_.open(QIODevice::ReadOnly);
-        doc_.load(&buffer_);
-    }
-    int paginas() const { return doc_.pageCount(); }
-    // Page `n` (negative: from the end) at `escala` pixels a point; an empty picture when
-    // there is no such page.
-    QImage pagina(int n, double escala) {
-        if (n < 0) n += doc_.pageCount();
-        if (n < 0 || n >= doc_.pageCount()) return {};
-        const QSize px = (doc_.pagePointSize(n) * escala).toSize();
-        const QImage hoja = doc_.render(n, px);  // transparent where nothing is printed
-        QImage img(px + QSize(40, 40), QImage::Format_RGB32);
-        img.fill(QColor(0xE0, 0xE0, 0xE0));
-        QPainter p(&img);
-        p.fillRect(QRect(QPoint(20, 20), px), Qt::white);
-        p.drawImage(20, 20, hoja);
-        p.end();
-        return img;
-    }
-
-private:
-    QBuffer buffer_;
-    QPdfDocument doc_;
-};
 
 }  // namespace qxtest
