@@ -3,6 +3,7 @@
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +43,35 @@ void BotonBarra::paintEvent(QPaintEvent *) {
     dibujo_(p, QRectF(borde, borde, medidas_.icono, medidas_.icono), c.onSurface);
 }
 
+namespace {
+
+// Centres on the bar's line every piece a page put on it without an alignment of its
+// own, so a badge or a pill keeps its own height instead of filling the bar's.
+void centrarEnLaFila(QLayout *fila) {
+    for (int i = 0; i < fila->count(); ++i) {
+        QLayoutItem *item = fila->itemAt(i);
+        if (QLayout *dentro = item->layout())
+            centrarEnLaFila(dentro);
+        else if (item->widget() && item->alignment() == Qt::Alignment())
+            fila->setAlignment(item->widget(), Qt::AlignVCenter);
+    }
+}
+
+class CentradoEnBarra : public QObject {
+public:
+    CentradoEnBarra(QLayout *fila, QObject *padre) : QObject(padre), fila_(fila) {}
+
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest) centrarEnLaFila(fila_);
+        return false;
+    }
+
+private:
+    QLayout *fila_;
+};
+
+}  // namespace
+
 BarraSuperior::BarraSuperior(QWidget *parent) : QWidget(parent) {
     setProperty("qxBarra", true);
     setAttribute(Qt::WA_StyledBackground);
@@ -49,6 +79,7 @@ BarraSuperior::BarraSuperior(QWidget *parent) : QWidget(parent) {
     fila_ = new QHBoxLayout(this);
     fila_->setContentsMargins(12, 0, 16, 0);
     fila_->setSpacing(8);
+    installEventFilter(new CentradoEnBarra(fila_, this));
 }
 
 BotonBarra *BarraSuperior::volver(std::function<void()> alPulsar, const QString &nombre,
