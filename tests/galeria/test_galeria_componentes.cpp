@@ -3,6 +3,7 @@
 
 #include "core/platform/fuentes.h"
 #include "shared/widgets/avatar_empleado.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/menu_screen.h"
 #include "shared/widgets/monigote_widget.h"
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace qx;
@@ -128,6 +130,64 @@ private Q_SLOTS:
         QStringList faltas = qxtest::textosQueNoCaben(&pagina);
         faltas += qxtest::textosQueNoCabenATamanos(&pagina, faltas);
         QCOMPARE(pagina.size(), QSize(1366, 768));
+        if (falta.isEmpty()) {
+            QVERIFY2(faltas.isEmpty(), qPrintable(faltas.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(faltas.size(), 1);
+            QVERIFY2(faltas.first().contains(falta), qPrintable(faltas.first()));
+        }
+    }
+
+    // The bar check every gallery picture goes through: the shared bar passes; a bar of
+    // another height, a flat back arrow and a home text button of its own height fail.
+    void revisionBarras_data() {
+        QTest::addColumn<int>("alto");
+        QTest::addColumn<bool>("flechaPlana");
+        QTest::addColumn<bool>("inicioPropio");
+        QTest::addColumn<QString>("falta");
+        QTest::newRow("la barra de todas") << 0 << false << false << QString();
+        QTest::newRow("más alta") << 64 << false << false
+                                  << QStringLiteral("barra de 64 px de alto (no 56)");
+        QTest::newRow("flecha plana")
+            << 0 << true << false
+            << QStringLiteral("volver o inicio que no es el cuadrado de la barra (QToolButton)");
+        QTest::newRow("inicio de texto de otro alto")
+            << 0 << false << true << QStringLiteral("botón de texto de barra de");
+    }
+    void revisionBarras() {
+        QFETCH(int, alto);
+        QFETCH(bool, flechaPlana);
+        QFETCH(bool, inicioPropio);
+        QFETCH(QString, falta);
+        QXTheme::light().aplicar();
+        QWidget pagina;
+        pagina.setObjectName(QStringLiteral("pagina"));
+        auto *col = new QVBoxLayout(&pagina);
+        auto *barra = new qx::BarraSuperior(&pagina);
+        barra->setObjectName(QStringLiteral("barra"));
+        if (alto) barra->setFixedHeight(alto);
+        barra->volver({}, QStringLiteral("botonAtras"));
+        barra->boton(Icono::Casa, QStringLiteral("Inicio"), QStringLiteral("botonInicio"), {});
+        barra->titulo(QStringLiteral("Clientes"), QStringLiteral("tituloPagina"));
+        barra->botonTexto(QStringLiteral("Cancelar"), QStringLiteral("cancelar"), {});
+        if (flechaPlana) {
+            auto *flecha = new QToolButton(barra);
+            flecha->setObjectName(QStringLiteral("flecha"));
+            flecha->setToolTip(QStringLiteral("Volver"));
+            barra->fila()->addWidget(flecha);
+        }
+        if (inicioPropio) {
+            auto *casa = new QPushButton(QStringLiteral("⌂ Inicio"), barra);
+            casa->setObjectName(QStringLiteral("casa"));
+            casa->setFixedHeight(30);
+            barra->fila()->addWidget(casa);
+        }
+        barra->colocar(col);
+        col->addStretch();
+        pagina.resize(900, 600);
+        pagina.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+        const QStringList faltas = qxtest::barrasDeOtraForma(&pagina);
         if (falta.isEmpty()) {
             QVERIFY2(faltas.isEmpty(), qPrintable(faltas.join(QLatin1Char('\n'))));
         } else {

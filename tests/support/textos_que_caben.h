@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QtMath>
 
+#include "support/barra_unica.h"
 #include "support/soporte.h"
 
 namespace qxtest {
@@ -361,7 +362,8 @@ inline QStringList textosQueNoCabenATamanos(QWidget *w, const QStringList &yaVis
     return faltas;
 }
 
-// The check of what the gallery photographs: every window shown. The faults found are
+// The check of what the gallery photographs: every window shown, its texts and its top
+// bars (support/barra_unica.h). The faults found are
 // written out and the test fails (once; the walk goes on, so one run lists every fault).
 inline void comprobarTextosALaVista() {
     QStringList faltas;
@@ -386,6 +388,16 @@ inline void comprobarTextosALaVista() {
             qPrintable(
                 QStringLiteral("%1 textos no caben o están mal escritos").arg(faltas.size())),
             __FILE__, __LINE__);
+    QStringList barras;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible()) barras += barrasDeOtraForma(w);
+    barras.removeDuplicates();
+    for (const QString &f : barras) qWarning("barra superior de otra forma: %s", qPrintable(f));
+    if (!barras.isEmpty() && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("%1 barras superiores de otra forma: %2")
+                                    .arg(barras.size())
+                                    .arg(barras.first())),
+                     __FILE__, __LINE__);
 }
 
 // Set once for the program: the gallery asks for its folder as it saves each picture.

@@ -490,9 +490,8 @@ void SeleccionUsuarioScreen::construirPinPad(const QXUser &empleado) {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     // Back goes to the list of employees on this page.
-    auto *barra = new BarraSuperior(vistaPin_, 64, QMargins(16, 0, 16, 0));
-    BotonBarra *atras = barra->boton(Icono::Atras, QStringLiteral("Volver"),
-                                     QStringLiteral("botonAtras"), [this] { volverALista(); });
+    auto *barra = new BarraSuperior(vistaPin_);
+    BotonBarra *atras = barra->volver([this] { volverALista(); }, QStringLiteral("botonAtras"));
     atras->setFocusPolicy(Qt::NoFocus);  // keys go to the keypad
     barra->fila()->addStretch();
     barra->colocar(col);

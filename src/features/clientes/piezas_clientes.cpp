@@ -29,10 +29,9 @@ QString inicial(const QString &nombre) {
 }
 
 BarraClientes barraClientes(const QString &titulo, AppRouter &router, QWidget *padre) {
-    auto *barra = new BarraPagina(router, padre, 60, QMargins(12, 0, 16, 0));
-    barra->fila()->setSpacing(10);
-    barra->atrasEnCaja();
-    QLabel *t = barra->titulo(titulo, QStringLiteral("tituloPantalla"), fuenteTitulo(20, 700));
+    auto *barra = new BarraPagina(router, padre);
+    barra->atras();
+    QLabel *t = barra->titulo(titulo, QStringLiteral("tituloPantalla"));
     auto *acciones = new QHBoxLayout;
     acciones->setSpacing(8);
     barra->fila()->addLayout(acciones);

@@ -344,23 +344,26 @@ PantallaInicioComandero::PantallaInicioComandero(ComanderoScreen &pantalla, QWid
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    auto *barra = new BarraSuperior(this, 56, QMargins(16, 0, 8, 0));
+    auto *barra = new BarraSuperior(this);
     barra->setObjectName(QStringLiteral("barraComandero"));
     QHBoxLayout *filaBarra = barra->fila();
-    filaBarra->addWidget(crearEtiqueta(QStringLiteral("Comandero"), 20, true, barra));
-    filaBarra->addStretch(1);
+    barra->titulo(QStringLiteral("Comandero"), QStringLiteral("tituloComandero"));
     chip_ = new QPushButton(barra);
     chip_->setObjectName(QStringLiteral("chipCamarero"));
     chip_->setCursor(Qt::PointingHandCursor);
-    chip_->setMinimumHeight(34);
+    chip_->setFixedHeight(BarraSuperior::kLadoBoton);
     connect(chip_, &QPushButton::clicked, this, [this] { pantalla_.mostrarCamarero(); });
     filaBarra->addWidget(chip_);
-    salir_ = new QPushButton(barra);
-    salir_->setObjectName(QStringLiteral("botonSalirComandero"));
-    salir_->setCursor(Qt::PointingHandCursor);
-    salir_->setFixedSize(40, 40);
-    connect(salir_, &QPushButton::clicked, this, [this] { pantalla_.accionSalirInicio(); });
-    filaBarra->addWidget(salir_);
+    // Leaving the waiter mode shows a log-out sign in the error colour; otherwise a house.
+    salir_ = barra->boton(
+        [this](QPainter &p, const QRectF &r, const QColor &c) {
+            if (pantalla_.modoComandero())
+                pintarIcono(p, Icono::Salir, r, QXTheme::de(this).colores().error);
+            else
+                pintarIcono(p, Icono::Casa, r, c);
+        },
+        QStringLiteral("Inicio"), QStringLiteral("botonSalirComandero"),
+        [this] { pantalla_.accionSalirInicio(); });
     col->addWidget(barra);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -437,17 +440,14 @@ void PantallaInicioComandero::pintar() {
     chip_->setText(QStringLiteral("👤  ") +
                    (hay ? primerNombre(*camarero) : QStringLiteral("Camarero")));
     chip_->setStyleSheet(
-        QStringLiteral("QPushButton{background:%1;border:none;border-radius:17px;"
+        QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;"
                        "padding:0 14px;color:%2;font-weight:600}")
             .arg(cssColor(c.surfaceContainerHighest),
                  cssColor(hay ? conOpacidad(c.onSurface, 0.9) : textoSecundario())));
-    salir_->setIcon(modo ? icono(Icono::Salir, c.error, 24) : icono(Icono::Casa, c.onSurface, 24));
-    salir_->setIconSize(QSize(24, 24));
     salir_->setToolTip(modo ? QStringLiteral("Salir del modo comandero")
                             : QStringLiteral("Inicio"));
-    salir_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
-                                         "font-size:22px;color:%1}")
-                              .arg(cssColor(modo ? c.error : c.onSurface)));
+    salir_->setAccessibleName(salir_->toolTip());
+    salir_->update();
 
     auto *col = static_cast<QVBoxLayout *>(cuerpo_->layout());
     while (QLayoutItem *it = col->takeAt(0)) {

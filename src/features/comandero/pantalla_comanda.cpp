@@ -71,13 +71,11 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
     col->setSpacing(0);
 
     // Top bar: back saves the order and returns to the start view.
-    auto *barra = new BarraSuperior(this, 56, QMargins(6, 0, 8, 0));
+    auto *barra = new BarraSuperior(this);
     QHBoxLayout *fb = barra->fila();
-    barra->volver([this] { pantalla_.autoGuardarYVolver(); }, QStringLiteral("botonAtras"),
-                  QStringLiteral("Volver"), 24);
-    titulo_ = crearEtiqueta(QString(), 19, true, barra, QStringLiteral("tituloComanda"));
-    fb->addWidget(titulo_, 1);
-    total_ = crearEtiqueta(QString(), 19, true, barra, QStringLiteral("totalComanda"));
+    barra->volver([this] { pantalla_.autoGuardarYVolver(); }, QStringLiteral("botonAtras"));
+    titulo_ = barra->titulo(QString(), QStringLiteral("tituloComanda"));
+    total_ = crearEtiqueta(QString(), 16, true, barra, QStringLiteral("totalComanda"));
     fb->addWidget(total_);
     const bool modo = pantalla_.modoComandero();
     ComanderoScreen *p = &pantalla_;

@@ -29,7 +29,7 @@ private:
     ComanderoScreen &pantalla_;
     QWidget *cuerpo_ = nullptr;
     QPushButton *chip_ = nullptr;
-    QPushButton *salir_ = nullptr;
+    QAbstractButton *salir_ = nullptr;
     QPropertyNotifier subs_[3];
 };
 

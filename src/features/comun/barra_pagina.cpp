@@ -2,19 +2,13 @@
 
 #include "sesion/router/rutas.h"
 
-#include <QToolButton>
-
 namespace qx {
 
-BarraPagina::BarraPagina(AppRouter &router, QWidget *parent, int alto, QMargins margenes)
-    : BarraSuperior(parent, alto, margenes), router_(router) {}
+BarraPagina::BarraPagina(AppRouter &router, QWidget *parent)
+    : BarraSuperior(parent), router_(router) {}
 
-QToolButton *BarraPagina::atras(int px, const QString &nombre, const QString &ayuda) {
-    return volver([this] { volverAtras(); }, nombre, ayuda, px);
-}
-
-BotonBarra *BarraPagina::atrasEnCaja(const QString &nombre) {
-    return boton(Icono::Atras, QStringLiteral("Volver"), nombre, [this] { volverAtras(); });
+BotonBarra *BarraPagina::atras(const QString &nombre, const QString &ayuda) {
+    return volver([this] { volverAtras(); }, nombre, ayuda);
 }
 
 BotonBarra *BarraPagina::inicio(const QString &nombre) {

@@ -14,15 +14,12 @@ namespace qx {
 
 class BarraPagina : public BarraSuperior {
 public:
-    explicit BarraPagina(AppRouter &router, QWidget *parent, int alto = 0,
-                         QMargins margenes = QMargins(12, 10, 16, 10));
+    BarraPagina(AppRouter &router, QWidget *parent);
 
-    // The flat back arrow; `px` is the icon's size (0: the style's).
-    QToolButton *atras(int px = 0, const QString &nombre = QStringLiteral("botonAtras"),
-                       const QString &ayuda = QStringLiteral("Volver"));
-    // The back button as a rounded square, as the menus have it.
-    BotonBarra *atrasEnCaja(const QString &nombre = QStringLiteral("botonAtras"));
-    // The rounded-square home button: to the start page.
+    // The back button (the bar's rounded square with the arrow).
+    BotonBarra *atras(const QString &nombre = QStringLiteral("botonAtras"),
+                      const QString &ayuda = QStringLiteral("Volver"));
+    // The home button, the same square with a house: to the start page.
     BotonBarra *inicio(const QString &nombre = QStringLiteral("botonInicio"));
 
     // What runs before going back; false keeps the page.

@@ -301,10 +301,9 @@ void ConsultarScreen::construir() {
     raiz->setSpacing(0);
 
     // Header.
-    auto *barra = new BarraPagina(app_.router, this, 64, QMargins(8, 0, 16, 0));
-    barra->atras(24, QStringLiteral("volver"));
-    barra->titulo(QStringLiteral("Consultar documentos"), QStringLiteral("titulo"),
-                  fuenteTitulo(20, 700));
+    auto *barra = new BarraPagina(app_.router, this);
+    barra->atras(QStringLiteral("volver"));
+    barra->titulo(QStringLiteral("Consultar documentos"), QStringLiteral("titulo"));
     spinner_ = new IndicadorCircular(20, barra);
     spinner_->setObjectName(QStringLiteral("spinner"));
     spinner_->setColor(QColor::fromRgba(kNaranja));

@@ -24,7 +24,7 @@ QHBoxLayout *barraSuperior(QVBoxLayout *caja, const QString &titulo, AppRouter &
                            const QString &siNoHay, QWidget *derecha) {
     auto *barra = new BarraPagina(router, nullptr);
     barra->setSiNoHay(siNoHay);
-    barra->atras(0, QStringLiteral("botonVolver"));
+    barra->atras(QStringLiteral("botonVolver"));
     barra->titulo(titulo, QStringLiteral("tituloPagina"));
     if (derecha) barra->fila()->addWidget(derecha);
     barra->colocar(caja);

@@ -220,18 +220,15 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     const TipoDocumento tipo = c.tipo();
     const QColor color(colorTipo(tipo));
     // The back button leaves an edit first; otherwise it goes to the type's list.
-    auto *barra = new BarraSuperior(contenido_, 0, QMargins(12, 8, 12, 8));
+    auto *barra = new BarraSuperior(contenido_);
     barra->setObjectName(QStringLiteral("barraEditor"));
     QHBoxLayout *h = barra->fila();
-    h->setSpacing(8);
     const QColor texto = QXTheme::de(this).colores().onSurface;
-    barra->boton(Icono::Atras, QStringLiteral("Volver"), QStringLiteral("atrasEditor"),
-                 [this] { controlador_->volverOCancelar(); });
+    barra->volver([this] { controlador_->volverOCancelar(); }, QStringLiteral("atrasEditor"));
     const QString titulo =
         c.esNuevo() ? TipoDocumentoExt::tituloNuevo(tipo) : TipoDocumentoExt::etiqueta(tipo);
-    auto *t = crearEtiqueta(titulo, barra, 17, 700);
-    t->setObjectName(QStringLiteral("tituloEditor"));
-    h->addWidget(t);
+    QLabel *t = barra->titulo(titulo, QStringLiteral("tituloEditor"));
+    h->setStretchFactor(t, 0);  // the badge follows the title
     auto *insignia = crearEtiqueta(insigniaTipo(tipo), barra, 11, 700,
                                    QStringLiteral("color: %1; background: %2; border-radius: 9px;"
                                                   " padding: 2px 8px;")
@@ -292,11 +289,8 @@ QWidget *EditorDocumentoScreen::construirBarra() {
             h->addWidget(editar);
         }
     } else {
-        auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), barra);
-        cancelar->setObjectName(QStringLiteral("cancelarEdicion"));
-        cancelar->setProperty("qxVariante", QStringLiteral("texto"));
-        connect(cancelar, &QPushButton::clicked, this, [this] { controlador_->volverOCancelar(); });
-        h->addWidget(cancelar);
+        barra->botonTexto(QStringLiteral("Cancelar"), QStringLiteral("cancelarEdicion"),
+                          [this] { controlador_->volverOCancelar(); });
         auto *guardar = botonLleno(c.guardando() ? QStringLiteral("…") : QStringLiteral("Guardar"),
                                    kAcento, barra);
         guardar->setObjectName(QStringLiteral("guardarDocumento"));

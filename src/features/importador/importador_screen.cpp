@@ -68,7 +68,7 @@ ImportadorScreen::ImportadorScreen(ContextoApp &app, AccionesImportador acciones
 
 void ImportadorScreen::construirCabecera(QVBoxLayout *raiz) {
     // Leaving asks first: what was imported stays.
-    auto *cab = new BarraSuperior(this, 0, QMargins(16, 12, 24, 8));
+    auto *cab = new BarraSuperior(this);
     cab->botonTexto(
         QStringLiteral("Cancelar"), QStringLiteral("cancelarImportador"),
         [this] { confirmarSalir(); }, Icono::Cerrar);

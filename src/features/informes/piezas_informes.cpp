@@ -71,13 +71,12 @@ QColor colorMetodo(const std::string &metodo) {
 
 BarraPagina *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,
                            const QString &titulo) {
-    auto *barra = new BarraPagina(router, pantalla, 0, QMargins());
+    auto *barra = new BarraPagina(router, pantalla);
     barra->setSiNoHay(rutaVolver);
-    barra->atras(0, QStringLiteral("botonAtras"), QStringLiteral("Atrás"));
+    barra->atras(QStringLiteral("botonAtras"), QStringLiteral("Atrás"));
     if (!titulo.isEmpty()) {
-        auto *t = new QLabel(titulo, barra);
-        t->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
-        barra->fila()->addWidget(t);
+        QLabel *t = barra->titulo(titulo, QStringLiteral("tituloPagina"));
+        barra->fila()->setStretchFactor(t, 0);  // the screen's own pieces follow it
     }
     return barra;
 }

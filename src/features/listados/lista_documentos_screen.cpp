@@ -64,7 +64,6 @@ MarcoListado marcoLista(TipoDocumento tipo) {
     m.nombreLista = QStringLiteral("listaDocumentos");
     m.insignia = etiquetaTipo;
     m.color = documentos::colorTipo(tipo);
-    m.atrasConBorde = true;
     m.margenLista = 12;
     m.vacio = QStringLiteral("Sin ") + etiquetaTipo.toLower() + QStringLiteral("s en este periodo");
     m.pxVacio = 16;

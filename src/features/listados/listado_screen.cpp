@@ -52,14 +52,9 @@ ListadoScreen::ListadoScreen(ContextoApp &app, TipoDocumento tipo, AccionesLista
 
 // Back, the search, the type's badge, "PDF" and the export's progress.
 QWidget *ListadoScreen::construirCabecera() {
-    auto *cabecera = new BarraPagina(app_.router, this, 0, QMargins(12, 8, 12, 8));
+    auto *cabecera = new BarraPagina(app_.router, this);
     QHBoxLayout *h = cabecera->fila();
-    h->setSpacing(8);
-    const QString atras = QStringLiteral("atras") + marco_.nombre;
-    if (marco_.atrasConBorde)
-        cabecera->atrasEnCaja(atras);
-    else
-        cabecera->atras(0, atras);
+    cabecera->atras(QStringLiteral("atras") + marco_.nombre);
     buscador_ = cabecera->buscador(QStringLiteral("Buscar por número o cliente…"),
                                    QStringLiteral("buscador") + marco_.nombre);
     buscador_->setMinimumHeight(36);

@@ -30,7 +30,6 @@ struct MarcoListado {
     QString nombreLista;  // the list's scroll area
     QString insignia;     // the type's badge in the top bar
     QColor color;
-    bool atrasConBorde = false;
     // The filters in captioned boxes ("PERÍODO", "SERIE"), the series box only when
     // there are two or more; bare otherwise.
     bool filtrosConTitulo = false;

@@ -22,7 +22,7 @@ QAbstractButton *barraSuperior(QVBoxLayout *caja, ContextoApp &app, const QStrin
                                const QString &subtitulo) {
     auto *barra = new BarraPagina(app.router, nullptr);
     barra->setSiNoHay(QString(rutas::kOpciones));
-    QAbstractButton *atras = barra->atras(0, QStringLiteral("botonVolver"));
+    QAbstractButton *atras = barra->atras(QStringLiteral("botonVolver"));
     barra->tituloConSubtitulo(titulo, subtitulo);
     barra->colocar(caja);
     return atras;

@@ -71,9 +71,9 @@ PantallaProvisional::PantallaProvisional(const PaginaRuta &pagina, std::function
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
 
-    auto *barra = new BarraSuperior(this, 64, QMargins(8, 0, 16, 0));
-    QToolButton *atras = barra->volver({}, QStringLiteral("volver"), QStringLiteral("Volver"), 24);
-    barra->titulo(titulo_, QStringLiteral("tituloPantalla"), fuenteTitulo(20, 700));
+    auto *barra = new BarraSuperior(this);
+    BotonBarra *atras = barra->volver({}, QStringLiteral("volver"), QStringLiteral("Volver"));
+    barra->titulo(titulo_, QStringLiteral("tituloPantalla"));
     barra->colocar(raiz, false);
 
     auto *cuerpo = new QVBoxLayout;
@@ -98,7 +98,7 @@ PantallaProvisional::PantallaProvisional(const PaginaRuta &pagina, std::function
     auto accion = [volver = std::move(volver)] {
         if (volver) volver();
     };
-    connect(atras, &QToolButton::clicked, this, accion);
+    connect(atras, &QAbstractButton::clicked, this, accion);
     connect(boton, &QPushButton::clicked, this, accion);
 }
 

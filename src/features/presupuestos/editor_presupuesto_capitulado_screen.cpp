@@ -176,11 +176,9 @@ QWidget *EditorPresupuestoCapituladoScreen::construirEditor() {
 
 QWidget *EditorPresupuestoCapituladoScreen::construirBarra(QWidget *padre) {
     // The back button asks first when marks are pending, then goes back through the router.
-    auto *barra = new BarraSuperior(padre, 0, QMargins(12, 8, 12, 8));
+    auto *barra = new BarraSuperior(padre);
     QHBoxLayout *h = barra->fila();
-    h->setSpacing(10);
-    barra->boton(Icono::Atras, QStringLiteral("Volver"), QStringLiteral("atrasPresupuesto"),
-                 [this] { sinEsperar(ctl_->volver()); });
+    barra->volver([this] { sinEsperar(ctl_->volver()); }, QStringLiteral("atrasPresupuesto"));
     numero_ = crearEtiqueta(
         QString(), barra, 12, 700,
         QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 3px 8px;")

@@ -137,11 +137,10 @@ ListaPresupuestosCapituladosScreen::ListaPresupuestosCapituladosScreen(ContextoA
 
 QWidget *ListaPresupuestosCapituladosScreen::construirCabecera() {
     const QXTheme &t = QXTheme::de(this);
-    auto *cabecera = new BarraPagina(app_.router, this, 0, QMargins(12, 8, 12, 8));
+    auto *cabecera = new BarraPagina(app_.router, this);
     QHBoxLayout *h = cabecera->fila();
-    h->setSpacing(8);
     cabecera->setSiNoHay(rutaVolver_);
-    cabecera->atrasEnCaja(QStringLiteral("atrasPresupuestos"));
+    cabecera->atras(QStringLiteral("atrasPresupuestos"));
     buscador_ = cabecera->buscador(QStringLiteral("Buscar por título, cliente o número…"),
                                    QStringLiteral("buscadorPresupuestos"));
     buscador_->addAction(icono(Icono::Lupa, t.colores().onSurfaceVariant, 18),

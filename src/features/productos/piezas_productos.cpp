@@ -68,7 +68,7 @@ std::vector<Producto> filtrarCatalogo(const std::vector<Producto> &productos,
 }
 
 BarraProductos barraProductos(ContextoApp &app, const QString &titulo, QWidget *padre) {
-    auto *barra = new BarraPagina(app.router, padre, 60);
+    auto *barra = new BarraPagina(app.router, padre);
     barra->setSiNoHay(QString(rutas::kGestion));
     barra->atras();
     QLabel *t = barra->titulo(titulo, QStringLiteral("tituloPagina"));

@@ -184,12 +184,10 @@ DeclaracionResponsableScreen::DeclaracionResponsableScreen(ContextoApp &app, QWi
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
 
-    auto *barra = new BarraPagina(app_.router, this, 0, QMargins(16, 10, 16, 10));
-    barra->fila()->setSpacing(12);
+    auto *barra = new BarraPagina(app_.router, this);
     barra->setSiNoHay(QString(kRutaSinHistoria));
-    volver_ = barra->atrasEnCaja();
-    barra->titulo(QStringLiteral("Declaración Responsable"), QStringLiteral("tituloPagina"),
-                  fuenteTexto(18, 700));
+    volver_ = barra->atras();
+    barra->titulo(QStringLiteral("Declaración Responsable"), QStringLiteral("tituloPagina"));
     copiar_ = barra->boton(Icono::Copiar, QStringLiteral("Copiar texto"),
                            QStringLiteral("botonCopiar"), [this] { copiar(); });
     barra->colocar(raiz);

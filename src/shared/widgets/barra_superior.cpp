@@ -3,13 +3,13 @@
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qx {
@@ -43,29 +43,50 @@ void BotonBarra::paintEvent(QPaintEvent *) {
     dibujo_(p, QRectF(borde, borde, medidas_.icono, medidas_.icono), c.onSurface);
 }
 
-BarraSuperior::BarraSuperior(QWidget *parent, int alto, QMargins margenes) : QWidget(parent) {
-    setProperty("qxBarra", true);
-    setAttribute(Qt::WA_StyledBackground);
-    if (alto > 0) setFixedHeight(alto);
-    fila_ = new QHBoxLayout(this);
-    fila_->setContentsMargins(margenes);
+namespace {
+
+// Centres on the bar's line every piece a page put on it without an alignment of its
+// own, so a badge or a pill keeps its own height instead of filling the bar's.
+void centrarEnLaFila(QLayout *fila) {
+    for (int i = 0; i < fila->count(); ++i) {
+        QLayoutItem *item = fila->itemAt(i);
+        if (QLayout *dentro = item->layout())
+            centrarEnLaFila(dentro);
+        else if (item->widget() && item->alignment() == Qt::Alignment())
+            fila->setAlignment(item->widget(), Qt::AlignVCenter);
+    }
 }
 
-QToolButton *BarraSuperior::volver(std::function<void()> alPulsar, const QString &nombre,
-                                   const QString &ayuda, int px) {
-    auto *b = new QToolButton(this);
-    b->setObjectName(nombre);
-    const QColor color = QXTheme::de(this).colores().onSurface;
-    if (px > 0) {
-        b->setIcon(icono(Icono::Atras, color, px));
-        b->setIconSize(QSize(px, px));
-    } else {
-        b->setIcon(icono(Icono::Atras, color));
+class CentradoEnBarra : public QObject {
+public:
+    CentradoEnBarra(QLayout *fila, QObject *padre) : QObject(padre), fila_(fila) {}
+
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest) centrarEnLaFila(fila_);
+        return false;
     }
-    b->setAutoRaise(true);
-    b->setToolTip(ayuda);
-    b->setAccessibleName(ayuda);
-    QObject::connect(b, &QToolButton::clicked, this, [alPulsar = std::move(alPulsar)] {
+
+private:
+    QLayout *fila_;
+};
+
+}  // namespace
+
+BarraSuperior::BarraSuperior(QWidget *parent) : QWidget(parent) {
+    setProperty("qxBarra", true);
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(kAlto);
+    fila_ = new QHBoxLayout(this);
+    fila_->setContentsMargins(12, 0, 16, 0);
+    fila_->setSpacing(8);
+    installEventFilter(new CentradoEnBarra(fila_, this));
+}
+
+BotonBarra *BarraSuperior::volver(std::function<void()> alPulsar, const QString &nombre,
+                                  const QString &ayuda) {
+    auto *b = new BotonBarra(Icono::Atras, ayuda, this);
+    b->setObjectName(nombre);
+    QObject::connect(b, &QAbstractButton::clicked, this, [alPulsar = std::move(alPulsar)] {
         if (alPulsar) alPulsar();
     });
     fila_->addWidget(b);
@@ -74,7 +95,14 @@ QToolButton *BarraSuperior::volver(std::function<void()> alPulsar, const QString
 
 BotonBarra *BarraSuperior::boton(Icono icono, const QString &ayuda, const QString &nombre,
                                  std::function<void()> alPulsar) {
-    auto *b = new BotonBarra(icono, ayuda, this);
+    return boton(
+        [icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, icono, r, c); },
+        ayuda, nombre, std::move(alPulsar));
+}
+
+BotonBarra *BarraSuperior::boton(DibujoIcono dibujo, const QString &ayuda, const QString &nombre,
+                                 std::function<void()> alPulsar) {
+    auto *b = new BotonBarra(std::move(dibujo), ayuda, BotonBarra::Medidas{}, this);
     b->setObjectName(nombre);
     QObject::connect(b, &QAbstractButton::clicked, this, [alPulsar = std::move(alPulsar)] {
         if (alPulsar) alPulsar();
@@ -87,9 +115,10 @@ QPushButton *BarraSuperior::botonTexto(const QString &texto, const QString &nomb
                                        std::function<void()> alPulsar, std::optional<Icono> icono) {
     auto *b = new QPushButton(texto, this);
     b->setObjectName(nombre);
-    b->setProperty("qxVariante", QStringLiteral("texto"));
+    b->setProperty("qxVariante", QStringLiteral("barra"));
     b->setCursor(Qt::PointingHandCursor);
-    if (icono) b->setIcon(qx::icono(*icono, QXTheme::de(this).colores().primary, 18));
+    b->setFixedHeight(kLadoBoton);
+    if (icono) b->setIcon(qx::icono(*icono, QXTheme::de(this).colores().onSurface, 18));
     QObject::connect(b, &QPushButton::clicked, this, [alPulsar = std::move(alPulsar)] {
         if (alPulsar) alPulsar();
     });
@@ -115,12 +144,10 @@ QLabel *BarraSuperior::insignia(const QString &nombre) {
     return l;
 }
 
-QLabel *BarraSuperior::titulo(const QString &texto, const QString &nombre,
-                              std::optional<QFont> fuente) {
+QLabel *BarraSuperior::titulo(const QString &texto, const QString &nombre) {
     auto *t = new QLabel(texto, this);
     t->setObjectName(nombre);
     t->setProperty("qxTituloBarra", true);
-    if (fuente) t->setFont(*fuente);
     fila_->addWidget(t, 1);
     return t;
 }

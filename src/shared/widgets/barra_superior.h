@@ -1,16 +1,16 @@
 #pragma once
 // The top bar of a page: a back button, the title (with an optional subtitle under it),
 // a search field or a count where the page has one, and the page's own buttons on the
-// right, followed by a thin divider. Every page builds its bar from this one piece; what
-// differs from page to page (height, margins, the kind of back button, the title's font
-// and names) is said where the page builds it. The screens' bar, whose back button goes
-// back through the router, is `BarraPagina` (features/comun/barra_pagina.h).
+// right, followed by a thin divider. Every page builds its bar from this one piece, and
+// the piece holds the look: one height, one inner margin, the back and home buttons as
+// the same rounded square, the title in the theme's bar font, text buttons («Inicio»,
+// «Cancelar») in a box of the same height. A page chooses what its bar holds and the
+// names, never how tall it is or how its buttons look. The screens' bar, whose back
+// button goes back through the router, is `BarraPagina` (features/comun/barra_pagina.h).
 
 #include "shared/widgets/iconos.h"
 
 #include <QAbstractButton>
-#include <QFont>
-#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -22,7 +22,6 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 
 namespace qx {
@@ -32,7 +31,7 @@ namespace qx {
 class BotonBarra : public QAbstractButton {
 public:
     struct Medidas {
-        int lado = 38;
+        int lado = 38;  // the bar's buttons: see BarraSuperior::kLadoBoton
         qreal radio = 10;
         qreal icono = 20;
     };
@@ -49,21 +48,26 @@ private:
 
 class BarraSuperior : public QWidget {
 public:
-    // `alto` fixes the bar's height (0: as tall as what it holds).
-    explicit BarraSuperior(QWidget *parent = nullptr, int alto = 0,
-                           QMargins margenes = QMargins(12, 10, 16, 10));
+    // Every bar's height, and the side of its square buttons (the height of its text
+    // buttons).
+    static constexpr int kAlto = 56;
+    static constexpr int kLadoBoton = 38;
+
+    explicit BarraSuperior(QWidget *parent = nullptr);
 
     QHBoxLayout *fila() const { return fila_; }
 
-    // The flat back button with the arrow; `px` is the icon's size (0: the style's).
-    // `alPulsar` runs on a click.
-    QToolButton *volver(std::function<void()> alPulsar, const QString &nombre,
-                        const QString &ayuda = QStringLiteral("Volver"), int px = 0);
-    // A rounded-square button with `icono`.
+    // The back button: the rounded square with the arrow. `alPulsar` runs on a click.
+    BotonBarra *volver(std::function<void()> alPulsar, const QString &nombre,
+                       const QString &ayuda = QStringLiteral("Volver"));
+    // A rounded-square button with `icono` (home and the page's own icon buttons).
     BotonBarra *boton(Icono icono, const QString &ayuda, const QString &nombre,
                       std::function<void()> alPulsar);
-    // A flat button in the accent colour with a text («Inicio», «Cancelar») and, when
-    // given, an icon before it.
+    // The same square with a drawing of the page's own (one that changes with its state).
+    BotonBarra *boton(DibujoIcono dibujo, const QString &ayuda, const QString &nombre,
+                      std::function<void()> alPulsar);
+    // A button with a text («Inicio», «Cancelar») and, when given, an icon before it, in
+    // the same box and height as the square buttons.
     QPushButton *botonTexto(const QString &texto, const QString &nombre,
                             std::function<void()> alPulsar,
                             std::optional<Icono> icono = std::nullopt);
@@ -71,9 +75,8 @@ public:
     QLineEdit *buscador(const QString &pista, const QString &nombre);
     // A small faint text at the right of the title: how many rows the page shows.
     QLabel *insignia(const QString &nombre);
-    // The title in the bar title look, stretching; `fuente` replaces the theme's font.
-    QLabel *titulo(const QString &texto, const QString &nombre,
-                   std::optional<QFont> fuente = std::nullopt);
+    // The title in the bar title look, stretching.
+    QLabel *titulo(const QString &texto, const QString &nombre);
     // The title with a smaller faint line under it (none when `subtitulo` is empty).
     QLabel *tituloConSubtitulo(const QString &texto, const QString &subtitulo);
 

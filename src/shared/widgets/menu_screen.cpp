@@ -199,19 +199,13 @@ MenuScreen::MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver
     columna->setSpacing(0);
 
     // Top bar.
-    auto *barra = new BarraSuperior(this, 64, QMargins(16, 0, 16, 0));
+    auto *barra = new BarraSuperior(this);
     barra->setObjectName(QStringLiteral("menuTopBar"));
-    barra->fila()->setSpacing(8);
-    barra->boton(Icono::Atras, QStringLiteral("Volver"), QStringLiteral("botonAtras"),
-                 [this] { atras(); });
+    barra->volver([this] { atras(); }, QStringLiteral("botonAtras"));
     if (rutaVolver_ != rutaInicio_)
         barra->boton(Icono::Casa, QStringLiteral("Inicio"), QStringLiteral("botonInicio"),
                      [this] { Q_EMIT navegar(rutaInicio_); });
-    barra->fila()->addSpacing(6);
-    auto *tituloLbl = new QLabel(titulo_, barra);
-    tituloLbl->setObjectName(QStringLiteral("tituloMenu"));
-    tituloLbl->setFont(fuenteTitulo(18, 700));
-    barra->fila()->addWidget(tituloLbl, 1);
+    barra->titulo(titulo_, QStringLiteral("tituloMenu"));
     barra->colocar(columna);
 
     auto *desplazable = new QScrollArea(this);

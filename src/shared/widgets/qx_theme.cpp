@@ -240,6 +240,12 @@ QString QXTheme::hojaEstilo() const {
                         "font-weight: 600; color: %2; }\n")
              .arg(familias::spaceGrotesk, texto);
     s += QStringLiteral("QLabel[qxSecundario=\"true\"] { color: %1; }\n").arg(tenue);
+    // A top bar's text button («Inicio», «Cancelar»): the box of its square buttons.
+    s += QStringLiteral("QPushButton[qxVariante=\"barra\"] { background-color: %1; color: %2; "
+                        "border-radius: 10px; padding: 0 14px; }\n"
+                        "QPushButton[qxVariante=\"barra\"]:hover { background-color: %3; }\n")
+             .arg(css(c.surfaceContainerHighest), texto,
+                  css(pintadoSobre(c.surfaceContainerHighest, conOpacidad(c.onSurface, 0.05))));
     // Text fields: filled, 14 × 12 inner spacing, radius 10, outline border, accent
     // border when focused (the padding shrinks by the extra border so the text stays put).
     const QString campos =

@@ -14,6 +14,7 @@
 //   QPushButton[qxVariante="texto"]   flat text button in the accent's text shade
 //   QPushButton[qxVariante="tenue"]   flat text button in secondary text
 //   QPushButton[qxVariante="peligro"] raised button in the error colour
+//   QPushButton[qxVariante="barra"]   a top bar's text button, boxed as its square buttons
 
 #include <QColor>
 #include <QFont>

@@ -269,7 +269,7 @@ private Q_SLOTS:
         QVERIFY(c);
         QTRY_VERIFY(e_->app->flujos().empleados.estado.value().valor.has_value() &&
                     e_->app->flujos().empleados.estado.value().valor->size() >= 3);
-        QCOMPARE(boton(c, "botonSalirComandero")->toolTip(),
+        QCOMPARE(visible<QAbstractButton>(c, "botonSalirComandero")->toolTip(),
                  QStringLiteral("Salir del modo comandero"));
         pulsarComandero(c, "botonSalirComandero");
         QDialog *d = nullptr;
@@ -347,7 +347,8 @@ private Q_SLOTS:
         e_->app->router().go(QString(qx::rutas::kComandero));
         QTRY_VERIFY((c = qobject_cast<qx::ComanderoScreen *>(e_->app->router().paginaActual())));
         QCOMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
-        QCOMPARE(boton(c, "botonSalirComandero")->toolTip(), QStringLiteral("Inicio"));
+        QCOMPARE(visible<QAbstractButton>(c, "botonSalirComandero")->toolTip(),
+                 QStringLiteral("Inicio"));
         pulsarComandero(c, "botonSalirComandero");
         QTRY_COMPARE(e_->app->router().ubicacion(), QString(qx::rutas::kInicio));
         QVERIFY(!dialogoAbierto("confirmarSalida") && !dialogoAbierto("dialogoPin"));

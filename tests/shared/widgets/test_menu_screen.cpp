@@ -1,6 +1,7 @@
 // The menu page: the grid of cards for the available height, the back and home
 // buttons, and card taps.
 
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/menu_screen.h"
 #include "shared/widgets/qx_theme.h"
@@ -45,12 +46,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("cards");
         QTest::addColumn<int>("altoVentana");
         QTest::addColumn<int>("altoFila");
-        // The page: 64 top bar + 1 divider; the grid has a margin of 20 on every side.
-        QTest::newRow("cinco cards") << 5 << 665 << 177;  // (600 - 40 - 28) / 3
+        // The page: the top bar + 1 divider; the grid has a margin of 20 on every side.
+        const int cabecera = BarraSuperior::kAlto + 1;
+        QTest::newRow("cinco cards") << 5 << 600 + cabecera << 177;  // (600 - 40 - 28) / 3
         QTest::newRow("ventana muy alta") << 4 << 1665 << 200;
         QTest::newRow("ventana muy baja") << 6 << 300 << 80;
         QTest::newRow("una card") << 1 << 665 << 200;
-        QTest::newRow("dos filas") << 3 << 465 << 173;  // (400 - 40 - 14) / 2
+        QTest::newRow("dos filas") << 3 << 400 + cabecera << 173;  // (400 - 40 - 14) / 2
     }
     void rejilla() {
         QFETCH(int, cards);
@@ -61,7 +63,7 @@ private Q_SLOTS:
         m.resize(900, altoVentana);
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
-        const int disponible = altoVentana - 65 - 40;
+        const int disponible = altoVentana - (BarraSuperior::kAlto + 1) - 40;
         const int filas = (cards + 1) / 2;
         const int esperado = altoFila;
         const int bloque = filas * esperado + 14 * (filas - 1);
