@@ -14,6 +14,8 @@
 //   QPushButton[qxVariante="texto"]   flat text button in the accent's text shade
 //   QPushButton[qxVariante="tenue"]   flat text button in secondary text
 //   QPushButton[qxVariante="peligro"] raised button in the error colour
+//   QPushButton[qxFlotante="true"]    floating «Nuevo …» button: radius 16, bold
+//   (the makers of each kind of button are in shared/widgets/boton.h)
 
 #include <QColor>
 #include <QFont>
