@@ -76,7 +76,7 @@ QCoro::Task<std::optional<SerieFact>> preguntarSerie(QWidget *padre,
         });
         d->contenido()->addWidget(b);
     }
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    auto *cancelar = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
     QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
     d->contenido()->addWidget(cancelar, 0, Qt::AlignRight);
     d->setMinimumWidth(380);

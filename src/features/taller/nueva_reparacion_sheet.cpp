@@ -565,7 +565,7 @@ QCoro::Task<std::optional<QString>> pedirTextoTaller(QWidget *padre, QString tit
     d->contenido()->addWidget(campo);
     auto *fila = new QHBoxLayout;
     fila->addStretch();
-    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
+    auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
     auto *ok = crearBoton(si, taller::kColorReparaciones, d);
     ok->setObjectName(QStringLiteral("confirmarTexto"));
     fila->addWidget(no);

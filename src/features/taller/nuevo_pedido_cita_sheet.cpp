@@ -40,7 +40,7 @@ QCoro::Task<std::optional<QDate>> elegirDiaCita(QWidget *padre, QDate desde, QDa
     d->contenido()->addWidget(cal);
     auto *fila = new QHBoxLayout;
     fila->addStretch();
-    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
+    auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
     auto *si = crearBoton(QStringLiteral("Aceptar"), taller::kColorPedidos, d);
     si->setObjectName(QStringLiteral("aceptarDia"));
     QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
@@ -72,7 +72,7 @@ QCoro::Task<std::optional<QTime>> elegirHoraCita(QWidget *padre, QTime inicial) 
     d->contenido()->addWidget(hora);
     auto *fila = new QHBoxLayout;
     fila->addStretch();
-    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
+    auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
     auto *si = crearBoton(QStringLiteral("Aceptar"), taller::kColorPedidos, d);
     si->setObjectName(QStringLiteral("aceptarHora"));
     QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
