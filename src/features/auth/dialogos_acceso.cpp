@@ -255,10 +255,6 @@ QCoro::Task<bool> confirmarEliminarEmpresa(QWidget *contexto, QString nombreEmpr
     auto *eliminar = new QPushButton(QStringLiteral("Eliminar"), dialogo);
     eliminar->setObjectName(QStringLiteral("botonEliminar"));
     eliminar->setProperty("qxVariante", QStringLiteral("peligro"));
-    eliminar->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold;"
-                       " border-radius: 10px; padding: 8px 16px; }")
-            .arg(tema.colores().error.name()));
     eliminar->setAutoDefault(false);
     botones->addWidget(cancelar);
     botones->addWidget(eliminar);

@@ -3,6 +3,7 @@
 // labels, tinted boxes, buttons, summary rows and the plain notice bar.
 
 #include "core/platform/fuentes.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -76,11 +77,7 @@ public:
         setObjectName(nombre);
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(40);
-        setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: "
-                                     "none; border-radius: 10px;"
-                                     " padding: 0 16px; font-weight: 600; }"
-                                     "QPushButton:disabled { background-color: %2; color: white; }")
-                          .arg(relleno.name(), conOpacidad(relleno, 0.6).name(QColor::HexArgb)));
+        rellenarBoton(this, relleno);
         indicador_ = new IndicadorCircular(16, this);
         indicador_->setColor(Qt::white);
         indicador_->hide();

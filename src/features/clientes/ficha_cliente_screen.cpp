@@ -77,7 +77,7 @@ QWidget *FichaClienteScreen::construirBarra() {
     cancelar_->setObjectName(QStringLiteral("cancelarFicha"));
     cancelar_->setProperty("qxVariante", QStringLiteral("tenue"));
     connect(cancelar_, &QPushButton::clicked, this, &FichaClienteScreen::cancelar);
-    guardar_ = botonRelleno(QStringLiteral("Guardar"), kVerde, barra.barra);
+    guardar_ = crearBoton(QStringLiteral("Guardar"), kVerde, barra.barra);
     guardar_->setObjectName(QStringLiteral("guardarFicha"));
     guardar_->setMinimumWidth(100);
     auto *dentro = new QHBoxLayout(guardar_);
@@ -99,7 +99,7 @@ QWidget *FichaClienteScreen::construirBarra() {
                                 .arg(conOpacidad(kRojo, 0.1).name(QColor::HexArgb)));
     connect(eliminar, &QToolButton::clicked, this, [this] { sinEsperar(confirmarEliminar()); });
     eliminar_ = eliminar;
-    editar_ = botonRelleno(QStringLiteral("Editar"), kVerde, barra.barra);
+    editar_ = crearBoton(QStringLiteral("Editar"), kVerde, barra.barra);
     editar_->setObjectName(QStringLiteral("editarFicha"));
     editar_->setIcon(icono(Icono::Lapiz, Qt::white, 18));
     connect(editar_, &QPushButton::clicked, this, [this] {

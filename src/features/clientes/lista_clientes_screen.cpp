@@ -59,7 +59,7 @@ ListaClientesScreen::ListaClientesScreen(ContextoApp &app, QWidget *parent)
     scroll->setWidget(cuerpo);
     raiz->addWidget(scroll, 1);
 
-    nuevo_ = botonRelleno(QString(), kVerde, this);
+    nuevo_ = crearBoton(QString(), kVerde, this);
     nuevo_->setObjectName(QStringLiteral("botonNuevoCliente"));
     nuevo_->setMinimumHeight(48);
     nuevo_->setStyleSheet(nuevo_->styleSheet() +

@@ -45,19 +45,6 @@ QWidget *divisor(QWidget *padre) {
     return d;
 }
 
-QPushButton *botonRelleno(const QString &texto, const QColor &fondo, QWidget *padre) {
-    // The fill keeps the colour's hue in a shade that the white text reads on.
-    const QColor relleno = rellenoBajoBlanco(fondo);
-    auto *b = new QPushButton(texto, padre);
-    b->setMinimumHeight(38);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                    " border-radius: 10px; padding: 0 16px; font-weight: 600; }"
-                                    " QPushButton:disabled { background: %2; }")
-                         .arg(relleno.name(), conOpacidad(relleno, 0.4).name(QColor::HexArgb)));
-    return b;
-}
-
 QLabel *avatarInicial(const QString &nombre, int lado, bool circulo, QWidget *padre) {
     auto *a = new QLabel(inicial(nombre), padre);
     a->setObjectName(QStringLiteral("avatarCliente"));
@@ -100,7 +87,7 @@ QCoro::Task<std::optional<bool>> preguntarEliminarCliente(QWidget *padre, QStrin
     auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
     no->setObjectName(QStringLiteral("cancelarEliminar"));
     no->setProperty("qxVariante", QStringLiteral("texto"));
-    auto *si = botonRelleno(QStringLiteral("Eliminar"), kRojo, d);
+    auto *si = crearBoton(QStringLiteral("Eliminar"), kRojo, d);
     si->setObjectName(QStringLiteral("confirmarEliminar"));
     auto respuesta = std::make_shared<std::optional<bool>>();
     QObject::connect(no, &QPushButton::clicked, d, [d, respuesta] {

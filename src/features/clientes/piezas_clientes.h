@@ -3,6 +3,7 @@
 // initial avatar, filled buttons, labelled fields and the removal question.
 
 #include "features/comun/barra_pagina.h"
+#include "shared/widgets/boton.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -42,10 +43,6 @@ struct BarraClientes {
 };
 BarraClientes barraClientes(const QString &titulo, AppRouter &router, QWidget *padre);
 QWidget *divisor(QWidget *padre);
-
-// A filled button: white text on `fondo`, in a shade of it that the text reads on; dimmed when
-// disabled.
-QPushButton *botonRelleno(const QString &texto, const QColor &fondo, QWidget *padre);
 
 // The pale square (or circle) holding a name's initial in green.
 QLabel *avatarInicial(const QString &nombre, int lado, bool circulo, QWidget *padre);

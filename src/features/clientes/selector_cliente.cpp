@@ -51,7 +51,7 @@ SelectorClienteSheet::SelectorClienteSheet(QWidget *padre, ContextoApp &app)
                          QLineEdit::LeadingPosition);
     busqueda_->setMinimumHeight(40);
     fila->addWidget(busqueda_, 1);
-    auto *nuevo = botonRelleno(QStringLiteral("Nuevo"), kVerde, this);
+    auto *nuevo = crearBoton(QStringLiteral("Nuevo"), kVerde, this);
     nuevo->setObjectName(QStringLiteral("nuevoCliente"));
     nuevo->setIcon(qx::icono(Icono::PersonaMas, Qt::white));
     nuevo->setMinimumHeight(40);
@@ -211,7 +211,7 @@ DialogNuevoClienteRapido::DialogNuevoClienteRapido(QWidget *padre, ContextoApp &
     cancelar->setObjectName(QStringLiteral("cancelarNuevoCliente"));
     cancelar->setProperty("qxVariante", QStringLiteral("texto"));
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    crear_ = botonRelleno(QStringLiteral("Crear y seleccionar"), kVerde, this);
+    crear_ = crearBoton(QStringLiteral("Crear y seleccionar"), kVerde, this);
     crear_->setObjectName(QStringLiteral("crearCliente"));
     crear_->setMinimumWidth(170);
     auto *dentro = new QHBoxLayout(crear_);

@@ -9,6 +9,7 @@
 #include "shared/services/log_service.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
@@ -343,10 +344,9 @@ QWidget *ConsultarScreen::construirChips(QWidget *cuerpo) {
     chipsLayout->setContentsMargins(0, 0, 0, 0);
     chipsLayout->setSpacing(8);
     for (const Chip &c : chips()) {
-        auto *b = new QPushButton(QString::fromUtf8(c.label), filaChips);
+        auto *b = crearChip(QString::fromUtf8(c.label), filaChips, QColor::fromRgba(kNaranja));
         b->setObjectName(QStringLiteral("chip_") +
                          QString::fromStdString(c.tipo.value_or("todos")));
-        b->setCursor(Qt::PointingHandCursor);
         const auto tipo = c.tipo;
         connect(b, &QPushButton::clicked, this, [this, tipo] { elegirTipo(tipo); });
         chipsLayout->addWidget(b);
@@ -467,21 +467,11 @@ QWidget *ConsultarScreen::construirResultados(QWidget *cuerpo) {
 }
 
 void ConsultarScreen::pintarFiltros() {
-    const QXTheme &tema = QXTheme::de(this);
     for (size_t i = 0; i < botonesChip_.size(); ++i) {
         const bool elegido = chips()[i].tipo == filtros_.tipo;
         QPushButton *b = botonesChip_[i];
         b->setProperty("elegido", elegido);
-        b->setStyleSheet(
-            elegido
-                ? QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                 "border-radius: 14px; "
-                                 "padding: 6px 14px; font-weight: 600; }")
-                      .arg(rgba(QColor::fromRgba(kNaranja)))
-                : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                 "border-radius: 14px; padding: 6px 14px; font-weight: 400; }")
-                      .arg(rgba(tema.colores().surfaceContainerHighest),
-                           rgba(tema.colores().onSurface), rgba(tema.colores().outline)));
+        b->setChecked(elegido);
     }
     limpiarTexto_->setVisible(!campo_->text().isEmpty());
     pintarBotonFecha(desde_, Icono::Calendario, QStringLiteral("Desde"), filtros_.desde);

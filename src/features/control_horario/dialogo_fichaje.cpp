@@ -8,6 +8,7 @@
 #include "sesion/pin_admin.h"
 #include "sesion/verificacion_pin.h"
 #include "shared/models/pin_almacenado.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/monigote_widget.h"
@@ -179,12 +180,7 @@ void DialogoFichaje::construirPie() {
     principal_->setObjectName(QStringLiteral("botonFichar"));
     principal_->setFixedHeight(46);
     principal_->setFocusPolicy(Qt::NoFocus);
-    principal_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                       " border-radius: 12px; font-weight: 700; font-size: 15px; }"
-                       "QPushButton:disabled { background: %2; }")
-            .arg(colorAccion(salida).name(),
-                 conOpacidad(colorAccion(salida), 0.4).name(QColor::HexArgb)));
+    rellenarBoton(principal_, colorAccion(salida));
     connect(principal_, &QPushButton::clicked, this, &DialogoFichaje::confirmar);
     girando_ = new IndicadorCircular(20, principal_);
     girando_->setColor(Qt::white);

@@ -12,6 +12,7 @@
 #include "shared/procesos/exportacion_horas.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
@@ -50,22 +51,9 @@ QString periodoTexto(PeriodoHorario p) {
 }
 
 QPushButton *chip(const QString &texto, bool elegido, QWidget *padre) {
-    auto *b = new QPushButton(texto, padre);
+    auto *b = crearChip(texto, padre, QColor(horario::kVerde), elegido);
     b->setObjectName(QStringLiteral("chip"));
-    b->setCheckable(true);
-    b->setChecked(elegido);
-    b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
-    const QColor verde(horario::kVerde);
-    b->setStyleSheet(
-        QStringLiteral(
-            "QPushButton#chip { background: transparent; color: palette(text); border: 1px solid "
-            "palette(mid); border-radius: 14px; padding: 5px 12px; font-weight: 500; margin: 1px; }"
-            "QPushButton#chip:checked { background: %1; color: %2;"
-            " border-color: %3; font-weight: 700; }")
-            .arg(conOpacidad(verde, 0.16).name(QColor::HexArgb),
-                 textoSobreTinte(verde, 0.16, QXTheme::actual().colores().fondo).name(),
-                 verde.name()));
     return b;
 }
 

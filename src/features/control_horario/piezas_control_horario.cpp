@@ -1,6 +1,7 @@
 #include "features/control_horario/piezas_control_horario.h"
 
 #include "features/comun/barra_pagina.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QFrame>
@@ -35,10 +36,7 @@ QPushButton *botonVerde(const QString &texto, Icono icono, QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
     b->setIcon(qx::icono(icono, Qt::white, 18));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1A916E; color: white; border: none; border-radius: 10px;"
-        " padding: 7px 14px; font-weight: 700; }"
-        "QPushButton:disabled { background: rgba(26,145,110,0.45); }"));
+    rellenarBoton(b, QColor(kVerde));
     return b;
 }
 

@@ -60,16 +60,6 @@ QWidget *seccion(const QString &texto, QWidget *p) {
     return w;
 }
 
-QPushButton *botonLleno(const QString &t, const QColor &c, QWidget *p) {
-    auto *b = new QPushButton(t, p);
-    b->setMinimumHeight(34);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                    " border-radius: 8px; padding: 0 14px; font-weight: 600; }"
-                                    " QPushButton:disabled { background: %2; }")
-                         .arg(c.name(), rgba(c, 0.4)));
-    return b;
-}
-
 QFrame *caja(QWidget *p, const QColor &borde, qreal grosor = 1) {
     auto *f = new QFrame(p);
     f->setObjectName(QStringLiteral("caja"));
@@ -282,7 +272,7 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     }
     if (!c.editando()) {
         if (!c.bloqueado()) {
-            auto *editar = botonLleno(QStringLiteral("✎ Editar"), kAcento, barra);
+            auto *editar = crearBoton(QStringLiteral("✎ Editar"), kAcento, barra);
             editar->setObjectName(QStringLiteral("editarDocumento"));
             connect(editar, &QPushButton::clicked, this,
                     [this] { controlador_->empezarEdicion(); });
@@ -291,7 +281,7 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     } else {
         barra->botonTexto(QStringLiteral("Cancelar"), QStringLiteral("cancelarEdicion"),
                           [this] { controlador_->volverOCancelar(); });
-        auto *guardar = botonLleno(c.guardando() ? QStringLiteral("…") : QStringLiteral("Guardar"),
+        auto *guardar = crearBoton(c.guardando() ? QStringLiteral("…") : QStringLiteral("Guardar"),
                                    kAcento, barra);
         guardar->setObjectName(QStringLiteral("guardarDocumento"));
         guardar->setEnabled(!c.guardando() && c.valido());
@@ -713,7 +703,7 @@ void EditorDocumentoScreen::construirFormaCobro(QWidget *form, QVBoxLayout *v) {
     auto *metodos = new QHBoxLayout;
     metodos->setSpacing(8);
     for (const std::string &m : c.metodosHabilitados()) {
-        auto *chip = crearChip(etiquetaMetodo(m), kAcento, m == c.metodoCobro(), form);
+        auto *chip = crearChip(etiquetaMetodo(m), form, kAcento, m == c.metodoCobro());
         chip->setObjectName(QStringLiteral("metodo_") + QString::fromStdString(m));
         chip->setEnabled(true);
         connect(chip, &QAbstractButton::clicked, this, [this, m, ed] {
@@ -765,8 +755,8 @@ void EditorDocumentoScreen::construirEstadoCobro(QWidget *form, QVBoxLayout *v) 
         h->setSpacing(8);
         for (EstadoCobro opcion :
              {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {
-            auto *chip = crearChip(etiquetaEstadoCobro(opcion), QColor(colorEstadoCobro(opcion)),
-                                   opcion == e, form);
+            auto *chip = crearChip(etiquetaEstadoCobro(opcion), form,
+                                   QColor(colorEstadoCobro(opcion)), opcion == e);
             chip->setObjectName(QStringLiteral("estado_") +
                                 QString::fromUtf8(qx::texto(opcion).data()));
             connect(chip, &QAbstractButton::clicked, this,

@@ -37,17 +37,6 @@ QLabel *titulo(const QString &texto, QWidget *padre) {
     return l;
 }
 
-QPushButton *boton(const QString &texto, const QColor &fondo, QWidget *padre) {
-    auto *b = new QPushButton(texto, padre);
-    b->setMinimumHeight(38);
-    if (fondo.isValid())
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                        " border-radius: 8px; padding: 0 16px; font-weight: 600; }"
-                                        " QPushButton:disabled { background: %2; }")
-                             .arg(fondo.name(), conOpacidad(fondo, 0.4).name(QColor::HexArgb)));
-    return b;
-}
-
 void vaciar(QLayout *l) {
     while (QLayoutItem *it = l->takeAt(0)) {
         if (QWidget *w = it->widget()) w->deleteLater();
@@ -60,26 +49,6 @@ QDateTime primeraFecha() { return QDateTime(QDate(2020, 1, 1), QTime(0, 0)); }
 QDateTime ultimaFecha() { return QDateTime::currentDateTime().addSecs(31536000); }
 
 }  // namespace
-
-QAbstractButton *crearChip(const QString &texto, const QColor &color, bool seleccionado,
-                           QWidget *padre) {
-    auto *b = new QPushButton(texto, padre);
-    b->setCheckable(true);
-    b->setChecked(seleccionado);
-    b->setCursor(Qt::PointingHandCursor);
-    const QXTheme &t = QXTheme::de(padre);
-    const QColor texto2 = t.colores().onSurface;
-    b->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { border-radius: 14px; padding: 5px 12px; font-size: 12px;"
-            " font-weight: 600; background: %1; color: %2; border: 1px solid %3; }"
-            " QPushButton:checked { background: %4; color: white; border: 1px solid %4; }")
-            .arg(conOpacidad(texto2, 0.05).name(QColor::HexArgb),
-                 t.colores().onSurfaceVariant.name(),
-                 conOpacidad(t.colores().outline, 0.5).name(QColor::HexArgb),
-                 legibleSobre(color, Qt::white).name()));
-    return b;
-}
 
 // --- series and confirmation -----------------------------------------------------------
 
@@ -107,7 +76,7 @@ QCoro::Task<std::optional<SerieFact>> preguntarSerie(QWidget *padre,
         });
         d->contenido()->addWidget(b);
     }
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    auto *cancelar = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
     QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
     d->contenido()->addWidget(cancelar, 0, Qt::AlignRight);
     d->setMinimumWidth(380);
@@ -126,8 +95,8 @@ QCoro::Task<bool> confirmarEliminacion(QWidget *padre, QString tituloTexto, QStr
     d->contenido()->addWidget(l);
     auto *fila = new QHBoxLayout;
     fila->addStretch();
-    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
-    auto *si = boton(QStringLiteral("Eliminar"), kRojo, d);
+    auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
+    auto *si = crearBoton(QStringLiteral("Eliminar"), kRojo, d);
     si->setObjectName(QStringLiteral("confirmarEliminar"));
     QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
@@ -236,8 +205,8 @@ void CobroModalSheet::pintar() {
     auto *estados = new QHBoxLayout;
     estados->setSpacing(8);
     for (EstadoCobro e : {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {
-        auto *c = crearChip(documentos::etiquetaEstadoCobro(e),
-                            QColor(documentos::colorEstadoCobro(e)), e == estado_, this);
+        auto *c = crearChip(documentos::etiquetaEstadoCobro(e), this,
+                            QColor(documentos::colorEstadoCobro(e)), e == estado_);
         c->setObjectName(QStringLiteral("estado_") + QString::fromUtf8(texto(e).data()));
         connect(c, &QAbstractButton::clicked, this, [this, e] {
             estado_ = e;
@@ -260,8 +229,8 @@ void CobroModalSheet::pintar() {
                                          estiloTenuePiezasDocumento(0.6)));
         auto *metodos = new QHBoxLayout;
         for (const std::string &m : editor_.metodosHabilitados()) {
-            auto *c = crearChip(documentos::etiquetaMetodo(m), kAcentoPiezasDocumento, m == metodo_,
-                                this);
+            auto *c = crearChip(documentos::etiquetaMetodo(m), this, kAcentoPiezasDocumento,
+                                m == metodo_);
             connect(c, &QAbstractButton::clicked, this, [this, m] {
                 metodo_ = m;
                 QTimer::singleShot(0, this, &CobroModalSheet::pintar);
@@ -282,10 +251,10 @@ void CobroModalSheet::pintar() {
     }
     auto *botones = new QHBoxLayout;
     botones->setSpacing(12);
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    auto *cancelar = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, this);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    auto *guardarB = boton(guardando_ ? QStringLiteral("…") : QStringLiteral("Guardar"),
-                           kAcentoPiezasDocumento, this);
+    auto *guardarB = crearBoton(guardando_ ? QStringLiteral("…") : QStringLiteral("Guardar"),
+                                TipoBoton::principal, this);
     guardarB->setObjectName(QStringLiteral("guardarCobro"));
     guardarB->setEnabled(!guardando_);
     connect(guardarB, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });

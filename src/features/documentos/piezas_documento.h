@@ -5,7 +5,9 @@
 // controller. The client comes from the client picker (features/clientes).
 
 #include "features/documentos/editor_documento_controlador.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/filtro_periodo.h"
 
 #include <QCoro/QCoroTask>
 
@@ -47,9 +49,5 @@ private:
     QString importe_;
     bool guardando_ = false;
 };
-
-// A selectable pill of a collection state or payment method.
-QAbstractButton *crearChip(const QString &texto, const QColor &color, bool seleccionado,
-                           QWidget *padre);
 
 }  // namespace qx

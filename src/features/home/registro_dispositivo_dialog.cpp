@@ -2,6 +2,7 @@
 
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
@@ -76,11 +77,7 @@ DialogoRegistroDispositivo::DialogoRegistroDispositivo(QWidget *parent, std::str
     boton_->setObjectName(QStringLiteral("registrarEquipo"));
     boton_->setAutoDefault(false);
     boton_->setMinimumHeight(44);
-    boton_->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: #1A916E; color: white; }"
-                       "QPushButton:hover { background-color: #1FA57D; }"
-                       "QPushButton:disabled { background-color: rgba(26, 145, 110, 110); "
-                       "color: rgba(255, 255, 255, 200); }"));
+    rellenarBoton(boton_, QColor::fromRgba(colores::secundario));
     auto *enBoton = new QHBoxLayout(boton_);
     enBoton->setContentsMargins(0, 0, 0, 0);
     spinner_ = new IndicadorCircular(18, boton_);

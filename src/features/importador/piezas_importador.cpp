@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "features/importador/pasos_importador.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/valor_animado.h"
 
@@ -85,11 +86,7 @@ QPushButton *botonRelleno(const QString &nombre, const QString &texto, Icono ic,
     b->setMinimumHeight(46);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(fuenteTexto(14, 700));
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                       "border-radius: 12px; padding: 0 16px; }"
-                       "QPushButton:disabled { background: %2; color: %3; }")
-            .arg(rellenoImportador(fondo).name(), rgba(fondo, 0.30), rgba(QColor(Qt::white), 0.8)));
+    rellenarBoton(b, fondo);
     return b;
 }
 

@@ -28,7 +28,7 @@ DialogoEstadoCobro::DialogoEstadoCobro(double total, Eleccion inicial, QWidget *
         {EstadoCobro::parcial, QStringLiteral("Parcial")},
         {EstadoCobro::cobrado, QStringLiteral("Cobrado")}};
     for (const auto &[e, nombre] : opciones) {
-        auto *b = chip(nombre, colorEstado(e), e == e_.estado, this);
+        auto *b = crearChip(nombre, this, colorEstado(e), e == e_.estado);
         b->setObjectName(QStringLiteral("estado_") + QString::fromUtf8(texto(e).data()));
         const EstadoCobro estado = e;
         connect(b, &QPushButton::clicked, this, [this, estado] {
@@ -70,7 +70,7 @@ DialogoEstadoCobro::DialogoEstadoCobro(double total, Eleccion inicial, QWidget *
     mv->addWidget(crearEtiqueta(QStringLiteral("Método de pago"), metodos_, 12, 800));
     auto *mh = new QHBoxLayout;
     for (const char *m : {"efectivo", "tarjeta", "transferencia"}) {
-        auto *b = chip(etiquetaMetodo(m), kVioleta, e_.metodo == m, metodos_);
+        auto *b = crearChip(etiquetaMetodo(m), metodos_, kVioleta, e_.metodo == m);
         b->setObjectName(QStringLiteral("metodo_") + QString::fromLatin1(m));
         const std::string clave = m;
         connect(b, &QPushButton::clicked, this, [this, clave] {
@@ -104,7 +104,7 @@ DialogoEstadoCobro::DialogoEstadoCobro(double total, Eleccion inicial, QWidget *
     cancelar->setObjectName(QStringLiteral("cancelarCobro"));
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    auto *guardar = botonLleno(QStringLiteral("Guardar"), QColor(0x047857), this);
+    auto *guardar = crearBoton(QStringLiteral("Guardar"), QColor(0x047857), this);
     guardar->setObjectName(QStringLiteral("guardarCobro"));
     connect(guardar, &QPushButton::clicked, this, &QDialog::accept);
     botones->addWidget(cancelar);

@@ -407,7 +407,7 @@ QCoro::Task<void> FacturaDetalleSheet::crearRectificativa() {
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
     cancelar->setObjectName(QStringLiteral("cancelarRectificativa"));
     connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
-    auto *crear = botonLleno(QStringLiteral("Crear rectificativa"), kCoral, d);
+    auto *crear = crearBoton(QStringLiteral("Crear rectificativa"), kCoral, d);
     crear->setObjectName(QStringLiteral("crearRectificativa"));
     connect(crear, &QPushButton::clicked, d, &QDialog::accept);
     fila->addWidget(cancelar);

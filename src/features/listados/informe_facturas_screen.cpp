@@ -123,7 +123,7 @@ InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado
     : ListadoScreen(app, TipoDocumento::factura, std::move(acciones), marcoInforme(), parent) {
     setObjectName(QStringLiteral("InformesFacturasScreen"));
     anadirSobreLista(construirResumen());
-    auto *nueva = botonLleno(QStringLiteral("+  Nueva factura"), kVioleta, this);
+    auto *nueva = crearBoton(QStringLiteral("+  Nueva factura"), kVioleta, this);
     nueva->setObjectName(QStringLiteral("nuevaFactura"));
     connect(nueva, &QPushButton::clicked, this, [this] {
         esperandoEditor_ = true;

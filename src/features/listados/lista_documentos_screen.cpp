@@ -85,10 +85,8 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     auto *nuevo =
         new QPushButton(QStringLiteral("+  ") + TipoDocumentoExt::tituloNuevo(tipo), this);
     nuevo->setObjectName(QStringLiteral("nuevoDocumento"));
-    nuevo->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                        " border-radius: 16px; padding: 10px 18px;"
-                                        " font-weight: 700; }")
-                             .arg(rellenoBajoBlanco(color_).name()));
+    nuevo->setProperty("qxFlotante", true);
+    rellenarBoton(nuevo, color_);
     connect(nuevo, &QPushButton::clicked, this, [this] {
         app_.router.push(rutas::con(rutas::kDocumentoNuevo,
                                     QString::fromStdString(TipoDocumentoExt::nombre(tipo_))));
@@ -436,9 +434,7 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     connect(imprimir, &QPushButton::clicked, this, &DetalleDocumentoSheet::imprimir);
     auto *editar = new QPushButton(QStringLiteral("Editar"), this);
     editar->setObjectName(QStringLiteral("editarDetalle"));
-    editar->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                         " border-radius: 10px; padding: 8px; font-weight: 700; }")
-                              .arg(color.name()));
+    rellenarBoton(editar, color);
     connect(editar, &QPushButton::clicked, this, &DetalleDocumentoSheet::editar);
     botones->addWidget(imprimir);
     botones->addWidget(editar);
@@ -463,7 +459,7 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
     c->addWidget(crearEtiqueta(QStringLiteral("Estado de cobro"), this, 12, 800));
     auto *estados = new QHBoxLayout;
     for (EstadoCobro e : {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {
-        auto *b = chip(etiquetaEstado(e), colorEstado(e), e == estado_, this);
+        auto *b = crearChip(etiquetaEstado(e), this, colorEstado(e), e == estado_);
         b->setObjectName(QStringLiteral("estado_") + QString::fromUtf8(texto(e).data()));
         connect(b, &QPushButton::clicked, this, [this, e] {
             estado_ = e;
@@ -490,7 +486,7 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
     dv->addWidget(crearEtiqueta(QStringLiteral("Método de pago"), detalle_, 12, 800));
     auto *metodos = new QHBoxLayout;
     for (const char *m : {"efectivo", "tarjeta", "transferencia"}) {
-        auto *b = chip(etiquetaMetodo(m), QColor(0xE8533A), metodo_ == m, detalle_);
+        auto *b = crearChip(etiquetaMetodo(m), detalle_, QColor(0xE8533A), metodo_ == m);
         b->setObjectName(QStringLiteral("metodo_") + QString::fromLatin1(m));
         const std::string clave = m;
         connect(b, &QPushButton::clicked, this, [this, clave] {

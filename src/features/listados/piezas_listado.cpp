@@ -67,23 +67,6 @@ QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre, int 
     return l;
 }
 
-QPushButton *chip(const QString &texto, const QColor &color, bool marcado, QWidget *padre) {
-    auto *b = new QPushButton(texto, padre);
-    b->setCheckable(true);
-    b->setChecked(marcado);
-    b->setCursor(Qt::PointingHandCursor);
-    const QXTheme &t = QXTheme::de(padre);
-    const QColor txt = t.colores().onSurface;
-    b->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { border-radius: 14px; padding: 5px 12px; font-size: 12px;"
-            " font-weight: 600; background: %1; color: %2; border: 1px solid %3; }"
-            " QPushButton:checked { background: %4; color: white; border: 1px solid %4; }")
-            .arg(rgba(txt, 0.05), t.colores().onSurfaceVariant.name(),
-                 rgba(t.colores().outline, 0.5), legibleSobre(color, Qt::white).name()));
-    return b;
-}
-
 QWidget *divisor(QWidget *padre) {
     auto *f = new QFrame(padre);
     f->setProperty("qxDivisor", true);
@@ -128,14 +111,6 @@ QColor colorEstado(EstadoCobro e) {
     default:
         return QColor(0xD97706);
     }
-}
-
-QPushButton *botonLleno(const QString &texto, const QColor &color, QWidget *padre) {
-    auto *b = new QPushButton(texto, padre);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                    " border-radius: 10px; padding: 8px 14px; font-weight: 700; }")
-                         .arg(color.name()));
-    return b;
 }
 
 QString etiquetaMetodo(const std::string &metodo) {

@@ -4,6 +4,8 @@
 // printing of a document, handed to both screens by the composition.
 
 #include "shared/models/documento.h"
+#include "shared/widgets/boton.h"
+#include "shared/widgets/filtro_periodo.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -36,14 +38,10 @@ QString rgba(const QColor &c, qreal a);
 QIcon iconoPdf(const QColor &c);
 // A rounded pill label: `color` text on a light tint of it.
 QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre, int px = 12);
-// A selectable chip filled with `color` when checked.
-QPushButton *chip(const QString &texto, const QColor &color, bool marcado, QWidget *padre);
 // A thin horizontal rule.
 QWidget *divisor(QWidget *padre);
 // A flat button with an icon drawn in `color` and a label.
 QPushButton *botonTexto(const QString &texto, const QColor &color, QWidget *padre);
-// A button filled with `color`, its label white and bold.
-QPushButton *botonLleno(const QString &texto, const QColor &color, QWidget *padre);
 
 // The scrolling body of a detail sheet: transparent around a body on the surface
 // colour, whose column `v` has `margen` pixels above and below. The sheet takes its size

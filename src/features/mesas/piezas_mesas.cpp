@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "features/comun/texto_legible.h"
+#include "shared/widgets/boton.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -50,15 +51,7 @@ QPushButton *botonRelleno(const QString &texto, const QString &nombre, const QCo
     b->setObjectName(nombre);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(40);
-    const QColor gris = conOpacidad(QXTheme::actual().colores().onSurface, 0.12);
-    const QColor grisTexto = conOpacidad(QXTheme::actual().colores().onSurface, 0.38);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: white; border: none; "
-                       "border-radius: 10px; padding: 0 16px; font-weight: 600; }"
-                       "QPushButton:hover { background-color: %2; }"
-                       "QPushButton:disabled { background-color: %3; color: %4; }")
-            .arg(rellenoBajoBlanco(color).name(), rellenoBajoBlanco(color).darker(110).name(),
-                 gris.name(QColor::HexArgb), grisTexto.name(QColor::HexArgb)));
+    rellenarBoton(b, color);
     return b;
 }
 

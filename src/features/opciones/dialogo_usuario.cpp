@@ -4,6 +4,7 @@
 #include "core/util/uuid.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/widgets/avatar_empleado.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -173,10 +174,7 @@ void DialogoUsuario::construirBotones() {
     guardar_ = new QPushButton(
         esNuevo() ? QStringLiteral("Crear usuario") : QStringLiteral("Guardar cambios"), this);
     guardar_->setObjectName(QStringLiteral("botonGuardar"));
-    guardar_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1A916E; color: white; border: none; border-radius: 10px;"
-        " padding: 9px 16px; font-weight: 700; }"
-        "QPushButton:disabled { background: rgba(26,145,110,0.4); }"));
+    rellenarBoton(guardar_, QColor::fromRgba(colores::secundario));
     connect(guardar_, &QPushButton::clicked, this, &DialogoUsuario::guardar);
     girando_ = new IndicadorCircular(16, guardar_);
     girando_->setColor(Qt::white);

@@ -148,10 +148,6 @@ MiNegocioScreen::MiNegocioScreen(ContextoApp &app, QWidget *parent) : QWidget(pa
     guardar_ = new QPushButton(QStringLiteral("Guardar cambios"), contenido);
     guardar_->setObjectName(QStringLiteral("botonGuardar"));
     guardar_->setFixedHeight(44);
-    guardar_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }"
-                                           "QPushButton:disabled { background: %2; }")
-                                .arg(kAcentoMiNegocio.name(),
-                                     conOpacidad(kAcentoMiNegocio, 0.5).name(QColor::HexArgb)));
     connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
     lista->addWidget(guardar_);
     lista->addStretch(1);

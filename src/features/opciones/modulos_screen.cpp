@@ -151,8 +151,6 @@ QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
     cancelar->setAutoDefault(false);
     auto *activar = new QPushButton(QStringLiteral("Activar VERI*FACTU"), d);
     activar->setObjectName(QStringLiteral("botonActivarVerifactu"));
-    activar->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; }").arg(kAcentoModulos.name()));
     activar->setAutoDefault(false);
     botones->addWidget(cancelar);
     botones->addWidget(activar);

@@ -6,6 +6,7 @@
 #include "features/opciones/dialogo_usuario.h"
 #include "features/opciones/piezas_opciones.h"
 #include "shared/widgets/avatar_empleado.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
@@ -194,9 +195,8 @@ UsuariosScreen::UsuariosScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
     nuevo_ =
         new QPushButton(icono(Icono::Personas, Qt::white), QStringLiteral("Nuevo usuario"), this);
     nuevo_->setObjectName(QStringLiteral("botonNuevoUsuario"));
-    nuevo_->setStyleSheet(
-        QStringLiteral("QPushButton { background: #1A916E; color: white; border: none;"
-                       " border-radius: 16px; padding: 12px 18px; font-weight: 700; }"));
+    nuevo_->setProperty("qxFlotante", true);
+    rellenarBoton(nuevo_, QColor::fromRgba(colores::secundario));
     nuevo_->setCursor(Qt::PointingHandCursor);
     connect(nuevo_, &QPushButton::clicked, this, [this] { mostrarDialogo(std::nullopt); });
 

@@ -9,6 +9,7 @@
 #include "features/presupuestos/dialogo_partida.h"
 #include "features/presupuestos/piezas_presupuesto.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -346,8 +347,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirSeleccion(QWidget *padre) {
     h->addWidget(totalSeleccion_, 1);
     crearFactura_ = new QPushButton(QStringLiteral("Crear factura"), seleccion_);
     crearFactura_->setObjectName(QStringLiteral("crearFactura"));
-    crearFactura_->setStyleSheet(QStringLiteral("QPushButton { background: %1; }")
-                                     .arg(legibleSobre(naranja, Qt::white).name()));
+    rellenarBoton(crearFactura_, naranja);
     connect(crearFactura_, &QPushButton::clicked, this,
             [this] { sinEsperar(ctl_->crearFactura()); });
     h->addWidget(crearFactura_);
@@ -469,9 +469,7 @@ void EditorPresupuestoCapituladoScreen::pintarBarras() {
     facturar_->setText(modo ? QStringLiteral("Cancelar") : QStringLiteral("Facturar"));
     facturar_->setToolTip(modo ? QStringLiteral("Salir modo facturación")
                                : QStringLiteral("Facturar partes"));
-    facturar_->setStyleSheet(modo ? QStringLiteral("QPushButton { background: %1; }")
-                                        .arg(legibleSobre(QColor(kNaranja), Qt::white).name())
-                                  : QString());
+    rellenarBoton(facturar_, modo ? QColor(kNaranja) : QColor());
     const int n = ctl_->seleccionadas();
     seleccion_->setVisible(modo && n > 0);
     chip_->setText(textoPartidas(n));

@@ -12,6 +12,7 @@
 #include "features/presupuestos/reglas_presupuesto.h"
 #include "shared/printing/presupuesto_capitulado_pdf.h"
 #include "shared/printing/presupuestos_capitulados_pdf.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo.h"
@@ -122,10 +123,8 @@ ListaPresupuestosCapituladosScreen::ListaPresupuestosCapituladosScreen(ContextoA
                              this);
     nuevo_->setObjectName(QStringLiteral("nuevoPresupuesto"));
     nuevo_->setCursor(Qt::PointingHandCursor);
-    nuevo_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                         " border-radius: 16px; padding: 10px 18px;"
-                                         " font-weight: 700; }")
-                              .arg(lc::kAcentoLista.name()));
+    nuevo_->setProperty("qxFlotante", true);
+    rellenarBoton(nuevo_, lc::kAcentoLista);
     nuevo_->adjustSize();
     connect(nuevo_, &QPushButton::clicked, this, [this] { sinEsperar(nuevo()); });
     nuevo_->raise();

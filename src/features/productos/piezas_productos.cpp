@@ -4,6 +4,7 @@
 #include "sesion/router/rutas.h"
 
 #include "sesion/contexto_app.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/miniatura_foto.h"
@@ -153,18 +154,10 @@ QWidget *estadoVacio(QIcon icono, const QString &titulo, const QString &linea, Q
 }
 
 QPushButton *botonFlotante(const QString &texto, QIcon icono, const QColor &fondo, QWidget *padre) {
-    auto *b = new QPushButton(icono, texto, padre);
-    b->setCursor(Qt::PointingHandCursor);
+    auto *b = crearBoton(texto, fondo, padre);
+    b->setIcon(icono);
     b->setMinimumHeight(48);
-    // White reads on the fill: the brand colours keep their look, another colour is deepened
-    // until it does.
-    const bool marca = fondo.rgb() == colores::acento || fondo.rgb() == colores::secundario ||
-                       fondo.rgb() == colores::error;
-    const QColor relleno = marca ? fondo : legibleSobre(fondo, Qt::white);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                    " border-radius: 16px; padding: 0 20px; font-weight: bold; }"
-                                    " QPushButton:disabled { background: %2; }")
-                         .arg(relleno.name(), conOpacidad(relleno, 0.5).name(QColor::HexArgb)));
+    b->setProperty("qxFlotante", true);
     return b;
 }
 

@@ -413,7 +413,7 @@ QWidget *DetalleTallerSheet::cuerpo() {
         connect(observacion_, &QPlainTextEdit::textChanged, this, [this] { actualizarBoton(); });
         v->addWidget(observacion_);
     }
-    guardarCambios_ = clientes::botonRelleno(QStringLiteral("Guardar cambios"), colorTipo_, w);
+    guardarCambios_ = crearBoton(QStringLiteral("Guardar cambios"), colorTipo_, w);
     guardarCambios_->setObjectName(QStringLiteral("guardarCambios"));
     guardarCambios_->setIcon(icono(Icono::Guardar, Qt::white, 18));
     guardarCambios_->setMinimumHeight(44);
@@ -438,9 +438,9 @@ QWidget *DetalleTallerSheet::barraAcciones() {
     v->addWidget(divisorDetalle(w));
     auto *h = new QHBoxLayout;
     const bool facturado = facturaId().has_value();
-    auto *cobrar = clientes::botonRelleno(facturado ? QStringLiteral("Ver factura")
-                                                    : QStringLiteral("Cobrar — Factura"),
-                                          kVerdeCobrar, w);
+    auto *cobrar =
+        crearBoton(facturado ? QStringLiteral("Ver factura") : QStringLiteral("Cobrar — Factura"),
+                   kVerdeCobrar, w);
     cobrar->setObjectName(QStringLiteral("botonCobrar"));
     cobrar->setIcon(icono(facturado ? Icono::Recibo : Icono::Billetes, Qt::white, 18));
     connect(cobrar, &QPushButton::clicked, this, [this] { sinEsperar(abrirFacturar()); });

@@ -158,7 +158,7 @@ QWidget *FacturarTallerSheet::cuerpo() {
     como->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; padding-top: 8px; ") +
                         taller::estiloTenueTaller(0.55));
     v->addWidget(como);
-    tpv_ = clientes::botonRelleno(QString(), kAzulTpv, w);
+    tpv_ = crearBoton(QString(), kAzulTpv, w);
     tpv_->setObjectName(QStringLiteral("botonTicketCaja"));
     tpv_->setIcon(icono(Icono::CajaRegistradora, Qt::white, 18));
     tpv_->setMinimumHeight(44);

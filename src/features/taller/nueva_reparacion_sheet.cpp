@@ -177,8 +177,7 @@ QCoro::Task<void> mostrarDialogoWhatsApp(QWidget *padre, ContextoApp *app, QStri
     fila->addStretch();
     auto *omitir = new QPushButton(QStringLiteral("Omitir"), d);
     omitir->setObjectName(QStringLiteral("omitirWhatsApp"));
-    auto *enviar =
-        clientes::botonRelleno(QStringLiteral("Enviar por WhatsApp"), QColor(0x1D, 0xA8, 0x51), d);
+    auto *enviar = crearBoton(QStringLiteral("Enviar por WhatsApp"), QColor(0x1D, 0xA8, 0x51), d);
     enviar->setObjectName(QStringLiteral("enviarWhatsApp"));
     QObject::connect(omitir, &QPushButton::clicked, d, &QDialog::reject);
     const std::string tel = telefono.toStdString();
@@ -453,8 +452,7 @@ QWidget *NuevaReparacionSheet::formulario() {
     error_ = taller::avisoRojoSheet(w);
     v->addSpacing(8);
     v->addWidget(error_);
-    guardar_ =
-        clientes::botonRelleno(QStringLiteral("Guardar reparación"), taller::kColorReparaciones, w);
+    guardar_ = crearBoton(QStringLiteral("Guardar reparación"), taller::kColorReparaciones, w);
     guardar_->setObjectName(QStringLiteral("guardarSheet"));
     guardar_->setIcon(icono(Icono::Guardar, Qt::white, 18));
     guardar_->setMinimumHeight(46);
@@ -567,8 +565,8 @@ QCoro::Task<std::optional<QString>> pedirTextoTaller(QWidget *padre, QString tit
     d->contenido()->addWidget(campo);
     auto *fila = new QHBoxLayout;
     fila->addStretch();
-    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
-    auto *ok = clientes::botonRelleno(si, taller::kColorReparaciones, d);
+    auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
+    auto *ok = crearBoton(si, taller::kColorReparaciones, d);
     ok->setObjectName(QStringLiteral("confirmarTexto"));
     fila->addWidget(no);
     fila->addWidget(ok);

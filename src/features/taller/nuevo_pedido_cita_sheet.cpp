@@ -40,8 +40,8 @@ QCoro::Task<std::optional<QDate>> elegirDiaCita(QWidget *padre, QDate desde, QDa
     d->contenido()->addWidget(cal);
     auto *fila = new QHBoxLayout;
     fila->addStretch();
-    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
-    auto *si = clientes::botonRelleno(QStringLiteral("Aceptar"), taller::kColorPedidos, d);
+    auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
+    auto *si = crearBoton(QStringLiteral("Aceptar"), taller::kColorPedidos, d);
     si->setObjectName(QStringLiteral("aceptarDia"));
     QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
@@ -72,8 +72,8 @@ QCoro::Task<std::optional<QTime>> elegirHoraCita(QWidget *padre, QTime inicial) 
     d->contenido()->addWidget(hora);
     auto *fila = new QHBoxLayout;
     fila->addStretch();
-    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
-    auto *si = clientes::botonRelleno(QStringLiteral("Aceptar"), taller::kColorPedidos, d);
+    auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
+    auto *si = crearBoton(QStringLiteral("Aceptar"), taller::kColorPedidos, d);
     si->setObjectName(QStringLiteral("aceptarHora"));
     QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
@@ -186,8 +186,7 @@ QWidget *NuevoPedidoCitaSheet::formulario() {
     v->addWidget(info);
     error_ = taller::avisoRojoSheet(w);
     v->addWidget(error_);
-    guardar_ =
-        clientes::botonRelleno(QStringLiteral("Guardar pedido / cita"), taller::kColorPedidos, w);
+    guardar_ = crearBoton(QStringLiteral("Guardar pedido / cita"), taller::kColorPedidos, w);
     guardar_->setObjectName(QStringLiteral("guardarSheet"));
     guardar_->setIcon(icono(Icono::Guardar, Qt::white, 18));
     guardar_->setMinimumHeight(46);

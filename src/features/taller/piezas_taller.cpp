@@ -3,6 +3,7 @@
 #include "core/platform/escritorio.h"
 #include "core/util/tareas.h"
 #include "features/comun/texto_legible.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/qx_snack.h"
@@ -179,13 +180,10 @@ QCoro::Task<bool> confirmarEliminarTaller(QWidget *padre, QString titulo, QStrin
     d->contenido()->addWidget(l);
     auto *fila = new QHBoxLayout;
     fila->addStretch();
-    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
+    auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
     no->setObjectName(QStringLiteral("cancelarEliminar"));
-    auto *si = new QPushButton(QStringLiteral("Eliminar"), d);
+    auto *si = crearBoton(QStringLiteral("Eliminar"), kRojoTaller, d);
     si->setObjectName(QStringLiteral("confirmarEliminar"));
-    si->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                     " border-radius: 8px; padding: 8px 18px; font-weight: 600; }")
-                          .arg(kRojoTaller.name()));
     QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
     fila->addWidget(no);

@@ -6,6 +6,7 @@
 #include "features/taller/rasgos_taller.h"
 #include "sesion/router/rutas.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -90,10 +91,7 @@ private:
         nuevo->setObjectName(QStringLiteral("botonNuevo"));
         nuevo->setMinimumHeight(36);
         nuevo->setCursor(Qt::PointingHandCursor);
-        nuevo->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                           " border-radius: 10px; padding: 0 14px; font-weight: 700; }")
-                .arg(rellenoBajoBlanco(Rasgos::color).name()));
+        rellenarBoton(nuevo, Rasgos::color);
         QObject::connect(nuevo, &QPushButton::clicked, panel_, [this] {
             abrirCreacionTaller(panel_, app_, static_cast<const R *>(nullptr));
         });

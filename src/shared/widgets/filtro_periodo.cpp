@@ -27,18 +27,14 @@ QDate hoy() { return Clock::actual().now().toLocalTime().date(); }
 
 QString hojaChip(const QXTheme &tema, const QColor &acento) {
     const auto &c = tema.colores();
+    // Chosen: filled with the colour in a shade white reads on; the others neutral.
+    const QColor relleno = legibleSobre(acento.isValid() ? acento : c.primary, Qt::white);
     return QStringLiteral(
                "QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:14px;"
                "padding:4px 12px;min-height:20px;font-weight:600;}"
-               "QPushButton:checked{background:%4;color:%5;border-color:%5;}")
-        .arg(
-            c.surface.name(), c.onSurface.name(), c.outline.name(),
-            conOpacidad(acento, 0.14).name(QColor::HexArgb),
-            legibleSobre(acento, pintadoSobre(c.surfaceContainerHighest, conOpacidad(acento, 0.14)))
-                .name());
+               "QPushButton:checked{background:%4;color:white;border-color:%4;}")
+        .arg(c.surface.name(), c.onSurface.name(), c.outline.name(), relleno.name());
 }
-
-QString hojaChip(const QXTheme &tema) { return hojaChip(tema, tema.colores().primary); }
 
 // A scroll area that shows what lies behind it (the tint of a filter group).
 void hacerTransparente(QScrollArea *zona, QWidget *contenido) {
@@ -83,11 +79,12 @@ void dibujarRango(QPainter &p, const QRectF &r, const QColor &color) {
 
 }  // namespace
 
-QPushButton *crearChip(const QString &texto, QWidget *parent) {
+QPushButton *crearChip(const QString &texto, QWidget *parent, const QColor &color, bool marcado) {
     auto *b = new QPushButton(texto, parent);
     b->setCheckable(true);
+    b->setChecked(marcado);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(hojaChip(QXTheme::de(b)));
+    b->setStyleSheet(hojaChip(QXTheme::de(b), color));
     return b;
 }
 

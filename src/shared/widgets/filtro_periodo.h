@@ -32,8 +32,11 @@ class QStackedWidget;
 
 namespace qx {
 
-// A checkable rounded chip in the look of the filters.
-QPushButton *crearChip(const QString &texto, QWidget *parent);
+// The one chip of every screen: a checkable rounded pill, neutral until chosen; chosen,
+// filled with `color` (the theme's accent when not given) in a shade the white text reads
+// on at 4,5:1.
+QPushButton *crearChip(const QString &texto, QWidget *parent, const QColor &color = QColor(),
+                       bool marcado = false);
 
 class FiltroPeriodoWidget : public QWidget {
     Q_OBJECT

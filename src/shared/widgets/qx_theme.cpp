@@ -286,6 +286,9 @@ QString QXTheme::hojaEstilo() const {
              .arg(css(c.error));
     s += QStringLiteral("QPushButton[qxVariante=\"peligro\"]:hover { background-color: %1; }\n")
              .arg(css(c.error.lighter(108)));
+    // The floating «Nuevo …» buttons: rounder and bolder, in the colours of a main button.
+    s += QStringLiteral("QPushButton[qxFlotante=\"true\"] { border-radius: 16px; "
+                        "padding: 12px 18px; font-weight: 700; }\n");
     // Flat text buttons.
     s += QStringLiteral("QPushButton[qxVariante=\"texto\"], QPushButton[qxVariante=\"tenue\"] { "
                         "background: transparent; "

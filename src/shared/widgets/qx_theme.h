@@ -15,6 +15,8 @@
 //   QPushButton[qxVariante="tenue"]   flat text button in secondary text
 //   QPushButton[qxVariante="peligro"] raised button in the error colour
 //   QPushButton[qxVariante="barra"]   a top bar's text button, boxed as its square buttons
+//   QPushButton[qxFlotante="true"]    floating «Nuevo …» button: radius 16, bold
+//   (the makers of each kind of button are in shared/widgets/boton.h)
 
 #include <QColor>
 #include <QFont>

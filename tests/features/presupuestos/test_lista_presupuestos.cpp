@@ -371,8 +371,7 @@ private Q_SLOTS:
         QCOMPARE(anios->itemText(anios->count() - 1), QStringLiteral("2021"));
         // The chosen chips are in the budgets' indigo, not the program's orange.
         const QString hoja = l->filtro()->chipTipo(TipoPeriodo::porMes)->styleSheet();
-        QVERIFY2(hoja.contains(conOpacidad(QColor(0xFF5C6BC0), 0.14).name(QColor::HexArgb)),
-                 qPrintable(hoja));
+        QVERIFY2(hoja.contains(QStringLiteral("checked{background:#5c6bc0")), qPrintable(hoja));
         QVERIFY(!hoja.contains(QStringLiteral("e8533a"), Qt::CaseInsensitive));
 
         l->filtro()->chipTipo(TipoPeriodo::porTrimestre)->click();

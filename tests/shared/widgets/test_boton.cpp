@@ -1,0 +1,204 @@
+// The one maker of each kind of button and the one chip: a colour an area gives keeps its
+// hue in a shade its white text reads on, in both looks; and no screen paints its own
+// filled button or chosen chip with a style sheet of its own.
+
+#include "shared/widgets/boton.h"
+#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
+#include "support/soporte.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace qx;
+
+namespace {
+
+// The colours screens give their buttons and chips: none (the accent), the look's green,
+// the budgets' indigo, the invoices' violet, amber, cyan and the collected green.
+const QList<QColor> &coloresDeArea() {
+    static const QList<QColor> c{QColor(),         QColor(0x1A916E), QColor(0x5C6BC0),
+                                 QColor(0x7864C8), QColor(0xD97706), QColor(0xB07D04),
+                                 QColor(0x0891B2), QColor(0x059669)};
+    return c;
+}
+
+// The middle of the left edge of a button, inside its rounded corners: its fill.
+QColor rellenoPintado(const QImage &img, QWidget *raiz, QWidget *b) {
+    const QPoint p = b->mapTo(raiz, QPoint(3, b->height() / 2));
+    return img.pixelColor(p.x() * img.width() / raiz->width(),
+                          p.y() * img.height() / raiz->height());
+}
+
+// A style sheet in a screen that paints a push button of its own: a filled one with white
+// text (a main button), or the fill of a chosen chip. The literal pieces of a string split
+// over lines are joined first.
+QStringList estilosPropiosDeBoton(QString fuente) {
+    fuente.replace(QRegularExpression(QStringLiteral("\"\\s*\\n\\s*\"")), QString());
+    static const QRegularExpression regla(
+        QStringLiteral("(?<!public )QPushButton([^{\"\\n();]*)\\{([^}]*)\\}"));
+    static const QRegularExpression fondo(QStringLiteral("background(?:-color)?\\s*:\\s*([^;]+)"));
+    static const QRegularExpression blanco(QStringLiteral("(?<![-\\w])color\\s*:\\s*white"));
+    static const QRegularExpression estado(QStringLiteral(":(hover|pressed|disabled)"));
+    QStringList halladas;
+    for (auto it = regla.globalMatch(fuente); it.hasNext();) {
+        const auto m = it.next();
+        const QString selector = m.captured(1);
+        const QString cuerpo = m.captured(2);
+        const auto f = fondo.match(cuerpo);
+        if (!f.hasMatch()) continue;
+        const QString valor = f.captured(1).trimmed();
+        if (valor == QLatin1String("transparent") || valor == QLatin1String("none")) continue;
+        const bool chipElegido = selector.contains(QLatin1String(":checked"));
+        const bool principal = !selector.contains(estado) && cuerpo.contains(blanco);
+        if (chipElegido || principal) halladas << m.captured(0).simplified();
+    }
+    return halladas;
+}
+
+}  // namespace
+
+class TestBoton : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Q_INIT_RESOURCE(quexal_fonts); }
+
+    // Every area colour, as a main button and as a chosen chip, keeps its hue and reads
+    // at 4,5:1 in both looks; a chip not chosen is neutral and reads too.
+    void coloresLegibles_data() { qxtest::filasTemas(); }
+    void coloresLegibles() {
+        QFETCH(bool, oscuro);
+        QXTheme::segun(oscuro).aplicar();
+        QWidget raiz;
+        auto *col = new QVBoxLayout(&raiz);
+        QList<QPushButton *> botones, elegidos;
+        for (const QColor &color : coloresDeArea()) {
+            auto *fila = new QHBoxLayout;
+            const QString n = color.isValid() ? color.name().mid(1) : QStringLiteral("acento");
+            auto *b = crearBoton(QStringLiteral("Guardar cambios"), color, &raiz);
+            b->setObjectName(QStringLiteral("botonPrueba_") + n);
+            auto *c = crearChip(QStringLiteral("Cobrada"), &raiz, color, true);
+            c->setObjectName(QStringLiteral("chipPrueba_") + n);
+            auto *otro = crearChip(QStringLiteral("Pendiente"), &raiz, color, false);
+            otro->setObjectName(QStringLiteral("chipPruebaNo_") + n);
+            for (QWidget *w : {static_cast<QWidget *>(b), static_cast<QWidget *>(c),
+                               static_cast<QWidget *>(otro)})
+                fila->addWidget(w);
+            col->addLayout(fila);
+            botones << b;
+            elegidos << c;
+        }
+        auto *fila = new QHBoxLayout;
+        auto *cancelar = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, &raiz);
+        cancelar->setObjectName(QStringLiteral("botonPrueba_secundario"));
+        auto *eliminar = crearBoton(QStringLiteral("Eliminar"), TipoBoton::peligro, &raiz);
+        eliminar->setObjectName(QStringLiteral("botonPrueba_peligro"));
+        fila->addWidget(cancelar);
+        fila->addWidget(eliminar);
+        col->addLayout(fila);
+        raiz.resize(620, 520);
+        raiz.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&raiz));
+
+        const QImage img = qxtest::fotoLegible(&raiz);
+        qxtest::exigirLegibles(&raiz, img,
+                               {QStringLiteral("botonPrueba_*"), QStringLiteral("chipPrueba*")});
+        const EsquemaColores &tema = QXTheme::de(&raiz).colores();
+        for (int i = 0; i < coloresDeArea().size(); ++i) {
+            const QColor color = coloresDeArea()[i].isValid() ? coloresDeArea()[i] : tema.primary;
+            for (QPushButton *b : {botones[i], elegidos[i]}) {
+                const QColor pintado = rellenoPintado(img, &raiz, b);
+                QVERIFY2(qAbs(pintado.hslHue() - color.hslHue()) <= 6,
+                         qPrintable(b->objectName() + QStringLiteral(": ") + pintado.name()));
+            }
+        }
+        // Only the colour of a main button is its area's: the shape is the look's.
+        QCOMPARE(botones[1]->height(), botones[0]->height());
+        const QColor error = rellenoPintado(img, &raiz, eliminar);
+        QVERIFY2(qAbs(error.hslHue() - tema.error.hslHue()) <= 6, qPrintable(error.name()));
+    }
+
+    // The detector of screens' own button sheets, on sheets as screens wrote them.
+    void detectorDeEstilosPropios_data() {
+        QTest::addColumn<QString>("fuente");
+        QTest::addColumn<bool>("propio");
+        QTest::newRow("principal lleno")
+            << QStringLiteral("b->setStyleSheet(QStringLiteral(\"QPushButton { background: %1; "
+                              "color: white; \"\n"
+                              "    \" border-radius: 10px; }\").arg(c));")
+            << true;
+        QTest::newRow("sin espacios")
+            << QStringLiteral("\"QPushButton{background:%1;color:white;border:none}\"") << true;
+        QTest::newRow("chip elegido")
+            << QStringLiteral(
+                   "\"QPushButton { background: %1; }\"\n \" QPushButton:checked { background: %4; "
+                   "color: white; }\"")
+            << true;
+        QTest::newRow("con nombre")
+            << QStringLiteral("\"QPushButton#chip:checked { background: %1; color: %2; }\"")
+            << true;
+        QTest::newRow("plano") << QStringLiteral(
+                                      "\"QPushButton { background: transparent; color: white; }\"")
+                               << false;
+        QTest::newRow("solo al pasar")
+            << QStringLiteral("\"QPushButton:hover { background: %2; color: white; }\"") << false;
+        QTest::newRow("tecla de color")
+            << QStringLiteral(
+                   "\"QPushButton { background: %1; color: %2; border: 1px solid %3; }\"")
+            << false;
+        QTest::newRow("clase")
+            << QStringLiteral(
+                   "class BotonOcupable : public QPushButton {\n  setStyleSheet(\"color: white; "
+                   "background: red;\"); }")
+            << false;
+    }
+    void detectorDeEstilosPropios() {
+        QFETCH(QString, fuente);
+        QFETCH(bool, propio);
+        QCOMPARE(!estilosPropiosDeBoton(fuente).isEmpty(), propio);
+    }
+
+    // Screens take their main buttons and chips from the makers: none paints a filled
+    // push button or a chosen chip of its own. Left out: the point of sale's and the
+    // waiter's keys and pads, drawn as tiles of their own colours; the sending-environment
+    // chips of the modules screen, tinted by their own rule; and the public repair-tracking
+    // page, which keeps its own light look.
+    void pantallasSinEstilosPropios() {
+        const QString raiz = QStringLiteral(QUEXAL_SOURCE_DIR "/src/features/");
+        const QStringList fuera{
+            QStringLiteral("tpv/zona_ticket.cpp"),
+            QStringLiteral("tpv/dialogos_tpv.cpp"),
+            QStringLiteral("comandero/comandero_screen.cpp"),
+            QStringLiteral("comandero/pantalla_comanda.cpp"),
+            QStringLiteral("comandero/dialogos_comandero.cpp"),
+            QStringLiteral("opciones/modulos_screen.cpp"),
+            QStringLiteral("taller/seguimiento_reparacion_screen.cpp"),
+        };
+        QStringList propios;
+        int leidos = 0;
+        for (QDirIterator it(raiz, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString ruta = it.next();
+            const QString rel = ruta.mid(raiz.size());
+            if (fuera.contains(rel)) continue;
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            ++leidos;
+            for (const QString &hoja : estilosPropiosDeBoton(QString::fromUtf8(f.readAll())))
+                propios << rel + QStringLiteral(": ") + hoja.left(90);
+        }
+        QVERIFY(leidos > 100);
+        QVERIFY2(propios.isEmpty(), qPrintable(propios.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestBoton)
+#include "test_boton.moc"
