@@ -81,7 +81,10 @@ QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString t
         const QString empresa = c.nombreEmpresa.empty() ? QStringLiteral("Mi empresa")
                                                         : QString::fromStdString(c.nombreEmpresa);
         // Laid out and painted on a thread of its own: a long period's report does not
-        // hold the window while it is made.
+        // hold the window while it is made. Made in memory, not written straight into a
+        // temporary file: that way the PDF writer's compression buffers, taken and freed
+        // page by page, were handed back to the system and faulted in again on every page
+        // (for a year of tickets about four times the page faults and twice the time).
         QByteArray pdf;
         std::exception_ptr fallo;
         const auto hilo =
