@@ -62,6 +62,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/contraste.h        | shared/widgets"
   "support/jornada_programa.h | app"
   "support/galeria.h          | shared/widgets"
+  "support/pdf_galeria.h      | shared/widgets"
 )
 
 # Folders below the screens: their sources and tests include no Qt Widgets header.
