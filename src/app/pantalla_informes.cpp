@@ -5,6 +5,7 @@
 
 #include "features/informes/cierres_screen.h"
 #include "features/informes/informes_screen.h"
+#include "features/informes/ventas_screen.h"
 #include "features/informes/tickets_screen.h"
 
 namespace qx {
