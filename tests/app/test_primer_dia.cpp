@@ -37,6 +37,7 @@
 #include "features/home/stats_strip.h"
 #include "features/informes/detalle_ticket.h"
 #include "features/informes/tickets_screen.h"
+#include "features/informes/tarjeta_ticket.h"
 #include "features/opciones/impresora_screen.h"
 #include "features/opciones/mi_negocio_screen.h"
 #include "features/opciones/modulos_screen.h"

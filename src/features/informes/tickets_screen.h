@@ -11,6 +11,7 @@
 #include "shared/models/ticket.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/repositories/historial_tickets_repository.h"
+#include "features/informes/tarjeta_ticket.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -33,23 +34,6 @@ class FiltroPeriodoWidget;
 class GrupoFiltro;
 class GrupoSeries;
 class ListaTarjetas;
-
-// One ticket of the list.
-class TarjetaTicket : public QFrame {
-    Q_OBJECT
-public:
-    TarjetaTicket(const Ticket &ticket, QWidget *parent = nullptr);
-    const Ticket &ticket() const { return ticket_; }
-
-Q_SIGNALS:
-    void pulsada();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    Ticket ticket_;
-};
 
 class TicketsScreen : public QWidget {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "features/informes/detalle_ticket.h"
 #include "features/informes/informes_screen.h"
 #include "features/informes/tickets_screen.h"
+#include "features/informes/tarjeta_ticket.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_snack.h"
