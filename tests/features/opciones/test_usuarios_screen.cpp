@@ -6,6 +6,7 @@
 #include "features/control_horario/entorno_horario.h"
 #include "features/opciones/dialogo_usuario.h"
 #include "features/opciones/usuarios_screen.h"
+#include "features/opciones/tarjeta_empleado.h"
 #include "support/dialogo_abierto.h"
 
 #include <QCheckBox>
