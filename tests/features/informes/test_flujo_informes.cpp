@@ -7,6 +7,8 @@
 #include "core/util/uuid.h"
 #include "entorno_informes_app.h"
 #include "features/informes/cierres_screen.h"
+#include "features/informes/dialogo_detalle_cierre.h"
+#include "features/informes/tarjeta_cierre.h"
 #include "features/informes/detalle_ticket.h"
 #include "features/informes/informes_screen.h"
 #include "features/informes/tickets_screen.h"
