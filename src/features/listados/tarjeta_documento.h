@@ -1,0 +1,24 @@
+#pragma once
+// One document of the list.
+
+#include "features/listados/listado_screen.h"
+#include "shared/widgets/dialogo_redondeado.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+
+namespace qx {
+
+class TarjetaDocumento : public QFrame {
+    Q_OBJECT
+public:
+    TarjetaDocumento(const Documento &d, const QColor &color, QWidget *parent);
+Q_SIGNALS:
+    void abrir();
+    void imprimir();
+    void editar();
+    void cobro();
+};
+
+}  // namespace qx
