@@ -5,6 +5,8 @@
 #include "core/util/uuid.h"
 #include "features/home/entorno_home.h"
 #include "features/opciones/dispositivos_screen.h"
+#include "features/opciones/tarjeta_dispositivo.h"
+#include "features/opciones/dialogo_editar_dispositivo.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/avisos.h"
 #include "support/dialogo_abierto.h"

@@ -1,0 +1,51 @@
+#pragma once
+// XXX
+
+#include "sesion/contexto_app.h"
+#include "shared/models/dispositivo.h"
+#include "shared/widgets/dialogo_redondeado.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace qx {
+
+class DispositivoCard : public QFrame {
+    Q_OBJECT
+public:
+    DispositivoCard(ContextoApp &app, Dispositivo d, bool esEste, QWidget *parent = nullptr);
+
+    const Dispositivo &dispositivo() const { return d_; }
+    bool esEste() const { return esEste_; }
+    QAbstractButton *botonEditar() const { return editar_; }
+    QAbstractButton *botonEliminar() const { return eliminar_; }
+    QStringList insignias() const;
+    QString lineaSecundaria() const;
+
+    void editar();
+    void eliminar();
+
+Q_SIGNALS:
+    void cambiado();
+    void eliminado(bool eraEste);
+
+private:
+    QCoro::Task<void> editarTarea();
+    QCoro::Task<void> eliminarTarea();
+
+    ContextoApp &app_;
+    Dispositivo d_;
+    bool esEste_;
+    QAbstractButton *editar_;
+    QAbstractButton *eliminar_;
+    QLabel *secundaria_;
+    QList<QLabel *> insignias_;
+};
+
+}  // namespace qx
