@@ -6,6 +6,7 @@
 #include "features/taller/consultas_taller_sheet.h"
 #include "features/taller/detalle_taller_sheet.h"
 #include "features/taller/lista_reparaciones_screen.h"
+#include "features/taller/lista_pedidos_citas_screen.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
 #include "features/taller/piezas_taller.h"
 #include "features/taller/seguimiento_reparacion_screen.h"

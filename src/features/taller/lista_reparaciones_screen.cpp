@@ -197,13 +197,4 @@ ListaReparacionesScreen::ListaReparacionesScreen(ContextoApp &app, bool mostrarC
 
 ListaReparacionesScreen::~ListaReparacionesScreen() = default;
 
-ListaPedidosCitasScreen::ListaPedidosCitasScreen(ContextoApp &app, bool mostrarCabecera,
-                                                 QWidget *parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("ListaPedidosCitasScreen"));
-    lista_ = std::make_unique<taller::ListaTaller<PedidoCita>>(app, mostrarCabecera, this);
-}
-
-ListaPedidosCitasScreen::~ListaPedidosCitasScreen() = default;
-
 }  // namespace qx
