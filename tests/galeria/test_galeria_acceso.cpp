@@ -150,7 +150,7 @@ private Q_SLOTS:
         d->reject();
         QTRY_VERIFY(tipo.isReady());
         auto pin = mostrarDialogoCrearPin(&app_->ventana(), QStringLiteral("Bar Sol"));
-        auto *p = app_->ventana().findChild<DialogCrearPin *>("dialogoCrearPin");
+        auto *p = app_->ventana().findChild<DialogoCrearPin *>("dialogoCrearPin");
         QTRY_VERIFY(p && p->isVisible());
         QTest::qWait(100);
         guardar(p, QStringLiteral("acceso_dialogo_pin"));

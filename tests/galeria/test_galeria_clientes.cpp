@@ -115,7 +115,7 @@ private Q_SLOTS:
         qobject_cast<SelectorClienteSheet *>(hoja)->mostrarDialogoNuevoCliente();
         QDialog *rapido = nullptr;
         QTRY_VERIFY((rapido = qxtest::dialogoAbierto("dialogNuevoClienteRapido")));
-        auto *d = qobject_cast<DialogNuevoClienteRapido *>(rapido);
+        auto *d = qobject_cast<DialogoNuevoClienteRapido *>(rapido);
         d->campo(0)->setText(QStringLiteral("Cafetería Central"));
         d->campo(2)->setText(QStringLiteral("B1234"));
         QTest::qWait(200);

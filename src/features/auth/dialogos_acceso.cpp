@@ -137,13 +137,13 @@ QWidget *cabeceraPin(QWidget *parent) {
 
 }  // namespace
 
-DialogCrearPin::DialogCrearPin(const QString &nombre, QWidget *parent)
+DialogoCrearPin::DialogoCrearPin(const QString &nombre, QWidget *parent)
     : DialogoRedondeado(parent, 16, false), nombre_(nombre) {
     setObjectName(QStringLiteral("dialogoCrearPin"));
     buildStep1();
 }
 
-void DialogCrearPin::ponerPad(PinEntryWidget *pad) {
+void DialogoCrearPin::ponerPad(PinEntryWidget *pad) {
     // The old pad may be the one whose callback runs now: hide it and let it go later.
     if (pad_) {
         pad_->hide();
@@ -156,7 +156,7 @@ void DialogCrearPin::ponerPad(PinEntryWidget *pad) {
     adjustSize();
 }
 
-void DialogCrearPin::buildStep1() {
+void DialogoCrearPin::buildStep1() {
     paso_ = 1;
     primerPin_.clear();
     PinEntryWidget::Parametros p;
@@ -164,7 +164,7 @@ void DialogCrearPin::buildStep1() {
     p.titulo = QStringLiteral("Crea tu PIN de acceso");
     p.subtitulo = QStringLiteral("Se usará para acceso rápido a \"%1\"").arg(nombre_);
     p.cabecera = cabeceraPin(this);
-    QPointer<DialogCrearPin> yo(this);
+    QPointer<DialogoCrearPin> yo(this);
     p.verificar = verificacionInmediata([yo](const QString &pin) {
         if (yo) yo->primerPin_ = pin;
         return true;
@@ -182,14 +182,14 @@ void DialogCrearPin::buildStep1() {
     ponerPad(pad);
 }
 
-void DialogCrearPin::buildStep2() {
+void DialogoCrearPin::buildStep2() {
     paso_ = 2;
     PinEntryWidget::Parametros p;
     p.longitud = 4;
     p.titulo = QStringLiteral("Confirma tu PIN");
     p.subtitulo = QStringLiteral("Introduce el mismo PIN otra vez");
     p.cabecera = cabeceraPin(this);
-    QPointer<DialogCrearPin> yo(this);
+    QPointer<DialogoCrearPin> yo(this);
     p.verificar =
         verificacionInmediata([yo](const QString &pin) { return yo && pin == yo->primerPin_; });
     p.onExito = [yo] {
@@ -205,7 +205,7 @@ void DialogCrearPin::buildStep2() {
     ponerPad(pad);
 }
 
-void DialogCrearPin::keyPressEvent(QKeyEvent *event) {
+void DialogoCrearPin::keyPressEvent(QKeyEvent *event) {
     if (event->matches(QKeySequence::Cancel)) {
         event->accept();
         return;
@@ -214,8 +214,8 @@ void DialogCrearPin::keyPressEvent(QKeyEvent *event) {
 }
 
 QCoro::Task<std::optional<QString>> mostrarDialogoCrearPin(QWidget *contexto, QString nombre) {
-    QPointer<DialogCrearPin> dialogo =
-        new DialogCrearPin(nombre, contexto ? contexto->window() : nullptr);
+    QPointer<DialogoCrearPin> dialogo =
+        new DialogoCrearPin(nombre, contexto ? contexto->window() : nullptr);
     dialogo->abrir();
     QPointer<QDialog> espera(dialogo.data());
     co_await esperarCierre(espera);

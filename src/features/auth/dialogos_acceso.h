@@ -57,10 +57,10 @@ private:
 // Shows the role dialog over `contexto`'s window: tpv, gestion, or none for "Omitir".
 QCoro::Task<std::optional<RolDispositivo>> mostrarDialogoTipo(QWidget *contexto);
 
-class DialogCrearPin : public DialogoRedondeado {
+class DialogoCrearPin : public DialogoRedondeado {
     Q_OBJECT
 public:
-    DialogCrearPin(const QString &nombre, QWidget *parent);
+    DialogoCrearPin(const QString &nombre, QWidget *parent);
 
     int paso() const { return paso_; }
     PinEntryWidget *pad() const { return pad_; }

@@ -147,7 +147,7 @@ void SelectorClienteSheet::mostrarDialogoNuevoCliente() { sinEsperar(nuevoClient
 
 QCoro::Task<void> SelectorClienteSheet::nuevoCliente() {
     QPointer<SelectorClienteSheet> yo(this);
-    QPointer<DialogNuevoClienteRapido> d = new DialogNuevoClienteRapido(this, app_);
+    QPointer<DialogoNuevoClienteRapido> d = new DialogoNuevoClienteRapido(this, app_);
     d->setAttribute(Qt::WA_DeleteOnClose);
     auto creado = std::make_shared<std::optional<Cliente>>();
     connect(d, &QDialog::accepted, d, [d, creado] { *creado = d->creado(); });
@@ -158,7 +158,7 @@ QCoro::Task<void> SelectorClienteSheet::nuevoCliente() {
 
 // --- the quick form --------------------------------------------------------------------
 
-DialogNuevoClienteRapido::DialogNuevoClienteRapido(QWidget *padre, ContextoApp &app)
+DialogoNuevoClienteRapido::DialogoNuevoClienteRapido(QWidget *padre, ContextoApp &app)
     : DialogoRedondeado(padre, 16, true), app_(app) {
     setObjectName(QStringLiteral("dialogNuevoClienteRapido"));
     auto *cab = new QHBoxLayout;
@@ -182,8 +182,8 @@ DialogNuevoClienteRapido::DialogNuevoClienteRapido(QWidget *padre, ContextoApp &
         campos_[i]->setMinimumHeight(38);
     }
     campos_[2]->setObjectName(QStringLiteral("nifRapido"));
-    connect(campos_[0], &QLineEdit::textChanged, this, &DialogNuevoClienteRapido::validar);
-    connect(campos_[2], &QLineEdit::textChanged, this, &DialogNuevoClienteRapido::validar);
+    connect(campos_[0], &QLineEdit::textChanged, this, &DialogoNuevoClienteRapido::validar);
+    connect(campos_[2], &QLineEdit::textChanged, this, &DialogoNuevoClienteRapido::validar);
     contenido()->addWidget(campos_[0]);
     contenido()->addWidget(campos_[1]);
     contenido()->addWidget(campos_[2]);
@@ -230,9 +230,9 @@ DialogNuevoClienteRapido::DialogNuevoClienteRapido(QWidget *padre, ContextoApp &
     QTimer::singleShot(0, campos_[0], qOverload<>(&QWidget::setFocus));
 }
 
-QString DialogNuevoClienteRapido::errorNif() const { return errorNif_->text(); }
+QString DialogoNuevoClienteRapido::errorNif() const { return errorNif_->text(); }
 
-void DialogNuevoClienteRapido::validar() {
+void DialogoNuevoClienteRapido::validar() {
     const QString nif = campos_[2]->text().trimmed();
     const bool malo = !nif.isEmpty() && !Cliente::validarNif(nif.toStdString());
     errorNif_->setText(malo ? QStringLiteral("NIF/CIF no válido") : QString());
@@ -242,7 +242,7 @@ void DialogNuevoClienteRapido::validar() {
     anillo_->setVisible(guardando_);
 }
 
-Cliente DialogNuevoClienteRapido::clienteDelFormulario() const {
+Cliente DialogoNuevoClienteRapido::clienteDelFormulario() const {
     const auto opcional = [this](int i) -> std::optional<std::string> {
         const QString t = campos_[i]->text().trimmed();
         if (t.isEmpty()) return std::nullopt;
@@ -263,8 +263,8 @@ Cliente DialogNuevoClienteRapido::clienteDelFormulario() const {
     return c;
 }
 
-QCoro::Task<void> DialogNuevoClienteRapido::guardar() {
-    QPointer<DialogNuevoClienteRapido> yo(this);
+QCoro::Task<void> DialogoNuevoClienteRapido::guardar() {
+    QPointer<DialogoNuevoClienteRapido> yo(this);
     if (guardando_ || !crear_->isEnabled()) co_return;
     guardando_ = true;
     validar();

@@ -4,7 +4,7 @@
 // with the quick form, or none when the sheet is dismissed.
 //
 //   SelectorClienteSheet      the search box, "Nuevo" and the live list
-//   DialogNuevoClienteRapido  the quick form: six fields, "Crear y seleccionar"
+//   DialogoNuevoClienteRapido  the quick form: six fields, "Crear y seleccionar"
 //
 // Opening the picker empties the shared search text and switches the suppliers-only
 // flag off, so its first list is the unfiltered one (the first 20 by name).
@@ -55,10 +55,10 @@ private:
     QPropertyNotifier subClientes_;
 };
 
-class DialogNuevoClienteRapido : public DialogoRedondeado {
+class DialogoNuevoClienteRapido : public DialogoRedondeado {
     Q_OBJECT
 public:
-    DialogNuevoClienteRapido(QWidget *padre, ContextoApp &app);
+    DialogoNuevoClienteRapido(QWidget *padre, ContextoApp &app);
 
     // nombre, comercial, nif, telefono, email, direccion
     QLineEdit *campo(int i) const { return campos_[i]; }

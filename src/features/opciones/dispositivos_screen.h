@@ -40,7 +40,7 @@ public:
     enum class Estado { cargando, error, vacio, lista };
     Estado estado() const { return estado_; }
     QString textoError() const;
-    QList<DispositivoCard *> cards() const;
+    QList<TarjetaDispositivo *> cards() const;
     void recargar();
 
     // "Ahora mismo", "Hace 12 min", "Hace 3 h", "dd/MM · HH:mm" (local time).

@@ -24,7 +24,7 @@
 
 namespace qx {
 
-DispositivoCard::DispositivoCard(ContextoApp &app, Dispositivo d, bool esEste, QWidget *parent)
+TarjetaDispositivo::TarjetaDispositivo(ContextoApp &app, Dispositivo d, bool esEste, QWidget *parent)
     : QFrame(parent), app_(app), d_(std::move(d)), esEste_(esEste) {
     setObjectName(QStringLiteral("tarjetaDispositivo"));
     const bool comandero = d_.rol == RolDispositivo::comandero;
@@ -88,24 +88,24 @@ DispositivoCard::DispositivoCard(ContextoApp &app, Dispositivo d, bool esEste, Q
                                : QString::fromUtf8(opciones::kSoloAdministrador));
     editar->setEnabled(admin);
     eliminar->setEnabled(admin);
-    connect(editar, &QToolButton::clicked, this, &DispositivoCard::editar);
-    connect(eliminar, &QToolButton::clicked, this, &DispositivoCard::eliminar);
+    connect(editar, &QToolButton::clicked, this, &TarjetaDispositivo::editar);
+    connect(eliminar, &QToolButton::clicked, this, &TarjetaDispositivo::eliminar);
     fila->addWidget(editar, 0, Qt::AlignVCenter);
     fila->addWidget(eliminar, 0, Qt::AlignVCenter);
     editar_ = editar;
     eliminar_ = eliminar;
 }
 
-QStringList DispositivoCard::insignias() const {
+QStringList TarjetaDispositivo::insignias() const {
     QStringList r;
     for (auto *i : insignias_) r << i->text();
     return r;
 }
 
-QString DispositivoCard::lineaSecundaria() const { return secundaria_->text(); }
+QString TarjetaDispositivo::lineaSecundaria() const { return secundaria_->text(); }
 
-void DispositivoCard::editar() { sinEsperar(editarTarea()); }
-void DispositivoCard::eliminar() { sinEsperar(eliminarTarea()); }
+void TarjetaDispositivo::editar() { sinEsperar(editarTarea()); }
+void TarjetaDispositivo::eliminar() { sinEsperar(eliminarTarea()); }
 
 namespace {
 // Coroutines of the dialogs' actions: their values live in their own frames.
@@ -114,8 +114,8 @@ QCoro::Task<void> guardarDispositivo(ContextoApp *app, bool esEste, Dispositivo 
     if (esEste) app->sesion.dispositivoActual = editado;
 }
 
-QCoro::Task<void> DispositivoCard::editarTarea() {
-    QPointer<DispositivoCard> yo(this);
+QCoro::Task<void> TarjetaDispositivo::editarTarea() {
+    QPointer<TarjetaDispositivo> yo(this);
     if (!opciones::sesionAdministrador(app_)) {
         mostrarError(this, QString::fromUtf8(opciones::kSoloAdministrador));
         co_return;
@@ -164,8 +164,8 @@ QCoro::Task<void> DispositivoCard::editarTarea() {
     if (yo) Q_EMIT cambiado();
 }
 
-QCoro::Task<void> DispositivoCard::eliminarTarea() {
-    QPointer<DispositivoCard> yo(this);
+QCoro::Task<void> TarjetaDispositivo::eliminarTarea() {
+    QPointer<TarjetaDispositivo> yo(this);
     if (!opciones::sesionAdministrador(app_)) {
         mostrarError(this, QString::fromUtf8(opciones::kSoloAdministrador));
         co_return;

@@ -16,10 +16,10 @@
 
 namespace qx {
 
-class DispositivoCard : public QFrame {
+class TarjetaDispositivo : public QFrame {
     Q_OBJECT
 public:
-    DispositivoCard(ContextoApp &app, Dispositivo d, bool esEste, QWidget *parent = nullptr);
+    TarjetaDispositivo(ContextoApp &app, Dispositivo d, bool esEste, QWidget *parent = nullptr);
 
     const Dispositivo &dispositivo() const { return d_; }
     bool esEste() const { return esEste_; }

@@ -98,7 +98,7 @@ DialogoPartida::DialogoPartida(QWidget *padre, std::optional<Partida> partida)
     rehacerTarjetas();
     if (original_) {
         // The item's own lines, not the fresh one made above.
-        for (MedicionCard *c : tarjetas_) {
+        for (TarjetaMedicion *c : tarjetas_) {
             c->hide();
             c->deleteLater();
         }
@@ -259,7 +259,7 @@ Medicion DialogoPartida::lineaNueva() const {
 }
 
 void DialogoPartida::rehacerTarjetas() {
-    for (MedicionCard *c : tarjetas_) {
+    for (TarjetaMedicion *c : tarjetas_) {
         c->hide();
         c->deleteLater();
     }
@@ -268,16 +268,16 @@ void DialogoPartida::rehacerTarjetas() {
 }
 
 void DialogoPartida::anadirTarjeta(const Medicion &m) {
-    auto *c = new MedicionCard(m, int(tarjetas_.size()) + 1, unidadValor_ == QLatin1String("m3"),
+    auto *c = new TarjetaMedicion(m, int(tarjetas_.size()) + 1, unidadValor_ == QLatin1String("m3"),
                                listaMediciones_->parentWidget());
-    connect(c, &MedicionCard::cambiada, this, &DialogoPartida::refrescar);
-    connect(c, &MedicionCard::quitar, this, [this, c] { quitarTarjeta(c); });
+    connect(c, &TarjetaMedicion::cambiada, this, &DialogoPartida::refrescar);
+    connect(c, &TarjetaMedicion::quitar, this, [this, c] { quitarTarjeta(c); });
     listaMediciones_->insertWidget(listaMediciones_->count() - 1, c);
     tarjetas_.push_back(c);
     refrescar();
 }
 
-void DialogoPartida::quitarTarjeta(MedicionCard *card) {
+void DialogoPartida::quitarTarjeta(TarjetaMedicion *card) {
     if (tarjetas_.size() < 2) return;
     std::erase(tarjetas_, card);
     card->hide();
@@ -300,7 +300,7 @@ void DialogoPartida::elegirUnidad(const QString &valor) {
 double DialogoPartida::unidades() const {
     if (medido()) {
         double s = 0;
-        for (const MedicionCard *c : tarjetas_) s += c->medicion().unidades();
+        for (const TarjetaMedicion *c : tarjetas_) s += c->medicion().unidades();
         return s;
     }
     const LecturaImporte l = lecturaCantidad();
@@ -330,7 +330,7 @@ LecturaImporte DialogoPartida::lecturaCantidad() const {
 bool DialogoPartida::valido() const {
     if (nombre_->text().trimmed().isEmpty() || !lecturaPrecio().ok()) return false;
     if (!medido()) return lecturaCantidad().ok();
-    for (const MedicionCard *c : tarjetas_)
+    for (const TarjetaMedicion *c : tarjetas_)
         if (!c->valida()) return false;
     return true;
 }
@@ -373,7 +373,7 @@ Partida DialogoPartida::partida() const {
     r.cantidad = c.ok() ? c.valor : 1;
     r.mediciones.clear();
     if (medido())
-        for (const MedicionCard *t : tarjetas_) r.mediciones.push_back(t->medicion());
+        for (const TarjetaMedicion *t : tarjetas_) r.mediciones.push_back(t->medicion());
     return r;
 }
 

@@ -2,7 +2,7 @@
 // The item dialog: "Nueva partida" or "Editar partida". It works on its own copies and
 // answers one complete item when "Guardar partida" is pressed, nothing otherwise (a
 // click outside closes it). Items in m² or m³ are measured: their quantity is the sum
-// of measurement lines, each typed on a MedicionCard as width × height (× depth).
+// of measurement lines, each typed on a TarjetaMedicion as width × height (× depth).
 //
 // Typed numbers go through the one reader of amounts; a field that does not read is
 // marked with its error and keeps "Guardar partida" disabled, never counted as 0. An
@@ -42,7 +42,7 @@ public:
     QPushButton *botonGuardar() const { return guardar_; }
     QLabel *total() const { return total_; }
     QLabel *insigniaUnidades() const { return insignia_; }
-    const std::vector<MedicionCard *> &tarjetas() const { return tarjetas_; }
+    const std::vector<TarjetaMedicion *> &tarjetas() const { return tarjetas_; }
 
     bool valido() const;
     double unidades() const;
@@ -57,7 +57,7 @@ private:
     QWidget *construirMediciones();
     void rehacerTarjetas();
     void anadirTarjeta(const Medicion &m);
-    void quitarTarjeta(MedicionCard *card);
+    void quitarTarjeta(TarjetaMedicion *card);
     Medicion lineaNueva() const;
     bool medido() const;
     void refrescar();
@@ -82,7 +82,7 @@ private:
     QWidget *bloqueMediciones_ = nullptr;
     QLabel *insignia_ = nullptr;
     QVBoxLayout *listaMediciones_ = nullptr;
-    std::vector<MedicionCard *> tarjetas_;
+    std::vector<TarjetaMedicion *> tarjetas_;
     QLabel *total_ = nullptr;
     QPushButton *guardar_ = nullptr;
 };

@@ -20,7 +20,7 @@
 
 namespace qx {
 
-MedicionCard::MedicionCard(Medicion medicion, int numero, bool cubico, QWidget *parent)
+TarjetaMedicion::TarjetaMedicion(Medicion medicion, int numero, bool cubico, QWidget *parent)
     : QFrame(parent), medicion_(std::move(medicion)), cubico_(cubico) {
     setObjectName(QStringLiteral("medicionCard"));
     setStyleSheet(
@@ -44,7 +44,7 @@ MedicionCard::MedicionCard(Medicion medicion, int numero, bool cubico, QWidget *
     quitar_ =
         botonIcono(this, QStringLiteral("quitarMedicion"), QStringLiteral("Quitar medición"), 26);
     quitar_->setIcon(icono(Icono::Papelera, QColor(kRojo)));
-    connect(quitar_, &QPushButton::clicked, this, &MedicionCard::quitar);
+    connect(quitar_, &QPushButton::clicked, this, &TarjetaMedicion::quitar);
     cab->addWidget(quitar_);
     v->addLayout(cab);
     auto *fila = new QHBoxLayout;
@@ -65,7 +65,7 @@ MedicionCard::MedicionCard(Medicion medicion, int numero, bool cubico, QWidget *
         campo->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         if (valores[i] > 0) campo->setText(textoDecimalDialogo(valores[i]));
         iniciales_[i] = {campo->text(), valores[i]};
-        connect(campo, &QLineEdit::textChanged, this, &MedicionCard::leer);
+        connect(campo, &QLineEdit::textChanged, this, &TarjetaMedicion::leer);
         campos_[i] = campo;
         fila->addWidget(campo, 1);
     }
@@ -74,11 +74,11 @@ MedicionCard::MedicionCard(Medicion medicion, int numero, bool cubico, QWidget *
     leer();
 }
 
-void MedicionCard::setNumero(int numero) { numero_->setText(QString::number(numero)); }
+void TarjetaMedicion::setNumero(int numero) { numero_->setText(QString::number(numero)); }
 
-void MedicionCard::setQuitable(bool quitable) { quitar_->setVisible(quitable); }
+void TarjetaMedicion::setQuitable(bool quitable) { quitar_->setVisible(quitable); }
 
-LecturaImporte MedicionCard::lectura(int i) const {
+LecturaImporte TarjetaMedicion::lectura(int i) const {
     // A field still showing the text it was opened with keeps the value it held.
     if (!iniciales_[i].texto.isEmpty() && campos_[i]->text() == iniciales_[i].texto) {
         LecturaImporte l;
@@ -88,13 +88,13 @@ LecturaImporte MedicionCard::lectura(int i) const {
     return leerDimension(campos_[i]->text());
 }
 
-bool MedicionCard::valida() const {
+bool TarjetaMedicion::valida() const {
     for (int i = 0; i < 3; ++i)
         if (campos_[i] && !lectura(i).ok()) return false;
     return true;
 }
 
-void MedicionCard::leer() {
+void TarjetaMedicion::leer() {
     double v[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         if (!campos_[i]) continue;

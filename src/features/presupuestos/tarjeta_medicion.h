@@ -14,10 +14,10 @@
 
 namespace qx {
 
-class MedicionCard : public QFrame {
+class TarjetaMedicion : public QFrame {
     Q_OBJECT
 public:
-    MedicionCard(Medicion medicion, int numero, bool cubico, QWidget *parent = nullptr);
+    TarjetaMedicion(Medicion medicion, int numero, bool cubico, QWidget *parent = nullptr);
 
     void setNumero(int numero);
     void setQuitable(bool quitable);

@@ -109,7 +109,7 @@ private Q_SLOTS:
         Ventana v;
         QVERIFY(v.lista());
         auto tarea = mostrarDialogoCrearPin(&v.w, QStringLiteral("Bar Sol"));
-        auto *d = v.dialogo<DialogCrearPin>("dialogoCrearPin");
+        auto *d = v.dialogo<DialogoCrearPin>("dialogoCrearPin");
         QVERIFY(d);
         QTRY_VERIFY(d->isVisible());
         v.clicFuera();
@@ -150,7 +150,7 @@ private Q_SLOTS:
         Ventana v;
         QVERIFY(v.lista());
         auto tarea = mostrarDialogoCrearPin(&v.w, QStringLiteral("Bar Sol"));
-        auto *d = v.dialogo<DialogCrearPin>("dialogoCrearPin");
+        auto *d = v.dialogo<DialogoCrearPin>("dialogoCrearPin");
         QTRY_VERIFY(d->isVisible());
         auto lineas = [d] {
             return QStringList{d->pad()->findChild<QLabel *>("tituloPin")->text(),

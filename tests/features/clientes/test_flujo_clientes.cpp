@@ -75,7 +75,7 @@ class TestFlujoClientes : public QObject {
         visible<QAbstractButton>(hoja, QStringLiteral("nuevoCliente"))->click();
         QDialog *d = nullptr;
         QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogNuevoClienteRapido")));
-        auto *rapido = qobject_cast<DialogNuevoClienteRapido *>(d);
+        auto *rapido = qobject_cast<DialogoNuevoClienteRapido *>(d);
         rapido->campo(0)->insert(nombre);  // typed as the user would (accents included)
         rapido->campo(2)->insert(nif);
         rapido->campo(3)->insert(QStringLiteral("611222333"));
@@ -176,7 +176,7 @@ private Q_SLOTS:
         visible<QAbstractButton>(hoja, QStringLiteral("nuevoCliente"))->click();
         QDialog *d = nullptr;
         QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogNuevoClienteRapido")));
-        auto *r = qobject_cast<DialogNuevoClienteRapido *>(d);
+        auto *r = qobject_cast<DialogoNuevoClienteRapido *>(d);
         QVERIFY(!r->botonCrear()->isEnabled());
         QTest::keyClicks(r->campo(0), QStringLiteral("   "));
         QVERIFY(!r->botonCrear()->isEnabled());

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 
-using qx::DispositivoCard;
+using qx::TarjetaDispositivo;
 using qx::DispositivosScreen;
 using qx::Json;
 using qxtest::esperar;
@@ -76,7 +76,7 @@ class TestDispositivosScreen : public QObject {
         }
         return s;
     }
-    DispositivoCard *card(DispositivosScreen *s, const std::string &id) {
+    TarjetaDispositivo *card(DispositivosScreen *s, const std::string &id) {
         for (auto *c : s->cards())
             if (c->dispositivo().id == id) return c;
         return nullptr;
