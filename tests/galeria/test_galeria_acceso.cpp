@@ -6,6 +6,8 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/fuentes.h"
 #include "features/auth/dialogos_acceso.h"
+#include "features/auth/dialogo_crear_pin.h"
+#include "features/auth/dialogo_tipo_dispositivo.h"
 #include "features/auth/login_screen.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/device_accounts_service.h"

@@ -7,6 +7,8 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "features/auth/dialogos_acceso.h"
+#include "features/auth/dialogo_crear_pin.h"
+#include "features/auth/dialogo_tipo_dispositivo.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/tarjeta_empresa.h"
 #include "shared/services/alta_empresa.h"
