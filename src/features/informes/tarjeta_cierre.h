@@ -1,5 +1,7 @@
 #pragma once
-// XXX
+// One closing of the closings list: its day, opening and closing hours, tickets and
+// refunds as chips, and a print button that reprints it through the Z printout. A tap
+// anywhere else opens its detail.
 
 #include "core/util/turno_cargas.h"
 #include "sesion/contexto_app.h"
