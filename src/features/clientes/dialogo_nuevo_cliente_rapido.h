@@ -1,5 +1,7 @@
 #pragma once
-// XXX
+// The quick client form of the client picker: six fields (name, trade name, NIF, phone,
+// e-mail, address), the NIF checked as it is typed, and "Crear y seleccionar", which
+// stores the client and hands the stored row to the picker.
 
 #include "sesion/contexto_app.h"
 #include "shared/models/cliente.h"
