@@ -1,5 +1,7 @@
 #pragma once
-// XXX
+// "Editar equipo": renames a registered device and switches it into or out of waiter
+// mode. Saving runs the function it is given; a failure is shown in the dialog ("Error al
+// guardar: …") and the dialog never stays spinning.
 
 #include "sesion/contexto_app.h"
 #include "shared/models/dispositivo.h"

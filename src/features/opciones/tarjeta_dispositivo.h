@@ -1,5 +1,7 @@
 #pragma once
-// XXX
+// One registered device of the devices screen: platform icon, name, the badges "Este
+// equipo", waiter mode and principal, and the edit and delete buttons. Editing opens the
+// edit dialog; deleting asks first; both report back through its signals.
 
 #include "sesion/contexto_app.h"
 #include "shared/models/dispositivo.h"
