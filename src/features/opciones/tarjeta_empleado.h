@@ -1,5 +1,7 @@
 #pragma once
-// XXX
+// One employee of the users screen: avatar, name, role badge and hints (PIN set or not,
+// may open the till), an "Activo" switch and the edit and delete buttons; the inactive
+// avatar is dimmed. The screen answers its signals.
 
 #include "sesion/contexto_app.h"
 #include "shared/models/qx_user.h"
