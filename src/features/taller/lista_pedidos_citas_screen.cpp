@@ -1,19 +1,6 @@
 #include "lista_pedidos_citas_screen.h"
 
-#include "core/util/tareas.h"
-#include "features/comun/barra_pagina.h"
-#include "features/taller/rasgos_taller.h"
-#include "sesion/router/rutas.h"
-#include "shared/widgets/indicador_progreso.h"
-#include "shared/widgets/qx_theme.h"
-
-#include <QButtonGroup>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QVBoxLayout>
+#include "features/taller/lista_taller.h"
 
 namespace qx {
 

@@ -1,5 +1,7 @@
 #pragma once
-// XXX
+// The full list of the workshop's orders and appointments, in every state, with the
+// workshop lists' search, state chips and cards (features/taller/lista_taller.h). With
+// `mostrarCabecera` a header row leads the page; inside the sales screens' sheets it does not.
 
 #include "sesion/contexto_app.h"
 #include "shared/models/taller.h"
