@@ -1,4 +1,4 @@
-#include "ventas_screen.h"
+#include "features/informes/ventas_screen.h"
 
 #include "sesion/router/rutas.h"
 
