@@ -1,4 +1,4 @@
-#include "tarjeta_ticket.h"
+#include "features/informes/tarjeta_ticket.h"
 
 #include "core/platform/clock.h"
 #include "core/util/tareas.h"

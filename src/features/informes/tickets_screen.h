@@ -7,11 +7,11 @@
 // scrolled near its end, and the count and the report cover the whole period.
 
 #include "core/util/turno_cargas.h"
+#include "features/informes/tarjeta_ticket.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/ticket.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/repositories/historial_tickets_repository.h"
-#include "features/informes/tarjeta_ticket.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

@@ -6,8 +6,8 @@
 
 #include "core/util/uuid.h"
 #include "entorno_informes_app.h"
-#include "features/informes/tickets_screen.h"
 #include "features/informes/tarjeta_ticket.h"
+#include "features/informes/tickets_screen.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/lista_tarjetas.h"
 #include "support/avisos.h"
