@@ -1,4 +1,4 @@
-#include "tarjeta_empleado.h"
+#include "features/opciones/tarjeta_empleado.h"
 
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
@@ -26,6 +26,21 @@
 #include <QVBoxLayout>
 
 namespace qx {
+
+namespace {
+
+constexpr QRgb kAmbarUsuarios = 0xFFB07D04;
+
+QToolButton *botonIcono(Icono i, const QColor &color, const QString &ayuda, QWidget *padre) {
+    auto *b = new QToolButton(padre);
+    b->setIcon(icono(i, color));
+    b->setAutoRaise(true);
+    b->setToolTip(ayuda);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+}  // namespace
 
 TarjetaEmpleado::TarjetaEmpleado(const QXUser &empleado, QWidget *parent)
     : QFrame(parent), empleado_(empleado) {

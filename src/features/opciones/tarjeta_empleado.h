@@ -16,7 +16,14 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+
 namespace qx {
+
+// The green of the users screen, shared by its cards.
+inline constexpr QRgb kVerdeUsuarios = 0xFF1A916E;
 
 class TarjetaEmpleado : public QFrame {
     Q_OBJECT

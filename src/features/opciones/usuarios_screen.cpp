@@ -30,18 +30,6 @@ namespace qx {
 
 namespace {
 
-constexpr QRgb kAmbarUsuarios = 0xFFB07D04;
-constexpr QRgb kVerdeUsuarios = 0xFF1A916E;
-
-QToolButton *botonIcono(Icono i, const QColor &color, const QString &ayuda, QWidget *padre) {
-    auto *b = new QToolButton(padre);
-    b->setIcon(icono(i, color));
-    b->setAutoRaise(true);
-    b->setToolTip(ayuda);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 QWidget *vistaVacia(QWidget *padre) {
     auto *w = new QWidget(padre);
     auto *c = new QVBoxLayout(w);

@@ -4,10 +4,10 @@
 // card's switch turns them on and off and its bin deletes them after asking. Every write
 // is filtered on the company.
 
+#include "features/opciones/tarjeta_empleado.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/qx_user.h"
 #include "shared/repositories/flujo_empresa.h"
-#include "features/opciones/tarjeta_empleado.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

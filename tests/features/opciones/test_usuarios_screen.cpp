@@ -5,8 +5,8 @@
 
 #include "features/control_horario/entorno_horario.h"
 #include "features/opciones/dialogo_usuario.h"
-#include "features/opciones/usuarios_screen.h"
 #include "features/opciones/tarjeta_empleado.h"
+#include "features/opciones/usuarios_screen.h"
 #include "support/dialogo_abierto.h"
 
 #include <QCheckBox>
