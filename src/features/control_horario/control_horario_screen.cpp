@@ -23,8 +23,6 @@ namespace qx {
 
 namespace {
 
-constexpr int kAnchoTarjeta = 130;
-constexpr int kAltoTarjeta = 150;
 constexpr int kHueco = 16;
 constexpr int kMargen = 20;
 

@@ -3,9 +3,9 @@
 // flag, showing whether they are at work; tapping a card opens the clock dialog. The
 // "Informes" button opens the hours report on top.
 
+#include "features/control_horario/tarjeta_fichaje.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/qx_user.h"
-#include "features/control_horario/tarjeta_fichaje.h"
 
 #include <QFrame>
 #include <QProperty>

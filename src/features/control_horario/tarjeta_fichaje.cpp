@@ -1,4 +1,4 @@
-#include "tarjeta_fichaje.h"
+#include "features/control_horario/tarjeta_fichaje.h"
 
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"

@@ -11,7 +11,13 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
+
 namespace qx {
+
+// The card's fixed size; the screen's grid lays the cards out in rows of it.
+inline constexpr int kAnchoTarjeta = 130;
+inline constexpr int kAltoTarjeta = 150;
 
 class TarjetaFichaje : public QFrame {
     Q_OBJECT
