@@ -32,30 +32,6 @@
 
 namespace qx {
 
-namespace {
-
-const QLocale &es() {
-    static const QLocale l(QLocale::Spanish, QLocale::Spain);
-    return l;
-}
-
-QLabel *badgeZ(QWidget *p, int lado) {
-    QLabel *z =
-        crearEtiqueta(QStringLiteral("Z"), p,
-                      QStringLiteral("color:#7864C8;background:#1A7864C8;border-radius:10px;"
-                                     "font-weight:800;font-size:%1px;")
-                          .arg(lado / 2));
-    z->setFixedSize(lado, lado);
-    z->setAlignment(Qt::AlignCenter);
-    return z;
-}
-
-QString fechaHora(const std::optional<QDateTime> &d) {
-    return d ? es().toString(*d, QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("—");
-}
-
-}  // namespace
-
 QString textoDuracion(std::chrono::milliseconds d) {
     return formatearDuracion(std::chrono::duration_cast<std::chrono::seconds>(d).count(),
                              FormaDuracion::MinutosJuntos);

@@ -5,11 +5,11 @@
 // malformed row is left out (and logged); a failed load keeps the list and says so.
 
 #include "core/util/turno_cargas.h"
+#include "features/informes/dialogo_detalle_cierre.h"
+#include "features/informes/tarjeta_cierre.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/cierre_caja.h"
 #include "shared/repositories/historial_cierres_repository.h"
-#include "features/informes/tarjeta_cierre.h"
-#include "features/informes/dialogo_detalle_cierre.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

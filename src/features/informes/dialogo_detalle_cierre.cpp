@@ -1,4 +1,4 @@
-#include "dialogo_detalle_cierre.h"
+#include "features/informes/dialogo_detalle_cierre.h"
 
 #include "features/informes/tarjeta_cierre.h"
 
@@ -31,6 +31,14 @@
 #include <QVBoxLayout>
 
 namespace qx {
+
+namespace {
+
+QString fechaHora(const std::optional<QDateTime> &d) {
+    return d ? es().toString(*d, QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("—");
+}
+
+}  // namespace
 
 std::vector<DialogoDetalleCierre::Bloque> DialogoDetalleCierre::bloques(const CierreCaja &c) {
     std::vector<std::string> orden{"efectivo", "tarjeta", "transferencia"};

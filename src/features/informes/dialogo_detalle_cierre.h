@@ -5,7 +5,6 @@
 #include "sesion/contexto_app.h"
 #include "shared/models/cierre_caja.h"
 #include "shared/repositories/historial_cierres_repository.h"
-#include "features/informes/tarjeta_cierre.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

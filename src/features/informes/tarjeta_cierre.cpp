@@ -1,4 +1,4 @@
-#include "tarjeta_cierre.h"
+#include "features/informes/tarjeta_cierre.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/impresoras.h"

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <vector>
 
+class QToolButton;
+
 namespace qx {
 
 class TarjetaCierre : public QFrame {
