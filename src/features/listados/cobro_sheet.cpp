@@ -1,4 +1,4 @@
-#include "cobro_sheet.h"
+#include "features/listados/cobro_sheet.h"
 
 #include "features/listados/detalle_documento_sheet.h"
 #include "features/listados/tarjeta_documento.h"
@@ -38,6 +38,8 @@
 #include <QVBoxLayout>
 
 namespace qx {
+
+using namespace listado;
 
 CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWidget *parent)
     : DialogoRedondeado(parent, 18, true), doc_(d), controlador_(controlador),

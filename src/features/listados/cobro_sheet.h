@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
 namespace qx {
 
 class CobroSheet : public DialogoRedondeado {

@@ -1,4 +1,4 @@
-#include "detalle_documento_sheet.h"
+#include "features/listados/detalle_documento_sheet.h"
 
 #include "features/listados/tarjeta_documento.h"
 
@@ -37,6 +37,23 @@
 #include <QVBoxLayout>
 
 namespace qx {
+
+using namespace listado;
+
+namespace {
+
+QWidget *filaCaptionValor(const QString &caption, const QString &valor, QWidget *padre,
+                          bool grande = false) {
+    auto *w = new QWidget(padre);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 2, 0, 2);
+    h->addWidget(crearEtiqueta(caption, w, grande ? 16 : 13, grande ? 800 : 400));
+    h->addStretch();
+    h->addWidget(crearEtiqueta(valor, w, grande ? 16 : 13, grande ? 800 : 600));
+    return w;
+}
+
+}  // namespace
 
 DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &color, bool cobrable,
                                              QWidget *parent)

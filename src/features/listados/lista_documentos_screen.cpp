@@ -41,21 +41,6 @@ namespace qx {
 
 using namespace listado;
 
-namespace {
-
-QWidget *filaCaptionValor(const QString &caption, const QString &valor, QWidget *padre,
-                          bool grande = false) {
-    auto *w = new QWidget(padre);
-    auto *h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 2, 0, 2);
-    h->addWidget(crearEtiqueta(caption, w, grande ? 16 : 13, grande ? 800 : 400));
-    h->addStretch();
-    h->addWidget(crearEtiqueta(valor, w, grande ? 16 : 13, grande ? 800 : 600));
-    return w;
-}
-
-}  // namespace
-
 // --- the screen -------------------------------------------------------------------------
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tarjeta_documento.h"
+#include "features/listados/tarjeta_documento.h"
 
 #include "core/platform/impresoras.h"
 #include "core/util/dinero.h"
@@ -35,6 +35,8 @@
 #include <QVBoxLayout>
 
 namespace qx {
+
+using namespace listado;
 
 TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWidget *parent)
     : QFrame(parent) {
