@@ -1,4 +1,4 @@
-#include "dialogo_editar_dispositivo.h"
+#include "features/opciones/dialogo_editar_dispositivo.h"
 
 #include "core/platform/clock.h"
 #include "core/util/tareas.h"

@@ -16,7 +16,17 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace qx {
+
+class IndicadorCircular;
+
+// What the edit dialog closed with.
+enum class AccionEdicion { ninguna, guardado, activarComandero, desactivarComandero };
 
 class DialogoEditarDispositivo : public DialogoRedondeado {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "features/opciones/dispositivos_screen.h"
-#include "features/opciones/tarjeta_dispositivo.h"
 #include "features/opciones/dialogo_editar_dispositivo.h"
+#include "features/opciones/tarjeta_dispositivo.h"
 
 #include "core/platform/clock.h"
 #include "core/util/tareas.h"
@@ -23,121 +23,6 @@
 #include <QVBoxLayout>
 
 namespace qx {
-
-namespace {
-
-const QColor kAcento(0xE8, 0x53, 0x3A);
-const QColor kVerde(0x1A, 0x91, 0x6E);
-const QColor kAmbarDispositivos(0xFF, 0xA0, 0x00);
-
-// The confirmation of a deletion; the deletion runs inside it, so a failure is shown
-// where it was asked for and the buttons come back.
-class DialogoEliminar final : public DialogoRedondeado {
-public:
-    using Eliminar = std::function<QCoro::Task<void>()>;
-    DialogoEliminar(const QString &nombre, Eliminar eliminar, QWidget *parent)
-        : DialogoRedondeado(parent, 16), eliminar_(std::move(eliminar)) {
-        setObjectName(QStringLiteral("dialogoEliminarEquipo"));
-        setFixedWidth(360);
-        auto *c = contenido();
-        auto *titulo = new QLabel(QStringLiteral("Eliminar equipo"), this);
-        titulo->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-        c->addWidget(titulo);
-        auto *texto = new QLabel(QStringLiteral("¿Eliminar \"%1\"? El equipo tendrá que "
-                                                "registrarse de nuevo.")
-                                     .arg(nombre),
-                                 this);
-        texto->setWordWrap(true);
-        c->addWidget(texto);
-        error_ = new QLabel(this);
-        error_->setObjectName(QStringLiteral("errorDialogo"));
-        error_->setWordWrap(true);
-        error_->setStyleSheet(QStringLiteral("color: #E24B4A;"));
-        error_->hide();
-        c->addWidget(error_);
-        auto *botones = new QHBoxLayout;
-        botones->addStretch(1);
-        cancelar_ = new QPushButton(QStringLiteral("Cancelar"), this);
-        cancelar_->setProperty("qxVariante", QStringLiteral("texto"));
-        connect(cancelar_, &QPushButton::clicked, this, &QDialog::reject);
-        eliminarBtn_ = new QPushButton(QStringLiteral("Eliminar"), this);
-        eliminarBtn_->setObjectName(QStringLiteral("botonConfirmarEliminar"));
-        eliminarBtn_->setProperty("qxVariante", QStringLiteral("peligro"));
-        connect(eliminarBtn_, &QPushButton::clicked, this, [this] { sinEsperar(ejecutar()); });
-        botones->addWidget(cancelar_);
-        botones->addWidget(eliminarBtn_);
-        c->addLayout(botones);
-    }
-
-private:
-    QCoro::Task<void> ejecutar() {
-        QPointer<DialogoEliminar> yo(this);
-        eliminarBtn_->setEnabled(false);
-        cancelar_->setEnabled(false);
-        error_->hide();
-        std::exception_ptr fallo;
-        try {
-            co_await eliminar_();
-        } catch (...) {
-            fallo = std::current_exception();
-        }
-        if (!yo) co_return;
-        if (!fallo) {
-            accept();
-            co_return;
-        }
-        error_->setText(QStringLiteral("Error al eliminar: ") +
-                        QString::fromStdString(textoDeError(fallo)));
-        error_->show();
-        eliminarBtn_->setEnabled(true);
-        cancelar_->setEnabled(true);
-    }
-
-    Eliminar eliminar_;
-    QLabel *error_;
-    QPushButton *cancelar_;
-    QPushButton *eliminarBtn_;
-};
-
-QIcon iconoPlataforma(const std::string &plataforma, const QColor &color) {
-    // A phone, a globe or a laptop, drawn in `color`.
-    return iconoDibujado(
-        [plataforma](QPainter &p, const QRectF &r, const QColor &c) {
-            prepararRejilla(p, r, c, 1.8);
-            if (plataforma == "movil") {
-                p.drawRoundedRect(
-                    QRectF(r.width() * 0.3, r.height() * 0.12, r.width() * 0.4, r.height() * 0.76),
-                    3, 3);
-                p.drawPoint(QPointF(r.width() * 0.5, r.height() * 0.8));
-            } else if (plataforma == "web") {
-                const QRectF e(r.width() * 0.15, r.height() * 0.15, r.width() * 0.7,
-                               r.height() * 0.7);
-                p.drawEllipse(e);
-                p.drawEllipse(e.adjusted(e.width() * 0.28, 0, -e.width() * 0.28, 0));
-                p.drawLine(QPointF(e.left(), e.center().y()), QPointF(e.right(), e.center().y()));
-            } else {
-                p.drawRoundedRect(
-                    QRectF(r.width() * 0.2, r.height() * 0.22, r.width() * 0.6, r.height() * 0.42),
-                    2, 2);
-                p.drawLine(QPointF(r.width() * 0.1, r.height() * 0.74),
-                           QPointF(r.width() * 0.9, r.height() * 0.74));
-            }
-        },
-        color, 28);
-}
-
-}  // namespace
-
-// ------------------------------------------------------------------ edit dialog
-
-// ------------------------------------------------------------------ card
-
-QCoro::Task<void> eliminarDispositivo(ContextoApp *app, std::string id) {
-    co_await app->dispositivos.eliminar(std::move(id));
-}
-}  // namespace
-
-// ------------------------------------------------------------------ screen
 
 DispositivosScreen::DispositivosScreen(ContextoApp &app, QWidget *parent)
     : QWidget(parent), app_(app) {

@@ -4,10 +4,10 @@
 // switches it into or out of waiter mode and deletes its registration; every failure
 // is shown and no dialog is left spinning.
 
+#include "features/opciones/tarjeta_dispositivo.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/dispositivo.h"
 #include "shared/widgets/dialogo_redondeado.h"
-#include "features/opciones/tarjeta_dispositivo.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -28,9 +28,6 @@ class QVBoxLayout;
 namespace qx {
 
 class IndicadorCircular;
-
-// What the edit dialog closed with.
-enum class AccionEdicion { ninguna, guardado, activarComandero, desactivarComandero };
 
 class DispositivosScreen : public QWidget {
     Q_OBJECT

@@ -10,13 +10,22 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QFrame>
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
+#include <string>
 #include <vector>
 
+class QAbstractButton;
+class QLabel;
+
 namespace qx {
+
+// The platform of a device as a line icon drawn in `color`: a phone ("movil"), a globe
+// ("web") or a laptop (anything else).
+QIcon iconoPlataforma(const std::string &plataforma, const QColor &color);
 
 class TarjetaDispositivo : public QFrame {
     Q_OBJECT

@@ -4,9 +4,9 @@
 
 #include "core/util/uuid.h"
 #include "features/home/entorno_home.h"
+#include "features/opciones/dialogo_editar_dispositivo.h"
 #include "features/opciones/dispositivos_screen.h"
 #include "features/opciones/tarjeta_dispositivo.h"
-#include "features/opciones/dialogo_editar_dispositivo.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/avisos.h"
 #include "support/dialogo_abierto.h"
@@ -17,9 +17,9 @@
 #include <QPushButton>
 #include <QTest>
 
-using qx::TarjetaDispositivo;
 using qx::DispositivosScreen;
 using qx::Json;
+using qx::TarjetaDispositivo;
 using qxtest::esperar;
 
 namespace {
