@@ -53,22 +53,6 @@ QLabel *lineaError(QWidget *padre) {
     return l;
 }
 
-void marcarError(QLineEdit *campo, QLabel *error, const QString &mensaje) {
-    campo->setStyleSheet(
-        mensaje.isEmpty()
-            ? QString()
-            : QStringLiteral("QLineEdit { border: 1.5px solid %1; }").arg(QColor(kRojo).name()));
-    if (!error) return;
-    error->setText(mensaje);
-    error->setVisible(!mensaje.isEmpty());
-}
-
-// A dimension: empty is 0 and valid; anything else must read.
-LecturaImporte leerDimension(const QString &t) {
-    if (t.trimmed().isEmpty()) return LecturaImporte{};
-    return leerCantidad(t);
-}
-
 }  // namespace
 
 // --- measurement card ------------------------------------------------------------------
@@ -269,7 +253,7 @@ void DialogoPartida::rehacerTarjetas() {
 
 void DialogoPartida::anadirTarjeta(const Medicion &m) {
     auto *c = new TarjetaMedicion(m, int(tarjetas_.size()) + 1, unidadValor_ == QLatin1String("m3"),
-                               listaMediciones_->parentWidget());
+                                  listaMediciones_->parentWidget());
     connect(c, &TarjetaMedicion::cambiada, this, &DialogoPartida::refrescar);
     connect(c, &TarjetaMedicion::quitar, this, [this, c] { quitarTarjeta(c); });
     listaMediciones_->insertWidget(listaMediciones_->count() - 1, c);

@@ -9,9 +9,9 @@
 // empty dimension is a line not yet measured and counts 0.
 
 #include "core/util/importe_tecleado.h"
+#include "features/presupuestos/tarjeta_medicion.h"
 #include "shared/models/presupuesto_capitulado.h"
 #include "shared/widgets/dialogo_redondeado.h"
-#include "features/presupuestos/tarjeta_medicion.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

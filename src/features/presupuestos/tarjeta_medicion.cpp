@@ -1,4 +1,4 @@
-#include "tarjeta_medicion.h"
+#include "features/presupuestos/tarjeta_medicion.h"
 
 #include "core/util/uuid.h"
 #include "features/presupuestos/piezas_presupuesto.h"
@@ -19,6 +19,18 @@
 #include <QVBoxLayout>
 
 namespace qx {
+
+using namespace presupuestos;
+
+namespace {
+
+// A dimension: empty is 0 and valid; anything else must read.
+LecturaImporte leerDimension(const QString &t) {
+    if (t.trimmed().isEmpty()) return LecturaImporte{};
+    return leerCantidad(t);
+}
+
+}  // namespace
 
 TarjetaMedicion::TarjetaMedicion(Medicion medicion, int numero, bool cubico, QWidget *parent)
     : QFrame(parent), medicion_(std::move(medicion)), cubico_(cubico) {

@@ -12,6 +12,10 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace qx {
 
 class TarjetaMedicion : public QFrame {
