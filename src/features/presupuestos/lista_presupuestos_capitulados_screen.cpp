@@ -46,35 +46,6 @@ QPushButton *botonCabecera(const QString &texto, Icono ic, const QString &nombre
     return b;
 }
 
-// A one-line label that ends in "…" when it does not fit its width.
-class EtiquetaRecortadaLista final : public QLabel {
-public:
-    EtiquetaRecortadaLista(QString texto, QWidget *padre)
-        : QLabel(padre), completo_(std::move(texto)) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(completo_);
-    }
-    QString completo() const { return completo_; }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(completo_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString completo_;
-};
-
-QLabel *recortada(const QString &texto, QWidget *padre, int px, int peso, const QString &css) {
-    auto *l = new EtiquetaRecortadaLista(texto, padre);
-    QLabel *modelo = crearEtiqueta(texto, padre, px, peso, css);
-    l->setFont(modelo->font());
-    l->setStyleSheet(modelo->styleSheet());
-    delete modelo;
-    return l;
-}
-
 IndicadorCircular *spin(QWidget *padre, int lado = 18) {
     auto *s = new IndicadorCircular(lado, padre);
     s->setColor(kAcentoLista);

@@ -1,4 +1,4 @@
-#include "tarjeta_presupuesto_capitulado.h"
+#include "features/presupuestos/tarjeta_presupuesto_capitulado.h"
 
 #include "features/comun/barra_pagina.h"
 #include "sesion/router/rutas.h"
@@ -33,6 +33,41 @@
 
 namespace qx {
 
+namespace {
+
+const QColor kAcentoLista(presupuestos::kAcento);
+
+// A one-line label that ends in "…" when it does not fit its width.
+class EtiquetaRecortadaLista final : public QLabel {
+public:
+    EtiquetaRecortadaLista(QString texto, QWidget *padre)
+        : QLabel(padre), completo_(std::move(texto)) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(completo_);
+    }
+    QString completo() const { return completo_; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QLabel::resizeEvent(e);
+        setText(fontMetrics().elidedText(completo_, Qt::ElideRight, width()));
+    }
+
+private:
+    QString completo_;
+};
+
+QLabel *recortada(const QString &texto, QWidget *padre, int px, int peso, const QString &css) {
+    auto *l = new EtiquetaRecortadaLista(texto, padre);
+    QLabel *modelo = crearEtiqueta(texto, padre, px, peso, css);
+    l->setFont(modelo->font());
+    l->setStyleSheet(modelo->styleSheet());
+    delete modelo;
+    return l;
+}
+
+}  // namespace
+
 TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapitulado &p,
                                                            QWidget *parent)
     : QFrame(parent) {
@@ -41,7 +76,7 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     setProperty("qxCard", true);
     setProperty("presupuestoId", QString::fromStdString(p.id));
     const QXTheme &t = QXTheme::de(this);
-    const QColor acento = lc::kAcentoLista;
+    const QColor acento = kAcentoLista;
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -73,7 +108,7 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     fila->addStretch();
     centro->addLayout(fila);
     const bool sinTitulo = p.titulo.empty();
-    auto *titulo = lc::recortada(
+    auto *titulo = recortada(
         sinTitulo ? QStringLiteral("Sin título") : QString::fromStdString(p.titulo), zona, 13, 600,
         sinTitulo ? QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())
                   : QString());
@@ -81,8 +116,8 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     centro->addWidget(titulo);
     if (p.clienteNombre && !p.clienteNombre->empty()) {
         auto *cliente =
-            lc::recortada(QString::fromStdString(*p.clienteNombre), zona, 12, 400,
-                          QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()));
+            recortada(QString::fromStdString(*p.clienteNombre), zona, 12, 400,
+                      QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()));
         cliente->setObjectName(QStringLiteral("clientePresupuesto"));
         centro->addWidget(cliente);
     }
