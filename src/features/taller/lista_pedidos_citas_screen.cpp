@@ -1,4 +1,4 @@
-#include "lista_pedidos_citas_screen.h"
+#include "features/taller/lista_pedidos_citas_screen.h"
 
 #include "features/taller/lista_taller.h"
 

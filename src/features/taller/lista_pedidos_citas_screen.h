@@ -12,6 +12,10 @@
 
 namespace qx {
 
+namespace taller {
+template <typename R> class ListaTaller;
+}
+
 class ListaPedidosCitasScreen : public QWidget {
     Q_OBJECT
 public:

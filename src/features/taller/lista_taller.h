@@ -5,10 +5,10 @@
 // record's detail; a long press or a right click deletes it after asking. With a header
 // it leads with back, home, the title and the count of results.
 
-#include "sesion/contexto_app.h"
 #include "core/util/tareas.h"
 #include "features/comun/barra_pagina.h"
 #include "features/taller/rasgos_taller.h"
+#include "sesion/contexto_app.h"
 #include "sesion/router/rutas.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
