@@ -4,11 +4,11 @@
 // galeria/.
 
 #include "core/platform/fuentes.h"
+#include "features/clientes/dialogo_nuevo_cliente_rapido.h"
 #include "features/clientes/entorno_clientes.h"
 #include "features/clientes/ficha_cliente_screen.h"
 #include "features/clientes/lista_clientes_screen.h"
 #include "features/clientes/selector_cliente_sheet.h"
-#include "features/clientes/dialogo_nuevo_cliente_rapido.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/dialogo_abierto.h"

@@ -1,4 +1,4 @@
-#include "dialogo_nuevo_cliente_rapido.h"
+#include "features/clientes/dialogo_nuevo_cliente_rapido.h"
 
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 namespace qx {
+
+using namespace clientes;
 
 DialogoNuevoClienteRapido::DialogoNuevoClienteRapido(QWidget *padre, ContextoApp &app)
     : DialogoRedondeado(padre, 16, true), app_(app) {

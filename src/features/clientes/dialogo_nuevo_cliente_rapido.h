@@ -13,6 +13,10 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace qx {
 
 class DialogoNuevoClienteRapido : public DialogoRedondeado {

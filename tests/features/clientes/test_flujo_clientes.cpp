@@ -4,11 +4,11 @@
 // creating, refusing duplicates, editing and cancelling; the list's tabs, counts, cut
 // at 20, search and empty states.
 
+#include "features/clientes/dialogo_nuevo_cliente_rapido.h"
 #include "features/clientes/entorno_clientes.h"
 #include "features/clientes/ficha_cliente_screen.h"
 #include "features/clientes/lista_clientes_screen.h"
 #include "features/clientes/selector_cliente_sheet.h"
-#include "features/clientes/dialogo_nuevo_cliente_rapido.h"
 #include "features/documentos/editor_documento_screen.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
