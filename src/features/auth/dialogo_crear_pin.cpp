@@ -1,4 +1,4 @@
-#include "dialogo_crear_pin.h"
+#include "features/auth/dialogo_crear_pin.h"
 
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"

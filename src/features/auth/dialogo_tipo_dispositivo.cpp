@@ -1,4 +1,4 @@
-#include "dialogo_tipo_dispositivo.h"
+#include "features/auth/dialogo_tipo_dispositivo.h"
 
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"

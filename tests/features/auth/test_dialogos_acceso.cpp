@@ -2,9 +2,9 @@
 // two-step creation of a quick-access PIN, and the removal confirmation; none of the
 // first two closes on a click outside or Escape.
 
-#include "features/auth/dialogos_acceso.h"
 #include "features/auth/dialogo_crear_pin.h"
 #include "features/auth/dialogo_tipo_dispositivo.h"
+#include "features/auth/dialogos_acceso.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/soporte.h"
