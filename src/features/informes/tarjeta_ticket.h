@@ -1,5 +1,6 @@
 #pragma once
-// One ticket of the list.
+// One ticket of the ticket list: number, state badge, total, date and time, payment
+// method and lines; a tap opens its detail.
 
 #include "core/util/turno_cargas.h"
 #include "sesion/contexto_app.h"

@@ -1,5 +1,7 @@
 #pragma once
-// One document of the list.
+// One document of the documents list: number, client, date, lines, total and state (with
+// "Convertido" once converted), its "Imprimir PDF" and "Editar" buttons and, for invoices,
+// the collection badge. The list answers its signals (detail, print, edit, collection).
 
 #include "features/listados/listado_screen.h"
 #include "shared/widgets/dialogo_redondeado.h"

@@ -1,5 +1,7 @@
 #pragma once
-// One measurement line being typed.
+// One measurement line of the budget line dialog being typed: width, height and, for
+// volumes, depth in metres, with the result in m² or m³ and its "Quitar medición" button.
+// An unreadable dimension is ringed in red.
 
 #include "core/util/importe_tecleado.h"
 #include "shared/models/presupuesto_capitulado.h"
