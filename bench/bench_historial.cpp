@@ -26,6 +26,7 @@
 #include "core/util/tareas.h"
 #include "features/informes/tickets_screen.h"
 #include "features/listados/lista_documentos_screen.h"
+#include "features/listados/tarjeta_documento.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/filtro_periodo.h"

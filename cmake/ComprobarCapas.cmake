@@ -7,7 +7,9 @@
 # Every #include "..." of src/ and tests/ is found as the compiler finds it (the including
 # file's folder, then tests/ for tests, then src/) and must lie in the including file's own
 # folder or in one it may include. Files of the folders below the screens, and their tests,
-# include no Qt Widgets header. Prints one line per fault and fails if there is any.
+# include no Qt Widgets header. A header of the screens or of the shared widgets declares at
+# most one screen, dialog, sheet or card class (each has its own header, named after it).
+# Prints one line per fault and fails if there is any.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/capas.cmake)
 
@@ -127,6 +129,23 @@ function(_permitido capa prueba destino salida)
   set(${salida} ${ok} PARENT_SCOPE)
 endfunction()
 
+# The screen, dialog, sheet and card classes a header declares: `…Screen`, `…Sheet`, `…Card`,
+# `Pantalla…`, `Dialogo…`/`Dialog…`, `Tarjeta…` deriving from anything.
+function(_piezas_de_cabecera archivo salida)
+  set(patron "^class[ \t]+([A-Za-z0-9_]+)([ \t]+final)?[ \t]*:[ \t]*public")
+  file(STRINGS "${archivo}" clases REGEX "${patron}")
+  set(piezas "")
+  foreach(c IN LISTS clases)
+    if(c MATCHES "${patron}")
+      set(clase "${CMAKE_MATCH_1}")
+      if(clase MATCHES "^(Pantalla|Dialogo|Dialog|Tarjeta)[A-Z]" OR clase MATCHES "[a-z](Screen|Sheet|Card)$")
+        list(APPEND piezas "${clase}")
+      endif()
+    endif()
+  endforeach()
+  set(${salida} "${piezas}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB cabeceras_widgets RELATIVE "${CABECERAS_WIDGETS}" "${CABECERAS_WIDGETS}/*")
 
 file(GLOB_RECURSE archivos "${RAIZ}/src/*.h" "${RAIZ}/src/*.cpp" "${RAIZ}/tests/*.h" "${RAIZ}/tests/*.cpp")
@@ -149,6 +168,15 @@ foreach(archivo IN LISTS archivos)
       set(sin_widgets TRUE)
     endif()
   endforeach()
+  if(nombre MATCHES "^src/(features|shared/widgets)/.*\\.h$")
+    _piezas_de_cabecera("${archivo}" piezas)
+    list(LENGTH piezas n_piezas)
+    if(n_piezas GREATER 1)
+      list(JOIN piezas ", " piezas)
+      message("${nombre}: declara varias pantallas, diálogos u hojas (${piezas}); cada una va en su propia cabecera")
+      math(EXPR fallos "${fallos} + 1")
+    endif()
+  endif()
   get_filename_component(carpeta "${archivo}" DIRECTORY)
   file(STRINGS "${archivo}" lineas REGEX "^[ \t]*#[ \t]*include")
   foreach(linea IN LISTS lineas)
@@ -191,6 +219,6 @@ endforeach()
 
 list(LENGTH archivos total)
 if(fallos GREATER 0)
-  message(FATAL_ERROR "${fallos} inclusiones fuera de capa en ${total} archivos (tabla: cmake/capas.cmake)")
+  message(FATAL_ERROR "${fallos} fallos de capas o de cabeceras en ${total} archivos (tabla: cmake/capas.cmake)")
 endif()
 message("Capas en orden: ${total} archivos revisados")

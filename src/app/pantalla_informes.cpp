@@ -6,6 +6,7 @@
 #include "features/informes/cierres_screen.h"
 #include "features/informes/informes_screen.h"
 #include "features/informes/tickets_screen.h"
+#include "features/informes/ventas_screen.h"
 
 namespace qx {
 

@@ -5,6 +5,7 @@
 #include "core/util/tareas.h"
 #include "features/taller/consultas_taller_sheet.h"
 #include "features/taller/detalle_taller_sheet.h"
+#include "features/taller/lista_pedidos_citas_screen.h"
 #include "features/taller/lista_reparaciones_screen.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
 #include "features/taller/piezas_taller.h"

@@ -36,6 +36,7 @@
 #include "features/home/registro_dispositivo_dialog.h"
 #include "features/home/stats_strip.h"
 #include "features/informes/detalle_ticket.h"
+#include "features/informes/tarjeta_ticket.h"
 #include "features/informes/tickets_screen.h"
 #include "features/opciones/impresora_screen.h"
 #include "features/opciones/mi_negocio_screen.h"

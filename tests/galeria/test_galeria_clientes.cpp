@@ -4,10 +4,11 @@
 // galeria/.
 
 #include "core/platform/fuentes.h"
+#include "features/clientes/dialogo_nuevo_cliente_rapido.h"
 #include "features/clientes/entorno_clientes.h"
 #include "features/clientes/ficha_cliente_screen.h"
 #include "features/clientes/lista_clientes_screen.h"
-#include "features/clientes/selector_cliente.h"
+#include "features/clientes/selector_cliente_sheet.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/dialogo_abierto.h"
@@ -115,7 +116,7 @@ private Q_SLOTS:
         qobject_cast<SelectorClienteSheet *>(hoja)->mostrarDialogoNuevoCliente();
         QDialog *rapido = nullptr;
         QTRY_VERIFY((rapido = qxtest::dialogoAbierto("dialogNuevoClienteRapido")));
-        auto *d = qobject_cast<DialogNuevoClienteRapido *>(rapido);
+        auto *d = qobject_cast<DialogoNuevoClienteRapido *>(rapido);
         d->campo(0)->setText(QStringLiteral("Cafetería Central"));
         d->campo(2)->setText(QStringLiteral("B1234"));
         QTest::qWait(200);

@@ -7,6 +7,7 @@
 #include "core/util/uuid.h"
 #include "features/informes/cierres_screen.h"
 #include "features/informes/detalle_ticket.h"
+#include "features/informes/dialogo_detalle_cierre.h"
 #include "features/informes/tickets_screen.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/widgets/qx_theme.h"

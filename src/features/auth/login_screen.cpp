@@ -2,6 +2,8 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
+#include "features/auth/dialogo_crear_pin.h"
+#include "features/auth/dialogo_tipo_dispositivo.h"
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/tarjeta_empresa.h"
 #include "sesion/router/rutas.h"

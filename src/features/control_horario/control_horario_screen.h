@@ -3,6 +3,7 @@
 // flag, showing whether they are at work; tapping a card opens the clock dialog. The
 // "Informes" button opens the hours report on top.
 
+#include "features/control_horario/tarjeta_fichaje.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/qx_user.h"
 
@@ -19,25 +20,6 @@ class QStackedWidget;
 namespace qx {
 
 class MonigoteWidget;
-
-// One clock card: the figure, the name and "Trabajando" / "Fuera".
-class TarjetaFichaje : public QFrame {
-    Q_OBJECT
-public:
-    TarjetaFichaje(const QXUser &empleado, QWidget *parent = nullptr);
-    const QXUser &empleado() const { return empleado_; }
-    QString estado() const;
-
-Q_SIGNALS:
-    void pulsada();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QXUser empleado_;
-    QLabel *estado_;
-};
 
 class ControlHorarioScreen : public QWidget {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
-#include "features/clientes/selector_cliente.h"
+#include "features/clientes/selector_cliente_sheet.h"
 #include "features/documentos/piezas_documento.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/widgets/barra_superior.h"

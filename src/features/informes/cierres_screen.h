@@ -5,6 +5,8 @@
 // malformed row is left out (and logged); a failed load keeps the list and says so.
 
 #include "core/util/turno_cargas.h"
+#include "features/informes/dialogo_detalle_cierre.h"
+#include "features/informes/tarjeta_cierre.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/cierre_caja.h"
 #include "shared/repositories/historial_cierres_repository.h"
@@ -33,27 +35,6 @@ QString resumenGrupo(const std::vector<CierreCaja> &cierres);
 // The closings grouped by "MMMM yyyy" of their closing time ("Sin fecha"), in order.
 std::vector<std::pair<QString, std::vector<CierreCaja>>>
 gruposPorMes(const std::vector<CierreCaja> &cierres);
-
-class TarjetaCierre : public QFrame {
-    Q_OBJECT
-public:
-    explicit TarjetaCierre(CierreCaja cierre, QWidget *parent = nullptr);
-    const CierreCaja &cierre() const { return cierre_; }
-    QToolButton *botonImprimir() const { return imprimir_; }
-    // The texts of the chips, in order (tests).
-    QStringList chips() const;
-
-Q_SIGNALS:
-    void pulsada();
-    void imprimirPulsado();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    CierreCaja cierre_;
-    QToolButton *imprimir_;
-};
 
 class DialogoDetalleCierre;
 
@@ -88,19 +69,6 @@ private:
     QPushButton *pdf_;
     QStackedWidget *pila_;
     QVBoxLayout *lista_;
-};
-
-// The detail of one closing: times, people, and the amounts per payment method.
-class DialogoDetalleCierre : public QWidget {
-public:
-    static QWidget *crear(const CierreCaja &cierre, QWidget *padre);
-    // The methods shown, in order, with their amount and ticket count.
-    struct Bloque {
-        std::string metodo;
-        double importe = 0;
-        int tickets = 0;
-    };
-    static std::vector<Bloque> bloques(const CierreCaja &cierre);
 };
 
 }  // namespace qx

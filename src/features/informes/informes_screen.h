@@ -1,7 +1,6 @@
 #pragma once
 // "/informes", the reports hub (eight cards: closings, tickets, the invoice report, the
-// document lists and the chaptered budgets), and "/ventas", the sales menu (the counter,
-// tickets, closings and invoices). Every card pushes its route on top of the page.
+// document lists and the chaptered budgets). Every card pushes its route on top of the page.
 
 #include "features/comun/menu_rutas.h"
 #include "sesion/contexto_app.h"
@@ -14,13 +13,6 @@ class InformesScreen : public MenuRutas {
     Q_OBJECT
 public:
     explicit InformesScreen(ContextoApp &app, QWidget *parent = nullptr);
-    static const std::vector<DestinoMenu> &destinos();
-};
-
-class VentasScreen : public MenuRutas {
-    Q_OBJECT
-public:
-    explicit VentasScreen(ContextoApp &app, QWidget *parent = nullptr);
     static const std::vector<DestinoMenu> &destinos();
 };
 

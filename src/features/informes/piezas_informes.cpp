@@ -5,6 +5,7 @@
 #include "features/comun/barra_pagina.h"
 #include "shared/models/ticket.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -18,6 +19,22 @@
 #include <QVBoxLayout>
 
 namespace qx {
+
+const QLocale &es() {
+    static const QLocale l(QLocale::Spanish, QLocale::Spain);
+    return l;
+}
+
+QLabel *badgeZ(QWidget *p, int lado) {
+    QLabel *z =
+        crearEtiqueta(QStringLiteral("Z"), p,
+                      QStringLiteral("color:#7864C8;background:#1A7864C8;border-radius:10px;"
+                                     "font-weight:800;font-size:%1px;")
+                          .arg(lado / 2));
+    z->setFixedSize(lado, lado);
+    z->setAlignment(Qt::AlignCenter);
+    return z;
+}
 
 QString estiloAtenuado() {
     const QColor c = QXTheme::actual().colores().onSurfaceVariant;

@@ -20,6 +20,10 @@ class AppRouter;
 class BarraPagina;
 struct Ticket;
 
+// The Spanish (Spain) locale, for month and weekday names.
+const QLocale &es();
+// The round violet "Z" badge of a closing, `lado` pixels wide.
+QLabel *badgeZ(QWidget *p, int lado);
 // "color:…;" with the text colour of the look in force at 60 %.
 QString estiloAtenuado();
 // "2345.50 €" (point, no grouping).

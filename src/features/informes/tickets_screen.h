@@ -7,6 +7,7 @@
 // scrolled near its end, and the count and the report cover the whole period.
 
 #include "core/util/turno_cargas.h"
+#include "features/informes/tarjeta_ticket.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/ticket.h"
 #include "shared/printing/informes_caja.h"
@@ -33,23 +34,6 @@ class FiltroPeriodoWidget;
 class GrupoFiltro;
 class GrupoSeries;
 class ListaTarjetas;
-
-// One ticket of the list.
-class TarjetaTicket : public QFrame {
-    Q_OBJECT
-public:
-    TarjetaTicket(const Ticket &ticket, QWidget *parent = nullptr);
-    const Ticket &ticket() const { return ticket_; }
-
-Q_SIGNALS:
-    void pulsada();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    Ticket ticket_;
-};
 
 class TicketsScreen : public QWidget {
     Q_OBJECT

@@ -4,6 +4,7 @@
 // switches it into or out of waiter mode and deletes its registration; every failure
 // is shown and no dialog is left spinning.
 
+#include "features/opciones/tarjeta_dispositivo.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/dispositivo.h"
 #include "shared/widgets/dialogo_redondeado.h"
@@ -28,72 +29,6 @@ namespace qx {
 
 class IndicadorCircular;
 
-// What the edit dialog closed with.
-enum class AccionEdicion { ninguna, guardado, activarComandero, desactivarComandero };
-
-class DialogoEditarDispositivo : public DialogoRedondeado {
-    Q_OBJECT
-public:
-    using Guardar = std::function<QCoro::Task<void>(Dispositivo)>;
-    DialogoEditarDispositivo(const Dispositivo &d, bool esEste, Guardar guardar,
-                             QWidget *parent = nullptr);
-
-    AccionEdicion accion() const { return accion_; }
-    QLineEdit *campoNombre() const { return nombre_; }
-    QAbstractButton *botonGuardar() const;
-    QAbstractButton *botonModo() const;
-    QLabel *error() const { return error_; }
-    bool guardando() const { return guardando_; }
-
-    void guardar();
-
-private:
-    QCoro::Task<void> guardarTarea();
-    void actualizarBoton();
-
-    Dispositivo d_;
-    Guardar alGuardar_;
-    AccionEdicion accion_ = AccionEdicion::ninguna;
-    bool guardando_ = false;
-    QLineEdit *nombre_;
-    QPushButton *guardar_;
-    IndicadorCircular *girando_;
-    QPushButton *modo_;
-    QLabel *error_;
-};
-
-class DispositivoCard : public QFrame {
-    Q_OBJECT
-public:
-    DispositivoCard(ContextoApp &app, Dispositivo d, bool esEste, QWidget *parent = nullptr);
-
-    const Dispositivo &dispositivo() const { return d_; }
-    bool esEste() const { return esEste_; }
-    QAbstractButton *botonEditar() const { return editar_; }
-    QAbstractButton *botonEliminar() const { return eliminar_; }
-    QStringList insignias() const;
-    QString lineaSecundaria() const;
-
-    void editar();
-    void eliminar();
-
-Q_SIGNALS:
-    void cambiado();
-    void eliminado(bool eraEste);
-
-private:
-    QCoro::Task<void> editarTarea();
-    QCoro::Task<void> eliminarTarea();
-
-    ContextoApp &app_;
-    Dispositivo d_;
-    bool esEste_;
-    QAbstractButton *editar_;
-    QAbstractButton *eliminar_;
-    QLabel *secundaria_;
-    QList<QLabel *> insignias_;
-};
-
 class DispositivosScreen : public QWidget {
     Q_OBJECT
 public:
@@ -102,7 +37,7 @@ public:
     enum class Estado { cargando, error, vacio, lista };
     Estado estado() const { return estado_; }
     QString textoError() const;
-    QList<DispositivoCard *> cards() const;
+    QList<TarjetaDispositivo *> cards() const;
     void recargar();
 
     // "Ahora mismo", "Hace 12 min", "Hace 3 h", "dd/MM · HH:mm" (local time).

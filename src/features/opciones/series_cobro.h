@@ -6,6 +6,7 @@
 // one update and then to the session's settings, which the charge dialog and the
 // document editor read.
 
+#include "features/opciones/tarjeta_metodo.h"
 #include "sesion/contexto_app.h"
 #include "shared/widgets/iconos.h"
 
@@ -21,31 +22,6 @@ namespace qx {
 
 class IndicadorCircular;
 class SeriesContent;
-
-// One payment method's card: name, description, and a drawn switch with "Activo" or
-// "Inactivo"; green when on, the error colour when off. A click flips it.
-class TarjetaMetodo : public QWidget {
-    Q_OBJECT
-public:
-    TarjetaMetodo(QString nombre, QString descripcion, Icono dibujo, bool activo,
-                  QWidget *parent = nullptr);
-    bool activo() const { return activo_; }
-    void setActivo(bool si);
-    QSize sizeHint() const override { return {400, 76}; }
-
-Q_SIGNALS:
-    void cambiado(bool activo);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QString nombre_;
-    QString descripcion_;
-    Icono dibujo_;
-    bool activo_;
-};
 
 class TabFormasCobro : public QWidget {
     Q_OBJECT

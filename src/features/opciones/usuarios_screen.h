@@ -4,6 +4,7 @@
 // card's switch turns them on and off and its bin deletes them after asking. Every write
 // is filtered on the company.
 
+#include "features/opciones/tarjeta_empleado.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/qx_user.h"
 #include "shared/repositories/flujo_empresa.h"
@@ -25,31 +26,6 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace qx {
-
-class TarjetaEmpleado : public QFrame {
-    Q_OBJECT
-public:
-    TarjetaEmpleado(const QXUser &empleado, QWidget *parent = nullptr);
-    const QXUser &empleado() const { return empleado_; }
-    QStringList pistas() const;
-    QAbstractButton *botonEditar() const { return editar_; }
-    QAbstractButton *botonEliminar() const { return eliminar_; }
-    QCheckBox *interruptorActivo() const { return activo_; }
-
-Q_SIGNALS:
-    void editarPulsado();
-    void eliminarPulsado();
-    void activoCambiado();
-
-private:
-    QWidget *construirTextos();
-
-    QXUser empleado_;
-    QAbstractButton *editar_;
-    QAbstractButton *eliminar_;
-    QCheckBox *activo_;
-    QList<QLabel *> pistas_;
-};
 
 class UsuariosScreen : public QWidget {
     Q_OBJECT

@@ -2,13 +2,14 @@
 // The item dialog: "Nueva partida" or "Editar partida". It works on its own copies and
 // answers one complete item when "Guardar partida" is pressed, nothing otherwise (a
 // click outside closes it). Items in m² or m³ are measured: their quantity is the sum
-// of measurement lines, each typed on a MedicionCard as width × height (× depth).
+// of measurement lines, each typed on a TarjetaMedicion as width × height (× depth).
 //
 // Typed numbers go through the one reader of amounts; a field that does not read is
 // marked with its error and keeps "Guardar partida" disabled, never counted as 0. An
 // empty dimension is a line not yet measured and counts 0.
 
 #include "core/util/importe_tecleado.h"
+#include "features/presupuestos/tarjeta_medicion.h"
 #include "shared/models/presupuesto_capitulado.h"
 #include "shared/widgets/dialogo_redondeado.h"
 
@@ -28,41 +29,6 @@ class QVBoxLayout;
 
 namespace qx {
 
-// One measurement line being typed.
-class MedicionCard : public QFrame {
-    Q_OBJECT
-public:
-    MedicionCard(Medicion medicion, int numero, bool cubico, QWidget *parent = nullptr);
-
-    void setNumero(int numero);
-    void setQuitable(bool quitable);
-    const Medicion &medicion() const { return medicion_; }
-    // Every field reads (an empty one counts as 0).
-    bool valida() const;
-    QLineEdit *campo(int i) const { return campos_[i]; }  // ancho, alto, fondo
-    QLabel *resultado() const { return resultado_; }
-
-Q_SIGNALS:
-    void cambiada();
-    void quitar();
-
-private:
-    void leer();
-    LecturaImporte lectura(int i) const;
-
-    Medicion medicion_;
-    bool cubico_;
-    QLabel *numero_ = nullptr;
-    QLabel *resultado_ = nullptr;
-    QPushButton *quitar_ = nullptr;
-    QLineEdit *campos_[3] = {};
-    struct Inicial {
-        QString texto;
-        double valor = 0;
-    };
-    Inicial iniciales_[3];
-};
-
 class DialogoPartida : public DialogoRedondeado {
     Q_OBJECT
 public:
@@ -76,7 +42,7 @@ public:
     QPushButton *botonGuardar() const { return guardar_; }
     QLabel *total() const { return total_; }
     QLabel *insigniaUnidades() const { return insignia_; }
-    const std::vector<MedicionCard *> &tarjetas() const { return tarjetas_; }
+    const std::vector<TarjetaMedicion *> &tarjetas() const { return tarjetas_; }
 
     bool valido() const;
     double unidades() const;
@@ -91,7 +57,7 @@ private:
     QWidget *construirMediciones();
     void rehacerTarjetas();
     void anadirTarjeta(const Medicion &m);
-    void quitarTarjeta(MedicionCard *card);
+    void quitarTarjeta(TarjetaMedicion *card);
     Medicion lineaNueva() const;
     bool medido() const;
     void refrescar();
@@ -116,7 +82,7 @@ private:
     QWidget *bloqueMediciones_ = nullptr;
     QLabel *insignia_ = nullptr;
     QVBoxLayout *listaMediciones_ = nullptr;
-    std::vector<MedicionCard *> tarjetas_;
+    std::vector<TarjetaMedicion *> tarjetas_;
     QLabel *total_ = nullptr;
     QPushButton *guardar_ = nullptr;
 };

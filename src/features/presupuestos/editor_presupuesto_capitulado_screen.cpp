@@ -4,7 +4,7 @@
 
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
-#include "features/clientes/selector_cliente.h"
+#include "features/clientes/selector_cliente_sheet.h"
 #include "features/presupuestos/dialogo_facturar_partes.h"
 #include "features/presupuestos/dialogo_partida.h"
 #include "features/presupuestos/piezas_presupuesto.h"

@@ -1,4 +1,5 @@
 #include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
+#include "features/presupuestos/tarjeta_presupuesto_capitulado.h"
 
 #include "features/comun/barra_pagina.h"
 #include "sesion/router/rutas.h"
@@ -44,35 +45,6 @@ QPushButton *botonCabecera(const QString &texto, Icono ic, const QString &nombre
     b->setObjectName(nombre);
     b->setIcon(icono(ic, kAcentoLista, 18));
     return b;
-}
-
-// A one-line label that ends in "…" when it does not fit its width.
-class EtiquetaRecortadaLista final : public QLabel {
-public:
-    EtiquetaRecortadaLista(QString texto, QWidget *padre)
-        : QLabel(padre), completo_(std::move(texto)) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(completo_);
-    }
-    QString completo() const { return completo_; }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(completo_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString completo_;
-};
-
-QLabel *recortada(const QString &texto, QWidget *padre, int px, int peso, const QString &css) {
-    auto *l = new EtiquetaRecortadaLista(texto, padre);
-    QLabel *modelo = crearEtiqueta(texto, padre, px, peso, css);
-    l->setFont(modelo->font());
-    l->setStyleSheet(modelo->styleSheet());
-    delete modelo;
-    return l;
 }
 
 IndicadorCircular *spin(QWidget *padre, int lado = 18) {
@@ -414,97 +386,5 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::exportarPdf() {
 }
 
 // --- the card ---------------------------------------------------------------------------
-
-TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapitulado &p,
-                                                           QWidget *parent)
-    : QFrame(parent) {
-    const QString numero = QString::fromStdString(p.numeroStr());
-    setObjectName(QStringLiteral("tarjeta_") + numero);
-    setProperty("qxCard", true);
-    setProperty("presupuestoId", QString::fromStdString(p.id));
-    const QXTheme &t = QXTheme::de(this);
-    const QColor acento = lc::kAcentoLista;
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    auto *zona = new listado::ZonaPulsable(this);
-    zona->setObjectName(QStringLiteral("zonaTarjeta"));
-    zona->setCursor(Qt::PointingHandCursor);
-    connect(zona, &listado::ZonaPulsable::pulsada, this, &TarjetaPresupuestoCapitulado::abrir);
-    auto *h = new QHBoxLayout(zona);
-    h->setContentsMargins(14, 10, 14, 10);
-    h->setSpacing(12);
-    auto *cuadro = new QLabel(zona);
-    cuadro->setFixedSize(40, 40);
-    cuadro->setAlignment(Qt::AlignCenter);
-    cuadro->setPixmap(icono(Icono::DocumentoRedondeado, acento, 22).pixmap(22));
-    cuadro->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(listado::rgba(acento, 0.12)));
-    h->addWidget(cuadro, 0, Qt::AlignTop);
-    auto *centro = new QVBoxLayout;
-    centro->setSpacing(2);
-    auto *fila = new QHBoxLayout;
-    fila->setSpacing(8);
-    auto *num = crearEtiqueta(numero, zona, 14, 800);
-    num->setObjectName(QStringLiteral("numeroPresupuesto"));
-    fila->addWidget(num);
-    auto *estado = listado::insignia(ListaPresupuestosControlador::estadoLabel(p.estado),
-                                     ListaPresupuestosControlador::estadoColor(p.estado), zona, 11);
-    estado->setObjectName(QStringLiteral("estadoPresupuesto"));
-    fila->addWidget(estado);
-    fila->addStretch();
-    centro->addLayout(fila);
-    const bool sinTitulo = p.titulo.empty();
-    auto *titulo = lc::recortada(
-        sinTitulo ? QStringLiteral("Sin título") : QString::fromStdString(p.titulo), zona, 13, 600,
-        sinTitulo ? QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())
-                  : QString());
-    titulo->setObjectName(QStringLiteral("tituloPresupuesto"));
-    centro->addWidget(titulo);
-    if (p.clienteNombre && !p.clienteNombre->empty()) {
-        auto *cliente =
-            lc::recortada(QString::fromStdString(*p.clienteNombre), zona, 12, 400,
-                          QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()));
-        cliente->setObjectName(QStringLiteral("clientePresupuesto"));
-        centro->addWidget(cliente);
-    }
-    h->addLayout(centro, 1);
-    auto *derecha = new QVBoxLayout;
-    derecha->setSpacing(2);
-    auto *total = crearEtiqueta(presupuestos::textoImporte(p.totalSinIva()), zona, 15, 800);
-    total->setObjectName(QStringLiteral("totalPresupuesto"));
-    total->setAlignment(Qt::AlignRight);
-    derecha->addWidget(total);
-    auto *fecha =
-        crearEtiqueta(QStringLiteral("sin IVA · ") + formatearFecha(p.fecha), zona, 11, 400,
-                      QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()));
-    fecha->setAlignment(Qt::AlignRight);
-    derecha->addWidget(fecha);
-    derecha->addStretch();
-    h->addLayout(derecha);
-    v->addWidget(zona);
-    v->addWidget(listado::divisor(this));
-
-    auto *acciones = new QHBoxLayout;
-    acciones->setContentsMargins(8, 4, 8, 4);
-    auto *imprimir = listado::botonTexto(QStringLiteral("Imprimir PDF"), acento, this);
-    imprimir->setObjectName(QStringLiteral("imprimirTarjeta"));
-    imprimir->setIcon(listado::iconoPdf(acento));
-    connect(imprimir, &QPushButton::clicked, this, &TarjetaPresupuestoCapitulado::imprimir);
-    auto *editar = listado::botonTexto(QStringLiteral("Editar"), acento, this);
-    editar->setObjectName(QStringLiteral("editarTarjeta"));
-    editar->setIcon(icono(Icono::Lapiz, acento, 16));
-    connect(editar, &QPushButton::clicked, this, &TarjetaPresupuestoCapitulado::abrir);
-    auto *borrar = presupuestos::botonIcono(this, QStringLiteral("papelera"),
-                                            QStringLiteral("Borrar presupuesto"));
-    borrar->setObjectName(QStringLiteral("borrarTarjeta"));
-    borrar->setIcon(icono(Icono::Papelera, QColor(presupuestos::kRojo), 18));
-    connect(borrar, &QPushButton::clicked, this, &TarjetaPresupuestoCapitulado::borrar);
-    acciones->addWidget(imprimir);
-    acciones->addWidget(editar);
-    acciones->addStretch();
-    acciones->addWidget(borrar);
-    v->addLayout(acciones);
-}
 
 }  // namespace qx

@@ -80,16 +80,4 @@ private:
     bool creando_ = false;
 };
 
-// One budget of the list: number and state, title and client, the total without VAT and
-// the date; "Imprimir PDF", "Editar" and the delete icon.
-class TarjetaPresupuestoCapitulado : public QFrame {
-    Q_OBJECT
-public:
-    TarjetaPresupuestoCapitulado(const PresupuestoCapitulado &p, QWidget *parent);
-Q_SIGNALS:
-    void abrir();
-    void imprimir();
-    void borrar();
-};
-
 }  // namespace qx

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -61,6 +62,16 @@ void fijarAncho(QWidget *dialogo, int ancho) {
     auto *regla = new QWidget(d);
     regla->setFixedSize(ancho - m.left() - m.right(), 0);
     d->contenido()->insertWidget(0, regla);
+}
+
+void marcarError(QLineEdit *campo, QLabel *error, const QString &mensaje) {
+    campo->setStyleSheet(
+        mensaje.isEmpty()
+            ? QString()
+            : QStringLiteral("QLineEdit { border: 1.5px solid %1; }").arg(QColor(kRojo).name()));
+    if (!error) return;
+    error->setText(mensaje);
+    error->setVisible(!mensaje.isEmpty());
 }
 
 QCoro::Task<bool> confirmar(QWidget *padre, QString titulo, QString texto, QString si) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -31,6 +32,10 @@ QLabel *insigniaInicial(const QString &nombre, QWidget *padre, int lado = 34);
 
 // Gives a rounded dialog (whose layout keeps it at its contents' size) `ancho` pixels.
 void fijarAncho(QWidget *dialogo, int ancho);
+
+// Rings `campo` in red while `mensaje` is not empty and shows it in `error` (when given);
+// an empty message clears both.
+void marcarError(QLineEdit *campo, QLabel *error, const QString &mensaje);
 
 // A question with "Cancelar" and `si` (red); a click outside counts as no.
 QCoro::Task<bool> confirmar(QWidget *padre, QString titulo, QString texto, QString si);

@@ -1,5 +1,6 @@
 #include "features/taller/consultas_taller_sheet.h"
 
+#include "features/taller/lista_pedidos_citas_screen.h"
 #include "features/taller/lista_reparaciones_screen.h"
 #include "features/taller/piezas_taller.h"
 #include "shared/widgets/barra_superior.h"

@@ -28,14 +28,4 @@ private:
     std::unique_ptr<taller::ListaTaller<Reparacion>> lista_;
 };
 
-class ListaPedidosCitasScreen : public QWidget {
-    Q_OBJECT
-public:
-    ListaPedidosCitasScreen(ContextoApp &app, bool mostrarCabecera, QWidget *parent = nullptr);
-    ~ListaPedidosCitasScreen() override;
-
-private:
-    std::unique_ptr<taller::ListaTaller<PedidoCita>> lista_;
-};
-
 }  // namespace qx

@@ -3,7 +3,7 @@
 #include "core/util/importe_tecleado.h"
 #include "core/util/tareas.h"
 #include "features/clientes/piezas_clientes.h"
-#include "features/clientes/selector_cliente.h"
+#include "features/clientes/selector_cliente_sheet.h"
 #include "features/comun/texto_legible.h"
 #include "features/taller/piezas_taller.h"
 #include "shared/widgets/barra_superior.h"

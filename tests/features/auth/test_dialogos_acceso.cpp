@@ -2,6 +2,8 @@
 // two-step creation of a quick-access PIN, and the removal confirmation; none of the
 // first two closes on a click outside or Escape.
 
+#include "features/auth/dialogo_crear_pin.h"
+#include "features/auth/dialogo_tipo_dispositivo.h"
 #include "features/auth/dialogos_acceso.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
@@ -109,7 +111,7 @@ private Q_SLOTS:
         Ventana v;
         QVERIFY(v.lista());
         auto tarea = mostrarDialogoCrearPin(&v.w, QStringLiteral("Bar Sol"));
-        auto *d = v.dialogo<DialogCrearPin>("dialogoCrearPin");
+        auto *d = v.dialogo<DialogoCrearPin>("dialogoCrearPin");
         QVERIFY(d);
         QTRY_VERIFY(d->isVisible());
         v.clicFuera();
@@ -150,7 +152,7 @@ private Q_SLOTS:
         Ventana v;
         QVERIFY(v.lista());
         auto tarea = mostrarDialogoCrearPin(&v.w, QStringLiteral("Bar Sol"));
-        auto *d = v.dialogo<DialogCrearPin>("dialogoCrearPin");
+        auto *d = v.dialogo<DialogoCrearPin>("dialogoCrearPin");
         QTRY_VERIFY(d->isVisible());
         auto lineas = [d] {
             return QStringList{d->pad()->findChild<QLabel *>("tituloPin")->text(),

@@ -6,6 +6,8 @@
 #include "core/backend/backend_error.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
+#include "features/auth/dialogo_crear_pin.h"
+#include "features/auth/dialogo_tipo_dispositivo.h"
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/tarjeta_empresa.h"
@@ -335,12 +337,12 @@ private Q_SLOTS:
             QTest::mouseClick(rol->findChild<QPushButton *>("botonOmitir"), Qt::LeftButton);
         } else {
             QTest::mouseClick(rol->findChild<QAbstractButton *>("botonTipo_tpv"), Qt::LeftButton);
-            auto *pin = esperarDialogo<DialogCrearPin>("dialogoCrearPin");
+            auto *pin = esperarDialogo<DialogoCrearPin>("dialogoCrearPin");
             QTest::mouseClick(pin->pad()->findChild<QPushButton *>("botonCancelar"),
                               Qt::LeftButton);
         }
         QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
-        QCOMPARE(ventana()->findChild<DialogCrearPin *>("dialogoCrearPin"), nullptr);
+        QCOMPARE(ventana()->findChild<DialogoCrearPin *>("dialogoCrearPin"), nullptr);
         QCOMPARE(clavesGuardadas(), QStringList{});
         QVERIFY(!app_->notifier().suppressRedirect());
     }
@@ -362,7 +364,7 @@ private Q_SLOTS:
         QTest::mouseClick(pagina()->botonEntrar(), Qt::LeftButton);
         auto *rol = esperarDialogo<DialogoTipoDispositivo>("dialogoTipoDispositivo");
         QTest::mouseClick(rol->findChild<QAbstractButton *>("botonTipo_gestion"), Qt::LeftButton);
-        auto *pin = esperarDialogo<DialogCrearPin>("dialogoCrearPin");
+        auto *pin = esperarDialogo<DialogoCrearPin>("dialogoCrearPin");
         QCOMPARE(pin->pad()->findChild<QLabel *>("subtituloPin")->text(),
                  QStringLiteral("Se usará para acceso rápido a \"Bar Ana\""));
         teclear(pin, "2468");
@@ -397,7 +399,7 @@ private Q_SLOTS:
         QTest::mouseClick(esperarDialogo<DialogoTipoDispositivo>("dialogoTipoDispositivo")
                               ->findChild<QAbstractButton *>("botonTipo_tpv"),
                           Qt::LeftButton);
-        auto *pin = esperarDialogo<DialogCrearPin>("dialogoCrearPin");
+        auto *pin = esperarDialogo<DialogoCrearPin>("dialogoCrearPin");
         teclear(pin, "1357");
         QTRY_COMPARE(pin->paso(), 2);
         teclear(pin, "1357");

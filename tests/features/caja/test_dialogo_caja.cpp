@@ -9,6 +9,7 @@
 #include "core/util/uuid.h"
 #include "features/caja/caja_cobro.h"
 #include "features/informes/cierres_screen.h"
+#include "features/informes/dialogo_detalle_cierre.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/ticket_repository.h"

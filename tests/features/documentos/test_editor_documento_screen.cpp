@@ -10,7 +10,7 @@
 #include "app/quexal_app.h"
 #include "core/util/dinero.h"
 #include "core/util/uuid.h"
-#include "features/clientes/selector_cliente.h"
+#include "features/clientes/selector_cliente_sheet.h"
 #include "features/documentos/editor_documento_screen.h"
 #include "features/documentos/piezas_documento.h"
 #include "shared/printing/apoyo_impresion.h"

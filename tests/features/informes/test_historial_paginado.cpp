@@ -6,6 +6,7 @@
 
 #include "core/util/uuid.h"
 #include "entorno_informes_app.h"
+#include "features/informes/tarjeta_ticket.h"
 #include "features/informes/tickets_screen.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/lista_tarjetas.h"

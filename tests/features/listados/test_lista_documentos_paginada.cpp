@@ -7,6 +7,7 @@
 #include "app/quexal_app.h"
 #include "core/util/uuid.h"
 #include "features/listados/lista_documentos_screen.h"
+#include "features/listados/tarjeta_documento.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/lista_tarjetas.h"
 #include "support/entorno_app.h"

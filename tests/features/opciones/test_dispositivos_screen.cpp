@@ -4,7 +4,9 @@
 
 #include "core/util/uuid.h"
 #include "features/home/entorno_home.h"
+#include "features/opciones/dialogo_editar_dispositivo.h"
 #include "features/opciones/dispositivos_screen.h"
+#include "features/opciones/tarjeta_dispositivo.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/avisos.h"
 #include "support/dialogo_abierto.h"
@@ -15,9 +17,9 @@
 #include <QPushButton>
 #include <QTest>
 
-using qx::DispositivoCard;
 using qx::DispositivosScreen;
 using qx::Json;
+using qx::TarjetaDispositivo;
 using qxtest::esperar;
 
 namespace {
@@ -74,7 +76,7 @@ class TestDispositivosScreen : public QObject {
         }
         return s;
     }
-    DispositivoCard *card(DispositivosScreen *s, const std::string &id) {
+    TarjetaDispositivo *card(DispositivosScreen *s, const std::string &id) {
         for (auto *c : s->cards())
             if (c->dispositivo().id == id) return c;
         return nullptr;

@@ -5,6 +5,7 @@
 
 #include "features/control_horario/entorno_horario.h"
 #include "features/opciones/dialogo_usuario.h"
+#include "features/opciones/tarjeta_empleado.h"
 #include "features/opciones/usuarios_screen.h"
 #include "support/dialogo_abierto.h"
 

@@ -10,6 +10,7 @@
 #include "features/presupuestos/entorno_presupuestos.h"
 #include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
 #include "features/presupuestos/obra_bc3.h"
+#include "features/presupuestos/tarjeta_presupuesto_capitulado.h"
 #include "shared/printing/presupuesto_capitulado_pdf.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/filtro_periodo.h"

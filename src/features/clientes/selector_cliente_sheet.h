@@ -4,7 +4,7 @@
 // with the quick form, or none when the sheet is dismissed.
 //
 //   SelectorClienteSheet      the search box, "Nuevo" and the live list
-//   DialogNuevoClienteRapido  the quick form: six fields, "Crear y seleccionar"
+//   DialogoNuevoClienteRapido  the quick form: six fields, "Crear y seleccionar"
 //
 // Opening the picker empties the shared search text and switches the suppliers-only
 // flag off, so its first list is the unfiltered one (the first 20 by name).
@@ -53,34 +53,6 @@ private:
     QVBoxLayout *lista_ = nullptr;
     std::unique_ptr<ClientesEnVivo> clientes_;
     QPropertyNotifier subClientes_;
-};
-
-class DialogNuevoClienteRapido : public DialogoRedondeado {
-    Q_OBJECT
-public:
-    DialogNuevoClienteRapido(QWidget *padre, ContextoApp &app);
-
-    // nombre, comercial, nif, telefono, email, direccion
-    QLineEdit *campo(int i) const { return campos_[i]; }
-    QPushButton *botonCrear() const { return crear_; }
-    QString errorNif() const;
-    // The client as stored, once "Crear y seleccionar" has succeeded.
-    const std::optional<Cliente> &creado() const { return creado_; }
-
-    // The record the form makes (a new id, trimmed texts, blanks as none).
-    Cliente clienteDelFormulario() const;
-
-private:
-    void validar();
-    QCoro::Task<void> guardar();
-
-    ContextoApp &app_;
-    QLineEdit *campos_[6] = {};
-    QLabel *errorNif_ = nullptr;
-    QPushButton *crear_ = nullptr;
-    QWidget *anillo_ = nullptr;
-    bool guardando_ = false;
-    std::optional<Cliente> creado_;
 };
 
 }  // namespace qx

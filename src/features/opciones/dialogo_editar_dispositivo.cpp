@@ -1,0 +1,127 @@
+#include "features/opciones/dialogo_editar_dispositivo.h"
+
+#include "core/platform/clock.h"
+#include "core/util/tareas.h"
+#include "core/util/texto.h"
+#include "features/opciones/piezas_opciones.h"
+#include "shared/services/log_service.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+DialogoEditarDispositivo::DialogoEditarDispositivo(const Dispositivo &d, bool esEste,
+                                                   Guardar guardar, QWidget *parent)
+    : DialogoRedondeado(parent, 16), d_(d), alGuardar_(std::move(guardar)) {
+    setObjectName(QStringLiteral("dialogoEditarEquipo"));
+    setFixedWidth(340);
+    auto *c = contenido();
+    auto *titulo = new QLabel(QStringLiteral("Editar equipo"), this);
+    titulo->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    c->addWidget(titulo);
+    c->addWidget(new QLabel(QStringLiteral("Nombre del equipo"), this));
+    nombre_ = new QLineEdit(q(d.nombre), this);
+    nombre_->setObjectName(QStringLiteral("campoNombreEquipo"));
+    connect(nombre_, &QLineEdit::textChanged, this, [this] { actualizarBoton(); });
+    connect(nombre_, &QLineEdit::returnPressed, this, &DialogoEditarDispositivo::guardar);
+    c->addWidget(nombre_);
+    c->addWidget(new QLabel(QStringLiteral("Modo comandero"), this));
+    const bool comandero = d.rol == RolDispositivo::comandero;
+    const QString lineaModo = comandero ? QStringLiteral("Volver al modo de gestión normal")
+                              : esEste  ? QStringLiteral("Este equipo pasará a modo comandero")
+                                        : QStringLiteral("Marcar este equipo como comandero");
+    modo_ = new QPushButton((comandero ? QStringLiteral("Desactivar modo comandero")
+                                       : QStringLiteral("Activar modo comandero")) +
+                                QLatin1Char('\n') + lineaModo,
+                            this);
+    modo_->setObjectName(QStringLiteral("botonModoComandero"));
+    modo_->setProperty("qxVariante", QStringLiteral("tenue"));
+    modo_->setStyleSheet(comandero ? QStringLiteral("text-align: left; color: #E8533A;")
+                                   : QStringLiteral("text-align: left;"));
+    connect(modo_, &QPushButton::clicked, this, [this, comandero] {
+        if (guardando_) return;
+        accion_ = comandero ? AccionEdicion::desactivarComandero : AccionEdicion::activarComandero;
+        accept();
+    });
+    c->addWidget(modo_);
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("errorDialogo"));
+    error_->setWordWrap(true);
+    error_->setStyleSheet(QStringLiteral("color: #E24B4A;"));
+    error_->hide();
+    c->addWidget(error_);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch(1);
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancelar->setProperty("qxVariante", QStringLiteral("texto"));
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    guardar_ = new QPushButton(QStringLiteral("Guardar"), this);
+    guardar_->setObjectName(QStringLiteral("botonGuardarEquipo"));
+    auto *capa = new QHBoxLayout(guardar_);
+    capa->setContentsMargins(0, 0, 0, 0);
+    girando_ = new IndicadorCircular(16, guardar_);
+    girando_->setColor(Qt::white);
+    capa->addWidget(girando_, 0, Qt::AlignCenter);
+    girando_->hide();
+    connect(guardar_, &QPushButton::clicked, this, &DialogoEditarDispositivo::guardar);
+    botones->addWidget(cancelar);
+    botones->addWidget(guardar_);
+    c->addLayout(botones);
+    nombre_->setFocus();
+    actualizarBoton();
+}
+
+QAbstractButton *DialogoEditarDispositivo::botonGuardar() const { return guardar_; }
+QAbstractButton *DialogoEditarDispositivo::botonModo() const { return modo_; }
+
+void DialogoEditarDispositivo::actualizarBoton() {
+    guardar_->setEnabled(!guardando_ && !nombre_->text().trimmed().isEmpty());
+    guardar_->setText(guardando_ ? QString() : QStringLiteral("Guardar"));
+    girando_->setVisible(guardando_);
+}
+
+void DialogoEditarDispositivo::guardar() {
+    if (guardando_ || nombre_->text().trimmed().isEmpty()) return;
+    sinEsperar(guardarTarea());
+}
+
+QCoro::Task<void> DialogoEditarDispositivo::guardarTarea() {
+    QPointer<DialogoEditarDispositivo> yo(this);
+    guardando_ = true;
+    error_->hide();
+    actualizarBoton();
+    Dispositivo::Cambios cambios;
+    cambios.nombre = nombre_->text().trimmed().toStdString();
+    const Dispositivo editado = d_.copyWith(cambios);
+    std::exception_ptr fallo;
+    try {
+        co_await alGuardar_(editado);
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (!yo) co_return;
+    guardando_ = false;
+    if (!fallo) {
+        accion_ = AccionEdicion::guardado;
+        accept();
+        co_return;
+    }
+    error_->setText(QStringLiteral("Error al guardar: ") +
+                    QString::fromStdString(textoDeError(fallo)));
+    error_->show();
+    actualizarBoton();
+}
+
+}  // namespace qx
