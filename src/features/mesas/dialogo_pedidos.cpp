@@ -78,13 +78,7 @@ QLabel *banner() {
 }
 
 QScrollArea *desplazable(QWidget *cuerpo, int alto) {
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(cuerpo);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { "
-                                         "background: transparent; }"));
+    QScrollArea *scroll = mesas::desplazable(cuerpo);
     scroll->setFixedHeight(alto);
     return scroll;
 }
@@ -197,12 +191,7 @@ private:
             cc->addWidget(desplazable(lista, std::min(lista->sizeHint().height(), 360)));
         }
         col->addWidget(cuerpo);
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *cerrar = botonPlano(QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"));
-        connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
-        acciones->addWidget(cerrar);
-        col->addLayout(acciones);
+        pieCerrar(this, col, QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"));
     }
 
     QWidget *tarjetaMostrador(const PedidoEnCocina &p, const QDateTime &ahora) {
@@ -311,12 +300,7 @@ private:
         });
         cc->addWidget(nuevo);
         col->addWidget(cuerpo);
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *cancelar = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
-        connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-        acciones->addWidget(cancelar);
-        col->addLayout(acciones);
+        pieCerrar(this, col, QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
     }
 
     QWidget *tarjetaComandero(const PedidoEnCocina &p) {
