@@ -180,6 +180,21 @@ template <class Paso> void conEsperaAcotada(Paso &&paso) {
     }
 }
 
+// Commits a write and tells the realtime feed this device wrote; `out` is its answer.
+Json confirmarEscritura(BaseDatos::Transaccion &tx, SqliteRealtime *realtime, Json out) {
+    tx.confirmar();
+    if (realtime) realtime->escrituraLocal();
+    return out;
+}
+
+// An upsert whose conflict columns hold no unique constraint, refused as the hosted
+// service refuses it.
+[[noreturn]] void sinRestriccionUnica() {
+    throw BackendError(
+        "42P10",
+        "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+}
+
 // The rows given as a list: `filas` itself, or `una` holding the one object given.
 const Json &comoLista(const Json &filas, Json &una) {
     if (filas.is_object()) {
@@ -521,9 +536,7 @@ Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool de
             rowids.push_back(*id);
     }
     Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
-    tx.confirmar();
-    if (realtime_) realtime_->escrituraLocal();
-    return out;
+    return confirmarEscritura(tx, realtime_.get(), std::move(out));
 }
 
 Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
@@ -532,10 +545,7 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
     const std::vector<std::string> conflicto =
         options.onConflict.empty() ? t.clavePrimaria : options.onConflict;
     for (const auto &c : conflicto) columnaOError(t, c);
-    if (conflicto.empty() || !t.esUnica(conflicto))
-        throw BackendError(
-            "42P10",
-            "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+    if (conflicto.empty() || !t.esUnica(conflicto)) sinRestriccionUnica();
     std::string destino;
     for (const auto &c : conflicto) destino += (destino.empty() ? "" : ", ") + citar(c);
 
@@ -572,17 +582,12 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
     }
     Json out = options.returning == Returning::Representation ? filasPorRowid(*db_, t, rowids)
                                                               : Json::array();
-    tx.confirmar();
-    if (realtime_) realtime_->escrituraLocal();
-    return out;
+    return confirmarEscritura(tx, realtime_.get(), std::move(out));
 }
 
 Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
     const Tabla &t = tablaOError(table);
-    if (t.clavePrimaria.empty())
-        throw BackendError(
-            "42P10",
-            "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+    if (t.clavePrimaria.empty()) sinRestriccionUnica();
     std::vector<const Columna *> clavePrimaria;
     for (const auto &c : t.clavePrimaria) clavePrimaria.push_back(&columnaDeClave(t, c));
     Json una;
@@ -609,9 +614,7 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
     }
     if (masiva) masiva->registrar();
     masiva.reset();
-    tx.confirmar();
-    if (realtime_) realtime_->escrituraLocal();
-    return out;
+    return confirmarEscritura(tx, realtime_.get(), std::move(out));
 }
 
 Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devolver) {
@@ -642,9 +645,7 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
         }
     }
     Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
-    tx.confirmar();
-    if (realtime_) realtime_->escrituraLocal();
-    return out;
+    return confirmarEscritura(tx, realtime_.get(), std::move(out));
 }
 
 Json SqliteBackend::borrar(const Query &where, bool devolver) {
@@ -661,9 +662,7 @@ Json SqliteBackend::borrar(const Query &where, bool devolver) {
         while (s.paso()) {
         }
     }
-    tx.confirmar();
-    if (realtime_) realtime_->escrituraLocal();
-    return out;
+    return confirmarEscritura(tx, realtime_.get(), std::move(out));
 }
 
 void SqliteBackend::registrarRpc(const std::string &nombre, FuncionRpc funcion) {
