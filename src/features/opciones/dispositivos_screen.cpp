@@ -28,6 +28,23 @@ const QColor kAcento(0xE8, 0x53, 0x3A);
 const QColor kVerde(0x1A, 0x91, 0x6E);
 const QColor kAmbarDispositivos(0xFF, 0xA0, 0x00);
 
+// The red line of a dialog that says why its action failed; hidden until it does.
+QLabel *etiquetaErrorDialogo(QWidget *padre) {
+    auto *l = new QLabel(padre);
+    l->setObjectName(QStringLiteral("errorDialogo"));
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("color: #E24B4A;"));
+    l->hide();
+    return l;
+}
+
+// Whether the session may change this device list; if not, `w` says so.
+bool administra(QWidget *w, const ContextoApp &app) {
+    if (opciones::sesionAdministrador(app)) return true;
+    mostrarError(w, QString::fromUtf8(opciones::kSoloAdministrador));
+    return false;
+}
+
 // The confirmation of a deletion; the deletion runs inside it, so a failure is shown
 // where it was asked for and the buttons come back.
 class DialogoEliminar final : public DialogoRedondeado {
@@ -47,11 +64,7 @@ public:
                                  this);
         texto->setWordWrap(true);
         c->addWidget(texto);
-        error_ = new QLabel(this);
-        error_->setObjectName(QStringLiteral("errorDialogo"));
-        error_->setWordWrap(true);
-        error_->setStyleSheet(QStringLiteral("color: #E24B4A;"));
-        error_->hide();
+        error_ = etiquetaErrorDialogo(this);
         c->addWidget(error_);
         auto *botones = new QHBoxLayout;
         botones->addStretch(1);
@@ -162,11 +175,7 @@ DialogoEditarDispositivo::DialogoEditarDispositivo(const Dispositivo &d, bool es
         accept();
     });
     c->addWidget(modo_);
-    error_ = new QLabel(this);
-    error_->setObjectName(QStringLiteral("errorDialogo"));
-    error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: #E24B4A;"));
-    error_->hide();
+    error_ = etiquetaErrorDialogo(this);
     c->addWidget(error_);
     auto *botones = new QHBoxLayout;
     botones->addStretch(1);
@@ -328,10 +337,7 @@ QCoro::Task<void> eliminarDispositivo(ContextoApp *app, std::string id) {
 
 QCoro::Task<void> DispositivoCard::editarTarea() {
     QPointer<DispositivoCard> yo(this);
-    if (!opciones::sesionAdministrador(app_)) {
-        mostrarError(this, QString::fromUtf8(opciones::kSoloAdministrador));
-        co_return;
-    }
+    if (!administra(this, app_)) co_return;
     ContextoApp *app = &app_;
     const bool esEste = esEste_;
     DialogoEditarDispositivo::Guardar guardar = [app, esEste](Dispositivo d) {
@@ -378,10 +384,7 @@ QCoro::Task<void> DispositivoCard::editarTarea() {
 
 QCoro::Task<void> DispositivoCard::eliminarTarea() {
     QPointer<DispositivoCard> yo(this);
-    if (!opciones::sesionAdministrador(app_)) {
-        mostrarError(this, QString::fromUtf8(opciones::kSoloAdministrador));
-        co_return;
-    }
+    if (!administra(this, app_)) co_return;
     ContextoApp *app = &app_;
     const std::string id = d_.id;
     DialogoEliminar::Eliminar eliminar = [app, id] { return eliminarDispositivo(app, id); };
