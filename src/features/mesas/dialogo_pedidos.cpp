@@ -77,7 +77,7 @@ QLabel *banner() {
     return b;
 }
 
-QScrollArea *desplazable(QWidget *cuerpo, int alto) {
+QScrollArea *desplazableAlto(QWidget *cuerpo, int alto) {
     QScrollArea *scroll = mesas::desplazable(cuerpo);
     scroll->setFixedHeight(alto);
     return scroll;
@@ -188,7 +188,7 @@ private:
             const QDateTime ahora = Clock::actual().now();
             for (const PedidoEnCocina &p : pedidos_) lc->addWidget(tarjetaMostrador(p, ahora));
             lc->addStretch(1);
-            cc->addWidget(desplazable(lista, std::min(lista->sizeHint().height(), 360)));
+            cc->addWidget(desplazableAlto(lista, std::min(lista->sizeHint().height(), 360)));
         }
         col->addWidget(cuerpo);
         pieCerrar(this, col, QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"));
@@ -276,7 +276,7 @@ private:
             lc->setSpacing(6);
             for (const PedidoEnCocina &p : pedidos_) lc->addWidget(tarjetaComandero(p));
             lc->addStretch(1);
-            cc->addWidget(desplazable(lista, std::min(lista->sizeHint().height(), 320)));
+            cc->addWidget(desplazableAlto(lista, std::min(lista->sizeHint().height(), 320)));
             auto *divisor = new QFrame;
             divisor->setProperty("qxDivisor", true);
             divisor->setFixedHeight(1);
@@ -563,7 +563,7 @@ private:
         const int maximo = parentWidget() && parentWidget()->window()
                                ? std::max(260, parentWidget()->window()->height() - 200)
                                : 560;
-        auto *scroll = desplazable(cuerpo, std::min(cuerpo->sizeHint().height(), maximo));
+        auto *scroll = desplazableAlto(cuerpo, std::min(cuerpo->sizeHint().height(), maximo));
         scroll->setFixedWidth(340 + 12);
         col->addWidget(scroll);
 
