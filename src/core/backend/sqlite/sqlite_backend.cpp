@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -299,6 +300,27 @@ std::optional<long long> ejecutarDevolviendoRowid(Sentencia &s, const std::vecto
     return rowid;
 }
 
+// Writes each row of `rows` (one object or a list of them) in one transaction, with the
+// statement `sql` makes for the row's columns (with " RETURNING rowid" added); the rows
+// written when `devolver`, else [].
+Json escribirFilas(BaseDatos &db, SqliteRealtime *realtime, const Tabla &t, const Json &rows,
+                   bool devolver, const std::function<std::string(const ColumnasDeFila &)> &sql) {
+    Json una;
+    const Json &lista = comoLista(rows, una);
+    BaseDatos::Transaccion tx(db);
+    Sentencias sentencias(db);
+    std::vector<long long> rowids;
+    ColumnasDeLote columnas(t);
+    for (const auto &fila : lista) {
+        const ColumnasDeFila &c = columnas.leer(fila);
+        if (auto id =
+                ejecutarDevolviendoRowid(sentencias.de(sql(c) + " RETURNING rowid"), c.valores))
+            rowids.push_back(*id);
+    }
+    Json out = devolver ? filasPorRowid(db, t, rowids) : Json::array();
+    return confirmarEscritura(tx, realtime, std::move(out));
+}
+
 // The insert of one set of columns in a bulk write: a row whose key is stored already is
 // left alone. When the columns hold the whole primary key, the key of a row written is
 // the one bound (SQLite's count of changed rows tells whether it was), and the statement
@@ -522,21 +544,9 @@ Json SqliteBackend::seleccionar(const Query &query) {
 
 Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool devolver) {
     const Tabla &t = tablaOError(table);
-    Json una;
-    const Json &lista = comoLista(rows, una);
-    BaseDatos::Transaccion tx(*db_);
-    Sentencias sentencias(*db_);
-    std::vector<long long> rowids;
-    ColumnasDeLote columnas(t);
-    for (const auto &fila : lista) {
-        // Only the keys given: the other columns take their defaults.
-        const ColumnasDeFila &c = columnas.leer(fila);
-        if (auto id = ejecutarDevolviendoRowid(
-                sentencias.de(sqlInsert(t, c.columnas) + " RETURNING rowid"), c.valores))
-            rowids.push_back(*id);
-    }
-    Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
-    return confirmarEscritura(tx, realtime_.get(), std::move(out));
+    // Only the keys given: the other columns take their defaults.
+    const auto sql = [&t](const ColumnasDeFila &c) { return sqlInsert(t, c.columnas); };
+    return escribirFilas(*db_, realtime_.get(), t, rows, devolver, sql);
 }
 
 Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
@@ -549,14 +559,7 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
     std::string destino;
     for (const auto &c : conflicto) destino += (destino.empty() ? "" : ", ") + citar(c);
 
-    Json una;
-    const Json &lista = comoLista(rows, una);
-    BaseDatos::Transaccion tx(*db_);
-    Sentencias sentencias(*db_);
-    std::vector<long long> rowids;
-    ColumnasDeLote columnas(t);
-    for (const auto &fila : lista) {
-        const ColumnasDeFila &c = columnas.leer(fila);
+    const auto sentencia = [&](const ColumnasDeFila &c) {
         std::string sql = sqlInsert(t, c.columnas);
         const bool conColumnas =
             !c.columnas.empty() ||
@@ -576,13 +579,11 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
                 sql += "UPDATE SET " + asignaciones;
             }
         }
-        // Rows left alone by DO NOTHING return nothing, as the hosted service answers.
-        if (auto id = ejecutarDevolviendoRowid(sentencias.de(sql + " RETURNING rowid"), c.valores))
-            rowids.push_back(*id);
-    }
-    Json out = options.returning == Returning::Representation ? filasPorRowid(*db_, t, rowids)
-                                                              : Json::array();
-    return confirmarEscritura(tx, realtime_.get(), std::move(out));
+        return sql;
+    };
+    // Rows left alone by DO NOTHING return nothing, as the hosted service answers.
+    return escribirFilas(*db_, realtime_.get(), t, rows,
+                         options.returning == Returning::Representation, sentencia);
 }
 
 Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
