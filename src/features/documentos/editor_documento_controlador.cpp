@@ -92,6 +92,12 @@ void EditorDocumentoControlador::avisar(const QString &texto, TipoAviso tipo, in
     Q_EMIT aviso(texto, tipo, ms);
 }
 
+void EditorDocumentoControlador::falloAlGuardar(const std::exception &e) {
+    guardando_ = false;
+    Q_EMIT cambiado();
+    avisar(QStringLiteral("Error al guardar: ") + textoError(e), TipoAviso::error, kAvisoError);
+}
+
 // --- loading ---------------------------------------------------------------------------
 
 void EditorDocumentoControlador::rellenarCobro(const Documento &d) {
@@ -321,10 +327,7 @@ QCoro::Task<void> EditorDocumentoControlador::crearNuevo() {
         creado = co_await docs.crear(std::move(cliente), std::move(lineas), std::move(obs), t,
                                      std::move(o));
     } catch (const std::exception &e) {
-        if (!yo) co_return;
-        guardando_ = false;
-        Q_EMIT cambiado();
-        avisar(QStringLiteral("Error al guardar: ") + textoError(e), TipoAviso::error, kAvisoError);
+        if (yo) falloAlGuardar(e);
         co_return;
     }
     if (!yo) co_return;
@@ -416,10 +419,7 @@ QCoro::Task<void> EditorDocumentoControlador::actualizarExistente() {
     try {
         co_await docs.actualizar(std::move(escrito));
     } catch (const std::exception &e) {
-        if (!yo) co_return;
-        guardando_ = false;
-        Q_EMIT cambiado();
-        avisar(QStringLiteral("Error al guardar: ") + textoError(e), TipoAviso::error, kAvisoError);
+        if (yo) falloAlGuardar(e);
         co_return;
     }
     if (!yo) co_return;

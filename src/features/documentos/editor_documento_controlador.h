@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -140,6 +141,8 @@ private:
     QCoro::Task<void> actualizarExistente();
     void terminarNuevo();
     void avisar(const QString &texto, TipoAviso tipo, int ms);
+    // A save that failed: the form can be saved again and says why.
+    void falloAlGuardar(const std::exception &e);
     DocumentoRepository repoDocumentos() const;
     ClienteRepository repoClientes() const;
 

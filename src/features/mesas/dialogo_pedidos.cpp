@@ -77,14 +77,8 @@ QLabel *banner() {
     return b;
 }
 
-QScrollArea *desplazable(QWidget *cuerpo, int alto) {
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(cuerpo);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { "
-                                         "background: transparent; }"));
+QScrollArea *desplazableAlto(QWidget *cuerpo, int alto) {
+    QScrollArea *scroll = mesas::desplazable(cuerpo);
     scroll->setFixedHeight(alto);
     return scroll;
 }
@@ -194,15 +188,10 @@ private:
             const QDateTime ahora = Clock::actual().now();
             for (const PedidoEnCocina &p : pedidos_) lc->addWidget(tarjetaMostrador(p, ahora));
             lc->addStretch(1);
-            cc->addWidget(desplazable(lista, std::min(lista->sizeHint().height(), 360)));
+            cc->addWidget(desplazableAlto(lista, std::min(lista->sizeHint().height(), 360)));
         }
         col->addWidget(cuerpo);
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *cerrar = botonPlano(QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"));
-        connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
-        acciones->addWidget(cerrar);
-        col->addLayout(acciones);
+        pieCerrar(this, col, QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"));
     }
 
     QWidget *tarjetaMostrador(const PedidoEnCocina &p, const QDateTime &ahora) {
@@ -287,7 +276,7 @@ private:
             lc->setSpacing(6);
             for (const PedidoEnCocina &p : pedidos_) lc->addWidget(tarjetaComandero(p));
             lc->addStretch(1);
-            cc->addWidget(desplazable(lista, std::min(lista->sizeHint().height(), 320)));
+            cc->addWidget(desplazableAlto(lista, std::min(lista->sizeHint().height(), 320)));
             auto *divisor = new QFrame;
             divisor->setProperty("qxDivisor", true);
             divisor->setFixedHeight(1);
@@ -311,12 +300,7 @@ private:
         });
         cc->addWidget(nuevo);
         col->addWidget(cuerpo);
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *cancelar = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
-        connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-        acciones->addWidget(cancelar);
-        col->addLayout(acciones);
+        pieCerrar(this, col, QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
     }
 
     QWidget *tarjetaComandero(const PedidoEnCocina &p) {
@@ -579,7 +563,7 @@ private:
         const int maximo = parentWidget() && parentWidget()->window()
                                ? std::max(260, parentWidget()->window()->height() - 200)
                                : 560;
-        auto *scroll = desplazable(cuerpo, std::min(cuerpo->sizeHint().height(), maximo));
+        auto *scroll = desplazableAlto(cuerpo, std::min(cuerpo->sizeHint().height(), maximo));
         scroll->setFixedWidth(340 + 12);
         col->addWidget(scroll);
 

@@ -4,8 +4,10 @@
 #include "features/comun/texto_legible.h"
 #include "shared/widgets/boton.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace qx::mesas {
 
@@ -63,6 +65,26 @@ QPushButton *botonPlano(const QString &texto, const QString &nombre, const QStri
     b->setMinimumHeight(40);
     b->setProperty("qxVariante", variante);
     return b;
+}
+
+void pieCerrar(QDialog *dialogo, QBoxLayout *caja, const QString &texto, const QString &nombre) {
+    auto *acciones = new QHBoxLayout;
+    acciones->addStretch(1);
+    QPushButton *b = botonPlano(texto, nombre);
+    QObject::connect(b, &QPushButton::clicked, dialogo, &QDialog::reject);
+    acciones->addWidget(b);
+    caja->addLayout(acciones);
+}
+
+QScrollArea *desplazable(QWidget *cuerpo) {
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(cuerpo);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { "
+                                         "background: transparent; }"));
+    return scroll;
 }
 
 QPushButton *botonContorno(const QString &texto, const QString &nombre, const QColor &color,

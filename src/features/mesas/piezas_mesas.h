@@ -15,6 +15,10 @@
 
 #include <string>
 
+class QBoxLayout;
+class QDialog;
+class QScrollArea;
+
 class QHBoxLayout;
 
 namespace qx::mesas {
@@ -54,6 +58,11 @@ QPushButton *botonRelleno(const QString &texto, const QString &nombre, const QCo
 QPushButton *botonPlano(const QString &texto, const QString &nombre,
                         const QString &variante = QStringLiteral("tenue"),
                         QWidget *parent = nullptr);
+// The foot of a dialog with only `texto` (named `nombre`) at the right, closing it
+// without an answer; added to `caja`.
+void pieCerrar(QDialog *dialogo, QBoxLayout *caja, const QString &texto, const QString &nombre);
+// `cuerpo` in a frameless vertical scroll area on a transparent background.
+QScrollArea *desplazable(QWidget *cuerpo);
 // An outlined button in `color`.
 QPushButton *botonContorno(const QString &texto, const QString &nombre, const QColor &color,
                            QWidget *parent = nullptr);

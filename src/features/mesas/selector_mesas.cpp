@@ -188,14 +188,8 @@ public:
             }
         }
         cc->addStretch(1);
-        auto *scroll = new QScrollArea;
+        QScrollArea *scroll = desplazable(cuerpo);
         scroll->setObjectName(QStringLiteral("desplazamientoMesas"));
-        scroll->setWidget(cuerpo);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { "
-                                             "background: transparent; }"));
         cuerpo->setFixedWidth(ancho);
         scroll->setFixedWidth(ancho + 12);
         const int alto = cuerpo->sizeHint().height();
@@ -205,12 +199,7 @@ public:
         scroll->setFixedHeight(std::min(alto, std::min(maximo, 520)));
         col->addWidget(scroll);
 
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *cerrar = botonPlano(QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"));
-        connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
-        acciones->addWidget(cerrar);
-        col->addLayout(acciones);
+        pieCerrar(this, col, QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"));
     }
 
     void construirComandero(const std::vector<MesaEnCocina> &ocupadas) {
@@ -248,20 +237,13 @@ public:
         auto *pila = new QStackedWidget;
         pila->setObjectName(QStringLiteral("zonasMesas"));
         for (const std::string &zona : zonasMesas(v_, interior_, terraza_)) {
-            auto *scroll = new QScrollArea;
             auto *grid = rejilla(zona, 320 - 2 * kSeparacion - 12, 72);
             auto *marco = new QWidget;
             auto *mc = new QVBoxLayout(marco);
             mc->setContentsMargins(kSeparacion, kSeparacion, kSeparacion, kSeparacion);
             mc->addWidget(grid);
             mc->addStretch(1);
-            scroll->setWidget(marco);
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { "
-                                                 "background: transparent; }"));
-            pila->addWidget(scroll);
+            pila->addWidget(desplazable(marco));
         }
         if (pestanas)
             connect(pestanas, &QTabBar::currentChanged, pila, &QStackedWidget::setCurrentIndex);
@@ -269,12 +251,7 @@ public:
         col->addWidget(caja);
         fijarOcupadas(ocupadas);
 
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *cancelar = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
-        connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-        acciones->addWidget(cancelar);
-        col->addLayout(acciones);
+        pieCerrar(this, col, QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
     }
 
     // The counter's live list: the tiles and the title tag follow every emission.

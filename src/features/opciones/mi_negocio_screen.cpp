@@ -151,13 +151,7 @@ MiNegocioScreen::MiNegocioScreen(ContextoApp &app, QWidget *parent) : QWidget(pa
     connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
     lista->addWidget(guardar_);
     lista->addStretch(1);
-    // The form keeps a readable width on wide windows.
-    contenido->setMaximumWidth(720);
-    auto *centro = new QWidget(scroll);
-    auto *h = new QHBoxLayout(centro);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(contenido);
-    scroll->setWidget(centro);
+    opciones::centrarFormulario(scroll, contenido);
     raiz->addWidget(scroll, 1);
     rellenar();
 }

@@ -191,7 +191,6 @@ ModulosScreen::ModulosScreen(ContextoApp &app, QWidget *parent) : QWidget(parent
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *contenido = new QWidget(scroll);
-    contenido->setMaximumWidth(720);
     auto *lista = new QVBoxLayout(contenido);
     lista->setContentsMargins(20, 16, 20, 24);
     lista->setSpacing(10);
@@ -212,11 +211,7 @@ ModulosScreen::ModulosScreen(ContextoApp &app, QWidget *parent) : QWidget(parent
     seccion(QStringLiteral("Sistema"));
     lista->addWidget(construirSistema());
     lista->addStretch(1);
-    auto *centro = new QWidget(scroll);
-    auto *h = new QHBoxLayout(centro);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(contenido);
-    scroll->setWidget(centro);
+    opciones::centrarFormulario(scroll, contenido);
     raiz->addWidget(scroll, 1);
 
     refrescarMesas();

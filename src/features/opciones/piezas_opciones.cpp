@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -114,6 +115,15 @@ DialogoEliminar dialogoEliminar(QWidget *padre, const QString &nombre, bool cerr
     d->contenido()->addLayout(fila);
     QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
     return {d, eliminar};
+}
+
+void centrarFormulario(QScrollArea *scroll, QWidget *contenido) {
+    contenido->setMaximumWidth(720);
+    auto *centro = new QWidget(scroll);
+    auto *h = new QHBoxLayout(centro);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(contenido);
+    scroll->setWidget(centro);
 }
 
 }  // namespace qx::opciones

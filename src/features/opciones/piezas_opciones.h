@@ -12,6 +12,7 @@
 class QAbstractButton;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qx {
@@ -37,6 +38,10 @@ QFrame *divisor(QWidget *padre);
 // A box on a light tint of the theme's accent with an "i" sign and `texto` beside it;
 // `nombre` is its object name.
 QWidget *cajaInformacion(const QString &texto, const QString &nombre, QWidget *padre);
+
+// A settings form put in `scroll`: `contenido` centred, at most 720 px wide so that it
+// stays readable on wide windows.
+void centrarFormulario(QScrollArea *scroll, QWidget *contenido);
 
 // The confirmation of a deletion over `padre`'s window: `titulo`, `texto`, «Cancelar»
 // (rejects the dialog) and «Eliminar», which the caller connects. Not yet shown.

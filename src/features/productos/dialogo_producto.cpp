@@ -557,14 +557,7 @@ void DialogoProducto::setControlStock(bool activo) { controlStock_->setChecked(a
 
 void DialogoProducto::alCambiarConIva() {
     if (enlazando_) return;
-    const double r = iva_->currentData().toDouble();
-    const auto pvp = leerNumeroProducto(conIva_->text());
-    if (pvp && r > 0) {
-        enlazando_ = true;
-        sinIva_->setText(formatearFijo(*pvp / (1 + r / 100)));
-        enlazando_ = false;
-    }
-    refrescar();
+    recalcularConNuevoIva();
 }
 
 void DialogoProducto::alCambiarSinIva() {
@@ -595,26 +588,11 @@ void DialogoProducto::recalcularConNuevoIva() {
 
 QCoro::Task<void> DialogoProducto::crearFamilia() {
     QPointer<DialogoProducto> yo(this);
-    ContextoApp *app = &app_;
-    const std::string empresa = app_.sesion.empresaId.value();
-    auto *d = new DialogoFamilia(
-        this, std::nullopt,
-        [yo, app, empresa](QString nombre, std::uint32_t color,
-                           std::optional<std::string> icono) -> QCoro::Task<void> {
-            Familia f;
-            f.id = nuevoUuid();
-            f.nombre = nombre.toStdString();
-            f.color = color;
-            f.iconId = icono;
-            FamiliaRepository repo = app->repositorios.familias(empresa);
-            co_await repo.crear(f);
-            if (yo) {
-                yo->familiaId_ = f.id;
-                yo->pintarFamilias();
-            }
-        });
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->abrir();
+    productos::abrirFamiliaNueva(this, app_, [yo](const Familia &f) {
+        if (!yo) return;
+        yo->familiaId_ = f.id;
+        yo->pintarFamilias();
+    });
     co_return;
 }
 

@@ -1,6 +1,5 @@
 #include "features/productos/familias_screen.h"
 
-#include "core/util/uuid.h"
 #include "features/productos/piezas_productos.h"
 #include "shared/widgets/dialogo_familia.h"
 #include "shared/widgets/iconos.h"
@@ -117,25 +116,11 @@ QWidget *FamiliasScreen::fila(const Familia &f) {
 
 DialogoFamilia *FamiliasScreen::abrirNueva() {
     QPointer<FamiliasScreen> yo(this);
-    ContextoApp *app = &app_;
-    const std::string empresa = app_.sesion.empresaId.value();
-    auto *d = new DialogoFamilia(
-        this, std::nullopt,
-        [yo, app, empresa](QString nombre, std::uint32_t color,
-                           std::optional<std::string> icono) -> QCoro::Task<void> {
-            Familia f;
-            f.id = nuevoUuid();
-            f.nombre = nombre.toStdString();
-            f.color = color;
-            f.iconId = icono;
-            f.orden = 0;
-            FamiliaRepository repo = app->repositorios.familias(empresa);
-            co_await repo.crear(f);
-            if (yo) mostrarConfirmacion(yo, QStringLiteral("Familia \"%1\" creada").arg(nombre));
-        });
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->abrir();
-    return d;
+    return productos::abrirFamiliaNueva(this, app_, [yo](const Familia &f) {
+        if (yo)
+            mostrarConfirmacion(
+                yo, QStringLiteral("Familia \"%1\" creada").arg(QString::fromStdString(f.nombre)));
+    });
 }
 
 DialogoFamilia *FamiliasScreen::abrirEditar(const Familia &f) {

@@ -1,10 +1,12 @@
 #include "features/productos/piezas_productos.h"
 
+#include "core/util/uuid.h"
 #include "features/comun/barra_pagina.h"
 #include "sesion/router/rutas.h"
 
 #include "sesion/contexto_app.h"
 #include "shared/widgets/boton.h"
+#include "shared/widgets/dialogo_familia.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/miniatura_foto.h"
@@ -254,6 +256,28 @@ QVBoxLayout *listaDesplazable(QVBoxLayout *raiz, const QString &nombre, QMargins
     scroll->setWidget(cuerpo);
     raiz->addWidget(scroll, 1);
     return lista;
+}
+
+DialogoFamilia *abrirFamiliaNueva(QWidget *padre, ContextoApp &app,
+                                  std::function<void(const Familia &)> creada) {
+    ContextoApp *a = &app;
+    const std::string empresa = app.sesion.empresaId.value();
+    auto *d = new DialogoFamilia(
+        padre, std::nullopt,
+        [a, empresa, creada](QString nombre, std::uint32_t color,
+                             std::optional<std::string> icono) -> QCoro::Task<void> {
+            Familia f;
+            f.id = nuevoUuid();
+            f.nombre = nombre.toStdString();
+            f.color = color;
+            f.iconId = icono;
+            FamiliaRepository repo = a->repositorios.familias(empresa);
+            co_await repo.crear(f);
+            creada(f);
+        });
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->abrir();
+    return d;
 }
 
 }  // namespace qx::productos

@@ -32,7 +32,8 @@ class QWidget;
 
 namespace qx {
 struct ContextoApp;
-}
+class DialogoFamilia;
+}  // namespace qx
 
 namespace qx::productos {
 
@@ -102,5 +103,9 @@ QWidget *miniatura(ContextoApp &app, const std::optional<std::string> &url, cons
                    int lado, QWidget *padre);
 // A question with "Cancelar" and a red action; true when the action was chosen.
 QCoro::Task<bool> confirmarBorrado(QWidget *padre, QString titulo, QString texto);
+// Opens the new family dialog over `padre` (deleted when it closes); the family named
+// there is created for the current company and handed to `creada`.
+DialogoFamilia *abrirFamiliaNueva(QWidget *padre, ContextoApp &app,
+                                  std::function<void(const Familia &)> creada);
 
 }  // namespace qx::productos

@@ -326,6 +326,35 @@ QLineEdit *campoPresupuestoTaller(QWidget *padre, QVBoxLayout *caja) {
     return e;
 }
 
+QLineEdit *campoIdTiendaTaller(QWidget *padre) {
+    QLineEdit *e = campoSheetTaller(QStringLiteral("Ej: TND-2024-001, REF-ABC…"), padre,
+                                    QStringLiteral("idTienda"));
+    e->addAction(icono(Icono::Etiqueta, conOpacidad(QXTheme::actual().colores().onSurface, 0.5)),
+                 QLineEdit::LeadingPosition);
+    return e;
+}
+
+ClienteSelector *seccionClienteTaller(ContextoApp &app, const QColor &acento, QWidget *padre,
+                                      QVBoxLayout *caja) {
+    caja->addWidget(seccionLabel(QStringLiteral("Cliente *"), Icono::Persona, padre));
+    auto *c = new ClienteSelector(app, acento, padre);
+    caja->addWidget(c);
+    return c;
+}
+
+QPushButton *botonGuardarSheet(const QString &texto, const QColor &acento, QWidget *padre) {
+    QPushButton *b = crearBoton(texto, acento, padre);
+    b->setObjectName(QStringLiteral("guardarSheet"));
+    b->setIcon(icono(Icono::Guardar, Qt::white, 18));
+    b->setMinimumHeight(46);
+    return b;
+}
+
+void pintarBotonGuardar(QPushButton *b, bool valido, bool guardando, const QString &texto) {
+    b->setEnabled(valido && !guardando);
+    b->setText(guardando ? QStringLiteral("Guardando…") : texto);
+}
+
 // An inactive scanner icon at the end of a field.
 void escanerInactivo(QLineEdit *e) {
     QAction *a =
@@ -385,10 +414,8 @@ QWidget *NuevaReparacionSheet::formulario() {
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(2, 4, 8, 12);
     v->setSpacing(6);
-    v->addWidget(taller::seccionLabel(QStringLiteral("Cliente *"), Icono::Persona, w));
-    cliente_ = new taller::ClienteSelector(app_, taller::kColorReparaciones, w);
+    cliente_ = taller::seccionClienteTaller(app_, taller::kColorReparaciones, w, v);
     connect(cliente_, &taller::ClienteSelector::cambiado, this, [this] { actualizarBoton(); });
-    v->addWidget(cliente_);
     v->addWidget(taller::seccionLabel(QStringLiteral("Dispositivo *"), Icono::Dispositivos, w));
     v->addWidget(filaDispositivo(w));
     v->addWidget(taller::seccionLabel(QStringLiteral("Descripción de la avería *"),
@@ -403,11 +430,7 @@ QWidget *NuevaReparacionSheet::formulario() {
     presupuesto_ = taller::campoPresupuestoTaller(w, v);
     v->addWidget(
         taller::seccionLabel(QStringLiteral("Identificador Interno Tienda"), Icono::Terminal, w));
-    idTienda_ = taller::campoSheetTaller(QStringLiteral("Ej: TND-2024-001, REF-ABC…"), w,
-                                         QStringLiteral("idTienda"));
-    idTienda_->addAction(
-        icono(Icono::Etiqueta, conOpacidad(QXTheme::actual().colores().onSurface, 0.5)),
-        QLineEdit::LeadingPosition);
+    idTienda_ = taller::campoIdTiendaTaller(w);
     v->addWidget(idTienda_);
     v->addWidget(taller::seccionLabel(QStringLiteral("Estado inicial"), Icono::Bandera, w));
     estado_ = new QComboBox(w);
@@ -452,10 +475,8 @@ QWidget *NuevaReparacionSheet::formulario() {
     error_ = taller::avisoRojoSheet(w);
     v->addSpacing(8);
     v->addWidget(error_);
-    guardar_ = crearBoton(QStringLiteral("Guardar reparación"), taller::kColorReparaciones, w);
-    guardar_->setObjectName(QStringLiteral("guardarSheet"));
-    guardar_->setIcon(icono(Icono::Guardar, Qt::white, 18));
-    guardar_->setMinimumHeight(46);
+    guardar_ = taller::botonGuardarSheet(QStringLiteral("Guardar reparación"),
+                                         taller::kColorReparaciones, w);
     connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
     v->addWidget(guardar_);
     v->addStretch();
@@ -488,9 +509,8 @@ bool NuevaReparacionSheet::valido() const {
 }
 
 void NuevaReparacionSheet::actualizarBoton() {
-    guardar_->setEnabled(valido() && !guardando_);
-    guardar_->setText(guardando_ ? QStringLiteral("Guardando…")
-                                 : QStringLiteral("Guardar reparación"));
+    taller::pintarBotonGuardar(guardar_, valido(), guardando_,
+                               QStringLiteral("Guardar reparación"));
 }
 
 QCoro::Task<void> NuevaReparacionSheet::elegirTipo() {
@@ -502,10 +522,7 @@ QCoro::Task<void> NuevaReparacionSheet::elegirTipo() {
 BorradorReparacion NuevaReparacionSheet::borrador(double *presupuesto, bool *hay,
                                                   QString *error) const {
     BorradorReparacion b;
-    const Cliente &c = *cliente_->cliente();
-    b.clienteId = c.id;
-    b.clienteNombre = c.nombreMostrar();
-    b.clienteTelefono = c.telefono;
+    taller::ponerClienteBorrador(b, *cliente_->cliente());
     b.dispositivoTipo = tipoElegido_.trimmed().toStdString();
     b.marca = taller::textoOpcionalTaller(marca_->text());
     b.modelo = taller::textoOpcionalTaller(modelo_->text());

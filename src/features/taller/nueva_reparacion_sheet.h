@@ -119,6 +119,22 @@ void escanerInactivo(QLineEdit *e);
 // The budget typed: none when blank or unreadable (then `error` says why).
 std::optional<double> leerPresupuestoTaller(const QString &texto, QString *error);
 std::optional<std::string> textoOpcionalTaller(const QString &t);
+// The shop's own reference field, with a tag in front.
+QLineEdit *campoIdTiendaTaller(QWidget *padre);
+// The "Cliente *" caption and the client field in `acento`, added to `caja`.
+ClienteSelector *seccionClienteTaller(ContextoApp &app, const QColor &acento, QWidget *padre,
+                                      QVBoxLayout *caja);
+// The save button at the foot of a creation sheet, filled in `acento`.
+QPushButton *botonGuardarSheet(const QString &texto, const QColor &acento, QWidget *padre);
+// The save button enabled only for a valid sheet not being saved; "Guardando…" while saving.
+void pintarBotonGuardar(QPushButton *b, bool valido, bool guardando, const QString &texto);
+
+// The chosen client's id, name and phone copied into a draft.
+template <class Borrador> void ponerClienteBorrador(Borrador &b, const Cliente &c) {
+    b.clienteId = c.id;
+    b.clienteNombre = c.nombreMostrar();
+    b.clienteTelefono = c.telefono;
+}
 
 // The confirmation before sending: the phone, the message as it will be sent, "Omitir"
 // and "Enviar por WhatsApp". Completes when it closes.

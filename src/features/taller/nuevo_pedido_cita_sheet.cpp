@@ -136,10 +136,8 @@ QWidget *NuevoPedidoCitaSheet::formulario() {
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(2, 4, 8, 12);
     v->setSpacing(6);
-    v->addWidget(taller::seccionLabel(QStringLiteral("Cliente *"), Icono::Persona, w));
-    cliente_ = new taller::ClienteSelector(app_, taller::kColorPedidos, w);
+    cliente_ = taller::seccionClienteTaller(app_, taller::kColorPedidos, w, v);
     connect(cliente_, &taller::ClienteSelector::cambiado, this, [this] { actualizarBoton(); });
-    v->addWidget(cliente_);
     v->addWidget(taller::seccionLabel(QStringLiteral("¿Qué necesita? *"), Icono::Nota, w));
     descripcion_ = taller::areaSheetTaller(
         QStringLiteral(
@@ -169,11 +167,7 @@ QWidget *NuevoPedidoCitaSheet::formulario() {
         new QLabel(QStringLiteral("Nº de parte o referencia que os da la tienda / proveedor"), w);
     ayuda->setStyleSheet(QStringLiteral("font-size: 11px; ") + taller::estiloTenueTaller(0.5));
     v->addWidget(ayuda);
-    idTienda_ = taller::campoSheetTaller(QStringLiteral("Ej: TND-2024-001, REF-ABC…"), w,
-                                         QStringLiteral("idTienda"));
-    idTienda_->addAction(
-        icono(Icono::Etiqueta, conOpacidad(QXTheme::actual().colores().onSurface, 0.5)),
-        QLineEdit::LeadingPosition);
+    idTienda_ = taller::campoIdTiendaTaller(w);
     v->addWidget(idTienda_);
     auto *info = new QLabel(QStringLiteral("✓  Estado inicial: Recibido"), w);
     info->setObjectName(QStringLiteral("estadoInicialFijo"));
@@ -186,10 +180,8 @@ QWidget *NuevoPedidoCitaSheet::formulario() {
     v->addWidget(info);
     error_ = taller::avisoRojoSheet(w);
     v->addWidget(error_);
-    guardar_ = crearBoton(QStringLiteral("Guardar pedido / cita"), taller::kColorPedidos, w);
-    guardar_->setObjectName(QStringLiteral("guardarSheet"));
-    guardar_->setIcon(icono(Icono::Guardar, Qt::white, 18));
-    guardar_->setMinimumHeight(46);
+    guardar_ = taller::botonGuardarSheet(QStringLiteral("Guardar pedido / cita"),
+                                         taller::kColorPedidos, w);
     connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
     v->addWidget(guardar_);
     v->addStretch();
@@ -236,9 +228,8 @@ bool NuevoPedidoCitaSheet::valido() const {
 }
 
 void NuevoPedidoCitaSheet::actualizarBoton() {
-    guardar_->setEnabled(valido() && !guardando_);
-    guardar_->setText(guardando_ ? QStringLiteral("Guardando…")
-                                 : QStringLiteral("Guardar pedido / cita"));
+    taller::pintarBotonGuardar(guardar_, valido(), guardando_,
+                               QStringLiteral("Guardar pedido / cita"));
 }
 
 QCoro::Task<void> NuevoPedidoCitaSheet::guardar() {
@@ -247,10 +238,7 @@ QCoro::Task<void> NuevoPedidoCitaSheet::guardar() {
     ContextoApp *app = &app_;
     QString errorImporte;
     BorradorPedidoCita b;
-    const Cliente &c = *cliente_->cliente();
-    b.clienteId = c.id;
-    b.clienteNombre = c.nombreMostrar();
-    b.clienteTelefono = c.telefono;
+    taller::ponerClienteBorrador(b, *cliente_->cliente());
     b.descripcion = descripcion_->toPlainText().trimmed().toStdString();
     b.referencia = taller::textoOpcionalTaller(referencia_->text());
     b.fechaEntrada = enHoraLocal(Clock::actual().now());

@@ -106,14 +106,7 @@ CierrePrinterRollo::CierrePrinterRollo(Entorno entorno) : e_(std::move(entorno))
 
 QCoro::Task<DocumentoImpresion> CierrePrinterRollo::generar(CierreCaja c, TenantConfig config) {
     const EstilosCierre s;
-    QImage logo;
-    if (e_.logos && config.logoUrl && !config.logoUrl->empty()) {
-        try {
-            logo = co_await e_.logos->obtener(q(*config.logoUrl));
-        } catch (...) {
-            logo = QImage();  // printed without it
-        }
-    }
+    const QImage logo = co_await obtenerLogo(e_.logos.get(), config.logoUrl);
     const auto orden = ordenMetodos(c);
     const auto I = Alineacion::Izquierda;
 
@@ -237,11 +230,8 @@ QCoro::Task<DocumentoImpresion> CierrePrinterRollo::generar(CierreCaja c, Tenant
     poner(texto(web.isEmpty() ? QStringLiteral("Quexal") : QStringLiteral("Quexal - ") + web,
                 s.diminuto));
 
-    auto maqueta = std::make_shared<Maqueta>(std::move(b), std::make_shared<PoliticaRollo>());
-    DocumentoImpresion d;
-    d.pdf = maqueta->pdf(QStringLiteral("Cierre de caja"));
-    d.modelo = std::move(maqueta);
-    co_return d;
+    co_return documentoMaquetado(std::move(b), std::make_shared<PoliticaRollo>(),
+                                 QStringLiteral("Cierre de caja"));
 }
 
 QCoro::Task<void> CierrePrinterRollo::imprimir(CierreCaja cierre, TenantConfig config) {

@@ -94,12 +94,9 @@ private:
 };
 
 DocumentoImpresion cerrarComanda(Bloques &b, const QString &titulo) {
-    auto maqueta = std::make_shared<Maqueta>(
-        std::move(b.v), std::make_shared<PoliticaRollo>(PoliticaRollo::kMargenLateralComanda));
-    DocumentoImpresion d;
-    d.pdf = maqueta->pdf(titulo);
-    d.modelo = std::move(maqueta);
-    return d;
+    return documentoMaquetado(std::move(b.v),
+                              std::make_shared<PoliticaRollo>(PoliticaRollo::kMargenLateralComanda),
+                              titulo);
 }
 
 QString fechaHora(const QDateTime &momento) {
@@ -151,12 +148,7 @@ QString ComandaPrinter::elegir(const std::optional<std::string> &nombre,
 }
 
 QCoro::Task<QImage> ComandaPrinter::logo(const TenantConfig &config) {
-    if (!e_.logos || !conTexto(config.logoUrl)) co_return QImage();
-    try {
-        co_return co_await e_.logos->obtener(q(*config.logoUrl));
-    } catch (...) {
-        co_return QImage();
-    }
+    return obtenerLogo(e_.logos.get(), config.logoUrl);
 }
 
 QCoro::Task<DocumentoImpresion> ComandaPrinter::generarPdfComanda(bool comerAqui, TenantConfig c,

@@ -574,11 +574,8 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
     auto politica = std::make_shared<PoliticaBloqueFinal>(
         std::make_shared<PoliticaPaginas>(std::move(o)), std::move(bloqueBanco),
         PoliticaPaginas::kAltoA4 - kMargen - altoPie);
-    auto maqueta = std::make_shared<Maqueta>(std::move(b), std::move(politica));
-    DocumentoImpresion r;
-    r.pdf = maqueta->pdf(TipoDocumentoExt::etiqueta(d.tipo) + QLatin1Char(' ') + numero);
-    r.modelo = std::move(maqueta);
-    return r;
+    return documentoMaquetado(std::move(b), std::move(politica),
+                              TipoDocumentoExt::etiqueta(d.tipo) + QLatin1Char(' ') + numero);
 }
 
 QCoro::Task<QByteArray> DocumentoPdf::generar(Documento documento, TenantConfig config,

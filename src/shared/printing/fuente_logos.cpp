@@ -1,6 +1,7 @@
 #include "shared/printing/fuente_logos.h"
 
 #include "core/platform/red.h"
+#include "core/util/texto.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,6 +9,15 @@
 #include <QImageReader>
 
 namespace qx {
+
+QCoro::Task<QImage> obtenerLogo(FuenteLogos *logos, std::optional<std::string> direccion) {
+    if (!logos || !conTexto(direccion)) co_return QImage();
+    try {
+        co_return co_await logos->obtener(q(*direccion));
+    } catch (...) {
+        co_return QImage();
+    }
+}
 
 QImage decodificarImagen(const QByteArray &datos) {
     QBuffer buffer;

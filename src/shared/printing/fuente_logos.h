@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace qx {
@@ -31,6 +32,10 @@ public:
     // The image at `direccion`, or a null image.
     virtual QCoro::Task<QImage> obtener(QString direccion) = 0;
 };
+
+// The logo at `direccion` through `logos`: a null image when either is missing or empty,
+// or whatever goes wrong (the printout goes without it).
+QCoro::Task<QImage> obtenerLogo(FuenteLogos *logos, std::optional<std::string> direccion);
 
 class LogosAlmacen final : public FuenteLogos {
 public:

@@ -866,6 +866,16 @@ QByteArray Maqueta::pdf(const QString &titulo) const {
     return bytes;
 }
 
+DocumentoImpresion documentoMaquetado(std::vector<BloquePtr> cuerpo,
+                                      std::shared_ptr<const PoliticaPagina> politica,
+                                      const QString &titulo) {
+    auto maqueta = std::make_shared<Maqueta>(std::move(cuerpo), std::move(politica));
+    DocumentoImpresion d;
+    d.pdf = maqueta->pdf(titulo);
+    d.modelo = std::move(maqueta);
+    return d;
+}
+
 MaquetaPorPaginas::MaquetaPorPaginas(size_t n, Fabrica bloque,
                                      std::shared_ptr<const PoliticaPagina> politica,
                                      std::function<bool()> seguir)

@@ -335,6 +335,12 @@ private:
     std::vector<Pagina> paginas_;
 };
 
+// The printout of `cuerpo` laid out under `politica`: its PDF, titled `titulo`, and the
+// laid-out pages the print dialog shows.
+DocumentoImpresion documentoMaquetado(std::vector<BloquePtr> cuerpo,
+                                      std::shared_ptr<const PoliticaPagina> politica,
+                                      const QString &titulo);
+
 // A document too long to hold laid out whole (a year's report): its `n` body blocks are
 // made one at a time by `bloque(i)` (the same block for the same i every time), measured
 // once to cut the pages, then made again for the page being painted and released once it

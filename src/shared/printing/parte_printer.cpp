@@ -398,11 +398,8 @@ DocumentoImpresion PartePrinter::componerA4(const Item &item, const TenantConfig
     // The foot (conditions and foot lines) at the bottom of the last page.
     auto politica = std::make_shared<PoliticaBloqueFinal>(
         base, std::move(pie), base->opciones().tamano.height() - kMargenParte);
-    auto maqueta = std::make_shared<Maqueta>(std::move(cuerpo), std::move(politica));
-    DocumentoImpresion r;
-    r.pdf = maqueta->pdf(QStringLiteral("Parte ") + d.numero);
-    r.modelo = std::move(maqueta);
-    return r;
+    return documentoMaquetado(std::move(cuerpo), std::move(politica),
+                              QStringLiteral("Parte ") + d.numero);
 }
 
 DocumentoImpresion PartePrinter::componer80mm(const Item &item, const TenantConfig &c,
@@ -447,20 +444,12 @@ DocumentoImpresion PartePrinter::componer80mm(const Item &item, const TenantConf
           << texto(QStringLiteral("Escanea para seguir tu reparación"), s.pequeno) << hueco(6)
           << regla() << hueco(4);
     b << texto(QStringLiteral("Quexal · ") + a.webPie, s.pequeno);
-    auto maqueta = std::make_shared<Maqueta>(std::move(b.v), std::make_shared<PoliticaRollo>());
-    DocumentoImpresion r;
-    r.pdf = maqueta->pdf(QStringLiteral("Parte ") + d.numero);
-    r.modelo = std::move(maqueta);
-    return r;
+    return documentoMaquetado(std::move(b.v), std::make_shared<PoliticaRollo>(),
+                              QStringLiteral("Parte ") + d.numero);
 }
 
 QCoro::Task<QImage> PartePrinter::logo(const TenantConfig &config) {
-    if (!e_.logos || !conTexto(config.logoUrl)) co_return QImage();
-    try {
-        co_return co_await e_.logos->obtener(q(*config.logoUrl));
-    } catch (...) {
-        co_return QImage();
-    }
+    return obtenerLogo(e_.logos.get(), config.logoUrl);
 }
 
 QCoro::Task<ResultadoImpresion> PartePrinter::imprimir(TenantConfig config, Item item) {

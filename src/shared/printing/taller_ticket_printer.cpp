@@ -78,12 +78,9 @@ void firmaEntrada(Bloques &b, const TenantConfig &c, const EstilosEntradaTaller 
 }
 
 DocumentoImpresion cerrarEntrada(Bloques &b, const QString &titulo) {
-    auto maqueta = std::make_shared<Maqueta>(
-        std::move(b.v), std::make_shared<PoliticaRollo>(PoliticaRollo::kMargenLateralComanda));
-    DocumentoImpresion d;
-    d.pdf = maqueta->pdf(titulo);
-    d.modelo = std::move(maqueta);
-    return d;
+    return documentoMaquetado(std::move(b.v),
+                              std::make_shared<PoliticaRollo>(PoliticaRollo::kMargenLateralComanda),
+                              titulo);
 }
 
 QString nombreArchivoEntrada(const char *prefijo, const std::optional<std::string> &numero,
@@ -185,12 +182,7 @@ EleccionImpresora TallerTicketPrinter::elegir(const std::string &tipo,
 }
 
 QCoro::Task<QImage> TallerTicketPrinter::logo(const TenantConfig &config) {
-    if (!e_.logos || !conTexto(config.logoUrl)) co_return QImage();
-    try {
-        co_return co_await e_.logos->obtener(q(*config.logoUrl));
-    } catch (...) {
-        co_return QImage();
-    }
+    return obtenerLogo(e_.logos.get(), config.logoUrl);
 }
 
 QCoro::Task<ResultadoImpresion>

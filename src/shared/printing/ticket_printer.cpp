@@ -54,11 +54,7 @@ QString metodo(const std::string &m) {
 }
 
 DocumentoImpresion cerrarTicket(Bloques &b, const QString &titulo) {
-    auto maqueta = std::make_shared<Maqueta>(std::move(b.v), std::make_shared<PoliticaRollo>());
-    DocumentoImpresion d;
-    d.pdf = maqueta->pdf(titulo);
-    d.modelo = std::move(maqueta);
-    return d;
+    return documentoMaquetado(std::move(b.v), std::make_shared<PoliticaRollo>(), titulo);
 }
 
 }  // namespace
@@ -116,12 +112,7 @@ QString TicketPrinter::enlaceQr(const Ticket &t, const TenantConfig &c) {
 }
 
 QCoro::Task<QImage> TicketPrinter::logo(const TenantConfig &config) {
-    if (!e_.logos || !conTexto(config.logoUrl)) co_return QImage();
-    try {
-        co_return co_await e_.logos->obtener(q(*config.logoUrl));
-    } catch (...) {
-        co_return QImage();
-    }
+    return obtenerLogo(e_.logos.get(), config.logoUrl);
 }
 
 namespace {

@@ -49,10 +49,36 @@ std::optional<std::string> notaLimpia(const std::optional<std::string> &nota) {
 
 Json oNulo(const std::optional<std::string> &v) { return v ? Json(*v) : Json(nullptr); }
 
+template <typename Linea> double sumaTotales(const std::vector<Linea> &lineas) {
+    double t = 0;
+    for (const auto &l : lineas) t += l.total();
+    return t;
+}
+
+// Marks printed the rows `donde` selects; whether any was.
+QCoro::Task<bool> marcarImpreso(Backend &backend, Query donde) {
+    Json valores = Json::object();
+    valores["impreso"] = true;
+    const Json r =
+        co_await backend.update(std::move(donde), std::move(valores), Returning::Representation);
+    co_return r.is_array() && !r.empty();
+}
+
 Json lineasJson(const std::vector<LineaTPV> &lineas) {
     Json a = Json::array();
     for (const auto &l : lineas) a.push_back(l.toMap());
     return a;
+}
+
+// The contents written the same way in a table's and an order's row: the lines under
+// `claveLineas`, the total, the printed mark, the note when it is written, the version.
+void ponerContenido(Json &f, const char *claveLineas, const ContenidoCocina &c,
+                    const std::string &version) {
+    f[claveLineas] = lineasJson(c.lineas);
+    f["total"] = c.total();
+    f["impreso"] = c.impreso;
+    if (c.escribirNota) f["nota_cocina"] = oNulo(notaLimpia(c.nota));
+    f["version"] = version;
 }
 
 // A stream for no company: one empty list, soon after it is made, and nothing else.
@@ -149,11 +175,7 @@ QCoro::Task<std::optional<R>> unaFila(Backend &backend, std::string empresaId, c
 
 }  // namespace
 
-double ContenidoCocina::total() const {
-    double t = 0;
-    for (const auto &l : lineas) t += l.total();
-    return t;
-}
+double ContenidoCocina::total() const { return sumaTotales(lineas); }
 
 // ---------------------------------------------------------------- print jobs
 
@@ -178,11 +200,7 @@ LineaComandero LineaComandero::deLinea(const LineaTPV &l) {
     return lc;
 }
 
-double TicketComandero::total() const {
-    double t = 0;
-    for (const auto &l : lineas) t += l.total();
-    return t;
-}
+double TicketComandero::total() const { return sumaTotales(lineas); }
 
 TicketComandero TicketComandero::fromRow(const Json &fila) {
     TicketComandero t;
@@ -231,11 +249,7 @@ Json CocinaRepository::filaMesa(const MesaTPV &mesa, const ContenidoCocina &c,
     f["doc_id"] = mesa.docId();
     f["mesa_numero"] = mesa.mesaNumero;
     f["mesa_zona"] = mesa.mesaZona;
-    f["lineas"] = lineasJson(c.lineas);
-    f["total"] = c.total();
-    f["impreso"] = c.impreso;
-    if (c.escribirNota) f["nota_cocina"] = oNulo(notaLimpia(c.nota));
-    f["version"] = version;
+    ponerContenido(f, "lineas", c, version);
     return f;
 }
 
@@ -245,11 +259,7 @@ Json CocinaRepository::filaPedido(const PedidoTPV &pedido, const ContenidoCocina
     f["id"] = pedido.id;
     f["empresa_id"] = empresaId_;
     f["pedido_info"] = pedido.toMap();
-    f["items"] = lineasJson(c.lineas);
-    f["total"] = c.total();
-    f["impreso"] = c.impreso;
-    if (c.escribirNota) f["nota_cocina"] = oNulo(notaLimpia(c.nota));
-    f["version"] = version;
+    ponerContenido(f, "items", c, version);
     return f;
 }
 
@@ -405,33 +415,21 @@ QCoro::Task<bool> CocinaRepository::marcarMesaImpresa(std::string id, std::strin
     exigirEmpresa();
     Query donde(kMesas);
     donde.eq("empresa_id", empresaId_).eq("id", id).eq("version", version);
-    Json valores = Json::object();
-    valores["impreso"] = true;
-    const Json r =
-        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
-    co_return r.is_array() && !r.empty();
+    co_return co_await marcarImpreso(backend_, std::move(donde));
 }
 
 QCoro::Task<bool> CocinaRepository::marcarPedidoImpreso(std::string id, std::string version) {
     exigirEmpresa();
     Query donde(kPedidos);
     donde.eq("empresa_id", empresaId_).eq("id", id).eq("version", version);
-    Json valores = Json::object();
-    valores["impreso"] = true;
-    const Json r =
-        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
-    co_return r.is_array() && !r.empty();
+    co_return co_await marcarImpreso(backend_, std::move(donde));
 }
 
 QCoro::Task<bool> CocinaRepository::marcarTicketImpreso(std::string id) {
     exigirEmpresa();
     Query donde(kTickets);
     donde.eq("empresa_id", empresaId_).eq("id", id);
-    Json valores = Json::object();
-    valores["impreso"] = true;
-    const Json r =
-        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
-    co_return r.is_array() && !r.empty();
+    co_return co_await marcarImpreso(backend_, std::move(donde));
 }
 
 namespace {

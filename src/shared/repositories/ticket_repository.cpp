@@ -316,11 +316,8 @@ QCoro::Task<std::optional<Ticket>> TicketRepository::buscar(std::string id) {
 }
 
 void TicketRepository::registrarCobro(const Ticket &t) {
-    EntradaOplog op;
-    op.empresaId = empresaId_;
-    op.operacion = "cobrar";
-    op.tabla = "tickets";
-    op.registroId = t.id;
+    EntradaOplog op{
+        .empresaId = empresaId_, .operacion = "cobrar", .registroId = t.id, .tabla = "tickets"};
     op.datosExtra["numero"] = t.numero;
     op.datosExtra["total"] = t.total;
     op.datosExtra["metodo_pago"] = t.metodoPago;
@@ -482,11 +479,10 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
     }
 
     if (nuevo) {
-        EntradaOplog op;
-        op.empresaId = empresaId_;
-        op.operacion = "rectificar";
-        op.tabla = "tickets";
-        op.registroId = r.id;
+        EntradaOplog op{.empresaId = empresaId_,
+                        .operacion = "rectificar",
+                        .registroId = r.id,
+                        .tabla = "tickets"};
         op.datosExtra["numero"] = r.numero;
         op.datosExtra["ticket_original"] = original.id;
         op.datosExtra["total"] = r.total;

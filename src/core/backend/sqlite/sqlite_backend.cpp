@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -180,6 +181,21 @@ template <class Paso> void conEsperaAcotada(Paso &&paso) {
     }
 }
 
+// Commits a write and tells the realtime feed this device wrote; `out` is its answer.
+Json confirmarEscritura(BaseDatos::Transaccion &tx, SqliteRealtime *realtime, Json out) {
+    tx.confirmar();
+    if (realtime) realtime->escrituraLocal();
+    return out;
+}
+
+// An upsert whose conflict columns hold no unique constraint, refused as the hosted
+// service refuses it.
+[[noreturn]] void sinRestriccionUnica() {
+    throw BackendError(
+        "42P10",
+        "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+}
+
 // The rows given as a list: `filas` itself, or `una` holding the one object given.
 const Json &comoLista(const Json &filas, Json &una) {
     if (filas.is_object()) {
@@ -282,6 +298,27 @@ std::optional<long long> ejecutarDevolviendoRowid(Sentencia &s, const std::vecto
     while (s.paso())
         if (!rowid) rowid = s.entero(0);
     return rowid;
+}
+
+// Writes each row of `rows` (one object or a list of them) in one transaction, with the
+// statement `sql` makes for the row's columns (with " RETURNING rowid" added); the rows
+// written when `devolver`, else [].
+Json escribirFilas(BaseDatos &db, SqliteRealtime *realtime, const Tabla &t, const Json &rows,
+                   bool devolver, const std::function<std::string(const ColumnasDeFila &)> &sql) {
+    Json una;
+    const Json &lista = comoLista(rows, una);
+    BaseDatos::Transaccion tx(db);
+    Sentencias sentencias(db);
+    std::vector<long long> rowids;
+    ColumnasDeLote columnas(t);
+    for (const auto &fila : lista) {
+        const ColumnasDeFila &c = columnas.leer(fila);
+        if (auto id =
+                ejecutarDevolviendoRowid(sentencias.de(sql(c) + " RETURNING rowid"), c.valores))
+            rowids.push_back(*id);
+    }
+    Json out = devolver ? filasPorRowid(db, t, rowids) : Json::array();
+    return confirmarEscritura(tx, realtime, std::move(out));
 }
 
 // The insert of one set of columns in a bulk write: a row whose key is stored already is
@@ -507,23 +544,9 @@ Json SqliteBackend::seleccionar(const Query &query) {
 
 Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool devolver) {
     const Tabla &t = tablaOError(table);
-    Json una;
-    const Json &lista = comoLista(rows, una);
-    BaseDatos::Transaccion tx(*db_);
-    Sentencias sentencias(*db_);
-    std::vector<long long> rowids;
-    ColumnasDeLote columnas(t);
-    for (const auto &fila : lista) {
-        // Only the keys given: the other columns take their defaults.
-        const ColumnasDeFila &c = columnas.leer(fila);
-        if (auto id = ejecutarDevolviendoRowid(
-                sentencias.de(sqlInsert(t, c.columnas) + " RETURNING rowid"), c.valores))
-            rowids.push_back(*id);
-    }
-    Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
-    tx.confirmar();
-    if (realtime_) realtime_->escrituraLocal();
-    return out;
+    // Only the keys given: the other columns take their defaults.
+    const auto sql = [&t](const ColumnasDeFila &c) { return sqlInsert(t, c.columnas); };
+    return escribirFilas(*db_, realtime_.get(), t, rows, devolver, sql);
 }
 
 Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
@@ -532,21 +555,11 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
     const std::vector<std::string> conflicto =
         options.onConflict.empty() ? t.clavePrimaria : options.onConflict;
     for (const auto &c : conflicto) columnaOError(t, c);
-    if (conflicto.empty() || !t.esUnica(conflicto))
-        throw BackendError(
-            "42P10",
-            "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+    if (conflicto.empty() || !t.esUnica(conflicto)) sinRestriccionUnica();
     std::string destino;
     for (const auto &c : conflicto) destino += (destino.empty() ? "" : ", ") + citar(c);
 
-    Json una;
-    const Json &lista = comoLista(rows, una);
-    BaseDatos::Transaccion tx(*db_);
-    Sentencias sentencias(*db_);
-    std::vector<long long> rowids;
-    ColumnasDeLote columnas(t);
-    for (const auto &fila : lista) {
-        const ColumnasDeFila &c = columnas.leer(fila);
+    const auto sentencia = [&](const ColumnasDeFila &c) {
         std::string sql = sqlInsert(t, c.columnas);
         const bool conColumnas =
             !c.columnas.empty() ||
@@ -566,23 +579,16 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
                 sql += "UPDATE SET " + asignaciones;
             }
         }
-        // Rows left alone by DO NOTHING return nothing, as the hosted service answers.
-        if (auto id = ejecutarDevolviendoRowid(sentencias.de(sql + " RETURNING rowid"), c.valores))
-            rowids.push_back(*id);
-    }
-    Json out = options.returning == Returning::Representation ? filasPorRowid(*db_, t, rowids)
-                                                              : Json::array();
-    tx.confirmar();
-    if (realtime_) realtime_->escrituraLocal();
-    return out;
+        return sql;
+    };
+    // Rows left alone by DO NOTHING return nothing, as the hosted service answers.
+    return escribirFilas(*db_, realtime_.get(), t, rows,
+                         options.returning == Returning::Representation, sentencia);
 }
 
 Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
     const Tabla &t = tablaOError(table);
-    if (t.clavePrimaria.empty())
-        throw BackendError(
-            "42P10",
-            "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+    if (t.clavePrimaria.empty()) sinRestriccionUnica();
     std::vector<const Columna *> clavePrimaria;
     for (const auto &c : t.clavePrimaria) clavePrimaria.push_back(&columnaDeClave(t, c));
     Json una;
@@ -609,9 +615,7 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
     }
     if (masiva) masiva->registrar();
     masiva.reset();
-    tx.confirmar();
-    if (realtime_) realtime_->escrituraLocal();
-    return out;
+    return confirmarEscritura(tx, realtime_.get(), std::move(out));
 }
 
 Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devolver) {
@@ -642,9 +646,7 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
         }
     }
     Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
-    tx.confirmar();
-    if (realtime_) realtime_->escrituraLocal();
-    return out;
+    return confirmarEscritura(tx, realtime_.get(), std::move(out));
 }
 
 Json SqliteBackend::borrar(const Query &where, bool devolver) {
@@ -661,9 +663,7 @@ Json SqliteBackend::borrar(const Query &where, bool devolver) {
         while (s.paso()) {
         }
     }
-    tx.confirmar();
-    if (realtime_) realtime_->escrituraLocal();
-    return out;
+    return confirmarEscritura(tx, realtime_.get(), std::move(out));
 }
 
 void SqliteBackend::registrarRpc(const std::string &nombre, FuncionRpc funcion) {

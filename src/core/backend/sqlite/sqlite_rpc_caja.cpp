@@ -34,6 +34,16 @@ Json cajaDe(SqliteBackend &b, const std::string &empresaId) {
     return filas.empty() ? Json() : filas.at(0);
 }
 
+// The shift's running totals started again: no sales, no returns, nothing by method.
+void contadoresACero(Json &valores) {
+    valores["total_ventas"] = 0.0;
+    valores["num_tickets"] = 0;
+    valores["total_devoluciones"] = 0.0;
+    valores["num_devoluciones"] = 0;
+    valores["totales_por_metodo"] = Json::object();
+    valores["tickets_por_metodo"] = Json::object();
+}
+
 bool abierta(const Json &caja) {
     return caja.is_object() && caja.value("abierta", Json()) == Json(true);
 }
@@ -66,12 +76,7 @@ Json abrirCaja(SqliteBackend &b, const Json &params, const std::string &) {
     valores["abierta_en"] = abiertaEn;
     valores["cerrada_en"] = nullptr;
     valores["efectivo_inicial"] = efectivo;
-    valores["total_ventas"] = 0.0;
-    valores["num_tickets"] = 0;
-    valores["total_devoluciones"] = 0.0;
-    valores["num_devoluciones"] = 0;
-    valores["totales_por_metodo"] = Json::object();
-    valores["tickets_por_metodo"] = Json::object();
+    contadoresACero(valores);
     valores["operador_uid"] = operadorUid ? Json(*operadorUid) : Json();
     valores["operador_nombre"] = operadorNombre ? Json(*operadorNombre) : Json();
     if (caja.is_null()) {
@@ -129,12 +134,7 @@ Json cerrarCaja(SqliteBackend &b, const Json &params, const std::string &) {
     Json valores = Json::object();
     valores["abierta"] = false;
     valores["cerrada_en"] = cerradaEn;
-    valores["total_ventas"] = 0.0;
-    valores["num_tickets"] = 0;
-    valores["total_devoluciones"] = 0.0;
-    valores["num_devoluciones"] = 0;
-    valores["totales_por_metodo"] = Json::object();
-    valores["tickets_por_metodo"] = Json::object();
+    contadoresACero(valores);
     b.actualizar(Query("cajas").eq("empresa_id", empresaId), valores, false);
 
     const Json escrito = b.seleccionar(Query("cierres").eq("id", cierreId));

@@ -20,6 +20,40 @@ namespace qx::sqlite {
 
 namespace {
 
+// A stock change to record: the movement's type and quantity, the stock before and
+// after, and its record (the column is written only when the change names one, even
+// null).
+struct CambioStock {
+    const char *tipo;
+    double cantidad, antes, despues;
+    std::optional<Json> referencia;
+};
+
+// Writes the new stock of the product `donde` selects and its movement row; the answer
+// [{stock_antes, stock_despues}].
+Json escribirCambioStock(SqliteBackend &b, const Query &donde, const std::string &empresaId,
+                         const std::string &producto, const CambioStock &c) {
+    Json valores = Json::object();
+    valores["stock_actual"] = c.despues;
+    b.actualizar(donde, valores, false);
+
+    Json mov = Json::object();
+    mov["id"] = nuevoUuid();
+    mov["empresa_id"] = empresaId;
+    mov["producto_id"] = producto;
+    mov["tipo"] = c.tipo;
+    mov["cantidad"] = c.cantidad;
+    mov["stock_antes"] = c.antes;
+    mov["stock_despues"] = c.despues;
+    if (c.referencia) mov["referencia"] = *c.referencia;
+    b.insertar("stock_movimientos", mov, false);
+
+    Json fila = Json::object();
+    fila["stock_antes"] = c.antes;
+    fila["stock_despues"] = c.despues;
+    return Json::array({fila});
+}
+
 // One product's stock change with its movement row, in the RPC's transaction: a sale
 // lowers the stock (never below zero), a return (p_restaurar) raises it, and
 // p_stock_nuevo sets it (restocking, of any product of the company; the movement is
@@ -67,27 +101,10 @@ Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
         despues = restaurar ? antes + cantidad : antes - cantidad;
         if (!restaurar && despues < 0) despues = 0;
     }
-    Json valores = Json::object();
-    valores["stock_actual"] = despues;
-    b.actualizar(donde, valores, false);
-
-    Json mov = Json::object();
-    mov["id"] = nuevoUuid();
-    mov["empresa_id"] = empresaId;
-    mov["producto_id"] = producto;
-    mov["tipo"] = fijar ? "reposicion" : restaurar ? "rectificativa" : "venta";
-    mov["cantidad"] = cantidad;
-    mov["stock_antes"] = antes;
-    mov["stock_despues"] = despues;
-    mov["referencia"] = referencia ? Json(*referencia) : Json();
-    b.insertar("stock_movimientos", mov, false);
-
-    Json fila = Json::object();
-    fila["stock_antes"] = antes;
-    fila["stock_despues"] = despues;
-    Json out = Json::array();
-    out.push_back(fila);
-    return out;
+    const char *tipo = fijar ? "reposicion" : restaurar ? "rectificativa" : "venta";
+    return escribirCambioStock(
+        b, donde, empresaId, producto,
+        {tipo, cantidad, antes, despues, referencia ? Json(*referencia) : Json()});
 }
 
 // Restocking: raises the stored stock of one product of the company by p_cantidad (more
@@ -115,24 +132,8 @@ Json reponerStock(SqliteBackend &b, const Json &params, const std::string &) {
     const Json &actual = filas.at(0).at("stock_actual");
     const double antes = actual.is_number() ? actual.get<double>() : 0.0;
     const double despues = antes + cantidad;
-    Json valores = Json::object();
-    valores["stock_actual"] = despues;
-    b.actualizar(donde, valores, false);
-
-    Json mov = Json::object();
-    mov["id"] = nuevoUuid();
-    mov["empresa_id"] = empresaId;
-    mov["producto_id"] = producto;
-    mov["tipo"] = "reposicion";
-    mov["cantidad"] = cantidad;
-    mov["stock_antes"] = antes;
-    mov["stock_despues"] = despues;
-    b.insertar("stock_movimientos", mov, false);
-
-    Json fila = Json::object();
-    fila["stock_antes"] = antes;
-    fila["stock_despues"] = despues;
-    return Json::array({fila});
+    return escribirCambioStock(b, donde, empresaId, producto,
+                               {"reposicion", cantidad, antes, despues, std::nullopt});
 }
 
 }  // namespace

@@ -94,6 +94,29 @@ QCoro::Task<void> guardarPdf(QPointer<QWidget> sobre, std::shared_ptr<Compartir>
     }
 }
 
+// The button that prints `ticket` on the ticket printer, added to `botones`.
+void botonImprimir(QDialog *d, QHBoxLayout *botones, const QString &tip, const char *nombre,
+                   std::shared_ptr<TicketPrinter> impresora, Ticket ticket, TenantConfig config) {
+    QToolButton *imprimir =
+        botonIcono(d, icono(Icono::Impresora, QXTheme::de(d).colores().onSurface), tip, nombre);
+    QPointer<QToolButton> b(imprimir);
+    QObject::connect(imprimir, &QToolButton::clicked, imprimir, [b, impresora, ticket, config] {
+        sinEsperar(imprimirConBoton(b, impresora, ticket, config));
+    });
+    botones->addWidget(imprimir);
+}
+
+// The close button last in `botones`; then the dialog is open until it closes.
+QCoro::Task<void> abrirHastaCerrar(QDialog *d, QHBoxLayout *botones) {
+    QToolButton *cerrar = botonIcono(d, icono(Icono::Cerrar, QXTheme::de(d).colores().onSurface),
+                                     QStringLiteral("Cerrar"), "btn_cerrar_previa");
+    QObject::connect(cerrar, &QToolButton::clicked, d, &QDialog::reject);
+    botones->addWidget(cerrar);
+    QPointer<QDialog> vivo(d);
+    static_cast<DialogoRedondeado *>(d)->abrir();
+    co_await esperarCierre(vivo);
+}
+
 }  // namespace
 
 QCoro::Task<void> mostrarVistaPrevia(QWidget *padre, Ticket provisional, QByteArray pdf,
@@ -101,25 +124,10 @@ QCoro::Task<void> mostrarVistaPrevia(QWidget *padre, Ticket provisional, QByteAr
                                      TenantConfig config) {
     QHBoxLayout *botones = nullptr;
     QDialog *d = armar(padre, QStringLiteral("Vista previa del ticket"), false, {}, pdf, botones);
-    const auto &c = QXTheme::de(d).colores();
-    if (impresora) {
-        QToolButton *imprimir =
-            botonIcono(d, icono(Icono::Impresora, c.onSurface),
-                       QStringLiteral("Imprimir en impresora de tickets"), "btn_imprimir_previa");
-        QPointer<QToolButton> b(imprimir);
-        QObject::connect(imprimir, &QToolButton::clicked, imprimir,
-                         [b, impresora, provisional, config] {
-                             sinEsperar(imprimirConBoton(b, impresora, provisional, config));
-                         });
-        botones->addWidget(imprimir);
-    }
-    QToolButton *cerrar = botonIcono(d, icono(Icono::Cerrar, c.onSurface), QStringLiteral("Cerrar"),
-                                     "btn_cerrar_previa");
-    QObject::connect(cerrar, &QToolButton::clicked, d, &QDialog::reject);
-    botones->addWidget(cerrar);
-    QPointer<QDialog> vivo(d);
-    static_cast<DialogoRedondeado *>(d)->abrir();
-    co_await esperarCierre(vivo);
+    if (impresora)
+        botonImprimir(d, botones, QStringLiteral("Imprimir en impresora de tickets"),
+                      "btn_imprimir_previa", impresora, provisional, config);
+    co_await abrirHastaCerrar(d, botones);
 }
 
 QCoro::Task<void> mostrarReciboCobrado(QWidget *padre, Ticket ticket, QByteArray pdf, QString aviso,
@@ -138,22 +146,10 @@ QCoro::Task<void> mostrarReciboCobrado(QWidget *padre, Ticket ticket, QByteArray
         });
         botones->addWidget(guardar);
     }
-    if (impresora) {
-        QToolButton *imprimir = botonIcono(d, icono(Icono::Impresora, c.onSurface),
-                                           QStringLiteral("Imprimir"), "btn_imprimir_recibo");
-        QPointer<QToolButton> b(imprimir);
-        QObject::connect(imprimir, &QToolButton::clicked, imprimir, [b, impresora, ticket, config] {
-            sinEsperar(imprimirConBoton(b, impresora, ticket, config));
-        });
-        botones->addWidget(imprimir);
-    }
-    QToolButton *cerrar = botonIcono(d, icono(Icono::Cerrar, c.onSurface), QStringLiteral("Cerrar"),
-                                     "btn_cerrar_previa");
-    QObject::connect(cerrar, &QToolButton::clicked, d, &QDialog::reject);
-    botones->addWidget(cerrar);
-    QPointer<QDialog> vivo(d);
-    static_cast<DialogoRedondeado *>(d)->abrir();
-    co_await esperarCierre(vivo);
+    if (impresora)
+        botonImprimir(d, botones, QStringLiteral("Imprimir"), "btn_imprimir_recibo", impresora,
+                      ticket, config);
+    co_await abrirHastaCerrar(d, botones);
 }
 
 }  // namespace qx
