@@ -142,6 +142,14 @@ struct Raw {
         sqlite3_reset(st);
         return filas;
     }
+    // The JSON and boolean columns of the tickets table, as the backend's schema knows
+    // them: without them the raw side would hand the lines over as unparsed text.
+    void conocerTipos(qx::SqliteBackend &b) {
+        for (const auto &c : b.esquema().tabla("tickets")->columnas) {
+            if (c.tipo == qx::sqlite::TipoColumna::Json) columnasJson.insert(c.nombre);
+            if (c.tipo == qx::sqlite::TipoColumna::Booleano) columnasBooleanas.insert(c.nombre);
+        }
+    }
     Json filaJson(sqlite3_stmt *st) const {
         Json fila = Json::object();
         for (int c = 0; c < sqlite3_column_count(st); ++c) {
@@ -232,10 +240,7 @@ void listaViva(const QString &carpeta) {
     const QString rutaCruda = carpeta + "/viva-cruda.db";
     copiaSinDisparadores(b, rutaCruda);
     Raw raw(rutaCruda.toStdString());
-    for (const auto &c : b.esquema().tabla("tickets")->columnas) {
-        if (c.tipo == qx::sqlite::TipoColumna::Json) raw.columnasJson.insert(c.nombre);
-        if (c.tipo == qx::sqlite::TipoColumna::Booleano) raw.columnasBooleanas.insert(c.nombre);
-    }
+    raw.conocerTipos(b);
 
     qx::StreamSpec spec;
     spec.table = "tickets";
@@ -310,6 +315,7 @@ int main(int argc, char **argv) {
     auto backend = qxbench::abrirBackend(rutaA, dir.filePath("datos"), kDdl);
     copiaSinDisparadores(*backend, rutaB);
     Raw raw(rutaB.toStdString());
+    raw.conocerTipos(*backend);
 
     // 1. Insert a ticket-sized row and read it back by id.
     {

@@ -204,6 +204,11 @@ struct Barridos {
 void listarBarridos(qx::SqliteBackend &b, const qx::Repositorios &repos) {
     Barridos barridos;
     sqlite3 *h = b.baseDatos().handle();
+    // The kept statements count from their first use: only this charge's steps count.
+    for (sqlite3_stmt *st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st)) {
+        sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+        sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+    }
     sqlite3_trace_v2(h, SQLITE_TRACE_PROFILE, &Barridos::anotar, &barridos);
     cobrarUna(repos, 99);
     cerrarDia(b);
@@ -240,17 +245,41 @@ double ms(const std::function<void()> &trabajo) {
     return double(r.nsecsElapsed()) / 1e6;
 }
 
+// The pages of the file a connection wrote and read since the last call.
+struct Paginas {
+    int escritas = 0, leidas = 0;
+    static Paginas de(qx::SqliteBackend &b) {
+        Paginas p;
+        int alto = 0;
+        sqlite3 *h = b.baseDatos().handle();
+        sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_WRITE, &p.escritas, &alto, 1);
+        sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &p.leidas, &alto, 1);
+        return p;
+    }
+};
+
 // Both sizes measured in turns, so that a busy moment of the machine weighs on both alike.
 std::pair<Cifras, Cifras> medir() {
     CopiaCrecimiento mil(1000), cienMil(100000);
     std::pair<Cifras, Cifras> c;
     std::vector<double> a, b;
-    for (int i = 0; i < 60; ++i) {
+    const int veces = 60;
+    Paginas::de(*mil.b);
+    Paginas::de(*cienMil.b);
+    for (int i = 0; i < veces; ++i) {
         a.push_back(ms([&] { cobrarUna(*mil.repos, i); }));
         b.push_back(ms([&] { cobrarUna(*cienMil.repos, i); }));
     }
     c.first.cobro = mediana(a);
     c.second.cobro = mediana(b);
+    // What grows with the file: each commit writes the pages its writes touched, and
+    // the leaves of the indexes on random keys (ids, fingerprints) are a different page
+    // each time, one level deeper at 100,000.
+    const Paginas pm = Paginas::de(*mil.b), pc = Paginas::de(*cienMil.b);
+    std::printf("  páginas por cobro: escritas %.1f y %.1f, leídas del archivo %.1f y %.1f "
+                "(1.000 y 100.000 tickets)\n",
+                double(pm.escritas) / veces, double(pc.escritas) / veces, double(pm.leidas) / veces,
+                double(pc.leidas) / veces);
     a.clear();
     b.clear();
     for (int i = 0; i < 15; ++i) {

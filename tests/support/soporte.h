@@ -27,7 +27,8 @@ template <typename T> T esperar(QCoro::Task<T> &&tarea) {
             error = std::current_exception();
         }
         hecho = true;
-        bucle.quit();
+        // A task that finished before the loop started needs no wake-up.
+        if (bucle.isRunning()) bucle.quit();
     };
     auto corrutina = envoltura();
     if (!hecho) bucle.exec();
@@ -46,7 +47,8 @@ inline void esperar(QCoro::Task<void> &&tarea) {
             error = std::current_exception();
         }
         hecho = true;
-        bucle.quit();
+        // A task that finished before the loop started needs no wake-up.
+        if (bucle.isRunning()) bucle.quit();
     };
     auto corrutina = envoltura();
     if (!hecho) bucle.exec();

@@ -43,6 +43,16 @@ QImage dibujarIcono(const QString &icono, const QFont &fuente, const PinturaIcon
     return img;
 }
 
+// Whether any pixel of a premultiplied picture is other than black.
+bool tieneColor(const QImage &img) {
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *fila = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (fila[x] & 0x00ffffffu) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const PinturaIcono &pinturaIcono(const QString &icono, const QFont &fuente, qreal dpr) {
@@ -60,10 +70,12 @@ const PinturaIcono &pinturaIcono(const QString &icono, const QFont &fuente, qrea
         d->ascenso = linea.ascent();
         d->descenso = linea.descent();
     }
-    // A colour picture ignores the pen: drawn in two pens it comes out the same. A symbol
-    // that takes the pen's colour is drawn as text each time (it is not a bitmap).
+    // A symbol that takes the pen's colour, drawn in black, leaves only black (with its
+    // coverage); a colour picture ignores the pen and leaves some colour. The former is
+    // drawn as text each time (it is not a bitmap); an all-black colour picture drawn so
+    // comes out the same.
     d->imagen = dibujarIcono(icono, fuente, *d, dpr, Qt::black);
-    d->aColor = d->imagen == dibujarIcono(icono, fuente, *d, dpr, Qt::white);
+    d->aColor = tieneColor(d->imagen);
     if (!d->aColor) d->imagen = QImage();
     return **cache.insert(clave, std::move(d));
 }
