@@ -77,7 +77,7 @@ QAbstractButton *crearChip(const QString &texto, const QColor &color, bool selec
             .arg(conOpacidad(texto2, 0.05).name(QColor::HexArgb),
                  t.colores().onSurfaceVariant.name(),
                  conOpacidad(t.colores().outline, 0.5).name(QColor::HexArgb),
-                 legibleSobre(color, Qt::white).name()));
+                 rellenoBajoBlanco(color).name()));
     return b;
 }
 

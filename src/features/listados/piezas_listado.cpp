@@ -80,7 +80,7 @@ QPushButton *chip(const QString &texto, const QColor &color, bool marcado, QWidg
             " font-weight: 600; background: %1; color: %2; border: 1px solid %3; }"
             " QPushButton:checked { background: %4; color: white; border: 1px solid %4; }")
             .arg(rgba(txt, 0.05), t.colores().onSurfaceVariant.name(),
-                 rgba(t.colores().outline, 0.5), legibleSobre(color, Qt::white).name()));
+                 rgba(t.colores().outline, 0.5), rellenoBajoBlanco(color).name()));
     return b;
 }
 

@@ -339,7 +339,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirSeleccion(QWidget *padre) {
                           // White on the orange deepened until it reads.
                           QStringLiteral("color: white; background: %1; border-radius: 10px; "
                                          "padding: 3px 10px;")
-                              .arg(legibleSobre(naranja, Qt::white).name()));
+                              .arg(rellenoBajoBlanco(naranja).name()));
     chip_->setObjectName(QStringLiteral("chipSeleccion"));
     chip_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     h->addWidget(chip_, 0, Qt::AlignVCenter);
@@ -348,8 +348,8 @@ QWidget *EditorPresupuestoCapituladoScreen::construirSeleccion(QWidget *padre) {
     h->addWidget(totalSeleccion_, 1);
     crearFactura_ = new QPushButton(QStringLiteral("Crear factura"), seleccion_);
     crearFactura_->setObjectName(QStringLiteral("crearFactura"));
-    crearFactura_->setStyleSheet(QStringLiteral("QPushButton { background: %1; }")
-                                     .arg(legibleSobre(naranja, Qt::white).name()));
+    crearFactura_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; }").arg(rellenoBajoBlanco(naranja).name()));
     connect(crearFactura_, &QPushButton::clicked, this,
             [this] { sinEsperar(ctl_->crearFactura()); });
     h->addWidget(crearFactura_);
@@ -472,7 +472,7 @@ void EditorPresupuestoCapituladoScreen::pintarBarras() {
     facturar_->setToolTip(modo ? QStringLiteral("Salir modo facturación")
                                : QStringLiteral("Facturar partes"));
     facturar_->setStyleSheet(modo ? QStringLiteral("QPushButton { background: %1; }")
-                                        .arg(legibleSobre(QColor(kNaranja), Qt::white).name())
+                                        .arg(rellenoBajoBlanco(QColor(kNaranja)).name())
                                   : QString());
     const int n = ctl_->seleccionadas();
     seleccion_->setVisible(modo && n > 0);

@@ -158,9 +158,7 @@ QPushButton *botonFlotante(const QString &texto, QIcon icono, const QColor &fond
     b->setMinimumHeight(48);
     // White reads on the fill: the brand colours keep their look, another colour is deepened
     // until it does.
-    const bool marca = fondo.rgb() == colores::acento || fondo.rgb() == colores::secundario ||
-                       fondo.rgb() == colores::error;
-    const QColor relleno = marca ? fondo : legibleSobre(fondo, Qt::white);
+    const QColor relleno = rellenoBajoBlanco(fondo);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                     " border-radius: 16px; padding: 0 20px; font-weight: bold; }"
                                     " QPushButton:disabled { background: %2; }")

@@ -4,7 +4,6 @@
 #include "core/util/tareas.h"
 #include "features/clientes/piezas_clientes.h"
 #include "features/clientes/selector_cliente.h"
-#include "features/comun/texto_legible.h"
 #include "features/taller/piezas_taller.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -476,7 +475,7 @@ void NuevaReparacionSheet::fijarTipo(const QString &tipo) {
             .arg(QXTheme::actual().rellenoCampo().name(QColor::HexArgb),
                  (hay ? legibleSobre(taller::kColorReparaciones,
                                      pintadoSobre(c.fondo, QXTheme::actual().rellenoCampo()))
-                      : textoSecundario())
+                      : c.onSurfaceVariant)
                      .name(QColor::HexArgb),
                  (hay ? taller::kColorReparaciones : conOpacidad(c.outline, 0.9))
                      .name(QColor::HexArgb),
