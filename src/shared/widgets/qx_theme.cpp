@@ -83,7 +83,9 @@ QColor legibleSobre(const QColor &color, const QColor &fondo, double minimo) {
 QColor rellenoBajoBlanco(const QColor &color) {
     for (const QRgb propio : {colores::acento, colores::secundario, colores::error})
         if (color.rgba() == propio) return color;
-    const auto lee = [](const QColor &c) { return razonContraste(Qt::white, c) >= 4.5; };
+    // 4.5:1 as the letters are drawn: a thin white letter's brightest pixels come out a
+    // little grey from the antialiasing, so the fill is made for 5:1 against pure white.
+    const auto lee = [](const QColor &c) { return razonContraste(Qt::white, c) >= 5.0; };
     const QColor opaco = QColor::fromRgb(mezcla(Qt::white, color).rgb());
     if (lee(opaco)) return opaco;
     // The lightest shade of its hue that white reads on, measured in the 8-bit colour a

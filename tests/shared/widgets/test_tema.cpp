@@ -369,7 +369,8 @@ private Q_SLOTS:
     }
 
     // The one fill under white text: the module colours the screens fill with (buttons, chips,
-    // pills) read at 4.5:1 with white, a light or faint colour is deepened in its own hue no
+    // pills) read at 5:1 with pure white (4.5:1 once the letters' edges are antialiased), a
+    // light or faint colour is deepened in its own hue no
     // further than that needs, a colour that already reads stays, and the brand's fills keep
     // the look the raised buttons give them.
     void rellenoBajoBlanco_data() {
@@ -387,8 +388,8 @@ private Q_SLOTS:
         QTest::newRow("gris pizarra") << QColor(0x94, 0xA3, 0xB8) << "oscurece";
         QTest::newRow("tinte claro") << QColor(0xFD, 0xE6, 0x8A) << "oscurece";
         QTest::newRow("naranja translúcido") << QColor(0xF5, 0x7C, 0x00, 90) << "oscurece";
-        QTest::newRow("violeta de rol") << QColor(0x78, 0x64, 0xC8) << "queda";
-        QTest::newRow("índigo") << QColor(0x5C, 0x6B, 0xC0) << "queda";
+        QTest::newRow("violeta de rol") << QColor(0x78, 0x64, 0xC8) << "oscurece";
+        QTest::newRow("índigo") << QColor(0x5C, 0x6B, 0xC0) << "oscurece";
         QTest::newRow("verde de stock") << QColor(0x04, 0x78, 0x57) << "queda";
         QTest::newRow("marino") << QColor(0x1E, 0x3A, 0x8A) << "queda";
     }
@@ -402,7 +403,7 @@ private Q_SLOTS:
         }
         const double razon = razonContraste(Qt::white, r);
         QCOMPARE(r.alpha(), 255);
-        QVERIFY2(razon >= 4.5 && razon < 4.6, qPrintable(r.name() + ' ' + QString::number(razon)));
+        QVERIFY2(razon >= 5.0 && razon < 5.1, qPrintable(r.name() + ' ' + QString::number(razon)));
         // The same hue, only darker than the colour as it shows on white.
         const QColor visto = sobre(Qt::white, color);
         QVERIFY2(qAbs(r.hslHueF() - visto.hslHueF()) < 0.01, qPrintable(r.name()));
