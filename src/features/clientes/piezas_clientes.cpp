@@ -1,7 +1,6 @@
 #include "features/clientes/piezas_clientes.h"
 
 #include "core/platform/fuentes.h"
-#include "features/comun/texto_legible.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"

@@ -415,7 +415,7 @@ QPushButton *PantallaInicioComandero::botonGrande(const QString &nombre, const Q
     auto *s = crearEtiqueta(subtitulo, 13, false, b);
     s->setStyleSheet(
         QStringLiteral("color:%1;background:transparent")
-            .arg(cssColor(activo ? textoSecundario() : conOpacidad(c.onSurface, 0.6 * op))));
+            .arg(cssColor(activo ? c.onSurfaceVariant : conOpacidad(c.onSurface, 0.6 * op))));
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
     s->setAttribute(Qt::WA_TransparentForMouseEvents);
     textos->addWidget(t);
@@ -443,7 +443,7 @@ void PantallaInicioComandero::pintar() {
         QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;"
                        "padding:0 14px;color:%2;font-weight:600}")
             .arg(cssColor(c.surfaceContainerHighest),
-                 cssColor(hay ? conOpacidad(c.onSurface, 0.9) : textoSecundario())));
+                 cssColor(hay ? conOpacidad(c.onSurface, 0.9) : c.onSurfaceVariant)));
     salir_->setToolTip(modo ? QStringLiteral("Salir del modo comandero")
                             : QStringLiteral("Inicio"));
     salir_->setAccessibleName(salir_->toolTip());
@@ -489,7 +489,8 @@ void PantallaInicioComandero::pintar() {
         col->addWidget(b, 0, Qt::AlignHCenter);
     }
     auto *lp = crearEtiqueta(pista, 13, false, cuerpo_, QStringLiteral("pistaComandero"));
-    lp->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(textoSecundario())));
+    lp->setStyleSheet(
+        QStringLiteral("color:%1").arg(cssColor(QXTheme::actual().colores().onSurfaceVariant)));
     col->addSpacing(8);
     col->addWidget(lp, 0, Qt::AlignHCenter);
     col->addStretch(1);

@@ -222,7 +222,7 @@ void PantallaComanda::pintarLineas() {
     if (lineas.empty()) {
         auto *l = crearEtiqueta(QStringLiteral("Sin artículos aún — toca un producto para añadir"),
                                 13, false, lineasCuerpo_, QStringLiteral("sinLineas"));
-        l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(textoSecundario())));
+        l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(c.onSurfaceVariant)));
         l->setAlignment(Qt::AlignCenter);
         l->setMinimumHeight(44);
         col->addWidget(l);
@@ -257,7 +257,7 @@ void PantallaComanda::pintarLineas() {
             for (const std::string &o : ln.opciones) ops << QString::fromStdString(o);
             auto *l = crearEtiqueta(ops.join(QStringLiteral(" · ")), 12, false, fila,
                                     QStringLiteral("opcionesLinea"));
-            l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(textoSecundario())));
+            l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(c.onSurfaceVariant)));
             textos->addWidget(l);
         }
         if (ln.observacion) {
@@ -433,7 +433,7 @@ void PantallaComanda::pintarProductos() {
     if (n == 0) {
         auto *l = crearEtiqueta(QStringLiteral("Sin productos en esta familia"), 14, false,
                                 productosCuerpo_, QStringLiteral("sinProductos"));
-        l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(textoSecundario())));
+        l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(c.onSurfaceVariant)));
         g->addWidget(l, 0, 0, 1, 3, Qt::AlignCenter);
         return;
     }

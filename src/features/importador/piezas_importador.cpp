@@ -25,14 +25,6 @@ QString rgba(const QColor &c, qreal a) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(a);
 }
 
-// A fill behind white text: the brand colours keep their look, another colour is deepened
-// until white reads on it.
-QColor rellenoImportador(const QColor &c) {
-    const QRgb rgb = c.rgb();
-    if (rgb == colores::acento || rgb == colores::secundario || rgb == colores::error) return c;
-    return legibleSobre(c, Qt::white);
-}
-
 // A colour as text on the page: the shade of it that reads on every page colour.
 QColor tintaImportador(const QColor &c) {
     // With room for the darker panels that hold some of these texts.
@@ -124,7 +116,7 @@ QWidget *insignia(const QString &texto, const QColor &color, QWidget *parent) {
     l->setFont(fuenteTexto(11, 700));
     l->setStyleSheet(QStringLiteral("QLabel#insignia { color: white; background: %1; "
                                     "border-radius: 8px; padding: 3px 9px; }")
-                         .arg(rellenoImportador(color).name()));
+                         .arg(rellenoBajoBlanco(color).name()));
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }

@@ -102,7 +102,7 @@ QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString t
             arrancarHilo([&] { escrito = escribirExportacion(*ruta, pdf); }, fallo);
         co_await escritor.fin;
         if (fallo) std::rethrow_exception(fallo);
-        if (escrito && yo) mostrarAviso(yo, QStringLiteral("PDF guardado correctamente"), 4000);
+        if (escrito) avisarExportacionGuardada(yo);
     } catch (const std::exception &ex) {
         if (yo)
             mostrarAviso(

@@ -28,8 +28,7 @@ QIcon iconoDe(Icono d, const QColor &color, int px) { return icono(d, color, px,
 
 QLabel *etiquetaTexto(const QString &texto, const QFont &fuente, qreal opacidad, QWidget *parent) {
     // Faint text never fainter than the look's secondary text.
-    const QColor c = opacidad < 0.7 ? textoSecundario()
-                                    : conOpacidad(QXTheme::actual().colores().onSurface, opacidad);
+    const QColor c = QXTheme::actual().textoAtenuado(opacidad);
     return crearEtiqueta(texto, fuente, c, parent);
 }
 

@@ -105,7 +105,7 @@ protected:
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
         }
         const QColor tinta =
-            (!v_.muestraTotal && !ocupada) ? textoSecundario() : mesas::tinta(color);
+            (!v_.muestraTotal && !ocupada) ? c.onSurfaceVariant : mesas::tinta(color);
         const bool conTotal = v_.muestraTotal && ocupada;
         const qreal lado = width();
         const qreal icono = lado * 0.26;
@@ -230,7 +230,7 @@ public:
                                "font-weight: 600; }"
                                "QTabBar::tab:selected { border-bottom: 2px solid %3; color: %4; }")
                     .arg(conOpacidad(c.onSurface, 0.12).name(QColor::HexArgb),
-                         textoSecundario().name(QColor::HexArgb), c.primary.name(),
+                         c.onSurfaceVariant.name(QColor::HexArgb), c.primary.name(),
                          textoSobreSuperficie(c.primary).name()));
             cc->addWidget(pestanas);
         }

@@ -106,7 +106,7 @@ QWidget *TarjetaEmpleado::construirTextos() {
     const bool tienePin = empleado_.pin && !empleado_.pin->empty();
     std::vector<std::pair<QString, QColor>> lineas{
         tienePin ? std::pair{QStringLiteral("🔒 PIN configurado"), QColor(kVerdeUsuarios)}
-                 : std::pair{QStringLiteral("🔓 Sin PIN"), textoSecundario()}};
+                 : std::pair{QStringLiteral("🔓 Sin PIN"), QXTheme::actual().colores().onSurfaceVariant}};
     if (rol.abreCaja)
         lineas.emplace_back(QStringLiteral("Puede abrir caja"), QColor(kVerdeUsuarios));
     if (empleado_.tieneFichaje)

@@ -338,7 +338,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirSeleccion(QWidget *padre) {
                           // White on the orange deepened until it reads.
                           QStringLiteral("color: white; background: %1; border-radius: 10px; "
                                          "padding: 3px 10px;")
-                              .arg(legibleSobre(naranja, Qt::white).name()));
+                              .arg(rellenoBajoBlanco(naranja).name()));
     chip_->setObjectName(QStringLiteral("chipSeleccion"));
     chip_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     h->addWidget(chip_, 0, Qt::AlignVCenter);

@@ -5,7 +5,6 @@
 #include "sesion/router/rutas.h"
 
 #include "core/platform/impresoras.h"
-#include "core/platform/ruta_exportacion.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "features/listados/piezas_listado.h"
@@ -16,13 +15,13 @@
 #include "shared/widgets/boton.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -364,14 +363,7 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::exportarPdf() {
         QString tituloGuardar = QStringLiteral("Guardar informe de presupuestos capitulados");
         if (auto guardar = app_.impresion.guardarComo)
             elegida = co_await guardar(this, std::move(tituloGuardar), propuesto);
-        const QString ruta = rutaExportacion(elegida.value_or(QString()), QStringLiteral("pdf"));
-        if (!ruta.isEmpty()) {
-            QFile f(ruta);
-            if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
-                throw std::runtime_error("No se pudo escribir el archivo " + ruta.toStdString() +
-                                         ".");
-            guardado = true;
-        }
+        guardado = escribirExportacion(elegida.value_or(QString()), pdf);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
@@ -381,8 +373,7 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::exportarPdf() {
     if (!error.isEmpty())
         avisar(QStringLiteral("Error al generar PDF: ") + error);
     else if (guardado)
-        mostrarAviso(this, QStringLiteral("PDF guardado correctamente"), 0,
-                     AccionAviso{QStringLiteral("OK"), {}});
+        avisarExportacionGuardada(this);
 }
 
 // --- the card ---------------------------------------------------------------------------

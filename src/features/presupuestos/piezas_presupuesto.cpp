@@ -1,5 +1,6 @@
 #include "features/presupuestos/piezas_presupuesto.h"
 
+#include "features/comun/texto_legible.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -25,9 +26,7 @@ QString rgba(const QColor &c, qreal opacidad) {
 }
 
 QColor tinta(const QColor &color, const QWidget *padre) {
-    const QColor fondo = pintadoSobre(QXTheme::de(padre).colores().surfaceContainerHighest,
-                                      conOpacidad(color, 0.15));
-    return legibleSobre(color, fondo);
+    return textoSobreTinte(color, 0.15, QXTheme::de(padre).colores().surfaceContainerHighest);
 }
 
 QPushButton *botonIcono(QWidget *padre, const QString &nombre, const QString &ayuda, int lado) {

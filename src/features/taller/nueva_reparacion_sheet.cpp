@@ -495,7 +495,7 @@ void NuevaReparacionSheet::fijarTipo(const QString &tipo) {
             .arg(QXTheme::actual().rellenoCampo().name(QColor::HexArgb),
                  (hay ? legibleSobre(taller::kColorReparaciones,
                                      pintadoSobre(c.fondo, QXTheme::actual().rellenoCampo()))
-                      : textoSecundario())
+                      : c.onSurfaceVariant)
                      .name(QColor::HexArgb),
                  (hay ? taller::kColorReparaciones : conOpacidad(c.outline, 0.9))
                      .name(QColor::HexArgb),

@@ -203,7 +203,7 @@ void NuevoPedidoCitaSheet::fijarCita(std::optional<QDateTime> cita) {
                        " border: 1px solid %1; color: %2; background: %3; margin: 1px; }")
             .arg(
                 (cita_ ? taller::kColorPedidos : conOpacidad(c.outline, 0.9)).name(QColor::HexArgb),
-                (cita_ ? c.onSurface : textoSecundario()).name(QColor::HexArgb),
+                (cita_ ? c.onSurface : c.onSurfaceVariant).name(QColor::HexArgb),
                 QXTheme::actual().rellenoCampo().name(QColor::HexArgb)));
     quitarCita_->setVisible(cita_.has_value());
 }

@@ -146,9 +146,8 @@ QLabel *insigniaEstado(const QString &texto, const QColor &color, QWidget *padre
 
 QString estiloTenueTaller(qreal opacidad) {
     // Never fainter than the look's secondary text, the faintest that reads on every fill.
-    if (opacidad < 0.7) return estiloTextoSecundario();
     return QStringLiteral("color: %1;")
-        .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
+        .arg(QXTheme::actual().textoAtenuado(opacidad).name(QColor::HexArgb));
 }
 
 QLineEdit *campoBusquedaTaller(const QString &pista, QWidget *padre) {

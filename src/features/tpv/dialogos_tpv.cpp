@@ -50,7 +50,7 @@ QPushButton *plano(const QString &nombre, const QString &texto, QWidget *padre) 
     b->setMinimumHeight(38);
     b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;"
                                     "padding:0 12px}")
-                         .arg(css(textoSecundario())));
+                         .arg(css(QXTheme::actual().colores().onSurfaceVariant)));
     return b;
 }
 
@@ -109,7 +109,7 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
                             ? QString::fromStdString(*producto.descripcion)
                             : QStringLiteral("Selecciona las modificaciones");
     auto *subt = crearEtiqueta(sub, 12, false, d);
-    subt->setStyleSheet(QStringLiteral("color:%1").arg(css(textoSecundario())));
+    subt->setStyleSheet(QStringLiteral("color:%1").arg(css(t.colores().onSurfaceVariant)));
     d->contenido()->addWidget(subt);
 
     auto *area = new QScrollArea(d);

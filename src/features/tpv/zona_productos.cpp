@@ -406,7 +406,8 @@ void CampoCodigo::paintEvent(QPaintEvent *) {
 void CampoCodigo::pintar(const EntradaCodigo &e) {
     const QXTheme &t = QXTheme::de(this);
     editor_->setPlaceholderText(e.pista());
-    QColor borde = t.colores().outline, fondo = t.rellenoCampo(), tinta = textoSecundario();
+    QColor borde = t.colores().outline, fondo = t.rellenoCampo(),
+           tinta = t.colores().onSurfaceVariant;
     chip_->clear();
     // The chip's sheet only while it shows something, the icon's colour from its palette:
     // the field at rest parses no sheet, and a sheet is set again only when it changes.
@@ -636,7 +637,9 @@ void ZonaProductos::mostrarMensajeProductos(const QString &texto, bool apagado) 
     mensaje_->setGeometry(rejilla_->rect());
     mensaje_->setText(texto);
     const QString hoja =
-        apagado ? QStringLiteral("color:%1").arg(cssZonaProductos(textoSecundario())) : QString();
+        apagado ? QStringLiteral("color:%1")
+                      .arg(cssZonaProductos(QXTheme::actual().colores().onSurfaceVariant))
+                : QString();
     // A new sheet restyles the label: only when it changes.
     if (mensaje_->styleSheet() != hoja) mensaje_->setStyleSheet(hoja);
     mensaje_->show();

@@ -198,8 +198,8 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
         auto *obs = crearEtiqueta(QString::fromStdString(*linea.observacion), 12, false, this,
                                   QStringLiteral("observacionLinea"));
         obs->setWordWrap(true);
-        obs->setStyleSheet(
-            QStringLiteral("color:%1;font-style:italic").arg(cssZonaTicket(textoSecundario())));
+        obs->setStyleSheet(QStringLiteral("color:%1;font-style:italic")
+                               .arg(cssZonaTicket(QXTheme::actual().colores().onSurfaceVariant)));
         texto->addWidget(obs);
     }
     fila->addLayout(texto, 1);

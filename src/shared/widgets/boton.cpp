@@ -22,11 +22,7 @@ QPushButton *crearBoton(const QString &texto, const QColor &color, QWidget *padr
 
 QColor rellenoBoton(const QColor &color) {
     if (!color.isValid()) return QColor::fromRgba(colores::acento);
-    // The look's own raised colours (accent, secondary, error) keep their fill.
-    for (const QRgb propio : {colores::acento, colores::secundario, colores::error})
-        if (color.rgb() == QColor::fromRgba(propio).rgb()) return color;
-    // The ratio is symmetric: a colour that reads on white is one white reads on.
-    return legibleSobre(color, Qt::white);
+    return rellenoBajoBlanco(color);
 }
 
 void rellenarBoton(QPushButton *boton, const QColor &color) {

@@ -19,9 +19,14 @@ bool escribirExportacion(const QString &elegida, const QByteArray &pdf) {
     return true;
 }
 
+void avisarExportacionGuardada(QWidget *pantalla) {
+    if (pantalla)
+        mostrarAviso(pantalla, QStringLiteral("PDF guardado correctamente"), 0,
+                     AccionAviso{QStringLiteral("OK"), {}});
+}
+
 void guardarExportacion(QWidget *pantalla, const QString &elegida, const QByteArray &pdf) {
-    if (escribirExportacion(elegida, pdf) && pantalla)
-        mostrarAviso(pantalla, QStringLiteral("PDF guardado correctamente"), 4000);
+    if (escribirExportacion(elegida, pdf)) avisarExportacionGuardada(pantalla);
 }
 
 }  // namespace qx

@@ -80,6 +80,27 @@ QColor legibleSobre(const QColor &color, const QColor &fondo, double minimo) {
     return c;
 }
 
+QColor rellenoBajoBlanco(const QColor &color) {
+    for (const QRgb propio : {colores::acento, colores::secundario, colores::error})
+        if (color.rgba() == propio) return color;
+    // 4.5:1 as the letters are drawn: a thin white letter's brightest pixels come out a
+    // little grey from the antialiasing, so the fill is made for 5:1 against pure white.
+    const auto lee = [](const QColor &c) { return razonContraste(Qt::white, c) >= 5.0; };
+    const QColor opaco = QColor::fromRgb(mezcla(Qt::white, color).rgb());
+    if (lee(opaco)) return opaco;
+    // The lightest shade of its hue that white reads on, measured in the 8-bit colour a
+    // style sheet gets: a bright colour is deepened no further than it needs.
+    float h, s, l;
+    opaco.getHslF(&h, &s, &l);
+    const auto tono = [&](float luz) { return QColor::fromRgb(QColor::fromHslF(h, s, luz).rgb()); };
+    float claro = l, oscuro = 0.0f;  // white does not read on the first, reads on the second
+    for (int i = 0; i < 20; ++i) {
+        const float medio = (claro + oscuro) / 2;
+        (lee(tono(medio)) ? oscuro : claro) = medio;
+    }
+    return tono(oscuro);
+}
+
 QXTheme::QXTheme(Brillo brillo) : brillo_(brillo) {}
 
 QXTheme QXTheme::build(Brillo brillo) {

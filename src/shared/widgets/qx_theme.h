@@ -48,6 +48,12 @@ QColor pintadoSobre(const QColor &abajo, const QColor &arriba);
 double razonContraste(const QColor &texto, const QColor &fondo);
 QColor textoSobre(const QColor &relleno);
 QColor legibleSobre(const QColor &color, const QColor &fondo, double minimo = 4.5);
+// The fill in `color`'s hue that white text reads on at 4.5:1 as drawn (5:1 against pure
+// white, for the grey edges of antialiased letters): `color` itself, or the lightest shade of
+// it darkened until white reads, opaque and exact to the 8 bits a style sheet takes. The
+// accent, secondary and error colours keep their own fill, white text and all, as the raised
+// buttons show them.
+QColor rellenoBajoBlanco(const QColor &color);
 
 struct EsquemaColores {
     QColor primary;  // accent

@@ -330,8 +330,8 @@ private Q_SLOTS:
         QFile escrito(ruta);
         QVERIFY(escrito.open(QIODevice::ReadOnly));
         QVERIFY(escrito.readAll().startsWith("%PDF"));
-        QCOMPARE(qxtest::textoAviso(&e.app->ventana()),
-                 QStringLiteral("PDF guardado correctamente"));
+        QCOMPARE(qxtest::textosAvisos(&e.app->ventana(), true),
+                 QStringList({QStringLiteral("PDF guardado correctamente"), QStringLiteral("OK")}));
 
         // Cancelled while it reads: the button is itself again and nothing is saved.
         qx::sinEsperar(t->exportarPdf());

@@ -1,9 +1,13 @@
 #include "shared/widgets/qx_snack.h"
 
 #include "core/platform/impresoras.h"
+#include "shared/widgets/exportacion.h"
 
+#include "support/avisos.h"
 #include "support/soporte.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -132,6 +136,40 @@ private Q_SLOTS:
         // A plain notice has no button.
         qx::mostrarAviso(v.boton, QStringLiteral("Hecho"), 3000);
         QVERIFY(!barras(&v.ventana)[0]->findChild<QPushButton *>());
+    }
+
+    // A report saved where the user chose: the file holds the bytes and the one notice says
+    // so with an «OK» that closes it, staying until then; a cancelled dialog writes and
+    // shows nothing, and a screen gone meanwhile gets no notice.
+    void exportacionGuardada_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("conPantalla");
+        QTest::newRow("elegida") << QStringLiteral("informe.pdf") << true;
+        QTest::newRow("cancelada") << QString() << true;
+        QTest::newRow("pantalla cerrada") << QStringLiteral("informe.pdf") << false;
+    }
+    void exportacionGuardada() {
+        QFETCH(QString, nombre);
+        QFETCH(bool, conPantalla);
+        Ventana v;
+        const QDir carpeta(qxtest::carpetaTemporal());
+        const QString elegida = nombre.isEmpty() ? QString() : carpeta.filePath(nombre);
+        const QByteArray pdf("%PDF-1.4 prueba");
+        qx::guardarExportacion(conPantalla ? v.boton : nullptr, elegida, pdf);
+        QFile escrito(carpeta.filePath(QStringLiteral("informe.pdf")));
+        QCOMPARE(escrito.open(QIODevice::ReadOnly) ? escrito.readAll() : QByteArray(),
+                 nombre.isEmpty() ? QByteArray() : pdf);
+        if (nombre.isEmpty() || !conPantalla) {
+            QVERIFY(barras(&v.ventana).isEmpty());
+            return;
+        }
+        QCOMPARE(qxtest::textosAvisos(&v.ventana, true),
+                 QStringList({QStringLiteral("PDF guardado correctamente"), QStringLiteral("OK")}));
+        const auto b = barras(&v.ventana);
+        QVERIFY(!b[0]->findChild<QTimer *>(QLatin1String(qx::snack::nombreTemporizador)));
+        QTest::mouseClick(b[0]->findChild<QPushButton *>(QLatin1String(qx::snack::nombreAccion)),
+                          Qt::LeftButton);
+        QTRY_VERIFY(barras(&v.ventana).isEmpty());
     }
 
     void sinContextoNoHaceNada() {

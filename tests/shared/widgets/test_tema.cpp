@@ -368,6 +368,50 @@ private Q_SLOTS:
         QVERIFY(razonContraste(textoSobre(relleno), relleno) >= 4.5);
     }
 
+    // The one fill under white text: the module colours the screens fill with (buttons, chips,
+    // pills) read at 5:1 with pure white (4.5:1 once the letters' edges are antialiased), a
+    // light or faint colour is deepened in its own hue no
+    // further than that needs, a colour that already reads stays, and the brand's fills keep
+    // the look the raised buttons give them.
+    void rellenoBajoBlanco_data() {
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("espera");  // "marca", "queda" or "oscurece"
+        QTest::newRow("acento") << QColor(0xE8, 0x53, 0x3A) << "marca";
+        QTest::newRow("secundario") << QColor(0x1A, 0x91, 0x6E) << "marca";
+        QTest::newRow("error") << QColor(0xE2, 0x4B, 0x4A) << "marca";
+        QTest::newRow("ámbar") << QColor(0xB0, 0x7D, 0x04) << "oscurece";
+        QTest::newRow("verde azulado") << QColor(0x0D, 0x94, 0x88) << "oscurece";
+        QTest::newRow("cian") << QColor(0x08, 0x91, 0xB2) << "oscurece";
+        QTest::newRow("naranja") << QColor(0xF5, 0x7C, 0x00) << "oscurece";
+        QTest::newRow("naranja de chip") << QColor(0xE0, 0x7B, 0x00) << "oscurece";
+        QTest::newRow("violeta de pedidos") << QColor(0x8B, 0x5C, 0xF6) << "oscurece";
+        QTest::newRow("gris pizarra") << QColor(0x94, 0xA3, 0xB8) << "oscurece";
+        QTest::newRow("tinte claro") << QColor(0xFD, 0xE6, 0x8A) << "oscurece";
+        QTest::newRow("naranja translúcido") << QColor(0xF5, 0x7C, 0x00, 90) << "oscurece";
+        QTest::newRow("violeta de rol") << QColor(0x78, 0x64, 0xC8) << "oscurece";
+        QTest::newRow("índigo") << QColor(0x5C, 0x6B, 0xC0) << "oscurece";
+        QTest::newRow("verde de stock") << QColor(0x04, 0x78, 0x57) << "queda";
+        QTest::newRow("marino") << QColor(0x1E, 0x3A, 0x8A) << "queda";
+    }
+    void rellenoBajoBlanco() {
+        QFETCH(QColor, color);
+        QFETCH(QString, espera);
+        const QColor r = qx::rellenoBajoBlanco(color);
+        if (espera != QLatin1String("oscurece")) {
+            QCOMPARE(r, color);
+            return;
+        }
+        const double razon = razonContraste(Qt::white, r);
+        QCOMPARE(r.alpha(), 255);
+        QVERIFY2(razon >= 5.0 && razon < 5.1, qPrintable(r.name() + ' ' + QString::number(razon)));
+        // The same hue, only darker than the colour as it shows on white.
+        const QColor visto = sobre(Qt::white, color);
+        QVERIFY2(qAbs(r.hslHueF() - visto.hslHueF()) < 0.01, qPrintable(r.name()));
+        QVERIFY(r.lightnessF() < visto.lightnessF());
+        // The 8-bit colour a style sheet is given is the one that reads.
+        QCOMPARE(QColor(r.name()), r);
+    }
+
     // The text roles read on every page colour of their look, with room for the thinned
     // edges of small text; a faint text never falls below the secondary one.
     void rolesDeTexto_data() {

@@ -486,7 +486,8 @@ void DialogoCobro::refrescar() {
     if (efectivo_.isEmpty()) {
         cajaEfectivo_->setText(QStringLiteral("Efectivo entregado"));
         cajaEfectivo_->setStyleSheet(
-            QStringLiteral("color: %1;").arg(textoSecundario().name(QColor::HexArgb)));
+            QStringLiteral("color: %1;")
+                .arg(tema.colores().onSurfaceVariant.name(QColor::HexArgb)));
         cajaEfectivo_->setFont(tema.fuente(EstiloTexto::TitleMedium));
     } else {
         cajaEfectivo_->setText(efectivo_ + QStringLiteral(" €"));
