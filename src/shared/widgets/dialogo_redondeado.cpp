@@ -12,7 +12,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #if QT_CONFIG(xcb) && defined(QUEXAL_CON_XCB)
 #include <QtGui/qguiapplication_platform.h>
@@ -35,26 +37,54 @@ constexpr const char *kPropiedadSitio = "qxSitio";
 // in its place (Openbox at the screen's top-left corner, over the window's top bar): the
 // dialog goes back to its place then. Not while a button is held: a sheet dragged down
 // moves itself.
+//
+// The move may also reach the window's handle alone: the window system then reports the
+// window where the manager first framed it while the dialog still holds its own place, and
+// moving the dialog to where it thinks it stands does nothing. The handle is looked at a
+// few times while the manager places the window, and sent back to the place when it
+// strays.
 class SitioFijo : public QObject {
 public:
-    using QObject::QObject;
+    explicit SitioFijo(QWidget *dialogo) : QObject(dialogo), dialogo_(dialogo) {
+        revision_.setInterval(kMsRevision);
+        connect(&revision_, &QTimer::timeout, this, [this] {
+            if (mostrado_.elapsed() >= kMsColocacion) revision_.stop();
+            volver();
+        });
+    }
 
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override {
-        auto *w = static_cast<QWidget *>(o);
+    bool eventFilter(QObject *, QEvent *e) override {
         if (e->type() == QEvent::Show) {
             mostrado_.start();
+            revision_.start();
+        } else if (e->type() == QEvent::Hide) {
+            revision_.stop();
         } else if (e->type() == QEvent::Move && mostrado_.isValid() &&
-                   mostrado_.elapsed() < kMsColocacion &&
-                   QGuiApplication::mouseButtons() == Qt::NoButton) {
-            const QVariant sitio = w->property(kPropiedadSitio);
-            if (sitio.isValid() && sitio.toPoint() != w->pos()) w->move(sitio.toPoint());
+                   mostrado_.elapsed() < kMsColocacion) {
+            volver();
         }
         return false;
     }
 
 private:
+    static constexpr int kMsRevision = 100;
+
+    void volver() {
+        const QVariant sitio = dialogo_->property(kPropiedadSitio);
+        if (!sitio.isValid() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+        const QPoint p = sitio.toPoint();
+        if (p != dialogo_->pos()) {
+            dialogo_->move(p);
+        } else if (QWindow *ventana = dialogo_->windowHandle();
+                   ventana && dialogo_->isVisible() && ventana->position() != p) {
+            ventana->setPosition(p);
+        }
+    }
+
+    QWidget *dialogo_;
     QElapsedTimer mostrado_;
+    QTimer revision_;
 };
 
 // Relays the end of a dialog. It is not owned by the dialog, so a waiting coroutine is
