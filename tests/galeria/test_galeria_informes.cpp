@@ -51,14 +51,7 @@ void venderGaleria(EntornoInformesApp &e, const char *nombre, double precio, con
 // closed, the invoice's PDF is taken over the history, where it stands (centred over the
 // window, the page behind dimmed) and with its page read to the end of its first lines.
 void facturaDeTicketGaleria(EntornoInformesApp &e, DialogoDetalleTicket *d, const QString &s) {
-    Cliente cliente;
-    cliente.id = nuevoUuid();
-    cliente.nombre = "Talleres Ruiz";
-    cliente.nif = "B12345674";
-    qxtest::esperar(e.backend->insert("clientes", Json{{"id", cliente.id},
-                                                       {"empresa_id", e.empresa.empresaId},
-                                                       {"nombre", cliente.nombre},
-                                                       {"nif", *cliente.nif}}));
+    const Cliente cliente = e.clienteGuardado();
     d->fijarSelectorCliente(
         [cliente](QWidget *) -> QCoro::Task<std::optional<Cliente>> { co_return cliente; });
     d->fijarConfirmacion([](QWidget *, QString) -> QCoro::Task<bool> { co_return true; });
