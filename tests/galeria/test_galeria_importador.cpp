@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace qx;
@@ -104,6 +105,12 @@ private Q_SLOTS:
         QVERIFY(paso->leerArchivo(QStringLiteral("facturas_2024.xlsx"), libroGaleriaImportador()));
         s.resize(1000, 1120);
         guardar(&s, "importador_revision1" + sufijo);
+        // The preview table is as tall as its header and rows: no strip of an empty row
+        // under the last one, no row cut.
+        auto *tabla = s.findChild<QTableWidget *>(QStringLiteral("tablaVistaPrevia"));
+        QVERIFY(tabla);
+        QCOMPARE(tabla->viewport()->height(), tabla->rowViewportPosition(tabla->rowCount() - 1) +
+                                                  tabla->rowHeight(tabla->rowCount() - 1));
         paso->irA(SubEstado::segundaRevision);
         s.resize(1000, 860);
         guardar(&s, "importador_revision2" + sufijo);

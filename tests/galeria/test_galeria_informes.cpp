@@ -48,6 +48,28 @@ void venderGaleria(EntornoInformesApp &e, const char *nombre, double precio, con
     qxtest::esperar(repo.crearTicket(std::move(v)));
 }
 
+// The ticket of the open detail made an invoice for a client: its rectifying ticket's PDF
+// closed, the invoice's PDF is taken over the history, where it stands (centred over the
+// window, the page behind dimmed) and with its page read to the end of its first lines.
+void facturaDeTicketGaleria(EntornoInformesApp &e, DialogoDetalleTicket *d, const QString &s) {
+    const Cliente cliente = e.clienteGuardado();
+    d->fijarSelectorCliente(
+        [cliente](QWidget *) -> QCoro::Task<std::optional<Cliente>> { co_return cliente; });
+    d->fijarConfirmacion([](QWidget *, QString) -> QCoro::Task<bool> { co_return true; });
+    d->botonConvertir()->click();
+    QDialog *pdf = nullptr;
+    QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
+    QPointer<QDialog> primero(pdf);
+    pdf->reject();
+    QTRY_VERIFY(!primero || !primero->isVisible());
+    QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")) && pdf != primero);
+    QTest::qWait(300);  // the page is drawn off the GUI thread
+    QVERIFY(qxtest::guardarEnGaleria(qxtest::fotoConDialogos(&e.app->ventana(), {pdf}),
+                                     QStringLiteral("informes_factura_de_ticket") + s));
+    pdf->reject();
+    QTest::qWait(50);
+}
+
 }  // namespace
 
 class TestGaleriaInformes : public QObject {
@@ -103,8 +125,7 @@ private Q_SLOTS:
         QTRY_VERIFY(d->releido());
         QTest::qWait(100);
         QVERIFY(guardarGaleriaInformes(d, QStringLiteral("informes_ticket_detalle") + s));
-        d->reject();
-        QTest::qWait(50);
+        facturaDeTicketGaleria(e, d, s);
 
         e.app->router().go(QString(qx::rutas::kInformesCierres));
         QTRY_VERIFY(e.pantalla<CierresScreen>());

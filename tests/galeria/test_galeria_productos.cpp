@@ -112,6 +112,18 @@ private Q_SLOTS:
         QVERIFY(fam);
         QTest::qWait(200);
         guardar(QStringLiteral("productos_familias"), oscuro, qxtest::fotoLegible(v));
+        // Each family's drawing stands out of its row as a graphic must (3:1), in a dark
+        // family colour on the dark look too. FamiliaIcon has no meta-object of its own:
+        // it is told from the other widgets by its C++ type.
+        int iconos = 0;
+        for (const QWidget *w : fam->findChildren<QWidget *>()) {
+            const auto *ic = dynamic_cast<const FamiliaIcon *>(w);
+            if (!ic) continue;
+            ++iconos;
+            QVERIFY2(razonContraste(ic->color(), QXTheme::de(fam).colores().surface) >= 3.0,
+                     qPrintable(ic->color().name()));
+        }
+        QVERIFY(iconos > 0);
         DialogoFamilia *df = fam->abrirNueva();
         df->elegirIcono(std::string("cerveza"));
         df->elegirColor(0xFFE8533A);

@@ -138,9 +138,27 @@ QWidget *tablaVistaPrevia(const TablaVistaPrevia &t, QWidget *parent) {
     for (int r = 0; r < int(t.filas.size()); ++r)
         for (int c = 0; c < t.filas[size_t(r)].size() && c < t.cabeceras.size(); ++c)
             tabla->setItem(r, c, new QTableWidgetItem(t.filas[size_t(r)][c]));
+    // Outlined with rounded corners on the page's surface, the header row shaded, the
+    // cells parted by faint lines: the system's raised header and grid look foreign here.
+    const EsquemaColores &c = QXTheme::de(parent).colores();
+    tabla->setShowGrid(false);
+    tabla->setStyleSheet(
+        QStringLiteral("QTableWidget#tablaVistaPrevia { background: %1; color: %2;"
+                       " border: 1px solid %3; border-radius: 8px; }"
+                       " QTableWidget#tablaVistaPrevia::item { border-bottom: 1px solid %4;"
+                       " padding: 0 6px; }"
+                       " QHeaderView::section { background: %5; color: %2; border: none;"
+                       " border-bottom: 1px solid %3; padding: 4px 6px; }")
+            .arg(c.surface.name(), c.onSurface.name(),
+                 conOpacidad(c.outline, 0.6).name(QColor::HexArgb),
+                 conOpacidad(c.outline, 0.3).name(QColor::HexArgb),
+                 conOpacidad(c.onSurface, 0.06).name(QColor::HexArgb)));
     tabla->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabla->ensurePolished();
+    tabla->horizontalHeader()->ensurePolished();
     const int alto = tabla->horizontalHeader()->sizeHint().height() +
-                     tabla->verticalHeader()->defaultSectionSize() * int(t.filas.size()) + 6;
+                     tabla->verticalHeader()->defaultSectionSize() * int(t.filas.size()) +
+                     2 * tabla->frameWidth();
     // Five columns of at least 110 px fit the narrowest window; a narrower one scrolls the
     // table sideways.
     tabla->setFixedHeight(alto);

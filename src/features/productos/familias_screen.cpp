@@ -90,7 +90,8 @@ QWidget *FamiliasScreen::fila(const Familia &f) {
     tile->setFixedSize(40, 40);
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
                             .arg(conOpacidad(f.colorValue(), 0.15).name(QColor::HexArgb)));
-    auto *ic = new FamiliaIcon(f.iconId, f.colorValue(), 22, tile);
+    // The family's colour, darkened or lightened until the drawing stands out of its tile.
+    auto *ic = new FamiliaIcon(f.iconId, legibleSobre(f.colorValue(), c.surface, 3.0), 22, tile);
     ic->move(9, 9);
     h->addWidget(tile);
     auto *nombre = new QLabel(QString::fromStdString(f.nombre), w);

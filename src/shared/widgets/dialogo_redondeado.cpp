@@ -12,7 +12,11 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <QWindow>
+#include <cmath>
 
 #if QT_CONFIG(xcb) && defined(QUEXAL_CON_XCB)
 #include <QtGui/qguiapplication_platform.h>
@@ -35,26 +39,54 @@ constexpr const char *kPropiedadSitio = "qxSitio";
 // in its place (Openbox at the screen's top-left corner, over the window's top bar): the
 // dialog goes back to its place then. Not while a button is held: a sheet dragged down
 // moves itself.
+//
+// The move may also reach the window's handle alone: the window system then reports the
+// window where the manager first framed it while the dialog still holds its own place, and
+// moving the dialog to where it thinks it stands does nothing. The handle is looked at a
+// few times while the manager places the window, and sent back to the place when it
+// strays.
 class SitioFijo : public QObject {
 public:
-    using QObject::QObject;
+    explicit SitioFijo(QWidget *dialogo) : QObject(dialogo), dialogo_(dialogo) {
+        revision_.setInterval(kMsRevision);
+        connect(&revision_, &QTimer::timeout, this, [this] {
+            if (mostrado_.elapsed() >= kMsColocacion) revision_.stop();
+            volver();
+        });
+    }
 
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override {
-        auto *w = static_cast<QWidget *>(o);
+    bool eventFilter(QObject *, QEvent *e) override {
         if (e->type() == QEvent::Show) {
             mostrado_.start();
+            revision_.start();
+        } else if (e->type() == QEvent::Hide) {
+            revision_.stop();
         } else if (e->type() == QEvent::Move && mostrado_.isValid() &&
-                   mostrado_.elapsed() < kMsColocacion &&
-                   QGuiApplication::mouseButtons() == Qt::NoButton) {
-            const QVariant sitio = w->property(kPropiedadSitio);
-            if (sitio.isValid() && sitio.toPoint() != w->pos()) w->move(sitio.toPoint());
+                   mostrado_.elapsed() < kMsColocacion) {
+            volver();
         }
         return false;
     }
 
 private:
+    static constexpr int kMsRevision = 100;
+
+    void volver() {
+        const QVariant sitio = dialogo_->property(kPropiedadSitio);
+        if (!sitio.isValid() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+        const QPoint p = sitio.toPoint();
+        if (p != dialogo_->pos()) {
+            dialogo_->move(p);
+        } else if (QWindow *ventana = dialogo_->windowHandle();
+                   ventana && dialogo_->isVisible() && ventana->position() != p) {
+            ventana->setPosition(p);
+        }
+    }
+
+    QWidget *dialogo_;
     QElapsedTimer mostrado_;
+    QTimer revision_;
 };
 
 // Relays the end of a dialog. It is not owned by the dialog, so a waiting coroutine is
@@ -265,8 +297,8 @@ void DialogoRedondeado::closeEvent(QCloseEvent *event) {
 }
 
 // What the corners stand on where they cannot be translucent: the window behind (a sheet
-// under a question, or the page) that holds the whole dialog, in its own fill.
-QColor DialogoRedondeado::colorDetras() const {
+// under a question, or the page) that holds the whole dialog.
+QWidget *DialogoRedondeado::ventanaDetras() const {
     const QRect mio(mapToGlobal(QPoint(0, 0)), size());
     QWidget *w = parentWidget() ? parentWidget()->window() : nullptr;
     while (w) {
@@ -274,9 +306,40 @@ QColor DialogoRedondeado::colorDetras() const {
         if (!debajo || QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(mio)) break;
         w = debajo;
     }
+    return w;
+}
+
+// The fill of the window behind, for a corner it does not show (off its edge).
+QColor DialogoRedondeado::colorDetras() const {
+    QWidget *w = ventanaDetras();
     if (const auto *d = qobject_cast<const DialogoRedondeado *>(w))
         return d->relleno_.isValid() ? d->relleno_ : QXTheme::de(d).colores().surface;
-    return (w ? w->palette() : palette()).color(QPalette::Window);
+    QColor c = (w ? w->palette() : palette()).color(QPalette::Window);
+    if (velo_) {
+        const QColor v = QColor::fromRgba(kColorVelo);
+        const qreal a = v.alphaF();
+        c = QColor::fromRgbF(c.redF() * (1 - a), c.greenF() * (1 - a), c.blueF() * (1 - a));
+    }
+    return c;
+}
+
+// Each corner takes the colour the window behind shows there as drawn (a page may paint a
+// background of its own over the window's, and the veil dims it), so that the rounded
+// edge seems to stand on the page.
+void DialogoRedondeado::tomarEsquinas() {
+    const QRect aqui(mapToGlobal(QPoint(0, 0)), size());
+    if (aqui == esquinasEn_) return;
+    esquinasEn_ = aqui;
+    QWidget *w = ventanaDetras();
+    const QPoint puntos[4] = {aqui.topLeft(), aqui.topRight(), aqui.bottomLeft(),
+                              aqui.bottomRight()};
+    for (int i = 0; i < 4; ++i) {
+        const QPoint local = w ? w->mapFromGlobal(puntos[i]) : QPoint(-1, -1);
+        const QImage pixel = w && w->rect().contains(local)
+                                 ? w->grab(QRect(local, QSize(1, 1))).toImage()
+                                 : QImage();
+        esquinas_[size_t(i)] = pixel.isNull() ? colorDetras() : pixel.pixelColor(0, 0);
+    }
 }
 
 void DialogoRedondeado::paintEvent(QPaintEvent *) {
@@ -284,9 +347,14 @@ void DialogoRedondeado::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!translucida_) {
-        // No blending here: the corners take the colour of what is behind, dimmed once.
-        p.fillRect(rect(), colorDetras());
-        if (velo_) p.fillRect(rect(), QColor::fromRgba(kColorVelo));
+        // No blending here: each corner takes the colour of what is behind it, dimmed once.
+        tomarEsquinas();
+        const int r = int(std::ceil(radio_)) + 1;
+        const QSize lado(r, r);
+        p.fillRect(QRect(rect().topLeft(), lado), esquinas_[0]);
+        p.fillRect(QRect(QPoint(width() - r, 0), lado), esquinas_[1]);
+        p.fillRect(QRect(QPoint(0, height() - r), lado), esquinas_[2]);
+        p.fillRect(QRect(QPoint(width() - r, height() - r), lado), esquinas_[3]);
     }
     QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     // Anchored at the bottom, the lower edge runs under the window's edge.

@@ -7,6 +7,7 @@
 #include "../../shared/printing/apoyo_impresion.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/uuid.h"
 #include "sesion/entorno_impresion.h"
 #include "shared/printing/cierre_printer.h"
 #include "shared/services/alta_empresa.h"
@@ -77,6 +78,18 @@ struct EntornoInformesApp : GrabacionesInformes, EntornoPantallaDe<BackendConPau
     }
 
     template <typename T> T *pantalla() { return qobject_cast<T *>(pagina()); }
+    // A client of the company, stored, for a ticket to be made an invoice for.
+    qx::Cliente clienteGuardado() {
+        qx::Cliente cliente;
+        cliente.id = qx::nuevoUuid();
+        cliente.nombre = "Talleres Ruiz";
+        cliente.nif = "B12345674";
+        esperar(backend->insert("clientes", Json{{"id", cliente.id},
+                                                 {"empresa_id", empresa.empresaId},
+                                                 {"nombre", cliente.nombre},
+                                                 {"nif", *cliente.nif}}));
+        return cliente;
+    }
     template <typename T> T *dialogoAbierto(const char *nombre) {
         return qxtest::dialogoAbierto<T>(nombre, &app->ventana());
     }

@@ -165,14 +165,7 @@ private Q_SLOTS:
         }
 
         // Conversion into an invoice for a client picked on the spot.
-        qx::Cliente cliente;
-        cliente.id = qx::nuevoUuid();
-        cliente.nombre = "Talleres Ruiz";
-        cliente.nif = "B12345674";
-        qxtest::esperar(e.backend->insert("clientes", Json{{"id", cliente.id},
-                                                           {"empresa_id", e.empresa.empresaId},
-                                                           {"nombre", cliente.nombre},
-                                                           {"nif", *cliente.nif}}));
+        const qx::Cliente cliente = e.clienteGuardado();
         d->fijarSelectorCliente(
             [cliente](QWidget *) -> QCoro::Task<std::optional<qx::Cliente>> { co_return cliente; });
         // Both records are named before anything is issued; declined, nothing is.
