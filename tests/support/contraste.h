@@ -472,30 +472,6 @@ inline QString fueraDeSitio(QWidget *d) {
         .arg(zona.height());
 }
 
-// Whether a shown rounded dialog's top corners, where the window behind is drawn under
-// them, show the colour that window shows there (`img`, its picture): a square of another
-// colour round the dialog otherwise. An empty text when they do.
-inline QString esquinaAjena(QWidget *ventana, QWidget *d, const QImage &img, const QImage &foto,
-                            const QPoint &donde) {
-    if (!d->isVisible() || !d->inherits("qx::DialogoRedondeado") || !d->parentWidget() ||
-        d->parentWidget()->window() != ventana->window())
-        return {};
-    for (const QPoint &q : {QPoint(0, 0), QPoint(foto.width() - 1, 0)}) {
-        const QPoint en = donde + q;
-        if (!img.rect().contains(en)) continue;
-        const QRgb detras = img.pixel(en);
-        const QRgb mia = foto.pixel(q);
-        // Translucent corners (a compositor blends them) are not drawn here.
-        if (qAlpha(mia) == 255 && !contraste::igual(detras, mia, 3))
-            return QStringLiteral("la esquina de «%1» en %2,%3 es %4 sobre %5")
-                .arg(d->objectName())
-                .arg(q.x())
-                .arg(q.y())
-                .arg(QColor(mia).name(), QColor(detras).name());
-    }
-    return {};
-}
-
 // The picture of `ventana` as the user sees it, with `dialogos` drawn over it where they
 // stand (one not shown, centred), every text checked as fotoLegible() checks it. The page
 // is dimmed once: by the veil a shown dialog lays over its window, which the window's
@@ -515,8 +491,6 @@ inline QImage fotoConDialogos(QWidget *ventana, std::initializer_list<QWidget *>
                                  ? ventana->mapFromGlobal(d->mapToGlobal(QPoint(0, 0)))
                                  : QPoint((img.width() - foto.width()) / 2,
                                           std::max(0, (img.height() - foto.height()) / 2));
-        const QString esquina = esquinaAjena(ventana, d, img, foto, donde);
-        if (!esquina.isEmpty()) QTest::qFail(qPrintable(esquina), __FILE__, __LINE__);
         p.drawImage(donde, foto);
         const QString mal = fueraDeSitio(d);
         if (!mal.isEmpty())

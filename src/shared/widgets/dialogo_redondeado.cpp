@@ -14,9 +14,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <QWindow>
-#include <cmath>
 
 #if QT_CONFIG(xcb) && defined(QUEXAL_CON_XCB)
 #include <QtGui/qguiapplication_platform.h>
@@ -297,8 +295,8 @@ void DialogoRedondeado::closeEvent(QCloseEvent *event) {
 }
 
 // What the corners stand on where they cannot be translucent: the window behind (a sheet
-// under a question, or the page) that holds the whole dialog.
-QWidget *DialogoRedondeado::ventanaDetras() const {
+// under a question, or the page) that holds the whole dialog, in its own fill.
+QColor DialogoRedondeado::colorDetras() const {
     const QRect mio(mapToGlobal(QPoint(0, 0)), size());
     QWidget *w = parentWidget() ? parentWidget()->window() : nullptr;
     while (w) {
@@ -306,40 +304,9 @@ QWidget *DialogoRedondeado::ventanaDetras() const {
         if (!debajo || QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(mio)) break;
         w = debajo;
     }
-    return w;
-}
-
-// The fill of the window behind, for a corner it does not show (off its edge).
-QColor DialogoRedondeado::colorDetras() const {
-    QWidget *w = ventanaDetras();
     if (const auto *d = qobject_cast<const DialogoRedondeado *>(w))
         return d->relleno_.isValid() ? d->relleno_ : QXTheme::de(d).colores().surface;
-    QColor c = (w ? w->palette() : palette()).color(QPalette::Window);
-    if (velo_) {
-        const QColor v = QColor::fromRgba(kColorVelo);
-        const qreal a = v.alphaF();
-        c = QColor::fromRgbF(c.redF() * (1 - a), c.greenF() * (1 - a), c.blueF() * (1 - a));
-    }
-    return c;
-}
-
-// Each corner takes the colour the window behind shows there as drawn (a page may paint a
-// background of its own over the window's, and the veil dims it), so that the rounded
-// edge seems to stand on the page.
-void DialogoRedondeado::tomarEsquinas() {
-    const QRect aqui(mapToGlobal(QPoint(0, 0)), size());
-    if (aqui == esquinasEn_) return;
-    esquinasEn_ = aqui;
-    QWidget *w = ventanaDetras();
-    const QPoint puntos[4] = {aqui.topLeft(), aqui.topRight(), aqui.bottomLeft(),
-                              aqui.bottomRight()};
-    for (int i = 0; i < 4; ++i) {
-        const QPoint local = w ? w->mapFromGlobal(puntos[i]) : QPoint(-1, -1);
-        const QImage pixel = w && w->rect().contains(local)
-                                 ? w->grab(QRect(local, QSize(1, 1))).toImage()
-                                 : QImage();
-        esquinas_[size_t(i)] = pixel.isNull() ? colorDetras() : pixel.pixelColor(0, 0);
-    }
+    return (w ? w->palette() : palette()).color(QPalette::Window);
 }
 
 void DialogoRedondeado::paintEvent(QPaintEvent *) {
@@ -347,14 +314,9 @@ void DialogoRedondeado::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!translucida_) {
-        // No blending here: each corner takes the colour of what is behind it, dimmed once.
-        tomarEsquinas();
-        const int r = int(std::ceil(radio_)) + 1;
-        const QSize lado(r, r);
-        p.fillRect(QRect(rect().topLeft(), lado), esquinas_[0]);
-        p.fillRect(QRect(QPoint(width() - r, 0), lado), esquinas_[1]);
-        p.fillRect(QRect(QPoint(0, height() - r), lado), esquinas_[2]);
-        p.fillRect(QRect(QPoint(width() - r, height() - r), lado), esquinas_[3]);
+        // No blending here: the corners take the colour of what is behind, dimmed once.
+        p.fillRect(rect(), colorDetras());
+        if (velo_) p.fillRect(rect(), QColor::fromRgba(kColorVelo));
     }
     QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     // Anchored at the bottom, the lower edge runs under the window's edge.

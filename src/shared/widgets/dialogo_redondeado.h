@@ -21,9 +21,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QRect>
-
-#include <array>
 
 class QBoxLayout;
 class QPushButton;
@@ -79,12 +76,6 @@ private:
     void centrar();
     void soltarVelo();
     QColor colorDetras() const;
-    // The window behind the dialog that holds all of it (a sheet under a question, or the
-    // page's window).
-    QWidget *ventanaDetras() const;
-    // What the window behind shows at the dialog's four corners (veil included), taken
-    // again when the dialog moves or changes size.
-    void tomarEsquinas();
 
     qreal radio_;
     bool cerrableFuera_;
@@ -94,8 +85,6 @@ private:
     QVBoxLayout *contenido_;
     QPointer<QWidget> velo_;
     QColor relleno_;
-    std::array<QColor, 4> esquinas_;
-    QRect esquinasEn_;
     int anchoAnclado_ = 0;
     bool colocando_ = false;
 };
