@@ -105,8 +105,9 @@ QWidget *TarjetaEmpleado::construirTextos() {
     pistas->setSpacing(12);
     const bool tienePin = empleado_.pin && !empleado_.pin->empty();
     std::vector<std::pair<QString, QColor>> lineas{
-        tienePin ? std::pair{QStringLiteral("🔒 PIN configurado"), QColor(kVerdeUsuarios)}
-                 : std::pair{QStringLiteral("🔓 Sin PIN"), QXTheme::actual().colores().onSurfaceVariant}};
+        tienePin
+            ? std::pair{QStringLiteral("🔒 PIN configurado"), QColor(kVerdeUsuarios)}
+            : std::pair{QStringLiteral("🔓 Sin PIN"), QXTheme::actual().colores().onSurfaceVariant}};
     if (rol.abreCaja)
         lineas.emplace_back(QStringLiteral("Puede abrir caja"), QColor(kVerdeUsuarios));
     if (empleado_.tieneFichaje)
