@@ -11,10 +11,13 @@
 
 #include <memory>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace qx {
 
@@ -37,6 +40,47 @@ void proponerArchivo(QPrintDialog &dialogo, const QString &trabajo) {
     if (auto *impresoras = dialogo.findChild<QComboBox *>(QStringLiteral("printers")))
         QObject::connect(impresoras, &QComboBox::currentIndexChanged, archivo, crear);
     crear();
+}
+
+// A text without its shortcut marks: a single "&" goes, a doubled one stays as one.
+QString sinMarcaDeAtajo(const QString &texto) {
+    QString r;
+    r.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (texto[i] == QLatin1Char('&')) {
+            if (i + 1 < texto.size() && texto[i + 1] == QLatin1Char('&')) r += texto[++i];
+            continue;
+        }
+        r += texto[i];
+    }
+    return r;
+}
+
+void quitarMarcas(QAbstractButton *b) {
+    if (b->text().contains(QLatin1Char('&'))) b->setText(sinMarcaDeAtajo(b->text()));
+}
+
+// The system dialog in the program's own manner: no underlined shortcut letters (the
+// counter is worked by touch, and no other screen shows them), and no printer "type",
+// the system driver's own description («Local Raw Printer»): a printer is named as it is
+// installed. A button that renames itself when pressed («Opciones >>») loses its marks
+// again.
+void sinAtajosNiTipo(QPrintDialog &dialogo) {
+    for (QLabel *l : dialogo.findChildren<QLabel *>())
+        if (l->text().contains(QLatin1Char('&'))) l->setText(sinMarcaDeAtajo(l->text()));
+    for (QAbstractButton *b : dialogo.findChildren<QAbstractButton *>()) {
+        quitarMarcas(b);
+        QObject::connect(b, &QAbstractButton::clicked, b,
+                         [b] { QTimer::singleShot(0, b, [b] { quitarMarcas(b); }); });
+    }
+    if (auto *tipo = dialogo.findChild<QLabel *>(QStringLiteral("type"))) {
+        tipo->hide();
+        // Its caption («Tipo:») is the label of the same group that Qt's form names so.
+        if (QWidget *grupo = tipo->parentWidget())
+            if (auto *titulo = grupo->findChild<QLabel *>(QStringLiteral("label_3"),
+                                                          Qt::FindDirectChildrenOnly))
+                titulo->hide();
+    }
 }
 
 }  // namespace
@@ -65,6 +109,7 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     dialogo->setWindowTitle(QStringLiteral("Imprimir"));
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     proponerArchivo(*dialogo, impresora->docName());
+    sinAtajosNiTipo(*dialogo);
     sostenerHojaBajo(dialogo);
     auto espera = std::make_unique<detalle::EsperaDialogo>(dialogo);
     int resultado = QDialog::Rejected;

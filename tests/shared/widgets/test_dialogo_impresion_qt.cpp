@@ -12,8 +12,10 @@
 #include "support/dialogo_abierto.h"
 #include "support/soporte.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -139,6 +141,40 @@ private Q_SLOTS:
         QTRY_VERIFY(e.terminado);
         QVERIFY(!e.impreso);
         QVERIFY(oficina_.nadaMas(800));
+    }
+
+    // The dialog shows no underlined shortcut letter, not even after a button renames
+    // itself, and no printer type (the system driver's description).
+    void sinAtajosNiTipo() {
+        qx::DialogoImpresionQt dialogo;
+        EnCurso e;
+        auto tarea = lanzar(dialogo, e);
+        QPrintDialog *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>()));
+        const auto marcas = [d] {
+            QStringList r;
+            for (QLabel *l : d->findChildren<QLabel *>())
+                if (l->isVisible() && l->text().remove(QStringLiteral("&&")).contains('&'))
+                    r << l->text();
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->text().remove(QStringLiteral("&&")).contains('&'))
+                    r << b->text();
+            return r;
+        };
+        QVERIFY2(marcas().isEmpty(), qPrintable(marcas().join(QStringLiteral(", "))));
+        auto *tipo = d->findChild<QLabel *>(QStringLiteral("type"));
+        QVERIFY(tipo);
+        QVERIFY(!tipo->isVisible());
+        auto *caja = d->findChild<QDialogButtonBox *>();
+        QVERIFY(caja);
+        for (QAbstractButton *b : caja->buttons())
+            if (caja->buttonRole(b) != QDialogButtonBox::AcceptRole &&
+                caja->buttonRole(b) != QDialogButtonBox::RejectRole)
+                b->click();
+        QTRY_VERIFY2(marcas().isEmpty(), qPrintable(marcas().join(QStringLiteral(", "))));
+        d->reject();
+        QTRY_VERIFY(e.terminado);
+        QVERIFY(!e.impreso);
     }
 
     // Printed to a file: the PDF goes to the documents folder's Quexal folder (made when
