@@ -20,17 +20,12 @@ QPushButton *crearBoton(const QString &texto, const QColor &color, QWidget *padr
     return b;
 }
 
-QColor rellenoBoton(const QColor &color) {
-    if (!color.isValid()) return QColor::fromRgba(colores::acento);
-    return rellenoBajoBlanco(color);
-}
-
 void rellenarBoton(QPushButton *boton, const QColor &color) {
     if (!color.isValid() || color.rgb() == QColor::fromRgba(colores::acento).rgb()) {
         boton->setStyleSheet(QString());
         return;
     }
-    const QColor relleno = rellenoBoton(color);
+    const QColor relleno = rellenoBajoBlanco(color);
     boton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; }"
                                         "QPushButton:hover { background-color: %2; }"
                                         "QPushButton:disabled { background-color: %3; }")

@@ -34,7 +34,5 @@ QPushButton *crearBoton(const QString &texto, const QColor &color, QWidget *padr
 // colour keeps its hue in a shade the white text reads on at 4,5:1. Lighter under the
 // pointer, faded while disabled.
 void rellenarBoton(QPushButton *boton, const QColor &color);
-// The fill rellenarBoton gives `color`.
-QColor rellenoBoton(const QColor &color);
 
 }  // namespace qx
