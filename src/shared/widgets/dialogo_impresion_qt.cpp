@@ -42,16 +42,18 @@ void proponerArchivo(QPrintDialog &dialogo, const QString &trabajo) {
     crear();
 }
 
-// A text without its shortcut marks: a single "&" goes, a doubled one stays as one.
+// A text without its shortcut marks: a single "&" goes; a doubled one, a literal "&",
+// stays doubled, so that the text can be cleaned again and still shows one.
 QString sinMarcaDeAtajo(const QString &texto) {
     QString r;
     r.reserve(texto.size());
     for (qsizetype i = 0; i < texto.size(); ++i) {
-        if (texto[i] == QLatin1Char('&')) {
-            if (i + 1 < texto.size() && texto[i + 1] == QLatin1Char('&')) r += texto[++i];
-            continue;
+        if (texto[i] != QLatin1Char('&')) {
+            r += texto[i];
+        } else if (i + 1 < texto.size() && texto[i + 1] == QLatin1Char('&')) {
+            r += QStringLiteral("&&");
+            ++i;
         }
-        r += texto[i];
     }
     return r;
 }
@@ -66,8 +68,10 @@ void quitarMarcas(QAbstractButton *b) {
 // installed. A button that renames itself when pressed («Opciones >>») loses its marks
 // again.
 void sinAtajosNiTipo(QPrintDialog &dialogo) {
+    // A label shows marks only with a buddy; without one, an "&" is the printer's own text.
     for (QLabel *l : dialogo.findChildren<QLabel *>())
-        if (l->text().contains(QLatin1Char('&'))) l->setText(sinMarcaDeAtajo(l->text()));
+        if (l->buddy() && l->text().contains(QLatin1Char('&')))
+            l->setText(sinMarcaDeAtajo(l->text()));
     for (QAbstractButton *b : dialogo.findChildren<QAbstractButton *>()) {
         quitarMarcas(b);
         QObject::connect(b, &QAbstractButton::clicked, b,
