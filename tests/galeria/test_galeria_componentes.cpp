@@ -66,6 +66,9 @@ QLabel *etiqueta(const QString &texto, QWidget *parent) {
     return l;
 }
 
+// What the bar check's fixture plants beside the shared bar.
+enum class Plantado { nada, margenes, barraPropia, flechaSuelta };
+
 }  // namespace
 
 class TestGaleriaComponentes : public QObject {
@@ -139,30 +142,57 @@ private Q_SLOTS:
     }
 
     // The bar check every gallery picture goes through: the shared bar passes; a bar of
-    // another height, a flat back arrow and a home text button of its own height fail.
+    // another height, a flat back arrow and a home text button of its own height fail; so
+    // do a bar inside the page's margins, a row of the page's own over the divider in the
+    // bar's place, and a step-back arrow of its own in the page's body.
     void revisionBarras_data() {
         QTest::addColumn<int>("alto");
         QTest::addColumn<bool>("flechaPlana");
         QTest::addColumn<bool>("inicioPropio");
+        QTest::addColumn<int>("plantado");
         QTest::addColumn<QString>("falta");
-        QTest::newRow("la barra de todas") << 0 << false << false << QString();
-        QTest::newRow("más alta") << 64 << false << false
+        const int nada = int(Plantado::nada);
+        QTest::newRow("la barra de todas") << 0 << false << false << nada << QString();
+        QTest::newRow("más alta") << 64 << false << false << nada
                                   << QStringLiteral("barra de 64 px de alto (no 56)");
         QTest::newRow("flecha plana")
-            << 0 << true << false
+            << 0 << true << false << nada
             << QStringLiteral("volver o inicio que no es el cuadrado de la barra (QToolButton)");
         QTest::newRow("inicio de texto de otro alto")
-            << 0 << false << true << QStringLiteral("botón de texto de barra de");
+            << 0 << false << true << nada << QStringLiteral("botón de texto de barra de");
+        QTest::newRow("dentro de los márgenes de la página")
+            << 0 << false << false << int(Plantado::margenes)
+            << QStringLiteral("barra de x 10 y 880 px de ancho en una ventana de 900");
+        QTest::newRow("fila propia sobre el divisor")
+            << 0 << false << false << int(Plantado::barraPropia)
+            << QStringLiteral(
+                   "barra propia (QWidget) en lugar de la barra superior: pagina/propia");
+        QTest::newRow("flecha de un paso atrás")
+            << 0 << false << false << int(Plantado::flechaSuelta)
+            << QStringLiteral("volver o inicio que no es el cuadrado de la barra (QPushButton)");
     }
     void revisionBarras() {
         QFETCH(int, alto);
         QFETCH(bool, flechaPlana);
         QFETCH(bool, inicioPropio);
+        QFETCH(int, plantado);
         QFETCH(QString, falta);
         QXTheme::light().aplicar();
         QWidget pagina;
         pagina.setObjectName(QStringLiteral("pagina"));
         auto *col = new QVBoxLayout(&pagina);
+        col->setSpacing(0);
+        const Plantado p = Plantado(plantado);
+        col->setContentsMargins(p == Plantado::margenes ? QMargins(10, 10, 10, 10) : QMargins());
+        if (p == Plantado::barraPropia) {
+            auto *propia = new QWidget(&pagina);
+            propia->setObjectName(QStringLiteral("propia"));
+            propia->setFixedHeight(62);
+            auto *fila = new QHBoxLayout(propia);
+            fila->addWidget(new QLabel(QStringLiteral("Bar Ana"), propia));
+            col->addWidget(propia);
+            col->addWidget(qx::BarraSuperior::divisor(&pagina));
+        }
         auto *barra = new qx::BarraSuperior(&pagina);
         barra->setObjectName(QStringLiteral("barra"));
         if (alto) barra->setFixedHeight(alto);
@@ -183,6 +213,13 @@ private Q_SLOTS:
             barra->fila()->addWidget(casa);
         }
         barra->colocar(col);
+        if (p == Plantado::flechaSuelta) {
+            auto *atras = new QPushButton(&pagina);
+            atras->setObjectName(QStringLiteral("atrasPaso"));
+            atras->setAccessibleName(QStringLiteral("Atrás"));
+            atras->setIcon(qx::icono(Icono::Atras, Qt::black, 22));
+            col->addWidget(atras, 0, Qt::AlignLeft);
+        }
         col->addStretch();
         pagina.resize(900, 600);
         pagina.show();

@@ -39,51 +39,6 @@ constexpr QRgb kAmbar = 0xFFB07D04;
 
 QString deUtf8(const std::string &s) { return QString::fromStdString(s); }
 
-QFrame *divisor(QWidget *parent) {
-    auto *d = new QFrame(parent);
-    d->setProperty("qxDivisor", true);
-    d->setFixedHeight(1);
-    return d;
-}
-
-// A square icon button of the page's bars.
-class BotonIcono : public QAbstractButton {
-public:
-    BotonIcono(std::function<void(QPainter &, const QRectF &, const QColor &)> dibujo,
-               const QString &ayuda, QWidget *parent)
-        : QAbstractButton(parent), dibujo_(std::move(dibujo)) {
-        setToolTip(ayuda);
-        setAccessibleName(ayuda);
-        setFixedSize(40, 40);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        const EsquemaColores &c = QXTheme::de(this).colores();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        if (isDown() || underMouse() || hasFocus()) {
-            p.setBrush(conOpacidad(c.onSurface, isDown() ? 0.12 : 0.06));
-            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        }
-        dibujo_(p, QRectF(rect()).adjusted(9, 9, -9, -9), c.onSurface);
-    }
-    void keyPressEvent(QKeyEvent *e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(e);
-    }
-
-private:
-    std::function<void(QPainter &, const QRectF &, const QColor &)> dibujo_;
-};
-
 // A one-line label that cuts its text with an ellipsis to its width.
 class EtiquetaRecortada : public QLabel {
 public:
@@ -347,14 +302,14 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto *cabecera = new QWidget(lista);
-    auto *fila = new QHBoxLayout(cabecera);
-    fila->setContentsMargins(16, 16, 16, 12);
-    auto *hueco = new QWidget(cabecera);
-    hueco->setFixedSize(40, 40);
-    fila->addWidget(hueco, 0, Qt::AlignTop);
+    // The page's bar: the company and the question centred (a gap as wide as the sign-out
+    // button keeps them in the middle), the sign-out button at the right end.
+    auto *cabecera = new BarraSuperior(lista);
+    cabecera->setObjectName(QStringLiteral("cabeceraLista"));
+    QHBoxLayout *fila = cabecera->fila();
+    fila->addSpacing(BarraSuperior::kLadoBoton);
     auto *textos = new QVBoxLayout;
-    textos->setSpacing(2);
+    textos->setSpacing(0);
     nombreEmpresa_ = new QLabel(cabecera);
     nombreEmpresa_->setObjectName(QStringLiteral("nombreEmpresa"));
     QFont fe = tema.fuente(EstiloTexto::TitleLarge);
@@ -373,13 +328,12 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     quien->setAlignment(Qt::AlignCenter);
     textos->addWidget(quien);
     fila->addLayout(textos, 1);
-    auto *salir = new BotonIcono(
-        [](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, Icono::Salir, r, c); },
-        QStringLiteral("Cerrar sesión de empresa"), cabecera);
-    salir->setObjectName(QStringLiteral("botonCerrarSesion"));
-    fila->addWidget(salir, 0, Qt::AlignTop);
-    col->addWidget(cabecera);
-    col->addWidget(divisor(lista));
+    QPointer<SeleccionUsuarioScreen> yo(this);
+    cabecera->boton(Icono::Salir, QStringLiteral("Cerrar sesión de empresa"),
+                    QStringLiteral("botonCerrarSesion"), [yo] {
+                        if (yo) sinEsperar(yo->cerrarSesion(yo));
+                    });
+    cabecera->colocar(col);
 
     cuerpo_ = new QStackedWidget(lista);
     col->addWidget(cuerpo_, 1);
@@ -425,9 +379,6 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     cuerpo_->addWidget(desplazable);
 
     vistas_->addWidget(lista);
-
-    connect(salir, &QAbstractButton::clicked, this,
-            [this] { sinEsperar(cerrarSesion(QPointer<SeleccionUsuarioScreen>(this))); });
 
     auto ponerEmpresa = [this] {
         nombreEmpresa_->setText(deUtf8(app_.sesion.tenantConfig.value().nombreEmpresa));

@@ -60,13 +60,6 @@ constexpr int kIconoChip = 18;
 
 QFont fuenteChip() { return fuenteTexto(13.5, 600); }
 
-QFrame *divisor(QWidget *parent) {
-    auto *d = new QFrame(parent);
-    d->setProperty("qxDivisor", true);
-    d->setFixedHeight(1);
-    return d;
-}
-
 }  // namespace
 
 TopChip::TopChip(const QString &texto, std::optional<Icono> icono, QWidget *parent)
@@ -132,11 +125,9 @@ void TopChip::paintEvent(QPaintEvent *) {
 
 TopBar::TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> cargarImagen,
                QWidget *parent)
-    : QWidget(parent), app_(app), cargarImagen_(std::move(cargarImagen)) {
+    : BarraSuperior(parent), app_(app), cargarImagen_(std::move(cargarImagen)) {
     setObjectName(QStringLiteral("topBar"));
-    auto *fila = new QHBoxLayout(this);
-    fila->setContentsMargins(20, 12, 20, 12);
-    fila->setSpacing(10);
+    QHBoxLayout *fila = this->fila();
 
     // The date as the bar is built: "lunes 14 de diciembre".
     const QDate hoy = Clock::actual().now().toLocalTime().date();
@@ -309,8 +300,7 @@ void HomeScreen::construirPagina() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     barra_ = new TopBar(app_, ganchos_.cargarImagen, pagina);
-    col->addWidget(barra_);
-    col->addWidget(divisor(pagina));
+    barra_->colocar(col);
 
     auto *cuerpo = new QWidget(pagina);
     auto *colCuerpo = new QVBoxLayout(cuerpo);
@@ -327,7 +317,7 @@ void HomeScreen::construirPagina() {
     colCuerpo->addLayout(marco, 1);
     col->addWidget(cuerpo, 1);
 
-    col->addWidget(divisor(pagina));
+    col->addWidget(BarraSuperior::divisor(pagina));
     col->addWidget(new StatsStrip(app_, pagina));
 
     pagina_ = pagina;

@@ -13,6 +13,7 @@
 #include "features/home/module_cards.h"
 #include "features/home/registro_dispositivo_dialog.h"
 #include "sesion/contexto_app.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/iconos.h"
 
 #include <QAbstractButton>
@@ -68,8 +69,9 @@ private:
     std::optional<QColor> colorBorde_;
 };
 
-// The bar at the top of the home screen.
-class TopBar : public QWidget {
+// The bar at the top of the home screen: the pages' bar (its height, margins and
+// divider) holding the date, the company and the theme and sign-out chips.
+class TopBar : public BarraSuperior {
     Q_OBJECT
 public:
     TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> cargarImagen,

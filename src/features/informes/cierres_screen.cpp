@@ -68,8 +68,7 @@ gruposPorMes(const std::vector<CierreCaja> &cierres) {
 CierresScreen::CierresScreen(ContextoApp &app, QString rutaVolver, QWidget *parent)
     : QWidget(parent), app_(app), rutaVolver_(std::move(rutaVolver)) {
     setObjectName(QStringLiteral("CierresScreen"));
-    auto *v = new QVBoxLayout(this);
-    BarraPagina *barra =
+    const auto [barra, v] =
         crearCabecera(this, app.router, rutaVolver_, QStringLiteral("Cierres de caja"));
     QHBoxLayout *cab = barra->fila();
     cab->addWidget(crearPildora(QStringLiteral("Historial Z"), QColor(0x7864C8), this));
@@ -77,7 +76,6 @@ CierresScreen::CierresScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     pdf_ = new QPushButton(QStringLiteral("PDF"), this);
     pdf_->setObjectName(QStringLiteral("botonPdf"));
     cab->addWidget(pdf_);
-    v->addWidget(barra);
     filtro_ = new FiltroPeriodoWidget(this);
     v->addWidget(filtro_);
     pila_ = new QStackedWidget(this);

@@ -86,8 +86,12 @@ QColor colorMetodo(const std::string &metodo) {
         c, pintadoSobre(QXTheme::actual().colores().surfaceContainerHighest, conOpacidad(c, 0.10)));
 }
 
-BarraPagina *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,
-                           const QString &titulo) {
+CabeceraInforme crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,
+                              const QString &titulo) {
+    auto *raiz = new QVBoxLayout(pantalla);
+    const QMargins margenes = raiz->contentsMargins();
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
     auto *barra = new BarraPagina(router, pantalla);
     barra->setSiNoHay(rutaVolver);
     barra->atras(QStringLiteral("botonAtras"), QStringLiteral("Atrás"));
@@ -95,7 +99,11 @@ BarraPagina *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &
         QLabel *t = barra->titulo(titulo, QStringLiteral("tituloPagina"));
         barra->fila()->setStretchFactor(t, 0);  // the screen's own pieces follow it
     }
-    return barra;
+    barra->colocar(raiz);
+    auto *cuerpo = new QVBoxLayout;
+    cuerpo->setContentsMargins(margenes);
+    raiz->addLayout(cuerpo, 1);
+    return {barra, cuerpo};
 }
 
 QCoro::Task<void> DialogoPdf::mostrar(QWidget *padre, QString numero, QString subtitulo,

@@ -13,6 +13,7 @@
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 
 namespace qx {
 
@@ -40,11 +41,16 @@ QColor colorEstadoTicket(const Ticket &t);
 // The colour of a payment method, in the shade that reads as text on the look's pages.
 QColor colorMetodo(const std::string &metodo);
 
-// The header: the screens' bar without margins or divider, with its back arrow (back
-// through the router, to `rutaVolver` with no page below) and the title; the caller adds
-// to its row.
-BarraPagina *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,
-                           const QString &titulo);
+// The header of a screen and the column under it: the screens' bar across the whole
+// width at the top of `pantalla`, with its back arrow (back through the router, to
+// `rutaVolver` with no page below), the title and the divider under it; the body keeps
+// the page's margins. The caller adds to the bar's row and fills the body.
+struct CabeceraInforme {
+    BarraPagina *barra;
+    QVBoxLayout *cuerpo;
+};
+CabeceraInforme crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,
+                              const QString &titulo);
 
 // A freshly made PDF with its save and print actions; failures of either are shown as
 // a notice and leave it open.

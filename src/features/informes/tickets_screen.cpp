@@ -38,14 +38,12 @@ namespace qx {
 TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *parent)
     : QWidget(parent), app_(app), rutaVolver_(std::move(rutaVolver)) {
     setObjectName(QStringLiteral("TicketsScreen"));
-    auto *v = new QVBoxLayout(this);
-    BarraPagina *barra = crearCabecera(this, app.router, rutaVolver_, QString());
+    const auto [barra, v] = crearCabecera(this, app.router, rutaVolver_, QString());
     barra->inicio();
     buscar_ = barra->buscador(QStringLiteral("Buscar por número…"), QStringLiteral("buscarTicket"));
     pdf_ = new QPushButton(QStringLiteral("PDF"), this);
     pdf_->setObjectName(QStringLiteral("botonPdf"));
     barra->fila()->addWidget(pdf_);
-    v->addWidget(barra);
 
     filtro_ = new FiltroPeriodoWidget(this);
     v->addWidget(new GrupoFiltro(QStringLiteral("PERÍODO"), QColor(0x2563EB), filtro_, this));

@@ -7,11 +7,13 @@
 #include "features/mesas/selector_hora.h"
 #include "features/mesas/teclado_telefono.h"
 #include "shared/models/selectores_tpv.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -333,22 +335,17 @@ private:
         return t;
     }
 
-    // The waiter's title: a back arrow on the later steps, then the text.
+    // The waiter's title, in the top bar's pieces: its back square on the later steps,
+    // then the text in the bar's title look.
     QWidget *titulo(const QString &texto, bool conAtras) {
         auto *w = new QWidget;
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(6);
+        h->setSpacing(8);
         if (conAtras) {
-            auto *atras = new QPushButton;
+            auto *atras = new BotonBarra(Icono::Atras, QStringLiteral("Atrás"), w);
             atras->setObjectName(QStringLiteral("botonAtras"));
-            atras->setAccessibleName(QStringLiteral("Atrás"));
-            atras->setIcon(icono(Icono::Atras, QXTheme::de(this).colores().onSurface, 22));
-            atras->setIconSize(QSize(22, 22));
-            atras->setFixedSize(36, 36);
-            atras->setProperty("qxVariante", QStringLiteral("tenue"));
-            atras->setCursor(Qt::PointingHandCursor);
-            connect(atras, &QPushButton::clicked, this, [this] {
+            connect(atras, &QAbstractButton::clicked, this, [this] {
                 if (estado_.paso() == FormularioPedido::Tipo)
                     estado_.atrasAlaLista();
                 else
@@ -357,7 +354,8 @@ private:
             });
             h->addWidget(atras);
         }
-        auto *t = etiquetaTexto(texto, QXTheme::de(this).fuente(EstiloTexto::TitleLarge));
+        auto *t = new QLabel(texto, w);
+        t->setProperty("qxTituloBarra", true);
         t->setObjectName(QStringLiteral("titulo"));
         h->addWidget(t, 1);
         return w;
