@@ -35,8 +35,8 @@ inline bool vaAtrasOAlInicio(const QAbstractButton *b) {
     for (QString t : {b->toolTip(), b->text(), b->accessibleName()}) {
         t.remove(QChar(0x2302)).remove(QChar(0x2190)).remove(QChar(0x00D7));
         t = t.trimmed();
-        if (t == QLatin1String("Volver") || t == QLatin1String("Atrás") ||
-            t == QLatin1String("Inicio"))
+        if (t == QStringLiteral("Volver") || t == QStringLiteral("Atrás") ||
+            t == QStringLiteral("Inicio"))
             return true;
     }
     return false;

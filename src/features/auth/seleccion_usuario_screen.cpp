@@ -312,12 +312,9 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     textos->setSpacing(0);
     nombreEmpresa_ = new QLabel(cabecera);
     nombreEmpresa_->setObjectName(QStringLiteral("nombreEmpresa"));
+    // Large and bold, at the size that leaves the question room in the bar's height.
     QFont fe = tema.fuente(EstiloTexto::TitleLarge);
     fe.setBold(true);
-    if (fe.pixelSize() > 0)
-        fe.setPixelSize(int(std::lround(fe.pixelSize() * 1.2)));
-    else
-        fe.setPointSizeF(fe.pointSizeF() * 1.2);
     nombreEmpresa_->setFont(fe);
     nombreEmpresa_->setAlignment(Qt::AlignCenter);
     textos->addWidget(nombreEmpresa_);
