@@ -310,6 +310,7 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     fila->addSpacing(BarraSuperior::kLadoBoton);
     auto *textos = new QVBoxLayout;
     textos->setSpacing(0);
+    textos->addStretch(1);
     nombreEmpresa_ = new QLabel(cabecera);
     nombreEmpresa_->setObjectName(QStringLiteral("nombreEmpresa"));
     // Large and bold, at the size that leaves the question room in the bar's height.
@@ -324,6 +325,7 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     quien->setFont(tema.fuente(EstiloTexto::BodyLarge));
     quien->setAlignment(Qt::AlignCenter);
     textos->addWidget(quien);
+    textos->addStretch(1);
     fila->addLayout(textos, 1);
     QPointer<SeleccionUsuarioScreen> yo(this);
     cabecera->boton(Icono::Salir, QStringLiteral("Cerrar sesión de empresa"),
