@@ -9,6 +9,7 @@
 // labelled filter group (a tinted box with a left bar and a caption such as "PERÍODO").
 
 #include "core/util/periodo.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/dialogo_redondeado.h"
 
 #include <QColor>
@@ -31,12 +32,6 @@ class QPushButton;
 class QStackedWidget;
 
 namespace qx {
-
-// The one chip of every screen: a checkable rounded pill, neutral until chosen; chosen,
-// filled with `color` (the theme's accent when not given) in a shade the white text reads
-// on at 4,5:1.
-QPushButton *crearChip(const QString &texto, QWidget *parent, const QColor &color = QColor(),
-                       bool marcado = false);
 
 class FiltroPeriodoWidget : public QWidget {
     Q_OBJECT
