@@ -398,9 +398,10 @@ void ZonaTicket::reconstruir() {
     const QColor fondoGuardar = liberarMesa      ? rellenoBajoBlanco(kRojoZonaTicket)
                                 : lineas.empty() ? conOpacidad(kAzulZonaTicket, 0.3)
                                                  : rellenoBajoBlanco(kAzulZonaTicket);
+    // The lettering of the theme's main button, as «Cobrar» under it.
     const QString hojaGuardar =
         QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                       "padding:0 12px;font-weight:700;font-size:15px}")
+                       "padding:0 12px}")
             .arg(cssZonaTicket(fondoGuardar));
     // A new sheet restyles the button: only when it changes, and only while it is shown.
     if ((mesa || pedido) && guardar_->styleSheet() != hojaGuardar)

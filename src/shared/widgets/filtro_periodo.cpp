@@ -68,10 +68,13 @@ void dibujarRango(QPainter &p, const QRectF &r, const QColor &color) {
 
 }  // namespace
 
-void FiltroPeriodoWidget::fijarColor(const QColor &acento) {
-    for (const auto &[tipo, chip] : chipsTipo_) colorearChip(chip, acento);
-    for (QAbstractButton *chip : chipsMes_) colorearChip(chip, acento);
-    for (QAbstractButton *chip : chipsTrimestre_) colorearChip(chip, acento);
+void FiltroPeriodoWidget::fijarColor(const QColor &acento) { fijarColores(acento, acento, acento); }
+
+void FiltroPeriodoWidget::fijarColores(const QColor &tipos, const QColor &meses,
+                                       const QColor &trimestres) {
+    for (const auto &[tipo, chip] : chipsTipo_) colorearChip(chip, tipos);
+    for (QAbstractButton *chip : chipsMes_) colorearChip(chip, meses);
+    for (QAbstractButton *chip : chipsTrimestre_) colorearChip(chip, trimestres);
 }
 
 FiltroPeriodoWidget::FiltroPeriodoWidget(QWidget *parent)

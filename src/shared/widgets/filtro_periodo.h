@@ -48,6 +48,8 @@ public:
     // The colour of the chosen chips (the theme's accent by default), for a screen whose
     // own colour marks its area.
     void fijarColor(const QColor &acento);
+    // A colour for each row: the kinds, the months and the quarters.
+    void fijarColores(const QColor &tipos, const QColor &meses, const QColor &trimestres);
     // The years offered (newest first), as read by the screen.
     void fijarAnios(std::vector<int> anios);
     // Replaces the range picker (tests); by default DialogoRangoFechas::elegir.
