@@ -77,6 +77,8 @@ CierresScreen::CierresScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     pdf_->setObjectName(QStringLiteral("botonPdf"));
     cab->addWidget(pdf_);
     filtro_ = new FiltroPeriodoWidget(this);
+    // The chosen kind in the accent, month in green and quarter in violet.
+    filtro_->fijarColores(QColor(), QColor::fromRgba(colores::secundario), QColor(0x7864C8));
     v->addWidget(filtro_);
     pila_ = new QStackedWidget(this);
     auto *espera = new QLabel(QStringLiteral("Cargando…"), pila_);

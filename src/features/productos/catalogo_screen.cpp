@@ -5,6 +5,7 @@
 #include "core/util/texto.h"
 #include "features/productos/dialogo_producto.h"
 #include "features/productos/piezas_productos.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -137,12 +138,13 @@ void CatalogoScreen::pintarChips() {
     }
     chips_->parentWidget()->parentWidget()->setVisible(true);
     const QColor texto = conOpacidad(QXTheme::de(this).colores().onSurface, 0.75);
-    auto *todas = chip(QStringLiteral("Todas"), texto, !familia_, chips_);
+    auto *todas = crearChip(QStringLiteral("Todas"), chips_, texto, !familia_, FormaChip::tenida);
     todas->setObjectName(QStringLiteral("chipTodas"));
     connect(todas, &QPushButton::clicked, this, [this] { elegirFamilia(std::nullopt); });
     filaChips_->addWidget(todas);
     for (const Familia &f : *e.valor) {
-        auto *c = chip(QString::fromStdString(f.nombre), f.colorValue(), familia_ == f.id, chips_);
+        auto *c = crearChip(QString::fromStdString(f.nombre), chips_, f.colorValue(),
+                            familia_ == f.id, FormaChip::tenida);
         c->setObjectName(QStringLiteral("chip_") + QString::fromStdString(f.id));
         connect(c, &QPushButton::clicked, this, [this, id = f.id] { elegirFamilia(id); });
         filaChips_->addWidget(c);

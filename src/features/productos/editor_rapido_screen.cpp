@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "core/util/importe_tecleado.h"
 #include "features/productos/piezas_productos.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -168,15 +169,16 @@ void EditorRapidoScreen::pintarChips() {
     vaciarProductos(chips_);
     const auto e = familias_->estado.value();
     if (!e.valor) return;
-    auto *todas = chip(QStringLiteral("Todas"),
-                       conOpacidad(QXTheme::de(this).colores().onSurface, 0.75), !familia_, this);
+    auto *todas =
+        crearChip(QStringLiteral("Todas"), this, QXTheme::de(this).colores().onSurface, !familia_);
     todas->setObjectName(QStringLiteral("chipTodas"));
     connect(todas, &QPushButton::clicked, this, [this] { elegirFamilia(std::nullopt); });
     chips_->addWidget(todas);
     for (const Familia &f : *e.valor) {
         const bool sel = familia_ == f.id;
-        auto *c = chip((sel ? QStringLiteral("● ") : QString()) + QString::fromStdString(f.nombre),
-                       f.colorValue(), sel, this);
+        auto *c =
+            crearChip((sel ? QStringLiteral("● ") : QString()) + QString::fromStdString(f.nombre),
+                      this, f.colorValue(), sel);
         c->setObjectName(QStringLiteral("chip_") + QString::fromStdString(f.id));
         connect(c, &QPushButton::clicked, this, [this, id = f.id] { elegirFamilia(id); });
         chips_->addWidget(c);

@@ -101,32 +101,6 @@ CabeceraProductos cabeceraProductos(ContextoApp &app, const QString &titulo,
     return {raiz, barra, caja, columna, busqueda};
 }
 
-QPushButton *chip(const QString &texto, const QColor &color, bool elegido, QWidget *padre) {
-    auto *b = new QPushButton(texto, padre);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setCheckable(true);
-    b->setChecked(elegido);
-    // The chip's colour is the family's own: the text takes whatever colour reads on it.
-    const QColor fondo = QXTheme::de(padre).colores().fondo;
-    const QColor relleno = legibleSobre(color, fondo, 3.0);
-    QColor tinte = color;
-    tinte.setAlphaF(0.10);
-    QColor borde = color;
-    borde.setAlphaF(0.30);
-    const QColor tenido = QColor::fromRgbF(fondo.redF() * 0.9f + color.redF() * 0.1f,
-                                           fondo.greenF() * 0.9f + color.greenF() * 0.1f,
-                                           fondo.blueF() * 0.9f + color.blueF() * 0.1f);
-    b->setStyleSheet(
-        elegido ? QStringLiteral("QPushButton { background: %1; color: %2; font-weight: bold;"
-                                 " border: 1px solid %1; border-radius: 16px; padding: 6px 14px; }")
-                      .arg(relleno.name(), textoSobre(relleno).name())
-                : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                                 " border-radius: 16px; padding: 6px 14px; }")
-                      .arg(tinte.name(QColor::HexArgb), legibleSobre(color, tenido, 5.5).name(),
-                           borde.name(QColor::HexArgb)));
-    return b;
-}
-
 QWidget *estadoVacio(QIcon icono, const QString &titulo, const QString &linea, QWidget *padre) {
     auto *w = new QWidget(padre);
     w->setObjectName(QStringLiteral("estadoVacio"));

@@ -88,9 +88,6 @@ struct CabeceraProductos {
 CabeceraProductos cabeceraProductos(ContextoApp &app, const QString &titulo,
                                     const QString &nombreBusqueda, QWidget *padre);
 
-// A chip: filled with `color` and white bold text when chosen, else the name in `color`
-// on a faint tint with a border of it at 30 %.
-QPushButton *chip(const QString &texto, const QColor &color, bool elegido, QWidget *padre);
 // A centred column: a faint icon, a title and a line.
 QWidget *estadoVacio(QIcon icono, const QString &titulo, const QString &linea, QWidget *padre);
 // A filled rounded button: white text and icon on `fondo`.

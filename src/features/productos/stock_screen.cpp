@@ -3,13 +3,13 @@
 #include "core/util/fechas.h"
 #include "core/util/importe_tecleado.h"
 #include "features/productos/piezas_productos.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
-#include "shared/widgets/valor_animado.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -30,25 +30,15 @@ namespace {
 // Red and green deep enough for white text on them.
 const QColor kRojoStock = QColor::fromRgba(0xFFB91C1C);
 const QColor kVerdeStock = QColor::fromRgba(0xFF047857);
-const QColor kNeutroStock = QColor(0x88, 0x88, 0x88);
 
 // A stock colour as text: the shade of it that reads on the look's surfaces.
 QColor textoStock(const QColor &c) {
     return legibleSobre(c, QXTheme::actual().colores().surfaceContainerHighest);
 }
 constexpr int kTransicionChipStockMs = 150;
-
-// A filter chip `t` of the way from neutral (0) to chosen in `color` (1).
-void estiloChipStock(QPushButton *b, const QColor &color, double t) {
-    const QColor fondo = mezclarColor(conOpacidad(kNeutroStock, 0.10), color, t);
-    const QColor texto = mezclarColor(QXTheme::actual().colores().onSurfaceVariant, Qt::white, t);
-    const QColor borde = mezclarColor(conOpacidad(kNeutroStock, 0.30), color, t);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                                    " border-radius: 16px; padding: 6px 14px; font-weight: %4; }")
-                         .arg(fondo.name(QColor::HexArgb), texto.name(QColor::HexArgb),
-                              borde.name(QColor::HexArgb),
-                              t >= 0.5 ? QStringLiteral("bold") : QStringLiteral("normal")));
-}
+// The chosen filter chip's own colour.
+const QColor kVerdeChipStock = QColor::fromRgba(0xFF059669);
+const QColor kRojoChipStock = QColor::fromRgba(0xFFDC2626);
 
 struct TipoMovimiento {
     QString etiqueta;
@@ -83,18 +73,12 @@ StockScreen::StockScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), a
     busqueda_ = cabecera.busqueda;
     connect(busqueda_, &QLineEdit::textChanged, this, [this] { pintar(); });
     auto *chips = new QHBoxLayout;
-    todos_ = chip(QStringLiteral("Todos"), kVerdeStock, true, caja);
+    todos_ = crearChip(QStringLiteral("Todos"), caja, kVerdeChipStock, true, FormaChip::relleno,
+                       kTransicionChipStockMs);
     todos_->setObjectName(QStringLiteral("chipTodos"));
-    bajos_ = chip(QStringLiteral("⚠ Bajo mínimo"), kRojoStock, false, caja);
+    bajos_ = crearChip(QStringLiteral("⚠ Bajo mínimo"), caja, kRojoChipStock, false,
+                       FormaChip::relleno, kTransicionChipStockMs);
     bajos_->setObjectName(QStringLiteral("chipBajos"));
-    eleccionTodos_ = new ValorAnimado(todos_, kTransicionChipStockMs, 1.0, [b = todos_](double t) {
-        estiloChipStock(b, kVerdeStock, t);
-    });
-    eleccionBajos_ = new ValorAnimado(bajos_, kTransicionChipStockMs, 0.0, [b = bajos_](double t) {
-        estiloChipStock(b, kRojoStock, t);
-    });
-    estiloChipStock(todos_, kVerdeStock, 1.0);
-    estiloChipStock(bajos_, kRojoStock, 0.0);
     connect(todos_, &QPushButton::clicked, this, [this] { setSoloBajos(false); });
     connect(bajos_, &QPushButton::clicked, this, [this] { setSoloBajos(true); });
     chips->addWidget(todos_);
@@ -116,8 +100,6 @@ void StockScreen::setSoloBajos(bool solo) {
     soloBajos_ = solo;
     todos_->setChecked(!solo);
     bajos_->setChecked(solo);
-    eleccionTodos_->ir(solo ? 0.0 : 1.0);
-    eleccionBajos_->ir(solo ? 1.0 : 0.0);
     pintar();
 }
 

@@ -17,8 +17,6 @@ class QVBoxLayout;
 
 namespace qx {
 
-class ValorAnimado;
-
 class StockScreen : public QWidget {
     Q_OBJECT
 public:
@@ -43,8 +41,6 @@ private:
     QLineEdit *busqueda_ = nullptr;
     QPushButton *todos_ = nullptr;
     QPushButton *bajos_ = nullptr;
-    ValorAnimado *eleccionTodos_ = nullptr;
-    ValorAnimado *eleccionBajos_ = nullptr;
     QVBoxLayout *lista_ = nullptr;
     std::unique_ptr<FlujoEmpresa<std::vector<Producto>>> productos_;
     std::unique_ptr<FlujoEmpresa<std::vector<Familia>>> familias_;

@@ -9,6 +9,7 @@
 #include "features/documentos/reglas_documento.h"
 #include "features/taller/piezas_taller.h"
 #include "sesion/estado_mostrador.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -185,11 +186,12 @@ QWidget *FacturarTallerSheet::filaIva(QWidget *padre) {
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     for (double tipo : {0.0, 4.0, 10.0, 21.0}) {
-        auto *chip = new taller::ChipTaller(QString::number(int(tipo)) + QStringLiteral("%"),
-                                            kVerdeCobro, 130, w);
+        QPushButton *chip = crearChip(QString::number(int(tipo)) + QStringLiteral("%"), w,
+                                      kVerdeCobro, tipo == iva_, FormaChip::contorno, 130);
         chip->setObjectName(QStringLiteral("chipIva_") + QString::number(int(tipo)));
-        chip->fijarAnchoIgual(true);
-        chip->setChecked(tipo == iva_);
+        // Four of one width, whatever their text.
+        chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        chip->setMinimumWidth(60);
         connect(chip, &QAbstractButton::clicked, this, [this, tipo] { fijarIva(tipo); });
         chips_.push_back(chip);
         h->addWidget(chip, 1);
@@ -221,7 +223,7 @@ QWidget *FacturarTallerSheet::resumen(QWidget *padre) {
 
 void FacturarTallerSheet::fijarIva(double iva) {
     iva_ = iva;
-    for (taller::ChipTaller *c : chips_)
+    for (QPushButton *c : chips_)
         c->setChecked(c->objectName() == QStringLiteral("chipIva_") + QString::number(int(iva)));
     actualizar();
 }

@@ -24,10 +24,6 @@ class QPushButton;
 
 namespace qx {
 
-namespace taller {
-class ChipTaller;
-}
-
 // What the detail sheet hands over.
 struct DatosFacturarTaller {
     ProcesoFacturaTaller::Registro registro;
@@ -77,7 +73,7 @@ private:
     QLabel *errorImporte_ = nullptr, *nif_ = nullptr, *cargando_ = nullptr;
     QLabel *base_ = nullptr, *cuota_ = nullptr, *total_ = nullptr, *tituloIva_ = nullptr;
     QLabel *aviso_ = nullptr;
-    std::vector<taller::ChipTaller *> chips_;
+    std::vector<QPushButton *> chips_;
     QPushButton *tpv_ = nullptr, *factura_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "features/taller/rasgos_taller.h"
 #include "sesion/contexto_app.h"
 #include "sesion/router/rutas.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -58,8 +59,8 @@ private:
     }
 
     // The chips ease into their chosen look over 150 ms.
-    ChipTaller *chip(const QString &texto, const QColor &color, QWidget *padre) {
-        return new ChipTaller(texto, color, 150, padre);
+    QPushButton *chip(const QString &texto, const QColor &color, QWidget *padre) {
+        return crearChip(texto, padre, color, false, FormaChip::contorno, 150);
     }
 
     QWidget *construirChips() {
@@ -75,14 +76,15 @@ private:
         h->setSpacing(6);
         auto *grupo = new QButtonGroup(fila);
         grupo->setExclusive(true);
-        ChipTaller *todos = chip(QStringLiteral("Todos"), kNaranjaTodos, fila);
+        QPushButton *todos = chip(QStringLiteral("Todos"), kNaranjaTodos, fila);
         todos->setObjectName(QStringLiteral("chip_todos"));
         todos->setChecked(true);
         grupo->addButton(todos, -1);
         h->addWidget(todos);
         for (Estado e : Rasgos::estados()) {
             const InfoEstadoTaller &info = infoEstado(e);
-            ChipTaller *b = chip(QString::fromUtf8(info.label), QColor::fromRgba(info.color), fila);
+            QPushButton *b =
+                chip(QString::fromUtf8(info.label), QColor::fromRgba(info.color), fila);
             b->setObjectName(QStringLiteral("chip_") + QString::fromUtf8(info.dbKey));
             grupo->addButton(b, int(e));
             h->addWidget(b);

@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <array>
@@ -282,63 +281,6 @@ void abrirDetalle(QWidget *contexto, ContextoApp &app, const PedidoCita &p) {
         g.detallePedidoCita(contexto, p);
     else
         mostrarError(contexto, QStringLiteral("Esta función no está disponible en esta versión"));
-}
-
-ChipTaller::ChipTaller(const QString &texto, const QColor &color, int ms, QWidget *padre)
-    : QAbstractButton(padre), color_(color) {
-    setText(texto);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    animacion_ = new QVariantAnimation(this);
-    animacion_->setDuration(ms);
-    connect(animacion_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        progreso_ = v.toReal();
-        update();
-    });
-    connect(this, &QAbstractButton::toggled, this, [this](bool marcado) {
-        animacion_->stop();
-        if (!isVisible()) {
-            progreso_ = marcado ? 1.0 : 0.0;
-            return update();
-        }
-        animacion_->setStartValue(progreso_);
-        animacion_->setEndValue(marcado ? 1.0 : 0.0);
-        animacion_->start();
-    });
-}
-
-QSize ChipTaller::sizeHint() const {
-    QFont f = font();
-    f.setPixelSize(12);
-    f.setBold(true);
-    const int ancho = QFontMetrics(f).horizontalAdvance(text()) + 26;
-    return {anchoIgual_ ? 60 : ancho, 30};
-}
-
-void ChipTaller::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const EsquemaColores &c = QXTheme::de(this).colores();
-    const auto mezcla = [this](const QColor &a, const QColor &b) {
-        const qreal t = progreso_;
-        return QColor::fromRgbF(
-            a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-    };
-    QColor fondo = color_;
-    fondo.setAlphaF(0.14 * progreso_);
-    p.setPen(QPen(mezcla(conOpacidad(c.outline, 0.8), color_), 1));
-    p.setBrush(fondo);
-    // A pixel of the page stays around the chip.
-    const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    QFont f = font();
-    f.setPixelSize(12);
-    f.setWeight(progreso_ > 0.5 ? QFont::Bold : QFont::Normal);
-    p.setFont(f);
-    // Chosen, the text takes the chip's colour, made to read on its tint over the page.
-    p.setPen(mezcla(conOpacidad(c.onSurface, 0.75), textoSobreTinte(color_, 0.14, c.fondo)));
-    p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 TarjetaTaller::TarjetaTaller(QWidget *padre) : QWidget(padre) {

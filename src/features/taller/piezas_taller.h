@@ -21,7 +21,6 @@
 
 class QLabel;
 class QPixmap;
-class QVariantAnimation;
 class QLineEdit;
 class QMouseEvent;
 class QPaintEvent;
@@ -86,27 +85,6 @@ void abrirVisorFoto(QWidget *contexto, const QPixmap &foto);
 
 void abrirDetalle(QWidget *contexto, ContextoApp &app, const Reparacion &r);
 void abrirDetalle(QWidget *contexto, ContextoApp &app, const PedidoCita &p);
-
-// A chip that eases between its plain and its chosen look over `ms` milliseconds: tinted
-// with its colour, framed in it, its text in it and bold.
-class ChipTaller : public QAbstractButton {
-    Q_OBJECT
-public:
-    ChipTaller(const QString &texto, const QColor &color, int ms, QWidget *padre);
-    QSize sizeHint() const override;
-    // How far the look is from plain (0) to chosen (1).
-    qreal progreso() const { return progreso_; }
-    void fijarAnchoIgual(bool igual) { anchoIgual_ = igual; }
-
-protected:
-    void paintEvent(QPaintEvent *e) override;
-
-private:
-    QColor color_;
-    qreal progreso_ = 0;
-    bool anchoIgual_ = false;
-    QVariantAnimation *animacion_ = nullptr;
-};
 
 // A card that reports a click and a long press or right click.
 class TarjetaTaller : public QWidget {

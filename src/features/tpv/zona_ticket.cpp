@@ -6,7 +6,7 @@
 #include "core/util/texto.h"
 #include "features/mesas/eliminar_cocina.h"
 
-#include "shared/widgets/caja_redondeada.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_snack.h"
@@ -44,35 +44,6 @@ QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColo
     return b;
 }
 
-// The charge button, painted here (box from the picture cache, bold 15 px label) as the
-// filled buttons' sheet draws them: a sheet of its own would give it a style of its own.
-class BotonCobrarZonaTicket : public QPushButton {
-public:
-    BotonCobrarZonaTicket(const QColor &fondo, QWidget *padre) : QPushButton(padre), fondo_(fondo) {
-        setObjectName(QStringLiteral("botonCobrar"));
-        setFixedHeight(48);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        const bool activo = isEnabled();
-        pintarCajaRedondeada(p, size(), 0, 10, activo ? fondo_ : conOpacidad(fondo_, 0.3),
-                             Qt::transparent, 0);
-        // Whatever the application's sheet gives buttons.
-        QFont f = font();
-        f.setPixelSize(15);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(activo ? QColor(Qt::white) : conOpacidad(Qt::white, 0.8));
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QColor fondo_;
-};
-
 // A one-pixel line in the outline colour, painted here: a style sheet of its own would
 // give every line a style of its own to build.
 class LineaZonaTicket : public QFrame {
@@ -106,7 +77,6 @@ QPushButton *iconoTexto(const QString &nombre, const QString &texto, QWidget *pa
 const QColor kNaranjaZonaTicket(0xFF, 0x8A, 0x00);
 const QColor kAzulZonaTicket(0x1E, 0x88, 0xE5);
 const QColor kRojoZonaTicket(0xE5, 0x39, 0x35);
-const QColor kAcentoZonaTicket(0xE8, 0x53, 0x3A);
 
 }  // namespace
 
@@ -269,7 +239,9 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     regalo_->setFixedHeight(42);
     // Its sheet comes when it is first shown (reconstruir): hidden, it needs none.
     connect(regalo_, &QPushButton::clicked, this, [this] { abrirRegalo(); });
-    cobrar_ = new BotonCobrarZonaTicket(kAcentoZonaTicket, this);
+    cobrar_ = crearBoton(QString(), TipoBoton::principal, this);
+    cobrar_->setObjectName(QStringLiteral("botonCobrar"));
+    cobrar_->setFixedHeight(48);
     connect(cobrar_, &QPushButton::clicked, this, [this] { cobrar(); });
     series_ = std::make_unique<SeriesEnVivo>(app_.repositorios, app_.sesion.empresaId);
     botones->addWidget(guardar_);
@@ -426,9 +398,10 @@ void ZonaTicket::reconstruir() {
     const QColor fondoGuardar = liberarMesa      ? rellenoBajoBlanco(kRojoZonaTicket)
                                 : lineas.empty() ? conOpacidad(kAzulZonaTicket, 0.3)
                                                  : rellenoBajoBlanco(kAzulZonaTicket);
+    // The lettering of the theme's main button, as «Cobrar» under it.
     const QString hojaGuardar =
         QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                       "padding:0 12px;font-weight:700;font-size:15px}")
+                       "padding:0 12px}")
             .arg(cssZonaTicket(fondoGuardar));
     // A new sheet restyles the button: only when it changes, and only while it is shown.
     if ((mesa || pedido) && guardar_->styleSheet() != hojaGuardar)

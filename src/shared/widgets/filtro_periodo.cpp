@@ -25,17 +25,6 @@ namespace {
 
 QDate hoy() { return Clock::actual().now().toLocalTime().date(); }
 
-QString hojaChip(const QXTheme &tema, const QColor &acento) {
-    const auto &c = tema.colores();
-    // Chosen: filled with the colour in a shade white reads on; the others neutral.
-    const QColor relleno = legibleSobre(acento.isValid() ? acento : c.primary, Qt::white);
-    return QStringLiteral(
-               "QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:14px;"
-               "padding:4px 12px;min-height:20px;font-weight:600;}"
-               "QPushButton:checked{background:%4;color:white;border-color:%4;}")
-        .arg(c.surface.name(), c.onSurface.name(), c.outline.name(), relleno.name());
-}
-
 // A scroll area that shows what lies behind it (the tint of a filter group).
 void hacerTransparente(QScrollArea *zona, QWidget *contenido) {
     contenido->setObjectName(QStringLiteral("qxFilaDesplazable"));
@@ -79,20 +68,13 @@ void dibujarRango(QPainter &p, const QRectF &r, const QColor &color) {
 
 }  // namespace
 
-QPushButton *crearChip(const QString &texto, QWidget *parent, const QColor &color, bool marcado) {
-    auto *b = new QPushButton(texto, parent);
-    b->setCheckable(true);
-    b->setChecked(marcado);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(hojaChip(QXTheme::de(b), color));
-    return b;
-}
+void FiltroPeriodoWidget::fijarColor(const QColor &acento) { fijarColores(acento, acento, acento); }
 
-void FiltroPeriodoWidget::fijarColor(const QColor &acento) {
-    const QString hoja = hojaChip(QXTheme::de(this), acento);
-    for (const auto &[tipo, chip] : chipsTipo_) chip->setStyleSheet(hoja);
-    for (QAbstractButton *chip : chipsMes_) chip->setStyleSheet(hoja);
-    for (QAbstractButton *chip : chipsTrimestre_) chip->setStyleSheet(hoja);
+void FiltroPeriodoWidget::fijarColores(const QColor &tipos, const QColor &meses,
+                                       const QColor &trimestres) {
+    for (const auto &[tipo, chip] : chipsTipo_) colorearChip(chip, tipos);
+    for (QAbstractButton *chip : chipsMes_) colorearChip(chip, meses);
+    for (QAbstractButton *chip : chipsTrimestre_) colorearChip(chip, trimestres);
 }
 
 FiltroPeriodoWidget::FiltroPeriodoWidget(QWidget *parent)

@@ -9,6 +9,7 @@
 // labelled filter group (a tinted box with a left bar and a caption such as "PERÍODO").
 
 #include "core/util/periodo.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/dialogo_redondeado.h"
 
 #include <QColor>
@@ -32,12 +33,6 @@ class QStackedWidget;
 
 namespace qx {
 
-// The one chip of every screen: a checkable rounded pill, neutral until chosen; chosen,
-// filled with `color` (the theme's accent when not given) in a shade the white text reads
-// on at 4,5:1.
-QPushButton *crearChip(const QString &texto, QWidget *parent, const QColor &color = QColor(),
-                       bool marcado = false);
-
 class FiltroPeriodoWidget : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +48,8 @@ public:
     // The colour of the chosen chips (the theme's accent by default), for a screen whose
     // own colour marks its area.
     void fijarColor(const QColor &acento);
+    // A colour for each row: the kinds, the months and the quarters.
+    void fijarColores(const QColor &tipos, const QColor &meses, const QColor &trimestres);
     // The years offered (newest first), as read by the screen.
     void fijarAnios(std::vector<int> anios);
     // Replaces the range picker (tests); by default DialogoRangoFechas::elegir.

@@ -571,6 +571,20 @@ private Q_SLOTS:
         QVERIFY(d->findChild<QWidget *>(QStringLiteral("bloque_tarjeta")));
         QVERIFY(!d->findChild<QWidget *>(QStringLiteral("bloque_transferencia")));
         d->findChild<QPushButton *>(QStringLiteral("cerrar"))->click();
+
+        // The chosen period chips: the kind in the accent, the month in green, the quarter
+        // in violet, each as the main button of that colour is filled.
+        qx::FiltroPeriodoWidget *f = s->filtroPeriodo();
+        const auto relleno = [](QAbstractButton *chip) {
+            return chip->grab().toImage().pixelColor(3, chip->height() / 2).name();
+        };
+        QCOMPARE(relleno(f->chipTipo(qx::TipoPeriodo::porMes)), QStringLiteral("#e8533a"));
+        QCOMPARE(relleno(f->chipMes(f->filtro().mes())), QStringLiteral("#1a916e"));
+        f->chipTipo(qx::TipoPeriodo::porTrimestre)->click();
+        QAbstractButton *trimestre = f->chipTrimestre(f->filtro().trimestre());
+        QVERIFY(trimestre->isChecked());
+        QCOMPARE(relleno(trimestre), qx::rellenoBajoBlanco(QColor(0x7864C8)).name());
+        QTRY_COMPARE(s->tarjetas().size(), size_t(1));
     }
 };
 

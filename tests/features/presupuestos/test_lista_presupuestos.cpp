@@ -372,7 +372,8 @@ private Q_SLOTS:
         QCOMPARE(anios->itemText(anios->count() - 1), QStringLiteral("2021"));
         // The chosen chips are in the budgets' indigo, not the program's orange.
         const QString hoja = l->filtro()->chipTipo(TipoPeriodo::porMes)->styleSheet();
-        QVERIFY2(hoja.contains(QStringLiteral("checked{background:#5c6bc0")), qPrintable(hoja));
+        const QString indigo = qx::rellenoBajoBlanco(QColor(0x5C6BC0)).name(QColor::HexArgb);
+        QVERIFY2(hoja.contains(QStringLiteral("checked{background:") + indigo), qPrintable(hoja));
         QVERIFY(!hoja.contains(QStringLiteral("e8533a"), Qt::CaseInsensitive));
 
         l->filtro()->chipTipo(TipoPeriodo::porTrimestre)->click();

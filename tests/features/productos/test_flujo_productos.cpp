@@ -450,17 +450,18 @@ private Q_SLOTS:
         QTRY_VERIFY(tarjeta(bajo) && tarjeta(bien));
         auto *chipBajos = s->findChild<QPushButton *>("chipBajos");
         auto *chipTodos = s->findChild<QPushButton *>("chipTodos");
-        const QString rojo = QStringLiteral("#ffb91c1c"), verde = QStringLiteral("#ff047857");
-        QVERIFY(chipTodos->styleSheet().contains(QStringLiteral("background: ") + verde));
+        // The chosen chip is filled in its own colour, the other is neutral.
+        const auto relleno = [](QRgb c) {
+            return QStringLiteral("background:") +
+                   rellenoBajoBlanco(QColor::fromRgba(c)).name(QColor::HexArgb);
+        };
+        QVERIFY(chipTodos->isChecked() && !chipBajos->isChecked());
+        QVERIFY(chipTodos->styleSheet().contains(relleno(0xFF059669)));
         QTest::mouseClick(chipBajos, Qt::LeftButton);
         QTRY_VERIFY(!tarjeta(bien));
         QVERIFY(tarjeta(bajo));
-        QTRY_VERIFY(chipBajos->styleSheet().contains(QStringLiteral("background: ") + rojo));
-        QVERIFY(chipBajos->styleSheet().contains(QStringLiteral("font-weight: bold")));
-        QTRY_VERIFY(chipTodos->styleSheet().contains(
-            QStringLiteral("color: ") +
-            QXTheme::actual().colores().onSurfaceVariant.name(QColor::HexArgb)));
-        QVERIFY(!chipTodos->styleSheet().contains(verde));
+        QVERIFY(chipBajos->isChecked() && !chipTodos->isChecked());
+        QTRY_VERIFY(chipBajos->styleSheet().contains(relleno(0xFFDC2626)));
     }
 };
 

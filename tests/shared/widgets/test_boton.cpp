@@ -3,6 +3,7 @@
 // filled button or chosen chip with a style sheet of its own.
 
 #include "shared/widgets/boton.h"
+#include "shared/widgets/chip.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -46,6 +48,7 @@ QStringList estilosPropiosDeBoton(QString fuente) {
     static const QRegularExpression fondo(QStringLiteral("background(?:-color)?\\s*:\\s*([^;]+)"));
     static const QRegularExpression blanco(QStringLiteral("(?<![-\\w])color\\s*:\\s*white"));
     static const QRegularExpression estado(QStringLiteral(":(hover|pressed|disabled)"));
+    static const QRegularExpression radio(QStringLiteral("border-radius\\s*:\\s*(\\d+)"));
     QStringList halladas;
     for (auto it = regla.globalMatch(fuente); it.hasNext();) {
         const auto m = it.next();
@@ -57,7 +60,43 @@ QStringList estilosPropiosDeBoton(QString fuente) {
         if (valor == QLatin1String("transparent") || valor == QLatin1String("none")) continue;
         const bool chipElegido = selector.contains(QLatin1String(":checked"));
         const bool principal = !selector.contains(estado) && cuerpo.contains(blanco);
-        if (chipElegido || principal) halladas << m.captured(0).simplified();
+        // A filled pill, rounded to its ends, is a chip with a look of its own.
+        const auto r = radio.match(cuerpo);
+        const bool pildora = r.hasMatch() && r.captured(1).toInt() >= 14;
+        if (chipElegido || principal || pildora) halladas << m.captured(0).simplified();
+    }
+    return halladas;
+}
+
+// The text of a block that opens at `desde` and ends at the first closing brace at the
+// start of a line (a class's "};" or a function's "}").
+QString bloque(const QString &fuente, qsizetype desde) {
+    if (desde < 0) return {};
+    const qsizetype fin = fuente.indexOf(QRegularExpression(QStringLiteral("\\n\\}")), desde);
+    return fuente.mid(desde, fin < 0 ? -1 : fin - desde);
+}
+
+// The buttons a screen draws by hand (a button class with a paintEvent of its own) that
+// are a chip (checkable) or a main button (white text on its fill): those come from the
+// makers. Tiles and keys drawn by hand are neither. `fuente` is a header and its .cpp.
+QStringList botonesPintadosAMano(const QString &fuente) {
+    static const QRegularExpression clase(QStringLiteral(
+        "class\\s+(\\w+)\\s*(?:final\\s*)?:\\s*public\\s+Q(?:Push|Abstract|Tool)Button\\b"));
+    QStringList halladas;
+    for (auto it = clase.globalMatch(fuente); it.hasNext();) {
+        const auto m = it.next();
+        const QString nombre = m.captured(1);
+        const QString cuerpo = bloque(fuente, m.capturedStart());
+        QString pintado = bloque(fuente, fuente.indexOf(nombre + QStringLiteral("::paintEvent(")));
+        if (pintado.isEmpty())
+            pintado = bloque(cuerpo, cuerpo.indexOf(QStringLiteral("paintEvent(")));
+        if (pintado.isEmpty()) continue;
+        const QString hecho =
+            cuerpo + bloque(fuente, fuente.indexOf(nombre + QStringLiteral("::") + nombre + '('));
+        const bool chip = hecho.contains(QStringLiteral("setCheckable(true)"));
+        const bool principal = pintado.contains(QStringLiteral("white")) &&
+                               pintado.contains(QStringLiteral("drawText("));
+        if (chip || principal) halladas << nombre;
     }
     return halladas;
 }
@@ -88,8 +127,17 @@ private Q_SLOTS:
             c->setObjectName(QStringLiteral("chipPrueba_") + n);
             auto *otro = crearChip(QStringLiteral("Pendiente"), &raiz, color, false);
             otro->setObjectName(QStringLiteral("chipPruebaNo_") + n);
+            // A family's chip shows its colour even when not chosen; a state's, chosen, is
+            // tinted and framed in it.
+            auto *familia =
+                crearChip(QStringLiteral("Bebidas"), &raiz, color, false, FormaChip::tenida);
+            familia->setObjectName(QStringLiteral("chipPruebaTenida_") + n);
+            auto *estado =
+                crearChip(QStringLiteral("Reparado"), &raiz, color, true, FormaChip::contorno);
+            estado->setObjectName(QStringLiteral("chipPruebaContorno_") + n);
             for (QWidget *w : {static_cast<QWidget *>(b), static_cast<QWidget *>(c),
-                               static_cast<QWidget *>(otro)})
+                               static_cast<QWidget *>(otro), static_cast<QWidget *>(familia),
+                               static_cast<QWidget *>(estado)})
                 fila->addWidget(w);
             col->addLayout(fila);
             botones << b;
@@ -103,7 +151,7 @@ private Q_SLOTS:
         fila->addWidget(cancelar);
         fila->addWidget(eliminar);
         col->addLayout(fila);
-        raiz.resize(620, 520);
+        raiz.resize(760, 520);
         raiz.show();
         QVERIFY(QTest::qWaitForWindowExposed(&raiz));
 
@@ -118,6 +166,10 @@ private Q_SLOTS:
                 QVERIFY2(qAbs(pintado.hslHue() - color.hslHue()) <= 6,
                          qPrintable(b->objectName() + QStringLiteral(": ") + pintado.name()));
             }
+            // A chosen chip is filled as the main button of its colour is, not in a shade
+            // of its own.
+            QCOMPARE(rellenoPintado(img, &raiz, elegidos[i]).name(),
+                     rellenoPintado(img, &raiz, botones[i]).name());
         }
         // Only the colour of a main button is its area's: the shape is the look's.
         QCOMPARE(botones[1]->height(), botones[0]->height());
@@ -158,6 +210,59 @@ private Q_SLOTS:
                    "class BotonOcupable : public QPushButton {\n  setStyleSheet(\"color: white; "
                    "background: red;\"); }")
             << false;
+        QTest::newRow("chip con su propia pildora")
+            << QStringLiteral(
+                   "b->setStyleSheet(elegido ? QStringLiteral(\"QPushButton { background: "
+                   "%1; color: %2; border-radius: 16px; padding: 6px 14px; }\")")
+            << true;
+        QTest::newRow("caja redondeada")
+            << QStringLiteral("\"QPushButton { background: %1; color: %2; border-radius: 10px; }\"")
+            << false;
+    }
+
+    // The detector of buttons drawn by hand that should come from a maker.
+    void detectorDeBotonesPintados_data() {
+        QTest::addColumn<QString>("fuente");
+        QTest::addColumn<QString>("hallado");
+        // Declared in the header, checkable and painted in the .cpp.
+        QTest::newRow("chip")
+            << QStringLiteral("class ChipEstado : public QAbstractButton {\n"
+                              "protected:\n    void paintEvent(QPaintEvent *e) override;\n};\n"
+                              "ChipEstado::ChipEstado(QWidget *p) : QAbstractButton(p) {\n"
+                              "    setCheckable(true);\n}\n"
+                              "void ChipEstado::paintEvent(QPaintEvent *) {\n"
+                              "    QPainter p(this);\n    p.drawRoundedRect(r, 14, 14);\n}\n")
+            << QStringLiteral("ChipEstado");
+        QTest::newRow("principal")
+            << QStringLiteral("class BotonPagar : public QPushButton {\n"
+                              "protected:\n    void paintEvent(QPaintEvent *) override {\n"
+                              "        QPainter p(this);\n        p.fillRect(rect(), fondo_);\n"
+                              "        p.setPen(QColor(Qt::white));\n"
+                              "        p.drawText(rect(), Qt::AlignCenter, text());\n    }\n};\n")
+            << QStringLiteral("BotonPagar");
+        // A swatch or a tick box draws a white check mark, not a text.
+        QTest::newRow("marca blanca")
+            << QStringLiteral(
+                   "class Muestra : public QAbstractButton {\n"
+                   "protected:\n    void paintEvent(QPaintEvent *) override {\n"
+                   "        p.setPen(QPen(Qt::white, 2.6));\n        p.drawPolyline(marca);\n"
+                   "    }\n};\n")
+            << QString();
+        QTest::newRow("baldosa")
+            << QStringLiteral("class Baldosa : public QAbstractButton {\n"
+                              "protected:\n    void paintEvent(QPaintEvent *) override {\n"
+                              "        QPainter p(this);\n        p.setPen(tinta_);\n    }\n};\n")
+            << QString();
+        QTest::newRow("sin pintar")
+            << QStringLiteral("class Opcion : public QPushButton {\n"
+                              "    Opcion() { setCheckable(true); }\n};\n"
+                              "void Otra::paintEvent(QPaintEvent *) { p.setPen(Qt::white); }\n")
+            << QString();
+    }
+    void detectorDeBotonesPintados() {
+        QFETCH(QString, fuente);
+        QFETCH(QString, hallado);
+        QCOMPARE(botonesPintadosAMano(fuente).join(QLatin1Char(',')), hallado);
     }
     void detectorDeEstilosPropios() {
         QFETCH(QString, fuente);
@@ -166,10 +271,11 @@ private Q_SLOTS:
     }
 
     // Screens take their main buttons and chips from the makers: none paints a filled
-    // push button or a chosen chip of its own. Left out: the point of sale's and the
-    // waiter's keys and pads, drawn as tiles of their own colours; the sending-environment
-    // chips of the modules screen, tinted by their own rule; and the public repair-tracking
-    // page, which keeps its own light look.
+    // push button or a chip of its own, with a style sheet or by hand. Left out of the
+    // sheets: the point of sale's and the waiter's keys and pads, drawn as tiles of their
+    // own colours; the sending-environment chips of the modules screen, tinted by their own
+    // rule; and the public repair-tracking page, which keeps its own light look. Left out
+    // of the hand-drawn: the till's option keys.
     void pantallasSinEstilosPropios() {
         const QString raiz = QStringLiteral(QUEXAL_SOURCE_DIR "/src/features/");
         const QStringList fuera{
@@ -181,20 +287,34 @@ private Q_SLOTS:
             QStringLiteral("opciones/modulos_screen.cpp"),
             QStringLiteral("taller/seguimiento_reparacion_screen.cpp"),
         };
+        const QStringList pintadosFuera{QStringLiteral("TpvGridBtn")};
         QStringList propios;
+        QSet<QString> pintados;
         int leidos = 0;
         for (QDirIterator it(raiz, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                              QDirIterator::Subdirectories);
              it.hasNext();) {
             const QString ruta = it.next();
             const QString rel = ruta.mid(raiz.size());
-            if (fuera.contains(rel)) continue;
             QFile f(ruta);
             QVERIFY(f.open(QIODevice::ReadOnly));
             ++leidos;
-            for (const QString &hoja : estilosPropiosDeBoton(QString::fromUtf8(f.readAll())))
+            const QString fuente = QString::fromUtf8(f.readAll());
+            // A class is read with its other half (the header with its .cpp).
+            QFile otra(ruta.endsWith(QLatin1String(".h")) ? ruta.chopped(2) + QStringLiteral(".cpp")
+                                                          : ruta.chopped(4) + QStringLiteral(".h"));
+            const QString junto =
+                fuente +
+                (otra.open(QIODevice::ReadOnly) ? QString::fromUtf8(otra.readAll()) : QString());
+            for (const QString &clase : botonesPintadosAMano(junto))
+                if (!pintadosFuera.contains(clase))
+                    pintados << clase + QStringLiteral(" (") + rel.section(QLatin1Char('.'), 0, 0) +
+                                    QStringLiteral(") se pinta a mano");
+            if (fuera.contains(rel)) continue;
+            for (const QString &hoja : estilosPropiosDeBoton(fuente))
                 propios << rel + QStringLiteral(": ") + hoja.left(90);
         }
+        propios += QStringList(pintados.begin(), pintados.end());
         QVERIFY(leidos > 100);
         QVERIFY2(propios.isEmpty(), qPrintable(propios.join(QLatin1Char('\n'))));
     }
