@@ -191,7 +191,7 @@ private:
             cc->addWidget(desplazableAlto(lista, std::min(lista->sizeHint().height(), 360)));
         }
         col->addWidget(cuerpo);
-        pieCerrar(this, col, QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"));
+        filaPie(col, this, botonPlano(QStringLiteral("Cerrar"), QStringLiteral("botonCerrar")));
     }
 
     QWidget *tarjetaMostrador(const PedidoEnCocina &p, const QDateTime &ahora) {
@@ -300,7 +300,7 @@ private:
         });
         cc->addWidget(nuevo);
         col->addWidget(cuerpo);
-        pieCerrar(this, col, QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
+        filaPie(col, this, botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar")));
     }
 
     QWidget *tarjetaComandero(const PedidoEnCocina &p) {
@@ -441,8 +441,6 @@ private:
 
     // "Cancelar" under the type step: back a step when the form allows it, else closed.
     void filaCancelarTipo(QVBoxLayout *col) {
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
         auto *cancelar = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
         connect(cancelar, &QPushButton::clicked, this, [this] {
             if (estado_.cancelarTipo())
@@ -450,8 +448,7 @@ private:
             else
                 reject();
         });
-        acciones->addWidget(cancelar);
-        col->addLayout(acciones);
+        filaPie(col, nullptr, cancelar);
     }
 
     // ------------------------------------------------------------ step 2
@@ -611,14 +608,9 @@ private:
         if (!estado_.comerAqui()) cc->addWidget(cajaHora());
         col->addWidget(cuerpo);
 
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *cancelar = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
-        connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
         auto *crear = botonCrear();
-        acciones->addWidget(cancelar);
-        acciones->addWidget(crear);
-        col->addLayout(acciones);
+        filaPie(col, this, botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar")),
+                crear);
         conectarNombre(crear);
         connect(tel, &QLineEdit::returnPressed, this, [this] {
             if (estado_.valido()) crearPedido();
@@ -652,16 +644,10 @@ private:
         texto->setWordWrap(true);
         texto->setFixedWidth(320);
         col->addWidget(texto);
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *no = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonNo"));
         auto *si = botonRelleno(QStringLiteral("Borrar"), QStringLiteral("botonBorrar"), rojo);
         si->setDefault(true);
-        QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
         QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
-        acciones->addWidget(no);
-        acciones->addWidget(si);
-        col->addLayout(acciones);
+        filaPie(col, d, botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonNo")), si);
         QPointer<QDialog> guarda(d);
         d->abrir();
         const int r = co_await esperarCierre(guarda);
