@@ -564,17 +564,13 @@ private:
         scroll->setFixedWidth(340 + 12);
         col->addWidget(scroll);
 
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
         auto *volver = botonPlano(QStringLiteral("Volver"), QStringLiteral("botonVolver"));
         connect(volver, &QPushButton::clicked, this, [this] {
             estado_.volverAlTipo();
             construir();
         });
         auto *crear = botonCrear();
-        acciones->addWidget(volver);
-        acciones->addWidget(crear);
-        col->addLayout(acciones);
+        filaPie(col, nullptr, volver, crear);
         conectarNombre(crear);
     }
 
