@@ -17,12 +17,6 @@ using namespace qxtest;
 
 namespace {
 
-QDialog *visible(QWidget &raiz, const char *nombre) {
-    for (QDialog *d : raiz.findChildren<QDialog *>(QLatin1String(nombre)))
-        if (d->isVisible()) return d;
-    return nullptr;
-}
-
 // The sheet on the window's background, as it is seen over the program.
 bool guardar(QWidget *hoja, const QString &nombre) {
     QTest::qWait(120);
@@ -48,7 +42,7 @@ private Q_SLOTS:
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
         QDialog *dlg = nullptr;
-        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) &&
+        QTRY_VERIFY((dlg = dialogoAbiertoEn(*d.ventana, "dialogoCaja")) &&
                     dlg->property("paso").toInt() == int(qx::PasoCaja::Empleados));
         QVERIFY(guardar(dlg, QStringLiteral("empleados")));
         dlg->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(ANA))
@@ -77,7 +71,7 @@ private Q_SLOTS:
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(),
                                      qx::CajaState::fromRow(e.caja()));
         QDialog *dlg = nullptr;
-        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) &&
+        QTRY_VERIFY((dlg = dialogoAbiertoEn(*d.ventana, "dialogoCaja")) &&
                     dlg->property("paso").toInt() == int(qx::PasoCaja::Empleados));
         QVERIFY(guardar(dlg, QStringLiteral("cerrar_empleados")));
         dlg->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(LUIS))
@@ -89,7 +83,7 @@ private Q_SLOTS:
         QVERIFY(guardar(dlg, QStringLiteral("resumen")));
         dlg->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
         QDialog *conf = nullptr;
-        QTRY_VERIFY((conf = visible(*dlg, "confirmarCierre")));
+        QTRY_VERIFY((conf = dialogoAbiertoEn(*dlg, "confirmarCierre")));
         QVERIFY(guardar(conf, QStringLiteral("confirmar")));
         conf->reject();
     }
@@ -99,7 +93,7 @@ private Q_SLOTS:
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
         QDialog *dlg = nullptr;
-        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) &&
+        QTRY_VERIFY((dlg = dialogoAbiertoEn(*d.ventana, "dialogoCaja")) &&
                     dlg->property("paso").toInt() == int(qx::PasoCaja::SinUsuarios));
         QVERIFY(guardar(dlg, QStringLiteral("sin_usuarios")));
     }

@@ -107,12 +107,8 @@ private Q_SLOTS:
         qx::ComanderoScreen *c = e.abrir();
         QVERIFY(c);
         c->mostrarMesas();
+        EntornoComandero::elegirMesa(c);
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
-        QAbstractButton *mesa4 = nullptr;
-        QTRY_VERIFY((mesa4 = d->findChild<QAbstractButton *>("mesa_interior_4")));
-        QTest::mouseClick(mesa4, Qt::LeftButton);
-        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
         for (int i = 0; i < 14; ++i) {
             QPushButton *b =
                 boton(c, QStringLiteral("producto_") + QString::fromStdString(uuidDe(200 + i)));
@@ -140,11 +136,7 @@ private Q_SLOTS:
         QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
         QTest::qWait(100);
         c->mostrarMesas();
-        QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
-        mesa4 = nullptr;
-        QTRY_VERIFY((mesa4 = d->findChild<QAbstractButton *>("mesa_interior_4")));
-        QTest::mouseClick(mesa4, Qt::LeftButton);
-        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
+        EntornoComandero::elegirMesa(c);
         e.estado().lineas = std::vector<qx::LineaTPV>{};
         QTest::mouseClick(boton(c, "accionCancelar"), Qt::LeftButton);
         QTRY_VERIFY((d = dialogoAbierto("confirmarCancelar")));

@@ -13,20 +13,26 @@
 
 namespace qxtest {
 
+template <typename T = QDialog> T *siAbierto(QWidget *w, QAnyStringView nombre) {
+    if (!w->isVisible()) return nullptr;
+    if (!nombre.isEmpty() && QAnyStringView::compare(w->objectName(), nombre) != 0) return nullptr;
+    return qobject_cast<T *>(w);
+}
+
+// The same among the children of `dentro` alone: the dialog over that window where
+// several windows (two devices) each show their own.
+template <typename T = QDialog>
+T *dialogoAbiertoEn(const QWidget &dentro, QAnyStringView nombre = {}) {
+    for (T *w : dentro.findChildren<T *>())
+        if (T *d = siAbierto<T>(w, nombre)) return d;
+    return nullptr;
+}
+
 template <typename T = QDialog>
 T *dialogoAbierto(QAnyStringView nombre = {}, const QWidget *dentro = nullptr) {
-    auto buscado = [&](QWidget *w) -> T * {
-        if (!w->isVisible()) return nullptr;
-        if (!nombre.isEmpty() && QAnyStringView::compare(w->objectName(), nombre) != 0)
-            return nullptr;
-        return qobject_cast<T *>(w);
-    };
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (T *d = buscado(w)) return d;
-    if (dentro)
-        for (T *w : dentro->findChildren<T *>())
-            if (T *d = buscado(w)) return d;
-    return nullptr;
+        if (T *d = siAbierto<T>(w, nombre)) return d;
+    return dentro ? dialogoAbiertoEn<T>(*dentro, nombre) : nullptr;
 }
 
 // Closes every visible top-level dialog, as its window button would.

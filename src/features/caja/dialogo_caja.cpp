@@ -204,17 +204,12 @@ QCoro::Task<void> DialogoCaja::preguntarCierre(QPointer<DialogoCaja> yo) {
         fuenteTexto(14));
     texto->setObjectName(QStringLiteral("textoConfirmacion"));
     col->addWidget(texto);
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
-    auto *no =
-        boton(QStringLiteral("Cancelar"), QStringLiteral("botonNo"), QStringLiteral("tenue"));
     auto *si =
         boton(QStringLiteral("Cerrar caja"), QStringLiteral("botonSi"), QStringLiteral("peligro"));
-    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
-    acciones->addWidget(no);
-    acciones->addWidget(si);
-    col->addLayout(acciones);
+    filaPie(col, d,
+            boton(QStringLiteral("Cancelar"), QStringLiteral("botonNo"), QStringLiteral("tenue")),
+            si);
     QPointer<QDialog> guarda(d);
     d->abrir();
     const int r = co_await esperarCierre(guarda);

@@ -29,17 +29,6 @@ QVBoxLayout *columnaPaso(QWidget *vista, int ancho, int espacio) {
     return col;
 }
 
-// The step's last row, aligned right: `descartar` leaves the dialog; the caller adds the
-// step's own action after it.
-QHBoxLayout *filaAcciones(QDialog *dialogo, QVBoxLayout *col, QPushButton *descartar) {
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
-    QObject::connect(descartar, &QPushButton::clicked, dialogo, &QDialog::reject);
-    acciones->addWidget(descartar);
-    col->addLayout(acciones);
-    return acciones;
-}
-
 }  // namespace
 
 QWidget *DialogoCaja::construirCargando() {
@@ -96,7 +85,7 @@ QWidget *DialogoCaja::construirSeleccion() {
     col->addSpacing(8);
     auto *cancelar =
         boton(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"), QStringLiteral("tenue"));
-    filaAcciones(this, col, cancelar);
+    filaPie(col, this, cancelar);
     return w;
 }
 
@@ -115,7 +104,7 @@ QWidget *DialogoCaja::construirSinUsuarios() {
     col->addWidget(texto);
     auto *cerrar =
         boton(QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"), QStringLiteral("texto"));
-    filaAcciones(this, col, cerrar);
+    filaPie(col, this, cerrar);
     return w;
 }
 
@@ -161,7 +150,7 @@ QWidget *DialogoCaja::construirAbrir() {
     col->addSpacing(6);
     auto *cancelar =
         boton(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"), QStringLiteral("tenue"));
-    auto *acciones = filaAcciones(this, col, cancelar);
+    auto *acciones = filaPie(col, this, cancelar);
     auto *abrir =
         new BotonOcupable(QStringLiteral("Abrir caja"), QStringLiteral("botonAbrir"), verde);
     botonAccion_ = abrir;
@@ -264,7 +253,7 @@ QWidget *DialogoCaja::construirCerrar() {
     col->addSpacing(4);
     auto *salir = boton(QStringLiteral("Salir sin cerrar"), QStringLiteral("botonSalir"),
                         QStringLiteral("tenue"));
-    auto *acciones = filaAcciones(this, col, salir);
+    auto *acciones = filaPie(col, this, salir);
     auto *cerrar = new BotonOcupable(QStringLiteral("Cerrar caja"),
                                      QStringLiteral("botonCerrarCaja"), tema.colores().error);
     botonAccion_ = cerrar;

@@ -40,8 +40,8 @@ class QStackedWidget;
 
 namespace qx {
 
-class PantallaInicioComandero;
-class PantallaComanda;
+class InicioComanderoScreen;
+class ComandaScreen;
 
 class ComanderoScreen : public QWidget {
     Q_OBJECT
@@ -86,8 +86,8 @@ private:
     std::unique_ptr<Flujo<std::vector<PedidoEnCocina>>> pedidos_;
     std::shared_ptr<void> empleados_;
     QStackedWidget *pila_ = nullptr;
-    PantallaInicioComandero *inicio_ = nullptr;
-    QPointer<PantallaComanda> entrada_;
+    InicioComanderoScreen *inicio_ = nullptr;
+    QPointer<ComandaScreen> entrada_;
     Vista vista_ = Vista::inicio;
 };
 

@@ -30,5 +30,8 @@ QString cssColor(const QColor &c);
 // A notice in the plain bar, in `color` when given.
 void avisoComandero(QWidget *contexto, const QString &mensaje, int ms,
                     std::optional<QColor> color = std::nullopt);
+// A text button named `nombre` in `color`: filled with white text when `lleno`, else flat.
+QPushButton *botonComandero(const QString &nombre, const QString &texto, const QColor &color,
+                            QWidget *padre, bool lleno = false);
 
 }  // namespace qx

@@ -8,15 +8,14 @@
 #include "features/control_horario/piezas_control_horario.h"
 #include "sesion/router/rutas.h"
 #include "shared/widgets/etiqueta_tema.h"
-#include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/monigote_widget.h"
+#include "shared/widgets/pila_estados.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace qx {
@@ -48,21 +47,20 @@ protected:
     void resizeEvent(QResizeEvent *) override { colocar(); }
 };
 
-QWidget *vistaMensaje(QWidget *padre, QLabel **texto, bool conIcono, const QString &mensaje) {
-    auto *w = new QWidget(padre);
+// The page when no employee clocks in: an icon and a faint line.
+QWidget *vistaVacia() {
+    auto *w = new QWidget;
     auto *c = new QVBoxLayout(w);
     c->addStretch();
-    if (conIcono) {
-        auto *ic = vistaIcono(Icono::Pareja,
-                              conOpacidad(QXTheme::actual().colores().onSurface, 0.3), 56, w);
-        c->addWidget(ic, 0, Qt::AlignHCenter);
-    }
-    auto *l = new EtiquetaTema(mensaje, EtiquetaTema::texto(0.7), w);
+    auto *ic =
+        vistaIcono(Icono::Pareja, conOpacidad(QXTheme::actual().colores().onSurface, 0.3), 56, w);
+    c->addWidget(ic, 0, Qt::AlignHCenter);
+    auto *l = new EtiquetaTema(QStringLiteral("Ningún empleado tiene fichaje activado"),
+                               EtiquetaTema::texto(0.7), w);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     c->addWidget(l);
     c->addStretch();
-    if (texto) *texto = l;
     return w;
 }
 
@@ -88,21 +86,13 @@ ControlHorarioScreen::ControlHorarioScreen(ContextoApp &app, QWidget *parent)
     horario::barraSuperior(caja, QStringLiteral("Control Horario"), app_.router,
                            QString(rutas::kSeleccionUsuario), informes);
 
-    pila_ = new QStackedWidget(this);
-    auto *cargando = new QWidget(pila_);
-    auto *cc = new QVBoxLayout(cargando);
-    cc->addWidget(new IndicadorCircular(32, cargando), 0, Qt::AlignCenter);
-    pila_->addWidget(cargando);
-    pila_->addWidget(vistaMensaje(pila_, &error_, false, QString()));
-    pila_->addWidget(vistaMensaje(pila_, nullptr, true,
-                                  QStringLiteral("Ningún empleado tiene fichaje activado")));
-    auto *scroll = new QScrollArea(pila_);
+    auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     rejilla_ = new RejillaTarjetas;
     rejilla_->setObjectName(QStringLiteral("rejillaFichaje"));
     scroll->setWidget(rejilla_);
-    pila_->addWidget(scroll);
+    pila_ = new PilaEstados(vistaVacia(), scroll, this);
     caja->addWidget(pila_, 1);
 
     observacion_ = app_.flujos.empleados.observar();
@@ -126,20 +116,16 @@ void ControlHorarioScreen::mostrar() {
         t->deleteLater();
     }
     if (e.error) {
-        vista_ = Vista::error;
-        error_->setText(QStringLiteral("Error: ") + QString::fromStdString(*e.error));
-        pila_->setCurrentIndex(1);
+        pila_->mostrarError(QString::fromStdString(*e.error));
         return;
     }
     if (e.cargando || !e.valor) {
-        vista_ = Vista::cargando;
-        pila_->setCurrentIndex(0);
+        pila_->mostrarCargando();
         return;
     }
     const std::vector<QXUser> lista = conFichaje(*e.valor);
     if (lista.empty()) {
-        vista_ = Vista::vacio;
-        pila_->setCurrentIndex(2);
+        pila_->mostrarVacio();
         return;
     }
     for (const QXUser &u : lista) {
@@ -148,8 +134,7 @@ void ControlHorarioScreen::mostrar() {
         t->show();
     }
     static_cast<RejillaTarjetas *>(rejilla_)->colocar();
-    vista_ = Vista::tarjetas;
-    pila_->setCurrentIndex(3);
+    pila_->mostrarLista();
 }
 
 void ControlHorarioScreen::abrirDialogo(const QXUser &empleado) {

@@ -6,6 +6,7 @@
 #include "features/control_horario/tarjeta_fichaje.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/qx_user.h"
+#include "shared/widgets/pila_estados.h"
 
 #include <QFrame>
 #include <QProperty>
@@ -13,9 +14,6 @@
 
 #include <memory>
 #include <vector>
-
-class QLabel;
-class QStackedWidget;
 
 namespace qx {
 
@@ -27,8 +25,8 @@ public:
     explicit ControlHorarioScreen(ContextoApp &app, QWidget *parent = nullptr);
     ~ControlHorarioScreen() override;
 
-    enum class Vista { cargando, error, vacio, tarjetas };
-    Vista vista() const { return vista_; }
+    using Vista = PilaEstados::Estado;
+    Vista vista() const { return pila_->estado(); }
     QList<TarjetaFichaje *> tarjetas() const;
     // Opens the clock dialog of `empleado` (what a tap on its card does).
     void abrirDialogo(const QXUser &empleado);
@@ -41,9 +39,7 @@ private:
     ContextoApp &app_;
     std::shared_ptr<void> observacion_;
     QPropertyNotifier sub_;
-    Vista vista_ = Vista::cargando;
-    QStackedWidget *pila_;
-    QLabel *error_;
+    PilaEstados *pila_;
     QWidget *rejilla_;
 };
 

@@ -193,7 +193,7 @@ private:
             cc->addWidget(desplazableAlto(lista, std::min(lista->sizeHint().height(), 360)));
         }
         col->addWidget(cuerpo);
-        pieCerrar(this, col, QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"));
+        filaPie(col, this, botonPlano(QStringLiteral("Cerrar"), QStringLiteral("botonCerrar")));
     }
 
     QWidget *tarjetaMostrador(const PedidoEnCocina &p, const QDateTime &ahora) {
@@ -302,7 +302,7 @@ private:
         });
         cc->addWidget(nuevo);
         col->addWidget(cuerpo);
-        pieCerrar(this, col, QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
+        filaPie(col, this, botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar")));
     }
 
     QWidget *tarjetaComandero(const PedidoEnCocina &p) {
@@ -439,8 +439,6 @@ private:
 
     // "Cancelar" under the type step: back a step when the form allows it, else closed.
     void filaCancelarTipo(QVBoxLayout *col) {
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
         auto *cancelar = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
         connect(cancelar, &QPushButton::clicked, this, [this] {
             if (estado_.cancelarTipo())
@@ -448,8 +446,7 @@ private:
             else
                 reject();
         });
-        acciones->addWidget(cancelar);
-        col->addLayout(acciones);
+        filaPie(col, nullptr, cancelar);
     }
 
     // ------------------------------------------------------------ step 2
@@ -565,17 +562,13 @@ private:
         scroll->setFixedWidth(340 + 12);
         col->addWidget(scroll);
 
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
         auto *volver = botonPlano(QStringLiteral("Volver"), QStringLiteral("botonVolver"));
         connect(volver, &QPushButton::clicked, this, [this] {
             estado_.volverAlTipo();
             construir();
         });
         auto *crear = botonCrear();
-        acciones->addWidget(volver);
-        acciones->addWidget(crear);
-        col->addLayout(acciones);
+        filaPie(col, nullptr, volver, crear);
         conectarNombre(crear);
     }
 
@@ -609,14 +602,9 @@ private:
         if (!estado_.comerAqui()) cc->addWidget(cajaHora());
         col->addWidget(cuerpo);
 
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *cancelar = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
-        connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
         auto *crear = botonCrear();
-        acciones->addWidget(cancelar);
-        acciones->addWidget(crear);
-        col->addLayout(acciones);
+        filaPie(col, this, botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar")),
+                crear);
         conectarNombre(crear);
         connect(tel, &QLineEdit::returnPressed, this, [this] {
             if (estado_.valido()) crearPedido();
@@ -650,16 +638,10 @@ private:
         texto->setWordWrap(true);
         texto->setFixedWidth(320);
         col->addWidget(texto);
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *no = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonNo"));
         auto *si = botonRelleno(QStringLiteral("Borrar"), QStringLiteral("botonBorrar"), rojo);
         si->setDefault(true);
-        QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
         QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
-        acciones->addWidget(no);
-        acciones->addWidget(si);
-        col->addLayout(acciones);
+        filaPie(col, d, botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonNo")), si);
         QPointer<QDialog> guarda(d);
         d->abrir();
         const int r = co_await esperarCierre(guarda);

@@ -4,7 +4,6 @@
 #include "features/comun/texto_legible.h"
 #include "shared/widgets/boton.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -64,15 +63,6 @@ QPushButton *botonPlano(const QString &texto, const QString &nombre, const QStri
     b->setMinimumHeight(40);
     b->setProperty("qxVariante", variante);
     return b;
-}
-
-void pieCerrar(QDialog *dialogo, QBoxLayout *caja, const QString &texto, const QString &nombre) {
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
-    QPushButton *b = botonPlano(texto, nombre);
-    QObject::connect(b, &QPushButton::clicked, dialogo, &QDialog::reject);
-    acciones->addWidget(b);
-    caja->addLayout(acciones);
 }
 
 QScrollArea *desplazable(QWidget *cuerpo) {

@@ -15,8 +15,6 @@
 
 #include <string>
 
-class QBoxLayout;
-class QDialog;
 class QScrollArea;
 
 class QHBoxLayout;
@@ -58,9 +56,6 @@ QPushButton *botonRelleno(const QString &texto, const QString &nombre, const QCo
 QPushButton *botonPlano(const QString &texto, const QString &nombre,
                         const QString &variante = QStringLiteral("tenue"),
                         QWidget *parent = nullptr);
-// The foot of a dialog with only `texto` (named `nombre`) at the right, closing it
-// without an answer; added to `caja`.
-void pieCerrar(QDialog *dialogo, QBoxLayout *caja, const QString &texto, const QString &nombre);
 // `cuerpo` in a frameless vertical scroll area on a transparent background.
 QScrollArea *desplazable(QWidget *cuerpo);
 // An outlined button in `color`.

@@ -66,20 +66,15 @@ public:
         cc->addLayout(chips);
         col->addWidget(cuerpo);
 
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *cancelar = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
         auto *confirmar =
             botonRelleno(QStringLiteral("Confirmar"), QStringLiteral("botonConfirmar"), verde);
         confirmar->setDefault(true);
-        connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
         connect(confirmar, &QPushButton::clicked, this, [this] {
             setProperty("hora", sel_.hora());
             accept();
         });
-        acciones->addWidget(cancelar);
-        acciones->addWidget(confirmar);
-        col->addLayout(acciones);
+        filaPie(col, this, botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar")),
+                confirmar);
         (void)tema;
         refrescar();
     }

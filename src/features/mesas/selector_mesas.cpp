@@ -199,7 +199,7 @@ public:
         scroll->setFixedHeight(std::min(alto, std::min(maximo, 520)));
         col->addWidget(scroll);
 
-        pieCerrar(this, col, QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"));
+        filaPie(col, this, botonPlano(QStringLiteral("Cerrar"), QStringLiteral("botonCerrar")));
     }
 
     void construirComandero(const std::vector<MesaEnCocina> &ocupadas) {
@@ -251,7 +251,7 @@ public:
         col->addWidget(caja);
         fijarOcupadas(ocupadas);
 
-        pieCerrar(this, col, QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
+        filaPie(col, this, botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar")));
     }
 
     // The counter's live list: the tiles and the title tag follow every emission.

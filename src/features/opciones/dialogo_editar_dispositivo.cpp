@@ -5,6 +5,7 @@
 #include "core/util/texto.h"
 #include "features/opciones/piezas_opciones.h"
 #include "shared/services/log_service.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -56,17 +57,10 @@ DialogoEditarDispositivo::DialogoEditarDispositivo(const Dispositivo &d, bool es
         accept();
     });
     c->addWidget(modo_);
-    error_ = new QLabel(this);
-    error_->setObjectName(QStringLiteral("errorDialogo"));
-    error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: #E24B4A;"));
-    error_->hide();
+    error_ = crearEtiquetaError(this, QStringLiteral("errorDialogo"));
     c->addWidget(error_);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch(1);
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelar->setProperty("qxVariante", QStringLiteral("texto"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     guardar_ = new QPushButton(QStringLiteral("Guardar"), this);
     guardar_->setObjectName(QStringLiteral("botonGuardarEquipo"));
     auto *capa = new QHBoxLayout(guardar_);
@@ -76,9 +70,7 @@ DialogoEditarDispositivo::DialogoEditarDispositivo(const Dispositivo &d, bool es
     capa->addWidget(girando_, 0, Qt::AlignCenter);
     girando_->hide();
     connect(guardar_, &QPushButton::clicked, this, &DialogoEditarDispositivo::guardar);
-    botones->addWidget(cancelar);
-    botones->addWidget(guardar_);
-    c->addLayout(botones);
+    filaPie(c, this, cancelar, guardar_);
     nombre_->setFocus();
     actualizarBoton();
 }

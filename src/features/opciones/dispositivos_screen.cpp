@@ -8,7 +8,7 @@
 #include "features/opciones/piezas_opciones.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/pila_estados.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,19 +31,7 @@ DispositivosScreen::DispositivosScreen(ContextoApp &app, QWidget *parent)
     caja->setSpacing(0);
     opciones::barraSuperior(caja, app_, QStringLiteral("Dispositivos"),
                             QStringLiteral("Equipos registrados en esta empresa"));
-    pila_ = new QStackedWidget(this);
-    // 0: loading
-    auto *cargando = new QWidget;
-    auto *cc = new QVBoxLayout(cargando);
-    cc->addWidget(new IndicadorCircular(32, cargando), 0, Qt::AlignCenter);
-    pila_->addWidget(cargando);
-    // 1: failure
-    error_ = new QLabel;
-    error_->setObjectName(QStringLiteral("errorDispositivos"));
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
-    pila_->addWidget(error_);
-    // 2: empty
+    // Empty: a computer, the title and what registers a device.
     auto *vacio = new QWidget;
     vacio->setObjectName(QStringLiteral("sinDispositivos"));
     auto *cv = new QVBoxLayout(vacio);
@@ -62,8 +49,6 @@ DispositivosScreen::DispositivosScreen(ContextoApp &app, QWidget *parent)
     sv->setAlignment(Qt::AlignCenter);
     cv->addWidget(sv, 0, Qt::AlignCenter);
     cv->addStretch(1);
-    pila_->addWidget(vacio);
-    // 3: the list
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -72,12 +57,13 @@ DispositivosScreen::DispositivosScreen(ContextoApp &app, QWidget *parent)
     cajaLista_->setContentsMargins(20, 16, 20, 16);
     cajaLista_->setSpacing(10);
     scroll->setWidget(lista_);
-    pila_->addWidget(scroll);
+    pila_ = new PilaEstados(vacio, scroll, this);
+    pila_->etiquetaError()->setObjectName(QStringLiteral("errorDispositivos"));
     caja->addWidget(pila_, 1);
     recargar();
 }
 
-QString DispositivosScreen::textoError() const { return error_->text(); }
+QString DispositivosScreen::textoError() const { return pila_->etiquetaError()->text(); }
 
 QList<TarjetaDispositivo *> DispositivosScreen::cards() const {
     return lista_->findChildren<TarjetaDispositivo *>(QString(), Qt::FindDirectChildrenOnly);
@@ -88,8 +74,7 @@ void DispositivosScreen::recargar() { sinEsperar(cargar()); }
 QCoro::Task<void> DispositivosScreen::cargar() {
     QPointer<DispositivosScreen> yo(this);
     const int gen = ++generacion_;
-    estado_ = Estado::cargando;
-    pila_->setCurrentIndex(0);
+    pila_->mostrarCargando();
     const std::string empresa = app_.sesion.empresaId.value();
     std::vector<Dispositivo> lista;
     std::exception_ptr fallo;
@@ -102,9 +87,7 @@ QCoro::Task<void> DispositivosScreen::cargar() {
     }
     if (!yo || gen != generacion_) co_return;
     if (fallo) {
-        estado_ = Estado::error;
-        error_->setText(QStringLiteral("Error: ") + QString::fromStdString(textoDeError(fallo)));
-        pila_->setCurrentIndex(1);
+        pila_->mostrarError(QString::fromStdString(textoDeError(fallo)));
         co_return;
     }
     mostrar(lista);
@@ -114,8 +97,7 @@ void DispositivosScreen::mostrar(const std::vector<Dispositivo> &lista) {
     for (auto *c : cards()) delete c;
     while (QLayoutItem *i = cajaLista_->takeAt(0)) delete i;
     if (lista.empty()) {
-        estado_ = Estado::vacio;
-        pila_->setCurrentIndex(2);
+        pila_->mostrarVacio();
         return;
     }
     const auto &actual = app_.sesion.dispositivoActual.value();
@@ -132,8 +114,7 @@ void DispositivosScreen::mostrar(const std::vector<Dispositivo> &lista) {
         cajaLista_->addWidget(card);
     }
     cajaLista_->addStretch(1);
-    estado_ = Estado::lista;
-    pila_->setCurrentIndex(3);
+    pila_->mostrarLista();
 }
 
 QString DispositivosScreen::textoUltimoAcceso(const QDateTime &ultimo, const QDateTime &ahora) {

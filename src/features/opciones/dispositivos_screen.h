@@ -8,6 +8,7 @@
 #include "sesion/contexto_app.h"
 #include "shared/models/dispositivo.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/pila_estados.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -22,7 +23,6 @@ class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace qx {
@@ -34,8 +34,8 @@ class DispositivosScreen : public QWidget {
 public:
     explicit DispositivosScreen(ContextoApp &app, QWidget *parent = nullptr);
 
-    enum class Estado { cargando, error, vacio, lista };
-    Estado estado() const { return estado_; }
+    using Estado = PilaEstados::Estado;
+    Estado estado() const { return pila_->estado(); }
     QString textoError() const;
     QList<TarjetaDispositivo *> cards() const;
     void recargar();
@@ -49,10 +49,8 @@ private:
     void mostrar(const std::vector<Dispositivo> &lista);
 
     ContextoApp &app_;
-    Estado estado_ = Estado::cargando;
     int generacion_ = 0;
-    QStackedWidget *pila_;
-    QLabel *error_;
+    PilaEstados *pila_;
     QWidget *lista_;
     QVBoxLayout *cajaLista_;
 };

@@ -102,18 +102,13 @@ DialogoEliminar dialogoEliminar(QWidget *padre, const QString &nombre, bool cerr
     cuerpo->setObjectName(QStringLiteral("textoEliminar"));
     cuerpo->setWordWrap(true);
     d->contenido()->addWidget(cuerpo);
-    auto *fila = new QHBoxLayout;
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
     cancelar->setObjectName(QStringLiteral("botonCancelar"));
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
     auto *eliminar = new QPushButton(QStringLiteral("Eliminar"), d);
     eliminar->setObjectName(QStringLiteral("botonEliminar"));
     eliminar->setProperty("qxVariante", QStringLiteral("peligro"));
-    fila->addStretch();
-    fila->addWidget(cancelar);
-    fila->addWidget(eliminar);
-    d->contenido()->addLayout(fila);
-    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    filaPie(d->contenido(), d, cancelar, eliminar);
     return {d, eliminar};
 }
 

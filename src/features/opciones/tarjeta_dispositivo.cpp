@@ -7,6 +7,7 @@
 #include "core/util/texto.h"
 #include "features/opciones/piezas_opciones.h"
 #include "shared/services/log_service.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -30,6 +31,13 @@ const QColor kAcento(0xE8, 0x53, 0x3A);
 const QColor kVerde(0x1A, 0x91, 0x6E);
 const QColor kAmbarDispositivos(0xFF, 0xA0, 0x00);
 
+// Whether the session may change this device list; if not, `w` says so.
+bool administra(QWidget *w, const ContextoApp &app) {
+    if (opciones::sesionAdministrador(app)) return true;
+    mostrarError(w, QString::fromUtf8(opciones::kSoloAdministrador));
+    return false;
+}
+
 // The confirmation of a deletion; the deletion runs inside it, so a failure is shown
 // where it was asked for and the buttons come back.
 class DialogoEliminar final : public DialogoRedondeado {
@@ -49,24 +57,15 @@ public:
                                  this);
         texto->setWordWrap(true);
         c->addWidget(texto);
-        error_ = new QLabel(this);
-        error_->setObjectName(QStringLiteral("errorDialogo"));
-        error_->setWordWrap(true);
-        error_->setStyleSheet(QStringLiteral("color: #E24B4A;"));
-        error_->hide();
+        error_ = crearEtiquetaError(this, QStringLiteral("errorDialogo"));
         c->addWidget(error_);
-        auto *botones = new QHBoxLayout;
-        botones->addStretch(1);
         cancelar_ = new QPushButton(QStringLiteral("Cancelar"), this);
         cancelar_->setProperty("qxVariante", QStringLiteral("texto"));
-        connect(cancelar_, &QPushButton::clicked, this, &QDialog::reject);
         eliminarBtn_ = new QPushButton(QStringLiteral("Eliminar"), this);
         eliminarBtn_->setObjectName(QStringLiteral("botonConfirmarEliminar"));
         eliminarBtn_->setProperty("qxVariante", QStringLiteral("peligro"));
         connect(eliminarBtn_, &QPushButton::clicked, this, [this] { sinEsperar(ejecutar()); });
-        botones->addWidget(cancelar_);
-        botones->addWidget(eliminarBtn_);
-        c->addLayout(botones);
+        filaPie(c, this, cancelar_, eliminarBtn_);
     }
 
 private:
@@ -225,10 +224,7 @@ QCoro::Task<void> eliminarDispositivo(ContextoApp *app, std::string id) {
 
 QCoro::Task<void> TarjetaDispositivo::editarTarea() {
     QPointer<TarjetaDispositivo> yo(this);
-    if (!opciones::sesionAdministrador(app_)) {
-        mostrarError(this, QString::fromUtf8(opciones::kSoloAdministrador));
-        co_return;
-    }
+    if (!administra(this, app_)) co_return;
     ContextoApp *app = &app_;
     const bool esEste = esEste_;
     DialogoEditarDispositivo::Guardar guardar = [app, esEste](Dispositivo d) {
@@ -275,10 +271,7 @@ QCoro::Task<void> TarjetaDispositivo::editarTarea() {
 
 QCoro::Task<void> TarjetaDispositivo::eliminarTarea() {
     QPointer<TarjetaDispositivo> yo(this);
-    if (!opciones::sesionAdministrador(app_)) {
-        mostrarError(this, QString::fromUtf8(opciones::kSoloAdministrador));
-        co_return;
-    }
+    if (!administra(this, app_)) co_return;
     ContextoApp *app = &app_;
     const std::string id = d_.id;
     DialogoEliminar::Eliminar eliminar = [app, id] { return eliminarDispositivo(app, id); };

@@ -11,7 +11,7 @@
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/pila_estados.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,8 +30,8 @@ namespace qx {
 
 namespace {
 
-QWidget *vistaVacia(QWidget *padre) {
-    auto *w = new QWidget(padre);
+QWidget *vistaVacia() {
+    auto *w = new QWidget;
     auto *c = new QVBoxLayout(w);
     c->addStretch();
     auto *ic =
@@ -73,19 +72,7 @@ UsuariosScreen::UsuariosScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
         fila->addWidget(
             opciones::insignia(QStringLiteral("Empleados · PINs"), QColor(kVerdeUsuarios)));
 
-    pila_ = new QStackedWidget(this);
-    auto *cargando = new QWidget(pila_);
-    (new QVBoxLayout(cargando))->addWidget(new IndicadorCircular(32, cargando), 0, Qt::AlignCenter);
-    pila_->addWidget(cargando);
-    auto *errorVista = new QWidget(pila_);
-    error_ = new EtiquetaTema(QString(), EtiquetaTema::error(), errorVista);
-    error_->setObjectName(QStringLiteral("errorLista"));
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
-    (new QVBoxLayout(errorVista))->addWidget(error_);
-    pila_->addWidget(errorVista);
-    pila_->addWidget(vistaVacia(pila_));
-    auto *scroll = new QScrollArea(pila_);
+    auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *contenido = new QWidget;
@@ -93,7 +80,8 @@ UsuariosScreen::UsuariosScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
     lista_->setContentsMargins(20, 16, 20, 90);
     lista_->setSpacing(8);
     scroll->setWidget(contenido);
-    pila_->addWidget(scroll);
+    pila_ = new PilaEstados(vistaVacia(), scroll, this);
+    pila_->etiquetaError()->setObjectName(QStringLiteral("errorLista"));
     caja->addWidget(pila_, 1);
 
     nuevo_ =
@@ -124,7 +112,7 @@ void UsuariosScreen::resizeEvent(QResizeEvent *event) {
     nuevo_->raise();
 }
 
-QString UsuariosScreen::textoError() const { return error_->text(); }
+QString UsuariosScreen::textoError() const { return pila_->etiquetaError()->text(); }
 
 QList<TarjetaEmpleado *> UsuariosScreen::tarjetas() const {
     QList<TarjetaEmpleado *> out;
@@ -143,19 +131,15 @@ void UsuariosScreen::mostrar() {
         delete it;
     }
     if (e.error) {
-        vista_ = Vista::error;
-        error_->setText(QStringLiteral("Error: ") + QString::fromStdString(*e.error));
-        pila_->setCurrentIndex(1);
+        pila_->mostrarError(QString::fromStdString(*e.error));
         return;
     }
     if (e.cargando || !e.valor) {
-        vista_ = Vista::cargando;
-        pila_->setCurrentIndex(0);
+        pila_->mostrarCargando();
         return;
     }
     if (e.valor->empty()) {
-        vista_ = Vista::vacio;
-        pila_->setCurrentIndex(2);
+        pila_->mostrarVacio();
         return;
     }
     for (const QXUser &u : *e.valor) {
@@ -166,8 +150,7 @@ void UsuariosScreen::mostrar() {
         lista_->addWidget(t);
     }
     lista_->addStretch();
-    vista_ = Vista::lista;
-    pila_->setCurrentIndex(3);
+    pila_->mostrarLista();
 }
 
 void UsuariosScreen::mostrarDialogo(std::optional<QXUser> empleado) {

@@ -8,6 +8,7 @@
 #include "sesion/contexto_app.h"
 #include "shared/models/qx_user.h"
 #include "shared/repositories/flujo_empresa.h"
+#include "shared/widgets/pila_estados.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -20,9 +21,7 @@
 
 class QAbstractButton;
 class QCheckBox;
-class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace qx {
@@ -33,8 +32,8 @@ public:
     explicit UsuariosScreen(ContextoApp &app, QWidget *parent = nullptr);
     ~UsuariosScreen() override;
 
-    enum class Vista { cargando, error, vacio, lista };
-    Vista vista() const { return vista_; }
+    using Vista = PilaEstados::Estado;
+    Vista vista() const { return pila_->estado(); }
     QString textoError() const;
     QList<TarjetaEmpleado *> tarjetas() const;
     QPushButton *botonNuevo() const { return nuevo_; }
@@ -56,9 +55,7 @@ private:
     ContextoApp &app_;
     std::unique_ptr<FlujoEmpresa<std::vector<QXUser>>> flujo_;
     QPropertyNotifier sub_;
-    Vista vista_ = Vista::cargando;
-    QStackedWidget *pila_;
-    QLabel *error_;
+    PilaEstados *pila_;
     QVBoxLayout *lista_;
     QPushButton *nuevo_;
 };

@@ -408,18 +408,25 @@ QCoro::Task<int> esperarCierre(QPointer<QDialog> dialogo) {
     co_return resultado;
 }
 
+QHBoxLayout *filaPie(QBoxLayout *caja, QDialog *dialogo, QPushButton *cancelar,
+                     QPushButton *accion) {
+    auto *fila = new QHBoxLayout;
+    fila->addStretch(1);
+    if (dialogo) QObject::connect(cancelar, &QPushButton::clicked, dialogo, &QDialog::reject);
+    fila->addWidget(cancelar);
+    if (accion) fila->addWidget(accion);
+    caja->addLayout(fila);
+    return fila;
+}
+
 BotonesPie botonesPie(QBoxLayout *caja, const QString &accion, const QString &nombre,
                       QWidget *padre) {
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), padre);
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
     cancelar->setAutoDefault(false);
     auto *boton = new QPushButton(accion, padre);
     boton->setObjectName(nombre);
-    fila->addWidget(cancelar);
-    fila->addWidget(boton);
-    caja->addLayout(fila);
+    filaPie(caja, nullptr, cancelar, boton);
     return {cancelar, boton};
 }
 

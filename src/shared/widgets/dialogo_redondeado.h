@@ -23,6 +23,7 @@
 #include <QPointer>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -107,7 +108,14 @@ bool ventanasTranslucidas(QStringView plataforma, bool compositorX11);
 QWidget *padreDeVentanaPropia(QWidget *padre);
 void sostenerHojaBajo(QDialog *encima);
 
-// The foot of a form dialog, added to `caja`: at the right a faint "Cancelar", which
+// The foot of a dialog, added to `caja`: a row at the right with `cancelar`, then `accion`
+// when there is one; the caller adds any further button to the row returned. `cancelar`
+// closes `dialogo` unanswered (rejected) when a dialog is given; without one, the caller
+// says what it does. `accion` does what its caller connects.
+QHBoxLayout *filaPie(QBoxLayout *caja, QDialog *dialogo, QPushButton *cancelar,
+                     QPushButton *accion = nullptr);
+
+// The foot of a form dialog, added to `caja` with filaPie: a faint "Cancelar", which
 // Return does not press, and the main button `accion` named `nombre`.
 struct BotonesPie {
     QPushButton *cancelar;

@@ -86,6 +86,14 @@ QLabel *crearEtiquetaTenue(const QString &texto, QWidget *padre, bool ajustar) {
     return l;
 }
 
+QLabel *crearEtiquetaError(QWidget *padre, const QString &nombre) {
+    auto *l = new EtiquetaTema(QString(), EtiquetaTema::error(), padre);
+    l->setObjectName(nombre);
+    l->setWordWrap(true);
+    l->hide();
+    return l;
+}
+
 QLabel *crearEtiqueta(const QString &texto, QWidget *padre, const QString &css) {
     auto *l = new QLabel(texto, padre);
     if (!css.isEmpty()) l->setStyleSheet(css);

@@ -62,6 +62,10 @@ QLabel *crearEtiqueta(const QString &texto, int px, QFont::Weight peso, const QC
 // A faint note: 12 px in the look's placeholder colour, wrapping at its width unless
 // `ajustar` is false.
 QLabel *crearEtiquetaTenue(const QString &texto, QWidget *padre, bool ajustar = true);
+// The line that says why an action failed: wrapping, in the look's error colour (an
+// EtiquetaTema, so it follows a change of look), named `nombre` and hidden until its
+// caller shows it with the failure.
+QLabel *crearEtiquetaError(QWidget *padre, const QString &nombre);
 // A label with the style sheet `css` (none when empty).
 QLabel *crearEtiqueta(const QString &texto, QWidget *padre, const QString &css = {});
 // A label with the style sheet "font-size: <px>px; font-weight: <peso>; <css>".

@@ -25,11 +25,7 @@ using qx::Json;
 namespace {
 
 // The till dialog open over this device's window (two devices may each have theirs).
-QDialog *dialogoCaja(QWidget &ventana) {
-    for (QDialog *d : ventana.findChildren<QDialog *>(QStringLiteral("dialogoCaja")))
-        if (d->isVisible()) return d;
-    return nullptr;
-}
+QDialog *dialogoCaja(QWidget &ventana) { return dialogoAbiertoEn(ventana, "dialogoCaja"); }
 QDialog *dialogoCaja(DispositivoCaja &d) { return dialogoCaja(*d.ventana); }
 // The step shown; none without a dialog.
 std::optional<qx::PasoCaja> pasoDelDialogoCaja(DispositivoCaja &d) {

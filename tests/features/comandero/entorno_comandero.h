@@ -17,6 +17,7 @@
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -73,6 +74,17 @@ public:
         QApplication::setActiveWindow(&app->ventana());
         app->router().go(QString(qx::rutas::kComandero));
         return qobject_cast<qx::ComanderoScreen *>(app->router().paginaActual());
+    }
+
+    // Taps `mesa` in the table picker shown over the screen, which then shows that
+    // table's order.
+    static void elegirMesa(qx::ComanderoScreen *c, const char *mesa = "mesa_interior_4") {
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
+        QAbstractButton *b = nullptr;
+        QTRY_VERIFY((b = d->findChild<QAbstractButton *>(mesa)));
+        QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
     }
 };
 

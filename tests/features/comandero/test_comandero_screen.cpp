@@ -65,12 +65,18 @@ class TestComanderoScreen : public QObject {
     // Opens table 4 of the interior from the start view or the order entry.
     void abrirMesa4(qx::ComanderoScreen *c, const char *boton_ = "grandeMesas") {
         pulsarComandero(c, QString::fromLatin1(boton_));
+        EntornoComandero::elegirMesa(c);
+    }
+    // Opens the waiter picker with `abre` and taps the waiter `empleado`; the picker.
+    QDialog *tocarCamarero(qx::ComanderoScreen *c, const char *abre, const std::string &empleado) {
+        pulsarComandero(c, QString::fromLatin1(abre));
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
-        QAbstractButton *mesa4 = nullptr;
-        QTRY_VERIFY((mesa4 = d->findChild<QAbstractButton *>("mesa_interior_4")));
-        QTest::mouseClick(mesa4, Qt::LeftButton);
-        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
+        const QString fila = id("camarero_", empleado);
+        if (!QTest::qWaitFor(
+                [&] { return (d = dialogoAbierto("dialogoCamarero")) && boton(d, fila, 0); }))
+            return nullptr;
+        QTest::mouseClick(boton(d, fila), Qt::LeftButton);
+        return d;
     }
     void tocarProducto(qx::ComanderoScreen *c, const std::string &p) {
         pulsarComandero(c, id("producto_", p));
@@ -139,20 +145,14 @@ private Q_SLOTS:
         e_->entrar();
         qx::ComanderoScreen *c = e_->abrir();
         QVERIFY(c);
-        pulsarComandero(c, "botonSeleccionarCamarero");
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
-        QTRY_VERIFY(boton(d, id("camarero_", uuidDe(50))));
-        QTest::mouseClick(boton(d, id("camarero_", uuidDe(50))), Qt::LeftButton);
+        QVERIFY((d = tocarCamarero(c, "botonSeleccionarCamarero", uuidDe(50))));
         QTRY_VERIFY(!dialogoAbierto("dialogoCamarero"));
         QCOMPARE(e_->sesion().camareroComandero.value()->id, uuidDe(50));
         QTRY_COMPARE(boton(c, "chipCamarero")->text(), QStringLiteral("👤  Eva"));
         QTRY_VERIFY(boton(c, "grandeMesas")->isEnabled());
 
-        pulsarComandero(c, "chipCamarero");
-        QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
-        QTRY_VERIFY(boton(d, id("camarero_", uuidDe(51))));
-        QTest::mouseClick(boton(d, id("camarero_", uuidDe(51))), Qt::LeftButton);
+        QVERIFY((d = tocarCamarero(c, "chipCamarero", uuidDe(51))));
         qx::PinEntryWidget *pad = nullptr;
         QTRY_VERIFY((pad = d->findChild<qx::PinEntryWidget *>("pinCamarero")));
         QCOMPARE(pad->longitud(), 5);
@@ -215,11 +215,8 @@ private Q_SLOTS:
         e_->entrar();
         qx::ComanderoScreen *c = e_->abrir();
         QVERIFY(c);
-        pulsarComandero(c, "botonSeleccionarCamarero");
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
-        QTRY_VERIFY(boton(d, id("camarero_", uuidDe(51))));
-        QTest::mouseClick(boton(d, id("camarero_", uuidDe(51))), Qt::LeftButton);
+        QVERIFY((d = tocarCamarero(c, "botonSeleccionarCamarero", uuidDe(51))));
         QPointer<qx::PinEntryWidget> pad;
         QTRY_VERIFY((pad = d->findChild<qx::PinEntryWidget *>("pinCamarero")));
         for (const QString &pin : tecleos) {

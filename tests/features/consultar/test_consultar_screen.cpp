@@ -8,6 +8,7 @@
 #include "features/consultar/entorno_pantallas.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/dialogo_abierto.h"
 #include "support/reloj_instalado.h"
 
 #include <QCalendarWidget>
@@ -91,12 +92,7 @@ class TestConsultarScreen : public QObject {
         const int n = s.busquedasTerminadas();
         QTest::mouseClick(s.findChild<QPushButton *>(boton), Qt::LeftButton);
         QDialog *dialogo = nullptr;
-        auto visible = [&] {
-            for (auto *d : s.findChildren<QDialog *>(QStringLiteral("selectorFecha")))
-                if (d->isVisible()) dialogo = d;
-            return dialogo != nullptr;
-        };
-        QTRY_VERIFY(visible());
+        QTRY_VERIFY((dialogo = qxtest::dialogoAbiertoEn(s, "selectorFecha")));
         auto *cal = dialogo->findChild<QCalendarWidget *>(QStringLiteral("calendario"));
         QCOMPARE(cal->minimumDate(), QDate(2020, 1, 1));
         QCOMPARE(cal->maximumDate(), QDate(2026, 12, 1));  // today, by the installed clock

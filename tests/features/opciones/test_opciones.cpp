@@ -196,14 +196,9 @@ private Q_SLOTS:
         router().go(QString(qx::rutas::kOpcionesNegocio));
         QCOMPARE(router().ubicacion(), QString(qx::rutas::kInicio));
         QTest::mouseClick(strip()->botonOpciones(), Qt::LeftButton);
+        QDialog *d = nullptr;
         PinEntryWidget *pad = nullptr;
-        for (int i = 0; i < 100 && !pad; ++i) {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w->findChild<PinEntryWidget *>())
-                    pad = w->findChild<PinEntryWidget *>();
-            if (!pad) QTest::qWait(10);
-        }
-        QVERIFY(pad);
+        QTRY_VERIFY((d = qxtest::dialogoAbierto()) && (pad = d->findChild<PinEntryWidget *>()));
         QCOMPARE(pad->longitud(), 5);
         for (QChar c : QStringLiteral("13579")) pad->tecla(QString(c));
         QTRY_COMPARE(router().ubicacion(), QString(qx::rutas::kOpciones));

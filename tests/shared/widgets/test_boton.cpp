@@ -282,7 +282,7 @@ private Q_SLOTS:
             QStringLiteral("tpv/zona_ticket.cpp"),
             QStringLiteral("tpv/dialogos_tpv.cpp"),
             QStringLiteral("comandero/comandero_screen.cpp"),
-            QStringLiteral("comandero/pantalla_comanda.cpp"),
+            QStringLiteral("comandero/comanda_screen.cpp"),
             QStringLiteral("comandero/dialogos_comandero.cpp"),
             QStringLiteral("opciones/modulos_screen.cpp"),
             QStringLiteral("taller/seguimiento_reparacion_screen.cpp"),

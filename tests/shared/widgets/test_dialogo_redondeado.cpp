@@ -7,7 +7,10 @@
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -17,6 +20,36 @@ class TestDialogoRedondeado : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { QXTheme::light().aplicar(); }
+
+    // A dialog's foot: its buttons at the right, «Cancelar» first. «Cancelar» rejects the
+    // dialog it is given, and does nothing of its own without one (a step that goes back
+    // instead); the action is left to its caller.
+    void pieDeDialogo_data() {
+        QTest::addColumn<bool>("conDialogo");
+        QTest::newRow("cancelar cierra") << true;
+        QTest::newRow("cancelar de quien llama") << false;
+    }
+    void pieDeDialogo() {
+        QFETCH(bool, conDialogo);
+        QWidget ventana;
+        DialogoRedondeado d(&ventana, 20);
+        auto *cancelar = new QPushButton(QStringLiteral("Cancelar"));
+        auto *accion = new QPushButton(QStringLiteral("Guardar"));
+        QHBoxLayout *fila = qx::filaPie(d.contenido(), conDialogo ? &d : nullptr, cancelar, accion);
+        QCOMPARE(d.contenido()->itemAt(d.contenido()->count() - 1)->layout(), fila);
+        QCOMPARE(fila->count(), 3);
+        QVERIFY(fila->itemAt(0)->spacerItem());
+        QCOMPARE(fila->itemAt(1)->widget(), cancelar);
+        QCOMPARE(fila->itemAt(2)->widget(), accion);
+        QCOMPARE(cancelar->window(), &d);
+        QSignalSpy rechazado(&d, &QDialog::rejected);
+        QSignalSpy terminado(&d, &QDialog::finished);
+        accion->click();
+        QCOMPARE(terminado.count(), 0);
+        cancelar->click();
+        QCOMPARE(rechazado.count(), conDialogo ? 1 : 0);
+        QCOMPARE(terminado.count(), conDialogo ? 1 : 0);
+    }
 
     void translucidas_data() {
         QTest::addColumn<QString>("plataforma");

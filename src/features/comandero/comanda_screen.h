@@ -19,10 +19,10 @@ class QVBoxLayout;
 
 namespace qx {
 
-class PantallaComanda : public QWidget {
+class ComandaScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit PantallaComanda(ComanderoScreen &pantalla, QWidget *parent = nullptr);
+    explicit ComandaScreen(ComanderoScreen &pantalla, QWidget *parent = nullptr);
 
     // Fills the note field from the holder (after another table or order was loaded).
     void recargarNota();

@@ -1,4 +1,4 @@
-#include "features/comandero/pantalla_comanda.h"
+#include "features/comandero/comanda_screen.h"
 #include "features/comandero/piezas_comandero.h"
 #include "features/comun/texto_legible.h"
 #include "sesion/router/rutas.h"
@@ -63,7 +63,7 @@ QPushButton *tecla(const QString &nombre, const QString &texto, QWidget *padre, 
 
 }  // namespace
 
-PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
+ComandaScreen::ComandaScreen(ComanderoScreen &pantalla, QWidget *parent)
     : QWidget(parent), pantalla_(pantalla), estado_(pantalla.estado()) {
     setObjectName(QStringLiteral("entradaComandero"));
     auto *col = new QVBoxLayout(this);
@@ -112,7 +112,7 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
 }
 
 // The order's lines, the families and the products, each in its scrolling area.
-void PantallaComanda::construirListas(QVBoxLayout *col) {
+void ComandaScreen::construirListas(QVBoxLayout *col) {
     // Lines.
     lineasArea_ = new QScrollArea(this);
     lineasArea_->setObjectName(QStringLiteral("listaLineas"));
@@ -149,7 +149,7 @@ void PantallaComanda::construirListas(QVBoxLayout *col) {
     col->addWidget(prodArea, 1);
 }
 
-QHBoxLayout *PantallaComanda::construirNota() {
+QHBoxLayout *ComandaScreen::construirNota() {
     auto *notaFila = new QHBoxLayout;
     notaFila->setContentsMargins(12, 4, 12, 4);
     notaFila->addWidget(crearEtiqueta(QStringLiteral("📝"), 16, false, this));
@@ -166,7 +166,7 @@ QHBoxLayout *PantallaComanda::construirNota() {
 }
 
 // Repaints the parts that show each holder when it changes.
-void PantallaComanda::suscribir() {
+void ComandaScreen::suscribir() {
     subs_[0] = estado_.lineas.addNotifier([this] {
         pintarLineas();
         pintarCabecera();
@@ -187,12 +187,12 @@ void PantallaComanda::suscribir() {
     subs_[4] = pantalla_.app().sesion.tenantConfig.addNotifier([this] { pintarAcciones(); });
 }
 
-void PantallaComanda::recargarNota() {
+void ComandaScreen::recargarNota() {
     const QSignalBlocker b(nota_);
     nota_->setText(QString::fromStdString(estado_.notaCocina.value()));
 }
 
-void PantallaComanda::pintarCabecera() {
+void ComandaScreen::pintarCabecera() {
     const auto mesa = estado_.mesa.value();
     const auto pedido = estado_.pedido.value();
     QColor color = kNaranjaPedido;
@@ -212,7 +212,7 @@ void PantallaComanda::pintarCabecera() {
     total_->setText(textoImporteTpv(totalLineas(lineas)));
 }
 
-void PantallaComanda::pintarLineas() {
+void ComandaScreen::pintarLineas() {
     auto *col = static_cast<QVBoxLayout *>(lineasCuerpo_->layout());
     vaciar(col);
     col->setContentsMargins(8, 2, 8, 2);
@@ -307,7 +307,7 @@ void PantallaComanda::pintarLineas() {
     lineasArea_->setFixedHeight(std::clamp(alto, 48, 162));
 }
 
-void PantallaComanda::editarLinea(std::size_t indice) {
+void ComandaScreen::editarLinea(std::size_t indice) {
     const auto lineas = estado_.lineas.value();
     if (indice >= lineas.size()) return;
     EstadoComandero *e = &estado_;
@@ -331,7 +331,7 @@ static std::optional<Familia> familiaPorId(const std::vector<Familia> &fs,
     return std::nullopt;
 }
 
-void PantallaComanda::pintarFamilias() {
+void ComandaScreen::pintarFamilias() {
     const EsquemaColores &c = QXTheme::de(this).colores();
     auto *g = static_cast<QGridLayout *>(familiasCuerpo_->layout());
     vaciar(g);
@@ -379,7 +379,7 @@ void PantallaComanda::pintarFamilias() {
     g->setColumnStretch(n / 2 + 1, 1);
 }
 
-void PantallaComanda::pintarProductos() {
+void ComandaScreen::pintarProductos() {
     auto *g = static_cast<QGridLayout *>(productosCuerpo_->layout());
     vaciar(g);
     g->setContentsMargins(10, 10, 10, 10);
@@ -441,9 +441,9 @@ void PantallaComanda::pintarProductos() {
     g->setRowStretch(n / 3 + 1, 1);
 }
 
-void PantallaComanda::tocarProducto(const Producto &p) {
+void ComandaScreen::tocarProducto(const Producto &p) {
     EstadoComandero *e = &estado_;
-    QPointer<PantallaComanda> yo(this);
+    QPointer<ComandaScreen> yo(this);
     if (p.tieneOpciones()) {
         mostrarDialogoOpcionesComandero(this, p, [e, p, yo](std::vector<std::size_t> indices) {
             std::vector<std::string> nombres;
@@ -458,7 +458,7 @@ void PantallaComanda::tocarProducto(const Producto &p) {
     scrollFinal();
 }
 
-void PantallaComanda::scrollFinal() {
+void ComandaScreen::scrollFinal() {
     QPointer<QScrollArea> area(lineasArea_);
     QTimer::singleShot(0, this, [area] {
         if (!area || !area->isVisible()) return;
@@ -471,7 +471,7 @@ void PantallaComanda::scrollFinal() {
     });
 }
 
-void PantallaComanda::pintarAcciones() {
+void ComandaScreen::pintarAcciones() {
     vaciar(acciones_);
     const bool hayLineas = !estado_.lineas.value().empty();
     const bool hayDestino = estado_.hayDestino();
@@ -512,8 +512,8 @@ void PantallaComanda::pintarAcciones() {
 
 // ---------------------------------------------------------------- actions
 
-QCoro::Task<void> PantallaComanda::guardarComanda(bool enviar) {
-    QPointer<PantallaComanda> yo(this);
+QCoro::Task<void> ComandaScreen::guardarComanda(bool enviar) {
+    QPointer<ComandaScreen> yo(this);
     QPointer<ComanderoScreen> pantalla(&pantalla_);
     EstadoComandero *estado = &estado_;
     CocinaRepository cocina =
@@ -553,8 +553,8 @@ QCoro::Task<void> PantallaComanda::guardarComanda(bool enviar) {
     pantalla->autoGuardarYVolver();
 }
 
-QCoro::Task<void> PantallaComanda::imprimirTicket() {
-    QPointer<PantallaComanda> yo(this);
+QCoro::Task<void> ComandaScreen::imprimirTicket() {
+    QPointer<ComandaScreen> yo(this);
     ContextoApp &app = pantalla_.app();
     const std::string empresa = app.sesion.empresaId.value();
     if (estado_.lineas.value().empty() || !estado_.hayDestino()) co_return;
@@ -609,14 +609,14 @@ QCoro::Task<void> PantallaComanda::imprimirTicket() {
     elegirImpresora(std::move(lista));
 }
 
-void PantallaComanda::elegirImpresora(std::vector<ImpresoraPublicada> publicadas) {
+void ComandaScreen::elegirImpresora(std::vector<ImpresoraPublicada> publicadas) {
     auto *d = new DialogoRedondeado(window(), 18, true);
     d->setObjectName(QStringLiteral("elegirImpresora"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(360);
     d->contenido()->addWidget(
         crearEtiqueta(QStringLiteral("¿Dónde se imprime el ticket?"), 17, true, d));
-    QPointer<PantallaComanda> yo(this);
+    QPointer<ComandaScreen> yo(this);
     QPointer<QDialog> dp(d);
     for (const ImpresoraPublicada &i : publicadas) {
         QString texto = QString::fromStdString(i.nombreDispositivo);
@@ -644,8 +644,8 @@ void PantallaComanda::elegirImpresora(std::vector<ImpresoraPublicada> publicadas
     d->abrir();
 }
 
-QCoro::Task<void> PantallaComanda::enviarTicketA(std::string destinoId) {
-    QPointer<PantallaComanda> yo(this);
+QCoro::Task<void> ComandaScreen::enviarTicketA(std::string destinoId) {
+    QPointer<ComandaScreen> yo(this);
     const std::string empresa = pantalla_.app().sesion.empresaId.value();
     std::optional<TicketComandero> ticket = ticketDeComanda(estado_, destinoId);
     if (!ticket) co_return;
@@ -661,8 +661,8 @@ QCoro::Task<void> PantallaComanda::enviarTicketA(std::string destinoId) {
     if (yo) avisoComandero(yo, QStringLiteral("Ticket enviado a imprimir"), 2000);
 }
 
-QCoro::Task<void> PantallaComanda::cancelar() {
-    QPointer<PantallaComanda> yo(this);
+QCoro::Task<void> ComandaScreen::cancelar() {
+    QPointer<ComandaScreen> yo(this);
     QPointer<ComanderoScreen> pantalla(&pantalla_);
     const auto mesa = estado_.mesa.value();
     const auto pedido = estado_.pedido.value();

@@ -13,10 +13,10 @@
 
 namespace qx {
 
-class PantallaInicioComandero : public QWidget {
+class InicioComanderoScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit PantallaInicioComandero(ComanderoScreen &pantalla, QWidget *parent = nullptr);
+    explicit InicioComanderoScreen(ComanderoScreen &pantalla, QWidget *parent = nullptr);
 
 private:
     void pintar();
