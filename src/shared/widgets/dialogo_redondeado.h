@@ -9,9 +9,12 @@
 // the user clicks anywhere outside them, like a popup. A dialog opened from such a popup
 // is a popup itself, stacked over it: a click outside it closes it alone, as a cancel.
 //
-// Its corners are translucent only where the window system blends windows (a compositor
-// runs); elsewhere (offscreen, X11 without a compositor) translucent pixels would show
-// black, so the corners are filled with the colour of the window behind instead.
+// Its corners show what stands behind them, the dimmed page (or the sheet under a
+// question), as the window system draws it. Where it blends windows (a compositor runs)
+// the corners are translucent and the rounded edge is smooth; elsewhere (X11 without a
+// compositor) translucent pixels would show black, so the window is cut to its rounded
+// shape instead (a hard edge) and paints nothing outside it: its own picture (grab()) is
+// see-through there, as offscreen too.
 //
 // `esperarCierre` lets a coroutine wait for a dialog to close without a nested event
 // loop: it resumes when the dialog finishes or is destroyed, whichever comes first.
@@ -21,8 +24,10 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegion>
 
 class QBoxLayout;
+class QPainterPath;
 class QPushButton;
 class QVBoxLayout;
 
@@ -35,8 +40,12 @@ public:
     ~DialogoRedondeado() override;
 
     qreal radio() const { return radio_; }
-    // Whether the corners are drawn translucent (see ventanasTranslucidas).
+    // Whether the corners are drawn translucent (see ventanasTranslucidas); otherwise the
+    // window is cut to forma().
     bool esquinasTranslucidas() const { return translucida_; }
+    // The pixels the sheet covers: its rounded rectangle (only the top corners rounded
+    // when anchored at the bottom). Outside it the window shows what is behind.
+    QRegion forma() const { return forma_; }
     bool cerrableFuera() const { return cerrableFuera_; }
     // The sheet's content; its margins are the inner padding of the dialog.
     QVBoxLayout *contenido() const { return contenido_; }
@@ -75,7 +84,11 @@ protected:
 private:
     void centrar();
     void soltarVelo();
-    QColor colorDetras() const;
+    // The outline of the sheet in its own coordinates.
+    QPainterPath marco() const;
+    // Takes forma() again for the present size, and cuts the window to it where windows
+    // cannot be translucent.
+    void recortar();
 
     qreal radio_;
     bool cerrableFuera_;
@@ -85,6 +98,7 @@ private:
     QVBoxLayout *contenido_;
     QPointer<QWidget> velo_;
     QColor relleno_;
+    QRegion forma_;
     int anchoAnclado_ = 0;
     bool colocando_ = false;
 };
