@@ -180,9 +180,21 @@ protected:
         if (o == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
         return false;
     }
+    // Over a rounded sheet (a question opened from it) only the sheet is dimmed, not its
+    // corners: through them shows the page, under a veil of its own.
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgba(kColorVelo));
+        const QColor color = QColor::fromRgba(kColorVelo);
+        const auto *hoja = qobject_cast<const DialogoRedondeado *>(parentWidget());
+        if (!hoja) {
+            p.fillRect(rect(), color);
+        } else if (hoja->esquinasTranslucidas()) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(hoja->marco(), color);
+        } else {
+            p.setClipRegion(hoja->forma());
+            p.fillRect(rect(), color);
+        }
     }
 
 private:

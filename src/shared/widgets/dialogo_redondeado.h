@@ -46,6 +46,8 @@ public:
     // The pixels the sheet covers: its rounded rectangle (only the top corners rounded
     // when anchored at the bottom). Outside it the window shows what is behind.
     QRegion forma() const { return forma_; }
+    // The outline of the sheet in its own coordinates, as it is painted smoothed.
+    QPainterPath marco() const;
     bool cerrableFuera() const { return cerrableFuera_; }
     // The sheet's content; its margins are the inner padding of the dialog.
     QVBoxLayout *contenido() const { return contenido_; }
@@ -84,8 +86,6 @@ protected:
 private:
     void centrar();
     void soltarVelo();
-    // The outline of the sheet in its own coordinates.
-    QPainterPath marco() const;
     // Takes forma() again for the present size, and cuts the window to it where windows
     // cannot be translucent.
     void recortar();
