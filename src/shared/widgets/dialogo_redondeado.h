@@ -3,9 +3,10 @@
 // centred over the window it belongs to (or, for a sheet anchored with anclarAbajo(),
 // across its bottom edge), with that window dimmed behind it while it is shown (a veil
 // over the page, taken away when the dialog hides; one veil however many dialogs stand
-// over the window, so the page is dimmed once). Sheets put the grab handle at their top
-// with ponerAsa(). Dialogs that must be answered are not closed
-// by a click outside them (as any Qt dialog); dialogs made `cerrableFuera` close when
+// over the window, so the page is dimmed once; over a sheet it covers the sheet's shape
+// alone, not its corners). Sheets put the grab handle at their top with ponerAsa().
+// Dialogs that must be answered are not closed by a click outside them (as any Qt
+// dialog); dialogs made `cerrableFuera` close when
 // the user clicks anywhere outside them, like a popup. A dialog opened from such a popup
 // is a popup itself, stacked over it: a click outside it closes it alone, as a cancel.
 //
