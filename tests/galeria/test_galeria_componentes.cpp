@@ -4,6 +4,7 @@
 #include "core/platform/fuentes.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/menu_screen.h"
 #include "shared/widgets/monigote_widget.h"
@@ -22,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLine>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -230,6 +232,93 @@ private Q_SLOTS:
         } else {
             QCOMPARE(faltas.size(), 1);
             QVERIFY2(faltas.first().contains(falta), qPrintable(faltas.first()));
+        }
+    }
+
+    // A dialog, a sheet anchored at the bottom and a question opened from a sheet, over a
+    // page that paints a background of its own over the window's: where a rounded edge
+    // leaves the rectangle, the picture shows what stands behind (the page, or the sheet)
+    // dimmed once, and the dialog's own surface just inside it.
+    void esquinasSobreLaPagina_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::addColumn<QString>("caso");
+        for (bool oscuro : {false, true})
+            for (const char *caso : {"dialogo", "hoja_anclada", "pregunta_sobre_hoja"})
+                QTest::addRow("%s%s", caso, oscuro ? "_oscuro" : "_claro") << oscuro << caso;
+    }
+    void esquinasSobreLaPagina() {
+        QFETCH(bool, oscuro);
+        QFETCH(QString, caso);
+        const QString s = qxtest::aplicarTema(oscuro);
+        const EsquemaColores &c = QXTheme::segun(oscuro).colores();
+        // A page colour unlike the window's fill, the surface and the outline.
+        const QColor pagina = oscuro ? QColor(0x1E, 0x3A, 0x5F) : QColor(0xC9, 0xDD, 0xF2);
+        QWidget ventana;
+        ventana.resize(720, 520);
+        auto *fondo = new QWidget(&ventana);
+        fondo->setAutoFillBackground(true);
+        QPalette pal = fondo->palette();
+        pal.setColor(QPalette::Window, pagina);
+        fondo->setPalette(pal);
+        fondo->setGeometry(ventana.rect());
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        const auto dialogo = [](QWidget *padre, const QString &nombre, QSize hueco) {
+            auto *d = new DialogoRedondeado(padre, 20);
+            d->setObjectName(nombre);
+            d->contenido()->addWidget(new QLabel(QStringLiteral("¿Borrar el cliente?"), d));
+            auto *relleno = new QWidget(d);
+            relleno->setFixedSize(hueco);
+            d->contenido()->addWidget(relleno);
+            return d;
+        };
+        DialogoRedondeado *hoja = nullptr;
+        DialogoRedondeado *d = dialogo(&ventana, caso, QSize(260, 120));
+        QColor detras = pagina;
+        if (caso == QLatin1String("hoja_anclada")) {
+            d->anclarAbajo(560);
+        } else if (caso == QLatin1String("pregunta_sobre_hoja")) {
+            delete d;
+            hoja = dialogo(&ventana, QStringLiteral("hoja"), QSize(520, 340));
+            hoja->abrir();
+            d = dialogo(hoja, caso, QSize(200, 60));
+            detras = c.surface;
+        }
+        const std::unique_ptr<QWidget> guarda(hoja ? static_cast<QWidget *>(hoja) : d);
+        d->abrir();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        const QImage img = hoja ? qxtest::fotoConDialogos(&ventana, {hoja, d})
+                                : qxtest::fotoConDialogos(&ventana, {d});
+        QVERIFY(qxtest::guardarEnGaleria(img, QStringLiteral("componentes_esquinas_") + caso + s));
+        // What stands behind, under the one veil.
+        const qreal velo = QColor::fromRgba(kColorVelo).alphaF();
+        const QRgb atenuado =
+            qRgb(qRound(detras.red() * (1 - velo)), qRound(detras.green() * (1 - velo)),
+                 qRound(detras.blue() * (1 - velo)));
+        const QPoint origen = ventana.mapFromGlobal(d->mapToGlobal(QPoint(0, 0)));
+        const int ultimo = int(d->radio()) - 1;
+        // The top corners, mirrored: every pixel well outside the rounded edge.
+        for (int esquina = 0; esquina < 2; ++esquina) {
+            const int x0 = esquina == 0 ? origen.x() : origen.x() + d->width() - 1;
+            const int paso = esquina == 0 ? 1 : -1;
+            const QPoint junto(x0 - paso, origen.y() + 2);
+            QVERIFY2(qxtest::contraste::igual(img.pixel(junto), atenuado, 2),
+                     qPrintable(QColor(img.pixel(junto)).name()));
+            for (int dy = 0; dy <= ultimo; ++dy)
+                for (int dx = 0; dx <= ultimo; ++dx) {
+                    if (QLineF(dx + 0.5, dy + 0.5, d->radio(), d->radio()).length() <
+                        d->radio() + 1.5)
+                        continue;
+                    const QPoint en(x0 + paso * dx, origen.y() + dy);
+                    QVERIFY2(qxtest::contraste::igual(img.pixel(en), atenuado, 2),
+                             qPrintable(
+                                 QStringLiteral("%1,%2 es %3, detrás %4")
+                                     .arg(dx)
+                                     .arg(dy)
+                                     .arg(QColor(img.pixel(en)).name(), QColor(atenuado).name())));
+                }
+            const QPoint dentro(x0 + paso * (ultimo + 1), origen.y() + ultimo + 1);
+            QCOMPARE(QColor(img.pixel(dentro)), c.surface);
         }
     }
 

@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -472,11 +473,78 @@ inline QString fueraDeSitio(QWidget *d) {
         .arg(zona.height());
 }
 
+// Where a shown rounded dialog's rounded edge leaves its rectangle: the corners through
+// which what stands behind it (the page, or the sheet under it, as dimmed there) shows. A
+// sheet anchored across its window's bottom has square corners there. None for another
+// dialog.
+inline QList<QPoint> esquinasRedondeadas(QWidget *d) {
+    QWidget *ventana = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+    if (!ventana || !d->isVisible() || !d->inherits("qx::DialogoRedondeado")) return {};
+    const int abajoVentana = ventana->mapToGlobal(QPoint(0, ventana->height() - 1)).y();
+    const bool anclada = d->mapToGlobal(QPoint(0, d->height() - 1)).y() == abajoVentana;
+    QList<QPoint> esquinas{QPoint(0, 0), QPoint(d->width() - 1, 0)};
+    if (!anclada) esquinas << QPoint(0, d->height() - 1) << QPoint(d->width() - 1, d->height() - 1);
+    return esquinas;
+}
+
+// Draws `foto`, the picture of dialog `d`, at `donde` in `img`; a text that tells the first
+// rounded corner (esquinasRedondeadas) where the picture no longer shows what it showed
+// before, but a square of another shade, or an empty one.
+inline QString dibujarSinEsquinaAjena(QPainter &p, QImage &img, QWidget *d, const QImage &foto,
+                                      const QPoint &donde) {
+    QList<QPair<QPoint, QRgb>> detras;
+    for (const QPoint &q : esquinasRedondeadas(d))
+        if (img.rect().contains(donde + q)) detras.append({q, img.pixel(donde + q)});
+    p.drawImage(donde, foto);
+    for (const auto &[q, antes] : detras) {
+        const QRgb vista = img.pixel(donde + q);
+        if (!contraste::igual(antes, vista, 2))
+            return QStringLiteral("%1 «%2»: su esquina %3,%4 es %5 sobre %6")
+                .arg(QString::fromLatin1(d->metaObject()->className()), d->objectName())
+                .arg(q.x())
+                .arg(q.y())
+                .arg(QColor(vista).name(), QColor(antes).name());
+    }
+    return {};
+}
+
+// What shows at the rounded corners of the shown dialog `d`, against the pixel just beside
+// each one, outside the dialog, on what stands behind it: a text naming the first corner
+// that differs, else an empty one. On X11 the screen itself is read, as the window system
+// composes it; elsewhere (offscreen) the picture of the window behind with the dialog drawn
+// over it where it stands.
+inline QString esquinaEnPantalla(QWidget *d) {
+    QWidget *ventana = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+    if (!ventana) return QStringLiteral("sin ventana detrás");
+    const QRect zona(d->mapToGlobal(QPoint(-1, 0)), d->size() + QSize(2, 0));
+    QImage img;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        img = d->screen()->grabWindow(0, zona.x(), zona.y(), zona.width(), zona.height()).toImage();
+    } else {
+        img = ventana->grab(QRect(ventana->mapFromGlobal(zona.topLeft()), zona.size())).toImage();
+        QPainter p(&img);
+        p.drawImage(1, 0, d->grab().toImage());
+    }
+    if (img.size() != zona.size()) return QStringLiteral("la pantalla no se pudo leer");
+    for (const QPoint &q : esquinasRedondeadas(d)) {
+        const QPoint en = q + QPoint(1, 0);
+        const QPoint junto = en + QPoint(q.x() == 0 ? -1 : 1, 0);
+        if (!contraste::igual(img.pixel(en), img.pixel(junto), 2))
+            return QStringLiteral("%1 «%2»: su esquina %3,%4 es %5 junto a %6")
+                .arg(QString::fromLatin1(d->metaObject()->className()), d->objectName())
+                .arg(q.x())
+                .arg(q.y())
+                .arg(QColor(img.pixel(en)).name(), QColor(img.pixel(junto)).name());
+    }
+    return {};
+}
+
 // The picture of `ventana` as the user sees it, with `dialogos` drawn over it where they
 // stand (one not shown, centred), every text checked as fotoLegible() checks it. The page
 // is dimmed once: by the veil a shown dialog lays over its window, which the window's
 // picture holds, or, for dialogs grabbed without being shown, here. Fails the running
-// test when a shown rounded dialog is out of its place (see fueraDeSitio).
+// test when a shown rounded dialog is out of its place (see fueraDeSitio) or shows a
+// colour of its own at its corners (see dibujarSinEsquinaAjena).
 inline QImage fotoConDialogos(QWidget *ventana, std::initializer_list<QWidget *> dialogos) {
     QImage img = fotoLegible(ventana);
     const auto *velo = ventana->window()->findChild<QWidget *>(QStringLiteral("veloDialogo"),
@@ -491,10 +559,13 @@ inline QImage fotoConDialogos(QWidget *ventana, std::initializer_list<QWidget *>
                                  ? ventana->mapFromGlobal(d->mapToGlobal(QPoint(0, 0)))
                                  : QPoint((img.width() - foto.width()) / 2,
                                           std::max(0, (img.height() - foto.height()) / 2));
-        p.drawImage(donde, foto);
+        const QString esquina = dibujarSinEsquinaAjena(p, img, d, foto, donde);
         const QString mal = fueraDeSitio(d);
         if (!mal.isEmpty())
             QTest::qFail(qPrintable(QStringLiteral("diálogo fuera de sitio: ") + mal), __FILE__,
+                         __LINE__);
+        if (!esquina.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("esquina ajena: ") + esquina), __FILE__,
                          __LINE__);
     }
     return img;

@@ -3,6 +3,7 @@
 #include "shared/widgets/qx_theme.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QCoro/QCoroSignal>
 #include <QFrame>
@@ -179,9 +180,21 @@ protected:
         if (o == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
         return false;
     }
+    // Over a rounded sheet (a question opened from it) only the sheet is dimmed, not its
+    // corners: through them shows the page, under a veil of its own.
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgba(kColorVelo));
+        const QColor color = QColor::fromRgba(kColorVelo);
+        const auto *hoja = qobject_cast<const DialogoRedondeado *>(parentWidget());
+        if (!hoja) {
+            p.fillRect(rect(), color);
+        } else if (hoja->esquinasTranslucidas()) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(hoja->marco(), color);
+        } else {
+            p.setClipRegion(hoja->forma());
+            p.fillRect(rect(), color);
+        }
     }
 
 private:
@@ -217,7 +230,9 @@ DialogoRedondeado::DialogoRedondeado(QWidget *parent, qreal radio, bool cerrable
     Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     flags |= cerrableFuera_ ? Qt::Popup : Qt::Dialog;
     setWindowFlags(flags);
-    if (translucida_) setAttribute(Qt::WA_TranslucentBackground);
+    // Without translucency nothing is painted outside forma(): no background either, so
+    // that the window's picture is see-through there.
+    setAttribute(translucida_ ? Qt::WA_TranslucentBackground : Qt::WA_NoSystemBackground);
     // A themed parent passes its look on to the dialog window.
     setAttribute(Qt::WA_WindowPropagation);
     setProperty("qxRedondeado", true);
@@ -294,43 +309,51 @@ void DialogoRedondeado::closeEvent(QCloseEvent *event) {
     QDialog::closeEvent(event);
 }
 
-// What the corners stand on where they cannot be translucent: the window behind (a sheet
-// under a question, or the page) that holds the whole dialog, in its own fill.
-QColor DialogoRedondeado::colorDetras() const {
-    const QRect mio(mapToGlobal(QPoint(0, 0)), size());
-    QWidget *w = parentWidget() ? parentWidget()->window() : nullptr;
-    while (w) {
-        QWidget *debajo = w->parentWidget() ? w->parentWidget()->window() : nullptr;
-        if (!debajo || QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(mio)) break;
-        w = debajo;
-    }
-    if (const auto *d = qobject_cast<const DialogoRedondeado *>(w))
-        return d->relleno_.isValid() ? d->relleno_ : QXTheme::de(d).colores().surface;
-    return (w ? w->palette() : palette()).color(QPalette::Window);
+QPainterPath DialogoRedondeado::marco() const {
+    QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // Anchored at the bottom, the lower edge runs under the window's edge.
+    if (anchoAnclado_ > 0) r.adjust(0, 0, 0, radio_);
+    QPainterPath camino;
+    camino.addRoundedRect(r, radio_, radio_);
+    return camino;
+}
+
+// The shape is the outline and what it holds as painted without smoothing: each pixel
+// whose centre it covers.
+void DialogoRedondeado::recortar() {
+    QImage dibujo(size(), QImage::Format_ARGB32_Premultiplied);
+    dibujo.fill(Qt::transparent);
+    QPainter p(&dibujo);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::black);
+    p.drawPath(marco());
+    p.end();
+    forma_ = QRegion(QBitmap::fromImage(dibujo.createAlphaMask()));
+    // Only a window system that draws windows over each other cuts them; offscreen the
+    // corners are left unpainted, and see-through in the window's picture.
+    if (!translucida_ && QGuiApplication::platformName() == QLatin1String("xcb")) setMask(forma_);
 }
 
 void DialogoRedondeado::paintEvent(QPaintEvent *) {
     const QXTheme &tema = QXTheme::de(this);
+    const QColor relleno = relleno_.isValid() ? relleno_ : tema.colores().surface;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     if (!translucida_) {
-        // No blending here: the corners take the colour of what is behind, dimmed once.
-        p.fillRect(rect(), colorDetras());
-        if (velo_) p.fillRect(rect(), QColor::fromRgba(kColorVelo));
+        // Nothing outside the shape, and all of it opaque: the pixels the smoothed edge
+        // only partly covers stand on the fill, not on an earlier picture.
+        if (forma_.isEmpty()) recortar();
+        p.setClipRegion(forma_);
+        p.fillRect(rect(), relleno);
     }
-    QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    // Anchored at the bottom, the lower edge runs under the window's edge.
-    if (anchoAnclado_ > 0) {
-        p.setClipRect(rect());
-        r.adjust(0, 0, 0, radio_);
-    }
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(tema.colores().outline, 1));
-    p.setBrush(relleno_.isValid() ? relleno_ : tema.colores().surface);
-    p.drawRoundedRect(r, radio_, radio_);
+    p.setBrush(relleno);
+    p.drawPath(marco());
 }
 
 void DialogoRedondeado::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
+    recortar();
     // The sheet keeps its centre when its content grows or shrinks.
     if (isVisible()) centrar();
 }
@@ -349,6 +372,7 @@ void DialogoRedondeado::hideEvent(QHideEvent *event) {
 
 void DialogoRedondeado::anclarAbajo(int anchoMaximo) {
     anchoAnclado_ = anchoMaximo;
+    recortar();
     // The width follows the window, not the content.
     contenido_->setSizeConstraint(QLayout::SetDefaultConstraint);
     if (isVisible()) centrar();

@@ -3,15 +3,19 @@
 // centred over the window it belongs to (or, for a sheet anchored with anclarAbajo(),
 // across its bottom edge), with that window dimmed behind it while it is shown (a veil
 // over the page, taken away when the dialog hides; one veil however many dialogs stand
-// over the window, so the page is dimmed once). Sheets put the grab handle at their top
-// with ponerAsa(). Dialogs that must be answered are not closed
-// by a click outside them (as any Qt dialog); dialogs made `cerrableFuera` close when
+// over the window, so the page is dimmed once; over a sheet it covers the sheet's shape
+// alone, not its corners). Sheets put the grab handle at their top with ponerAsa().
+// Dialogs that must be answered are not closed by a click outside them (as any Qt
+// dialog); dialogs made `cerrableFuera` close when
 // the user clicks anywhere outside them, like a popup. A dialog opened from such a popup
 // is a popup itself, stacked over it: a click outside it closes it alone, as a cancel.
 //
-// Its corners are translucent only where the window system blends windows (a compositor
-// runs); elsewhere (offscreen, X11 without a compositor) translucent pixels would show
-// black, so the corners are filled with the colour of the window behind instead.
+// Its corners show what stands behind them, the dimmed page (or the sheet under a
+// question), as the window system draws it. Where it blends windows (a compositor runs)
+// the corners are translucent and the rounded edge is smooth; elsewhere (X11 without a
+// compositor) translucent pixels would show black, so the window is cut to its rounded
+// shape instead (a hard edge) and paints nothing outside it: its own picture (grab()) is
+// see-through there, as offscreen too.
 //
 // `esperarCierre` lets a coroutine wait for a dialog to close without a nested event
 // loop: it resumes when the dialog finishes or is destroyed, whichever comes first.
@@ -21,9 +25,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegion>
 
 class QBoxLayout;
 class QHBoxLayout;
+class QPainterPath;
 class QPushButton;
 class QVBoxLayout;
 
@@ -36,8 +42,14 @@ public:
     ~DialogoRedondeado() override;
 
     qreal radio() const { return radio_; }
-    // Whether the corners are drawn translucent (see ventanasTranslucidas).
+    // Whether the corners are drawn translucent (see ventanasTranslucidas); otherwise the
+    // window is cut to forma().
     bool esquinasTranslucidas() const { return translucida_; }
+    // The pixels the sheet covers: its rounded rectangle (only the top corners rounded
+    // when anchored at the bottom). Outside it the window shows what is behind.
+    QRegion forma() const { return forma_; }
+    // The outline of the sheet in its own coordinates, as it is painted smoothed.
+    QPainterPath marco() const;
     bool cerrableFuera() const { return cerrableFuera_; }
     // The sheet's content; its margins are the inner padding of the dialog.
     QVBoxLayout *contenido() const { return contenido_; }
@@ -76,7 +88,9 @@ protected:
 private:
     void centrar();
     void soltarVelo();
-    QColor colorDetras() const;
+    // Takes forma() again for the present size, and cuts the window to it where windows
+    // cannot be translucent.
+    void recortar();
 
     qreal radio_;
     bool cerrableFuera_;
@@ -86,6 +100,7 @@ private:
     QVBoxLayout *contenido_;
     QPointer<QWidget> velo_;
     QColor relleno_;
+    QRegion forma_;
     int anchoAnclado_ = 0;
     bool colocando_ = false;
 };

@@ -7,6 +7,7 @@
 #include "features/home/alertas_stock_banner.h"
 #include "features/home/entorno_home.h"
 #include "features/home/home_screen.h"
+#include "support/contraste.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -234,6 +235,9 @@ private Q_SLOTS:
         e_->sesion().dispositivoCargado = true;
         QTRY_VERIFY(home_->dialogoRegistro() && home_->dialogoRegistro()->isVisible());
         DialogoRegistroDispositivo *d = home_->dialogoRegistro();
+        // Its rounded corners show the home page behind, dimmed as beside them.
+        QTRY_VERIFY2(qxtest::esquinaEnPantalla(d).isEmpty(),
+                     qPrintable(qxtest::esquinaEnPantalla(d)));
         QTest::keyClicks(d->campoNombre(), QStringLiteral(" TPV barra "));
         QTest::keyClick(d->campoNombre(), Qt::Key_Return);
         QTRY_VERIFY(e_->sesion().dispositivoActual.value().has_value());

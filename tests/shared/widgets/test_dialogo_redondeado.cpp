@@ -1,12 +1,13 @@
 // Rounded dialogs draw translucent corners only where the window system can blend
-// them; elsewhere the corners take the colour of what is behind (dimmed, as it is behind
-// its veil), never black. The window is dimmed while the dialog shows, and only then, and
-// once however many dialogs stand over it; a sheet's grab handle comes first; an anchored
-// sheet stands across the window's bottom.
+// them; elsewhere the window is cut to its rounded shape, so that what stands behind
+// shows at its corners, never black. The window is dimmed while the dialog shows, and only then,
+// and once however many dialogs stand over it; a sheet's grab handle comes first; an anchored sheet
+// stands across the window's bottom.
 
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -71,34 +72,45 @@ private Q_SLOTS:
         QTEST(ventanasTranslucidas(plataforma, compositor), "translucidas");
     }
 
-    // Offscreen (as under X11 without a compositor) the dialog is opaque: a corner
-    // pixel is the colour of the window behind as the veil dims it, with no transparency.
-    void esquinasOpacas() {
+    // Offscreen (as under X11 without a compositor) the window is cut to its rounded
+    // shape: its picture is see-through outside the shape and opaque inside it, in the
+    // sheet's own colour, and on X11 the window's mask is that shape. An anchored sheet's
+    // lower corners stand on the window's edge, square.
+    void esquinasRecortadas_data() {
+        QTest::addColumn<bool>("anclada");
+        QTest::newRow("centrado") << false;
+        QTest::newRow("anclada abajo") << true;
+    }
+    void esquinasRecortadas() {
+        QFETCH(bool, anclada);
         QVERIFY(!ventanasTranslucidas());
         QWidget ventana;
         ventana.resize(400, 300);
-        QPalette pal = ventana.palette();
-        pal.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
-        ventana.setPalette(pal);
         ventana.show();
         auto *d = new DialogoRedondeado(&ventana, 20);
         d->contenido()->addWidget(new QLabel(QStringLiteral("Hola")));
+        if (anclada) d->anclarAbajo(320);
         d->abrir();
         QVERIFY(QTest::qWaitForWindowExposed(d));
         QVERIFY(!d->esquinasTranslucidas());
         QVERIFY(!d->testAttribute(Qt::WA_TranslucentBackground));
         const QImage img = d->grab().toImage();
-        const QColor esquina = img.pixelColor(1, 1);
-        QCOMPARE(esquina.alpha(), 255);
-        const QColor velo = QColor::fromRgba(kColorVelo);
-        const auto atenuado = [&velo](int c) {
-            return qRound(c * (1 - velo.alphaF()) + velo.red() * velo.alphaF());
-        };
-        QVERIFY(qAbs(esquina.red() - atenuado(0x12)) <= 1);
-        QVERIFY(qAbs(esquina.green() - atenuado(0x34)) <= 1);
-        QVERIFY(qAbs(esquina.blue() - atenuado(0x56)) <= 1);
-        // The sheet itself is still drawn in the surface colour.
+        const QRegion forma = d->forma();
+        QCOMPARE(img.size(), d->size());
+        QStringList ajenos;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if ((qAlpha(img.pixel(x, y)) == 255) != forma.contains(QPoint(x, y)))
+                    ajenos << QStringLiteral("%1,%2").arg(x).arg(y);
+        QVERIFY2(ajenos.isEmpty(), qPrintable(ajenos.mid(0, 8).join(QLatin1Char(' '))));
+        const int abajo = img.height() - 1;
+        QVERIFY(!forma.contains(QPoint(1, 1)));
+        QVERIFY(!forma.contains(QPoint(img.width() - 2, 1)));
+        QCOMPARE(forma.contains(QPoint(1, abajo - 1)), anclada);
+        QVERIFY(forma.contains(QPoint(0, img.height() / 2)));
+        QVERIFY(forma.contains(QPoint(img.width() / 2, 0)));
         QCOMPARE(img.pixelColor(img.width() / 2, 6).rgb(), QXTheme::de(d).colores().surface.rgb());
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) QCOMPARE(d->mask(), forma);
         delete d;
     }
 
@@ -159,30 +171,6 @@ private Q_SLOTS:
         QCOMPARE(velos(), 1);
         hoja->reject();
         QCOMPARE(velos(), 0);
-        delete pregunta;
-        delete hoja;
-    }
-
-    // A question opened from a sheet stands on the sheet: its opaque corners are the
-    // sheet's surface under the sheet's veil, not the page's colour.
-    void esquinasSobreUnaHoja() {
-        QWidget ventana;
-        ventana.resize(500, 400);
-        ventana.show();
-        auto *hoja = new DialogoRedondeado(&ventana, 20);
-        auto *relleno = new QWidget;
-        relleno->setFixedSize(360, 300);
-        hoja->contenido()->addWidget(relleno);
-        hoja->abrir();
-        auto *pregunta = new DialogoRedondeado(hoja, 20);
-        pregunta->contenido()->addWidget(new QLabel(QStringLiteral("¿Seguro?")));
-        pregunta->abrir();
-        QVERIFY(QTest::qWaitForWindowExposed(pregunta));
-        const QColor superficie = QXTheme::de(hoja).colores().surface;
-        const QColor velo = QColor::fromRgba(kColorVelo);
-        const QColor esquina = pregunta->grab().toImage().pixelColor(1, 1);
-        QVERIFY2(qAbs(esquina.red() - qRound(superficie.red() * (1 - velo.alphaF()))) <= 1,
-                 qPrintable(esquina.name()));
         delete pregunta;
         delete hoja;
     }

@@ -387,21 +387,8 @@ private Q_SLOTS:
         QCOMPARE(pad->width(), 280);
         // A rounded sheet on the surface colour of the look in force.
         const QImage hoja = dialogo->grab().toImage();
-        // Its corners are see-through where windows blend, else the window's colour as
-        // the veil behind the sheet dims it.
-        if (ventanasTranslucidas()) {
-            QCOMPARE(hoja.pixelColor(1, 1).alpha(), 0);
-        } else {
-            const QColor velo = QColor::fromRgba(kColorVelo);
-            const QColor fondo = ventana.palette().color(QPalette::Window);
-            const QColor esquina = hoja.pixelColor(1, 1);
-            const auto atenuado = [&velo](int c) {
-                return qRound(c * (1 - velo.alphaF()) + velo.red() * velo.alphaF());
-            };
-            QVERIFY(qAbs(esquina.red() - atenuado(fondo.red())) <= 1);
-            QVERIFY(qAbs(esquina.green() - atenuado(fondo.green())) <= 1);
-            QVERIFY(qAbs(esquina.blue() - atenuado(fondo.blue())) <= 1);
-        }
+        // Its corners are see-through: blended where windows blend, cut off elsewhere.
+        QCOMPARE(hoja.pixelColor(1, 1).alpha(), 0);
         QVERIFY2(parecidoPinEntry(hoja.pixelColor(hoja.width() / 2, 8),
                                   QXTheme::light().colores().surface),
                  qPrintable(hoja.pixelColor(hoja.width() / 2, 8).name()));
