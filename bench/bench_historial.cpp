@@ -153,23 +153,26 @@ void desplazarHasta(QScrollArea *area, const std::function<size_t()> &cuantos, s
     }
 }
 
-// Milliseconds per round of `paso`, over `veces` rounds after one to warm up; `antes`
-// and `despues` run around each round, untimed. `primera`, when given, gets the first
-// round's.
+// Milliseconds of the median round of `paso`, over `veces` rounds after one to warm up;
+// `antes` and `despues` run around each round, untimed. The median, not the mean: a round
+// the machine took away from this process (another program's burst, a page the kernel
+// reclaimed) would otherwise weigh on the figure as much as all the others together.
+// `primera`, when given, gets the first round's.
 double cronometrar(int veces, const std::function<void()> &paso,
                    const std::function<void()> &antes = {},
                    const std::function<void()> &despues = {}, double *primera = nullptr) {
-    qint64 total = 0;
+    std::vector<double> rondas;
     for (int i = 0; i <= veces; ++i) {
         if (antes) antes();
         QElapsedTimer t;
         t.start();
         paso();
-        if (i > 0) total += t.nsecsElapsed();
-        if (i == 0 && primera) *primera = t.nsecsElapsed() / 1e6;
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (i > 0) rondas.push_back(ms);
+        if (i == 0 && primera) *primera = ms;
         if (despues) despues();
     }
-    return total / 1e6 / veces;
+    return qxbench::mediana(std::move(rondas));
 }
 
 void alInicio(qx::QuexalApp &app) {

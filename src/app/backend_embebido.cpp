@@ -26,10 +26,19 @@ std::string esquemaIncorporado() {
     return f.readAll().toStdString();
 }
 
-std::unique_ptr<SqliteBackend> abrirBackendEmbebido(bool restaurarSesion, QObject *parent) {
+namespace {
+std::string rutaBaseEmbebida(const QString &carpeta) {
+    return QDir(carpeta).filePath(QStringLiteral("quexal.db")).toStdString();
+}
+}  // namespace
+
+std::unique_ptr<SqliteBackend>
+abrirBackendEmbebido(bool restaurarSesion, QObject *parent,
+                     std::shared_ptr<sqlite::AperturaAnticipada> apertura) {
     const QString carpeta = carpetaDatosEmbebida();
     SqliteBackendOptions o;
-    o.rutaBaseDatos = QDir(carpeta).filePath(QStringLiteral("quexal.db")).toStdString();
+    o.rutaBaseDatos = rutaBaseEmbebida(carpeta);
+    o.aperturaAnticipada = std::move(apertura);
     o.esquemaDdl = esquemaIncorporado();
     o.carpetaDatos = carpeta.toStdString();
     o.restaurarSesion = restaurarSesion;
@@ -37,8 +46,14 @@ std::unique_ptr<SqliteBackend> abrirBackendEmbebido(bool restaurarSesion, QObjec
     return std::make_unique<SqliteBackend>(std::move(o), parent);
 }
 
-std::unique_ptr<Backend> abrirBackend(const AjustesArranque &ajustes, QObject *parent) {
-    if (!ajustes.usaSupabase()) return abrirBackendEmbebido(true, parent);
+std::shared_ptr<sqlite::AperturaAnticipada> abrirBaseAntes(const AjustesArranque &ajustes) {
+    if (ajustes.usaSupabase()) return nullptr;
+    return std::make_shared<sqlite::AperturaAnticipada>(rutaBaseEmbebida(carpetaDatosEmbebida()));
+}
+
+std::unique_ptr<Backend> abrirBackend(const AjustesArranque &ajustes, QObject *parent,
+                                      std::shared_ptr<sqlite::AperturaAnticipada> apertura) {
+    if (!ajustes.usaSupabase()) return abrirBackendEmbebido(true, parent, std::move(apertura));
     SupabaseConfig c;
     c.url = QUrl(ajustes.supabaseUrl);
     c.anonKey = ajustes.supabaseClave.toStdString();

@@ -37,9 +37,9 @@ void prepararAplicacion() {
     }
 }
 
-Programa::Programa(AjustesArranque ajustes) {
+Programa::Programa(AjustesArranque ajustes, std::shared_ptr<sqlite::AperturaAnticipada> apertura) {
     prepararAplicacion();
-    backend_ = abrirBackend(ajustes);
+    backend_ = abrirBackend(ajustes, nullptr, std::move(apertura));
     const QString carpeta = carpetaDatosEmbebida();
     preferencias_ = std::make_unique<PreferenciasArchivo>(archivoPreferencias(carpeta));
     // The saved accounts' device key, in the system's credential store.

@@ -7,6 +7,7 @@
 // build it the same way.
 
 #include "app/quexal_app.h"
+#include "core/backend/sqlite/apertura_anticipada.h"
 #include "core/platform/ajustes_arranque.h"
 #include "core/platform/preferencias.h"
 #include "shared/printing/cierre_printer.h"
@@ -20,8 +21,10 @@ namespace qx {
 
 class Programa {
 public:
-    // Throws when the backend cannot be opened.
-    explicit Programa(AjustesArranque ajustes);
+    // Throws when the backend cannot be opened. `apertura`: the database file's connection
+    // opened ahead (abrirBaseAntes), taken when it is the backend's.
+    explicit Programa(AjustesArranque ajustes,
+                      std::shared_ptr<sqlite::AperturaAnticipada> apertura = {});
     ~Programa();
 
     QuexalApp &app() { return *app_; }

@@ -1,6 +1,8 @@
 #include "app/quexal_main.h"
 
+#include "app/backend_embebido.h"
 #include "app/programa.h"
+#include "core/platform/fuentes.h"
 #include "core/util/fechas.h"
 
 #include <QApplication>
@@ -20,11 +22,18 @@ int quexalMain(int argc, char **argv) {
         prepararAplicacion();
         return ejecutarOrden(app.arguments());
     }
+    // The local database is opened on a thread of its own while the window system starts:
+    // its path needs only the application's name and the start-up settings.
+    prepararAplicacion();
+    AjustesArranque ajustes = AjustesArranque::cargar();
+    std::shared_ptr<sqlite::AperturaAnticipada> apertura = abrirBaseAntes(ajustes);
     QApplication app(argc, argv);
     prepararAplicacion();
+    // The system's fonts, which the first screen's text waits for, are read meanwhile too.
+    const std::future<void> fuentes = leerFuentesDelSistemaAntes();
     std::unique_ptr<Programa> programa;
     try {
-        programa = std::make_unique<Programa>(AjustesArranque::cargar());
+        programa = std::make_unique<Programa>(std::move(ajustes), std::move(apertura));
     } catch (const std::exception &e) {
         QMessageBox::critical(nullptr, QStringLiteral("Quexal"),
                               QStringLiteral("No se puede abrir la base de datos: %1")

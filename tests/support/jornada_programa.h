@@ -7,6 +7,7 @@
 // cards and menus, the window's pictures, and what a printer queue of the private CUPS
 // scheduler received.
 
+#include "app/backend_embebido.h"
 #include "app/programa.h"
 #include "core/platform/servidor_cups.h"
 #include "core/util/dinero.h"
@@ -97,10 +98,13 @@ public:
                 r.filePath(QStringLiteral("casa/.config/Quexal/quexal.ini")).toUtf8());
     }
 
-    // The program started on that machine, its window shown and active.
+    // The program started on that machine as main starts it (the database file opened ahead,
+    // on a thread of its own), its window shown and active.
     void arrancar(bool oscuro) {
         oscuro_ = oscuro;
-        programa_ = std::make_unique<qx::Programa>(qx::AjustesArranque::cargar());
+        qx::AjustesArranque ajustes = qx::AjustesArranque::cargar();
+        auto apertura = qx::abrirBaseAntes(ajustes);
+        programa_ = std::make_unique<qx::Programa>(std::move(ajustes), std::move(apertura));
         app().sesion().themeMode = oscuro_;
         app().iniciar();
         ventana().resize(1280, 800);

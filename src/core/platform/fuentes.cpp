@@ -98,6 +98,11 @@ void registrarFamilia(const QString &familia) {
     hechas.insert(familia);
 }
 
+std::future<void> leerFuentesDelSistemaAntes() {
+    // The font database is safe to use from any thread; listing its families fills it.
+    return std::async(std::launch::async, [] { (void)QFontDatabase::families(); });
+}
+
 QFont fuente(const QString &familia, qreal px, int peso, qreal espaciado) {
     registrarFamilia(familia);
     QFont f(familia);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
+
 namespace qx {
 
 namespace familias {
@@ -26,6 +28,11 @@ QStringList registrarFuentes();
 // only the screen families does not load the printed ones; a family without files of its
 // own registers them all.
 void registrarFamilia(const QString &familia);
+
+// Starts reading the system's fonts into the font database (what the first text drawn or
+// font registered waits for) on a thread of its own, for a start that has other work
+// meanwhile; the application object must exist, and must outlive the returned future.
+std::future<void> leerFuentesDelSistemaAntes();
 
 // A font of `familia` at `px` logical pixels with the given weight (100…900) and
 // optional letter spacing in pixels. The bundled files of the family are registered

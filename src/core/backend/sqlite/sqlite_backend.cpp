@@ -408,7 +408,11 @@ SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
                                                    opciones_.almacenCredenciales);
     // Other processes may be writing the file (or preparing it) meanwhile: each step
     // that writes waits for them, within a bound.
-    conEsperaAcotada([this] { db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos); });
+    if (opciones_.aperturaAnticipada &&
+        opciones_.aperturaAnticipada->ruta() == opciones_.rutaBaseDatos)
+        db_ = opciones_.aperturaAnticipada->tomar();
+    if (!db_)
+        conEsperaAcotada([this] { db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos); });
     registrarFunciones(*db_);
     auth_ = std::make_unique<SqliteAuth>(*db_, opciones_.carpetaDatos, claves_.get());
     realtime_ =

@@ -4,6 +4,7 @@
 // storage). It is the default backend and the tests' double, with fault injection.
 
 #include "core/backend/backend.h"
+#include "core/backend/sqlite/apertura_anticipada.h"
 #include "core/backend/sqlite/esquema.h"
 #include "core/backend/sqlite/sqlite_db.h"
 #include "core/platform/claves_carpeta_datos.h"
@@ -34,6 +35,9 @@ struct SqliteBackendOptions {
     // Where the keys that open the folder's encrypted data live (the program passes the
     // system's credential store); none: in the folder itself, owner-only.
     std::shared_ptr<AlmacenCredenciales> almacenCredenciales{};
+    // The connection to `rutaBaseDatos` opened ahead by the caller, taken instead of opening
+    // the file here; when it failed, or names another file, the file is opened here.
+    std::shared_ptr<sqlite::AperturaAnticipada> aperturaAnticipada{};
 };
 
 // Fault injection for tests. Keys are table names or RPC names.
