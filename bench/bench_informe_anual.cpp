@@ -204,7 +204,8 @@ int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
     QElapsedTimer reloj;
     reloj.start();
     const qxbench::SqliteCrudo db(b.ruta.toStdString());
-    sqlite3_stmt *suma = db.preparar("SELECT count(*), total(total) FROM tickets WHERE empresa_id = ?");
+    sqlite3_stmt *suma =
+        db.preparar("SELECT count(*), total(total) FROM tickets WHERE empresa_id = ?");
     sqlite3_bind_text(suma, 1, b.empresaId.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(suma);
     const long long cuantos = sqlite3_column_int64(suma, 0);
@@ -271,7 +272,8 @@ int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
         p.setPen(gris);
         p.setFont(siete);
         p.drawText(0, alto - 8, QStringLiteral("Quexal - Informe generado automaticamente"));
-        p.drawText(ancho - 80, alto - 8, QStringLiteral("Pagina %1 de %2").arg(pagina).arg(paginas));
+        p.drawText(ancho - 80, alto - 8,
+                   QStringLiteral("Pagina %1 de %2").arg(pagina).arg(paginas));
     };
     auto barra = [&](int y, const QString &izquierda, const QString &derecha) {
         p.fillRect(0, y - renglon + 4, ancho, renglon, azul);
@@ -295,7 +297,8 @@ int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
         p.fillRect(0, y + 4, ancho, 1, linea);
         p.setPen(tinta);
         p.setFont(negrita9);
-        p.drawText(8, y, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+        p.drawText(8, y,
+                   QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
         p.setFont(normal9);
         p.drawText(8 + columna, y,
                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));

@@ -80,8 +80,7 @@ HistorialTicketsRepository::renglones(FiltroLista filtro, std::optional<Posicion
     Json parametros = paginas::parametrosPagina(empresaId_, filtro, tras, tamano);
     parametros.erase("p_contar");
     return paginaTickets<RenglonInformeTickets>(
-        backend_, "renglones_tickets", std::move(parametros), tamano,
-        [](const Json &filas) {
+        backend_, "renglones_tickets", std::move(parametros), tamano, [](const Json &filas) {
             return leerFilas(filas, "tickets", &RenglonInformeTickets::deFila);
         });
 }

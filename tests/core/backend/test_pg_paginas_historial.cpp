@@ -34,7 +34,7 @@ Json ticketsPgPaginas() {
                {"total", i % 13 == 0 ? -4.5 : 10 + i * 0.25}};
         f["serie"] = i % 11 == 0 ? Json() : Json(i % 3 == 0 ? "B" : "T");
         f["metodo_pago"] = i % 7 == 0 ? Json() : Json(i % 2 ? "tarjeta" : " bizum ");
-        if (i % 5 == 0) f["estado"] = "anulado";
+        f["estado"] = i % 5 == 0 ? "anulado" : "cobrado";
         Json lineas = Json::array();
         for (int k = 0; k < i % 4; ++k) lineas.push_back(Json{{"nombre", "Café"}, {"cantidad", 1}});
         f["lineas"] = i % 17 == 0 ? Json(Json::object()) : lineas;
@@ -75,8 +75,7 @@ void compararRenglonPg(const Json &entera, const Json &embebida, const Json &alo
                      QString::fromStdString(entera.at(c).dump()));
         QCOMPARE(r->at("total").get<double>(), entera.at("total").get<double>());
         auto instante = [](const Json &v) {
-            return QDateTime::fromString(QString::fromStdString(v.get<std::string>()),
-                                         Qt::ISODate);
+            return QDateTime::fromString(QString::fromStdString(v.get<std::string>()), Qt::ISODate);
         };
         QCOMPARE(instante(r->at("fecha_hora")), instante(entera.at("fecha_hora")));
     }

@@ -158,9 +158,8 @@ PaginaPedida paginaPedida(SqliteBackend &b, const Parametros &p, const ListaHist
 Sentencia sentenciaPagina(SqliteBackend &b, const ListaHistorial &l, PaginaPedida &pedida,
                           const std::string &columnas) {
     Sentencia s = b.baseDatos().preparar(
-        "SELECT " + columnas + " FROM " + citar(l.tabla) + " WHERE " + pedida.c.sql +
-        " ORDER BY " + citar(l.columnaFecha) +
-        " DESC, coalesce(numero, '') DESC, id DESC LIMIT ?");
+        "SELECT " + columnas + " FROM " + citar(l.tabla) + " WHERE " + pedida.c.sql + " ORDER BY " +
+        citar(l.columnaFecha) + " DESC, coalesce(numero, '') DESC, id DESC LIMIT ?");
     pedida.c.valores.push_back(pedida.limite);
     s.enlazarTodos(pedida.c.valores);
     return s;
@@ -183,8 +182,8 @@ Json paginaTickets(SqliteBackend &b, const Json &params, const std::string &) {
 // decoded as a whole row's are, and the count of its lines instead of the lines.
 Json renglonesTickets(SqliteBackend &b, const Json &params, const std::string &) {
     static const ListaHistorial l{"tickets", "fecha_hora", false, {"numero"}};
-    static const char *const columnas[] = {"id",     "numero", "fecha_hora", "metodo_pago",
-                                           "estado", "total"};
+    static const char *const columnas[] = {"id",          "numero", "fecha_hora",
+                                           "metodo_pago", "estado", "total"};
     const Parametros p(params);
     PaginaPedida pedida = paginaPedida(b, p, l, false);
     Sentencia s = sentenciaPagina(
