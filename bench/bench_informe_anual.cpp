@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -216,7 +217,11 @@ int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
         "estado, total, json_array_length(lineas) FROM tickets WHERE empresa_id = ? "
         "ORDER BY fecha_hora DESC, numero DESC");
     sqlite3_bind_text(st, 1, b.empresaId.c_str(), -1, SQLITE_TRANSIENT);
-    QPdfWriter pdf(salida);
+    // Made in memory and saved at the end, as the program makes its report.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setResolution(72);
     QPainter p(&pdf);
@@ -315,6 +320,9 @@ int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
           dineroReferencia(total));
     sqlite3_finalize(st);
     p.end();
+    QFile archivo(salida);
+    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(bytes) != bytes.size()) return 1;
+    archivo.close();
     std::printf("referencia %.3f 0 %.1f %lld\n", reloj.nsecsElapsed() / 1e6,
                 qxbench::memoriaMb("VmHWM"), QFileInfo(salida).size());
     std::fflush(stdout);
