@@ -1,6 +1,7 @@
 // The whole year's ticket report at 100,000 tickets, made from the ticket history as a user
 // makes it ("PDF", then the file chosen), against a bare QPdfWriter that reads the same rows
-// with raw SQLite (the columns the report prints and the count of lines) and writes them,
+// with raw SQLite (the columns the report prints and the count of lines) and writes what the
+// report shows of them (the same texts, the page's header and footer, stripes and rules),
 // one line each, as many lines a page as make the program's number of pages. Each side runs
 // in a process of its own, started as the program starts (the program's side: signed in,
 // the history open on the whole year); it prints:
@@ -25,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,6 +41,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -165,44 +168,161 @@ int hijoPrograma(const Base &b, const QString &salida) {
     std::_Exit(0);
 }
 
-// The bare side: the year's rows read with raw SQLite (what the report prints: number,
-// time, method, state, total and the count of lines) and written by QPdfWriter,
-// `porPagina` rows a page, so that it writes as many pages as the program's report.
+// Money as the report prints it ("1.234,50", a no-break space, "€ "), written by hand.
+QString dineroReferencia(double importe) {
+    char cifras[32];
+    std::snprintf(cifras, sizeof cifras, "%.2f", std::fabs(importe));
+    const int enteros = int(std::strchr(cifras, '.') - cifras);
+    QString r;
+    if (importe < 0) r += QLatin1Char('-');
+    for (int i = 0; i < enteros; ++i) {
+        if (i > 0 && (enteros - i) % 3 == 0) r += QLatin1Char('.');
+        r += QLatin1Char(cifras[i]);
+    }
+    r += QLatin1Char(',');
+    r += QLatin1String(cifras + enteros + 1);
+    r += QStringLiteral("\u00a0€ ");
+    return r;
+}
+
+// "efectivo" -> "Efectivo", "cobrado" -> "Cobrado".
+QString capital(const unsigned char *texto) {
+    QString r = QString::fromUtf8(reinterpret_cast<const char *>(texto));
+    if (!r.isEmpty()) r[0] = r[0].toUpper();
+    return r;
+}
+
+// The bare side: the year's rows read with raw SQLite and written by QPdfWriter, `porPagina`
+// rows a page, so that it writes as many pages as the program's report. It prints what a
+// reader of the program's report sees, without its layout: on every page the header (title,
+// company and period, "Generado el" and the time, a rule, the box of figures, the column
+// bar with its labels) and the footer (a rule, its text and "Pagina X de Y"); the group's
+// bar and subtotal (the year holds one payment method); and each row's texts as the report
+// prints them (number, local date and time, method, state, count of lines, money), on
+// stripes every other row with a rule under each. The figures come from one aggregate
+// query before the rows.
 int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
     QElapsedTimer reloj;
     reloj.start();
     const qxbench::SqliteCrudo db(b.ruta.toStdString());
+    sqlite3_stmt *suma =
+        db.preparar("SELECT count(*), total(total) FROM tickets WHERE empresa_id = ?");
+    sqlite3_bind_text(suma, 1, b.empresaId.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(suma);
+    const long long cuantos = sqlite3_column_int64(suma, 0);
+    const double total = sqlite3_column_double(suma, 1);
+    sqlite3_finalize(suma);
     sqlite3_stmt *st = db.preparar(
-        "SELECT numero, fecha_hora, metodo_pago, estado, total, json_array_length(lineas) "
-        "FROM tickets WHERE empresa_id = ? ORDER BY fecha_hora DESC, numero DESC");
+        "SELECT numero, strftime('%d/%m/%Y %H:%M', fecha_hora, 'localtime'), metodo_pago, "
+        "estado, total, json_array_length(lineas) FROM tickets WHERE empresa_id = ? "
+        "ORDER BY fecha_hora DESC, numero DESC");
     sqlite3_bind_text(st, 1, b.empresaId.c_str(), -1, SQLITE_TRANSIENT);
-    QPdfWriter pdf(salida);
+    // Made in memory and saved at the end, as the program makes its report.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
     pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setResolution(300);
+    pdf.setResolution(72);
     QPainter p(&pdf);
-    p.setFont(QFont(QStringLiteral("Noto Sans"), 8));
-    const int alto = pdf.height() / (porPagina + 3);
-    const int columna = pdf.width() / 6;
-    int fila = 0;
+    auto fuente = [](double puntos, bool negrita) {
+        QFont f(QStringLiteral("Noto Sans"));
+        f.setPointSizeF(puntos);
+        f.setBold(negrita);
+        return f;
+    };
+    const QFont titulo = fuente(20, true), once = fuente(11, false), ocho = fuente(8, false),
+                negrita8 = fuente(8, true), doce = fuente(12, true), siete = fuente(7, false),
+                normal9 = fuente(9, false), negrita9 = fuente(9, true);
+    const QColor tinta(0x111827), gris(0x6B7280), palido(0x9CA3AF), linea(0xE5E7EB),
+        panel(0xF9FAFB), franja(0xF3F4F6), azul(0x2563EB), verde(0x059669);
+    const int ancho = pdf.width(), alto = pdf.height();
+    const int paginas = int((cuantos + porPagina - 1) / porPagina);
+    const QString periodo = QStringLiteral("Bar Ana  ·  Año %1").arg(QDate::currentDate().year());
+    const QString generado = QDateTime::currentDateTime().toString(u"dd/MM/yyyy HH:mm");
+    const QStringList columnas{QStringLiteral("NÚMERO"), QStringLiteral("FECHA"),
+                               QStringLiteral("MÉTODO"), QStringLiteral("ESTADO"),
+                               QStringLiteral("LÍNEAS"), QStringLiteral("TOTAL")};
+    const QString cifras[][2] = {{dineroReferencia(total), QStringLiteral("Total ventas")},
+                                 {QString::number(cuantos), QStringLiteral("Tickets")},
+                                 {dineroReferencia(total), QStringLiteral("Efectivo")}};
+    const int columna = ancho / 6, arriba = 190, renglon = (alto - arriba - 40) / (porPagina + 2);
+    auto marco = [&](int pagina) {
+        p.setPen(tinta);
+        p.setFont(titulo);
+        p.drawText(0, 20, QStringLiteral("Informe de Tickets"));
+        p.setPen(gris);
+        p.setFont(once);
+        p.drawText(0, 40, periodo);
+        p.setFont(ocho);
+        p.drawText(ancho - 100, 28, QStringLiteral("Generado el"));
+        p.drawText(ancho - 100, 40, generado);
+        p.fillRect(0, 56, ancho, 1, linea);
+        p.setPen(linea);
+        p.setBrush(panel);
+        p.drawRoundedRect(QRectF(0, 72, ancho, 60), 6, 6);
+        for (int i = 0; i < 3; ++i) {
+            p.setPen(i == 0 ? verde : i == 1 ? azul : tinta);
+            p.setFont(doce);
+            p.drawText(12 + i * ancho / 3, 96, cifras[i][0]);
+            p.setPen(palido);
+            p.setFont(ocho);
+            p.drawText(12 + i * ancho / 3, 116, cifras[i][1]);
+        }
+        p.fillRect(0, 144, ancho, 22, azul);
+        p.setPen(Qt::white);
+        p.setFont(negrita8);
+        for (int i = 0; i < 6; ++i) p.drawText(8 + i * columna, 158, columnas[i]);
+        p.fillRect(0, alto - 24, ancho, 1, linea);
+        p.setPen(gris);
+        p.setFont(siete);
+        p.drawText(0, alto - 8, QStringLiteral("Quexal - Informe generado automaticamente"));
+        p.drawText(ancho - 80, alto - 8,
+                   QStringLiteral("Pagina %1 de %2").arg(pagina).arg(paginas));
+    };
+    auto barra = [&](int y, const QString &izquierda, const QString &derecha) {
+        p.fillRect(0, y - renglon + 4, ancho, renglon, azul);
+        p.setPen(Qt::white);
+        p.setFont(negrita9);
+        p.drawText(8, y, izquierda);
+        p.drawText(ancho - 160, y, derecha);
+    };
+    marco(1);
+    barra(arriba, QStringLiteral("EFECTIVO"),
+          QStringLiteral("%1 tickets  ").arg(cuantos) + dineroReferencia(total));
+    int fila = 0, pagina = 1;
     while (sqlite3_step(st) == SQLITE_ROW) {
         if (fila == porPagina) {
             pdf.newPage();
+            marco(++pagina);
             fila = 0;
         }
-        const int y = (fila + 2) * alto;
-        auto texto = [&](int c) {
-            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
-        };
-        p.drawText(0, y, texto(0));
-        p.drawText(columna, y, texto(1).left(16));
-        p.drawText(2 * columna, y, texto(2));
-        p.drawText(3 * columna, y, texto(3));
-        p.drawText(4 * columna, y, QString::number(sqlite3_column_int(st, 5)));
-        p.drawText(5 * columna, y, QString::number(sqlite3_column_double(st, 4), 'f', 2));
+        const int y = arriba + (fila + 1) * renglon;
+        if (fila % 2) p.fillRect(0, y - renglon + 4, ancho, renglon, franja);
+        p.fillRect(0, y + 4, ancho, 1, linea);
+        p.setPen(tinta);
+        p.setFont(negrita9);
+        p.drawText(8, y,
+                   QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+        p.setFont(normal9);
+        p.drawText(8 + columna, y,
+                   QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+        p.drawText(8 + 2 * columna, y, capital(sqlite3_column_text(st, 2)));
+        p.drawText(8 + 4 * columna, y, QString::number(sqlite3_column_int(st, 5)));
+        p.setPen(verde);
+        p.drawText(8 + 3 * columna, y, capital(sqlite3_column_text(st, 3)));
+        p.setPen(tinta);
+        p.setFont(negrita9);
+        p.drawText(8 + 5 * columna, y, dineroReferencia(sqlite3_column_double(st, 4)));
         ++fila;
     }
+    barra(arriba + (fila + 1) * renglon, QStringLiteral("Subtotal Efectivo"),
+          dineroReferencia(total));
     sqlite3_finalize(st);
     p.end();
+    QFile archivo(salida);
+    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(bytes) != bytes.size()) return 1;
+    archivo.close();
     std::printf("referencia %.3f 0 %.1f %lld\n", reloj.nsecsElapsed() / 1e6,
                 qxbench::memoriaMb("VmHWM"), QFileInfo(salida).size());
     std::fflush(stdout);

@@ -15,7 +15,7 @@ RenglonInformeTickets RenglonInformeTickets::deFila(const Json &fila) {
     if (auto fecha = leerFechaLocal(fila, "fecha_hora")) r.fechaHora = *fecha;
     r.metodoPago = leerTexto(fila, "metodo_pago", "efectivo");
     r.estado = leerEstado(fila, "estado", EstadoTicket::cobrado);
-    r.lineas = int(leerLista(fila, "lineas").size());
+    r.lineas = int(leerEntero(fila, "num_lineas", 0));
     r.total = leerReal(fila, "total", 0);
     return r;
 }

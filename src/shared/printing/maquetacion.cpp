@@ -5,11 +5,14 @@
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QMutex>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <QTextLayout>
 #include <QThreadStorage>
 
 #include <qrencode.h>
@@ -69,6 +72,38 @@ public:
         return suma * 1.03 + 1 <= ancho ? suma : -1;
     }
 
+    // The glyphs of a one-line text already drawn once in this font, shaped the second
+    // time and kept (their origin on the baseline): a report repeats its short texts
+    // (methods, states, sums) row after row, and shaping is most of the cost of drawing
+    // one. Null for a text seen for the first time, and for one the font's own glyphs do
+    // not make in one run: those are drawn as texts.
+    const QGlyphRun *trazo(const QString &texto) {
+        if (texto.size() > 40) return nullptr;
+        auto it = trazos_.find(texto);
+        if (it == trazos_.end()) {
+            if (trazos_.size() > 4096) trazos_.clear();
+            trazos_.insert(texto, Trazo{});
+            return nullptr;
+        }
+        if (!it->hecho) {
+            it->hecho = true;
+            QTextLayout l(texto, fuente_, const_cast<QPaintDevice *>(&dispositivoMedida()));
+            l.beginLayout();
+            QTextLine linea = l.createLine();
+            linea.setLineWidth(1e6);
+            l.endLayout();
+            const QList<QGlyphRun> runs = l.glyphRuns();
+            if (runs.size() == 1 && linea.textLength() == texto.size()) {
+                it->run = runs.front();
+                QList<QPointF> posiciones = it->run.positions();
+                for (QPointF &p : posiciones) p.ry() -= linea.ascent();
+                it->run.setPositions(posiciones);
+                it->valido = true;
+            }
+        }
+        return it->valido ? &it->run : nullptr;
+    }
+
     // Each thread keeps its own: a long report is laid out on a thread of its own while
     // the window measures its texts, and a font's metrics serve only the thread that
     // made them.
@@ -100,9 +135,14 @@ private:
     explicit Medidor(const QFont &f) : fuente_(f), fm_(f, &dispositivoMedida()) {
         std::fill(std::begin(avances_), std::end(avances_), -1.0);
     }
+    struct Trazo {
+        bool hecho = false, valido = false;
+        QGlyphRun run;
+    };
     QFont fuente_;
     QFontMetricsF fm_;
     QHash<QString, double> anchos_;
+    QHash<QString, Trazo> trazos_;
     double avances_[kLatinos];
 };
 
@@ -194,9 +234,18 @@ struct Renglones {
     void pintar(QPainter &pintor, const Estilo &estilo, const QRectF &area, Alineacion a,
                 double y) const {
         usarFuente(pintor, estilo);
+        // The glyphs kept are those of the measuring device, a PDF at its resolution: on
+        // any other device the texts are drawn as texts.
+        Medidor *fm = pintor.paintEngine() && pintor.paintEngine()->type() == QPaintEngine::Pdf &&
+                              pintor.font() == estilo.fuente
+                          ? &Medidor::de(estilo.fuente)
+                          : nullptr;
         for (size_t i = 0; i < lineas.size(); ++i) {
-            const double base = y + double(i) * altoLinea + ascenso;
-            pintor.drawText(QPointF(xAlineado(area, anchos[i], a), base), lineas[i]);
+            const QPointF punto(xAlineado(area, anchos[i], a), y + double(i) * altoLinea + ascenso);
+            if (const QGlyphRun *run = fm ? fm->trazo(lineas[i]) : nullptr)
+                pintor.drawGlyphRun(punto, *run);
+            else
+                pintor.drawText(punto, lineas[i]);
         }
     }
 };

@@ -50,11 +50,12 @@ QCoro::Task<std::vector<std::string>> HistorialTicketsRepository::series() {
 
 namespace {
 
-// One page of the company's tickets as `pagina_tickets` gives it, its rows read by `leer`.
+// One page of the company's tickets as the page procedure `funcion` gives it, its rows
+// read by `leer`.
 template <typename T, typename Lector>
-QCoro::Task<PaginaLista<T>> paginaTickets(Backend &backend, Json parametros, int tamano,
-                                          Lector leer) {
-    auto llamada = backend.rpc("pagina_tickets", std::move(parametros));
+QCoro::Task<PaginaLista<T>> paginaTickets(Backend &backend, const char *funcion, Json parametros,
+                                          int tamano, Lector leer) {
+    auto llamada = backend.rpc(funcion, std::move(parametros));
     const Json r = co_await std::move(llamada);
     const Json filas = r.value("filas", Json::array());
     PaginaLista<T> p;
@@ -68,7 +69,7 @@ QCoro::Task<PaginaLista<T>> paginaTickets(Backend &backend, Json parametros, int
 QCoro::Task<PaginaLista<Ticket>>
 HistorialTicketsRepository::pagina(FiltroLista filtro, std::optional<PosicionLista> tras,
                                    int tamano) {
-    return paginaTickets<Ticket>(backend_,
+    return paginaTickets<Ticket>(backend_, "pagina_tickets",
                                  paginas::parametrosPagina(empresaId_, filtro, tras, tamano),
                                  tamano, [](const Json &filas) { return Ticket::fromRows(filas); });
 }
@@ -76,9 +77,10 @@ HistorialTicketsRepository::pagina(FiltroLista filtro, std::optional<PosicionLis
 QCoro::Task<PaginaLista<RenglonInformeTickets>>
 HistorialTicketsRepository::renglones(FiltroLista filtro, std::optional<PosicionLista> tras,
                                       int tamano) {
+    Json parametros = paginas::parametrosPagina(empresaId_, filtro, tras, tamano);
+    parametros.erase("p_contar");
     return paginaTickets<RenglonInformeTickets>(
-        backend_, paginas::parametrosPagina(empresaId_, filtro, tras, tamano), tamano,
-        [](const Json &filas) {
+        backend_, "renglones_tickets", std::move(parametros), tamano, [](const Json &filas) {
             return leerFilas(filas, "tickets", &RenglonInformeTickets::deFila);
         });
 }

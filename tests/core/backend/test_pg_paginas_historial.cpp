@@ -1,14 +1,16 @@
 // The pages and series of the long histories answer alike on both engines: the hosted
-// database's pagina_tickets, pagina_documentos, series_tickets and series_documentos
-// (PostgreSQL 15, as a company's account) and the embedded engine's give the same rows in
-// the same order, the same count and the same series for each case; another company's
-// call is refused by the hosted one.
+// database's pagina_tickets, renglones_tickets, pagina_documentos, series_tickets and
+// series_documentos (PostgreSQL 15, as a company's account) and the embedded engine's
+// give the same rows in the same order, the same count and the same series for each case;
+// the narrow rows of renglones_tickets carry the values of the whole rows; another
+// company's call is refused by the hosted one.
 
 #include "core/backend/pg/base_quexal.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 
+#include <QDateTime>
 #include <QTest>
 
 #include <set>
@@ -29,8 +31,13 @@ Json ticketsPgPaginas() {
                {"empresa_id", i % 29 == 0 ? kEmpresaB : kEmpresaA},
                {"numero", (i % 10 == 0 ? "T%" : "T2025/") + std::to_string(i)},
                {"fecha_hora", instantes[i % 4]},
-               {"total", 10}};
+               {"total", i % 13 == 0 ? -4.5 : 10 + i * 0.25}};
         f["serie"] = i % 11 == 0 ? Json() : Json(i % 3 == 0 ? "B" : "T");
+        f["metodo_pago"] = i % 7 == 0 ? Json() : Json(i % 2 ? "tarjeta" : " bizum ");
+        f["estado"] = i % 5 == 0 ? "anulado" : "cobrado";
+        Json lineas = Json::array();
+        for (int k = 0; k < i % 4; ++k) lineas.push_back(Json{{"nombre", "Café"}, {"cantidad", 1}});
+        f["lineas"] = i % 17 == 0 ? Json(Json::object()) : lineas;
         filas.push_back(std::move(f));
     }
     return filas;
@@ -55,6 +62,23 @@ std::vector<std::string> idsPgPaginas(const Json &r) {
     std::vector<std::string> ids;
     for (const Json &f : r.at("filas")) ids.push_back(f.at("id").get<std::string>());
     return ids;
+}
+
+// A narrow row of renglones_tickets from each engine against the whole row it stands for.
+void compararRenglonPg(const Json &entera, const Json &embebida, const Json &alojada) {
+    const Json &lineas = entera.at("lineas");
+    const long long n = lineas.is_array() ? (long long)lineas.size() : 0;
+    for (const Json *r : {&embebida, &alojada}) {
+        QCOMPARE(r->at("num_lineas").get<long long>(), n);
+        for (const char *c : {"id", "numero", "metodo_pago", "estado"})
+            QCOMPARE(QString::fromStdString(r->at(c).dump()),
+                     QString::fromStdString(entera.at(c).dump()));
+        QCOMPARE(r->at("total").get<double>(), entera.at("total").get<double>());
+        auto instante = [](const Json &v) {
+            return QDateTime::fromString(QString::fromStdString(v.get<std::string>()), Qt::ISODate);
+        };
+        QCOMPARE(instante(r->at("fecha_hora")), instante(entera.at("fecha_hora")));
+    }
 }
 
 std::multiset<std::string> seriesPgPaginas(const Json &r) {
@@ -103,6 +127,15 @@ private Q_SLOTS:
                                             << R"({"p_busqueda": "2025/1"})" << -1;
         QTest::newRow("tickets sin contar") << "pagina_tickets"
                                             << R"({"p_limite": 5, "p_contar": false})" << -1;
+        QTest::newRow("renglones") << "renglones_tickets"
+                                   << R"({"p_limite": 50})" << -1;
+        QTest::newRow("renglones tras la fila 49") << "renglones_tickets"
+                                                   << R"({"p_limite": 50})" << 49;
+        QTest::newRow("renglones tras la fila 20 de B")
+            << "renglones_tickets"
+            << R"({"p_limite": 30, "p_serie": "B"})" << 20;
+        QTest::newRow("renglones por número") << "renglones_tickets"
+                                              << R"({"p_busqueda": "2025/1"})" << -1;
         QTest::newRow("facturas") << "pagina_documentos"
                                   << R"({"p_tipo": "factura"})" << -1;
         QTest::newRow("facturas F con las que no tienen serie")
@@ -126,7 +159,7 @@ private Q_SLOTS:
         if (tras >= 0) {
             const Json primera = qxtest::esperar(sqlite_->rpc(f, p));
             const Json &fila = primera.at("filas").at(size_t(tras));
-            p["p_antes_fecha"] = fila.at(f == "pagina_tickets" ? "fecha_hora" : "fecha");
+            p["p_antes_fecha"] = fila.at(f == "pagina_documentos" ? "fecha" : "fecha_hora");
             p["p_antes_numero"] = fila.at("numero");
             p["p_antes_id"] = fila.at("id");
         }
@@ -140,6 +173,17 @@ private Q_SLOTS:
         if (embebida.contains("cantidad"))
             QCOMPARE(alojada.at("cantidad").get<long long>(),
                      embebida.at("cantidad").get<long long>());
+        if (f == "renglones_tickets") {
+            QVERIFY(!embebida.contains("cantidad"));
+            // The whole rows of the same page, as the embedded engine reads them.
+            Json enteras = p;
+            enteras["p_contar"] = false;
+            const Json paginaEntera = qxtest::esperar(sqlite_->rpc("pagina_tickets", enteras));
+            QCOMPARE(idsPgPaginas(embebida), idsPgPaginas(paginaEntera));
+            for (size_t i = 0; i < paginaEntera.at("filas").size(); ++i)
+                compararRenglonPg(paginaEntera.at("filas").at(i), embebida.at("filas").at(i),
+                                  alojada.at("filas").at(i));
+        }
     }
 
     void seriesIgualesEnAmbos() {

@@ -11,6 +11,12 @@
 //       is given. Answers {"filas": [...]} and, for a first page (no cursor) unless
 //       p_contar is false, "cantidad": how many tickets the whole period holds under the
 //       same filters.
+//   renglones_tickets(p_empresa_id, p_desde, p_hasta, p_serie, p_busqueda, p_antes_fecha,
+//                     p_antes_numero, p_antes_id, p_limite)
+//       the same rows in the same order as pagina_tickets, but only what the tickets
+//       report prints of each: id, numero, fecha_hora, metodo_pago, estado, total and
+//       num_lineas (how many lines the ticket has; 0 when `lineas` is no list). Answers
+//       {"filas": [...]}, never a count.
 //   pagina_documentos(p_empresa_id, p_tipo, p_desde, p_hasta, p_serie,
 //                     p_incluir_sin_serie, p_busqueda, p_antes_fecha, p_antes_numero,
 //                     p_antes_id, p_limite,
@@ -100,26 +106,34 @@ CondicionHistorial filtrosHistorial(const ListaHistorial &l, const Parametros &p
     return c;
 }
 
-Json paginaHistorial(SqliteBackend &b, const Json &params, const ListaHistorial &l) {
-    const Parametros p(params);
-    CondicionHistorial c = filtrosHistorial(l, p);
+// A page's condition (filters, period and cursor) and its limit; the count of the whole
+// period goes into `r` when the page is a first one and `contar` allows it.
+struct PaginaPedida {
+    CondicionHistorial c;
+    long long limite = 50;
+    Json r = Json::object();
+};
+
+PaginaPedida paginaPedida(SqliteBackend &b, const Parametros &p, const ListaHistorial &l,
+                          bool contar) {
+    PaginaPedida pedida;
+    CondicionHistorial &c = pedida.c;
+    c = filtrosHistorial(l, p);
     const std::string desde = instanteHistorial(p, "p_desde", true);
     const std::string hasta = instanteHistorial(p, "p_hasta", true);
     const std::string antes = instanteHistorial(p, "p_antes_fecha", false);
     const std::optional<std::string> antesId = p.uuidOpcional("p_antes_id");
-    const long long limite =
+    pedida.limite =
         std::clamp<long long>(static_cast<long long>(p.numeroOpcional("p_limite", 50)), 1, 500);
     const std::string fecha = citar(l.columnaFecha);
-    const Tabla &tabla = *b.esquema().tabla(l.tabla);
-    Json r = Json::object();
     c.y(fecha + " >= ?", {desde});
     if (antes.empty()) {
         c.y(fecha + " < ?", {hasta});
-        if (p.booleanoOpcional("p_contar", true)) {
+        if (contar) {
             Sentencia s = b.baseDatos().preparar("SELECT count(*) FROM " + citar(l.tabla) +
                                                  " WHERE " + c.sql);
             s.enlazarTodos(c.valores);
-            r["cantidad"] = s.paso() ? s.entero(0) : 0;
+            pedida.r["cantidad"] = s.paso() ? s.entero(0) : 0;
         }
     } else {
         // After the cursor: one upper bound on the date (the tighter one), so the index
@@ -137,18 +151,56 @@ Json paginaHistorial(SqliteBackend &b, const Json &params, const ListaHistorial 
             c.y(fecha + " < ?", {antes});
         }
     }
-    Sentencia s = b.baseDatos().preparar("SELECT * FROM " + citar(l.tabla) + " WHERE " + c.sql +
-                                         " ORDER BY " + fecha +
-                                         " DESC, coalesce(numero, '') DESC, id DESC LIMIT ?");
-    c.valores.push_back(limite);
-    s.enlazarTodos(c.valores);
-    r["filas"] = filasDeSentencia(tabla, s);
-    return r;
+    return pedida;
+}
+
+// The statement reading `columnas` of the page's rows, newest first, bound.
+Sentencia sentenciaPagina(SqliteBackend &b, const ListaHistorial &l, PaginaPedida &pedida,
+                          const std::string &columnas) {
+    Sentencia s = b.baseDatos().preparar(
+        "SELECT " + columnas + " FROM " + citar(l.tabla) + " WHERE " + pedida.c.sql + " ORDER BY " +
+        citar(l.columnaFecha) + " DESC, coalesce(numero, '') DESC, id DESC LIMIT ?");
+    pedida.c.valores.push_back(pedida.limite);
+    s.enlazarTodos(pedida.c.valores);
+    return s;
+}
+
+Json paginaHistorial(SqliteBackend &b, const Json &params, const ListaHistorial &l) {
+    const Parametros p(params);
+    PaginaPedida pedida = paginaPedida(b, p, l, p.booleanoOpcional("p_contar", true));
+    Sentencia s = sentenciaPagina(b, l, pedida, "*");
+    pedida.r["filas"] = filasDeSentencia(*b.esquema().tabla(l.tabla), s);
+    return std::move(pedida.r);
 }
 
 Json paginaTickets(SqliteBackend &b, const Json &params, const std::string &) {
     static const ListaHistorial l{"tickets", "fecha_hora", false, {"numero"}};
     return paginaHistorial(b, params, l);
+}
+
+// What the tickets report prints of each ticket of the page: the ticket's own columns
+// decoded as a whole row's are, and the count of its lines instead of the lines.
+Json renglonesTickets(SqliteBackend &b, const Json &params, const std::string &) {
+    static const ListaHistorial l{"tickets", "fecha_hora", false, {"numero"}};
+    static const char *const columnas[] = {"id",          "numero", "fecha_hora",
+                                           "metodo_pago", "estado", "total"};
+    const Parametros p(params);
+    PaginaPedida pedida = paginaPedida(b, p, l, false);
+    Sentencia s = sentenciaPagina(
+        b, l, pedida,
+        "id, numero, fecha_hora, metodo_pago, estado, total, CASE WHEN json_valid(lineas) AND "
+        "json_type(lineas) = 'array' THEN json_array_length(lineas) ELSE 0 END");
+    const Tabla &tabla = *b.esquema().tabla(l.tabla);
+    Json filas = Json::array();
+    while (s.paso()) {
+        Json fila = Json::object();
+        for (int i = 0; i < 6; ++i)
+            fila[columnas[i]] = decodificar(*tabla.columna(columnas[i]), s, i);
+        fila["num_lineas"] = s.entero(6);
+        filas.push_back(std::move(fila));
+    }
+    pedida.r["filas"] = std::move(filas);
+    return std::move(pedida.r);
 }
 
 Json paginaDocumentos(SqliteBackend &b, const Json &params, const std::string &) {
@@ -201,6 +253,7 @@ Json seriesDocumentos(SqliteBackend &b, const Json &params, const std::string &)
 
 void registrarRpcsHistorial(SqliteBackend &backend) {
     backend.registrarRpc("pagina_tickets", paginaTickets);
+    backend.registrarRpc("renglones_tickets", renglonesTickets);
     backend.registrarRpc("pagina_documentos", paginaDocumentos);
     backend.registrarRpc("series_tickets", seriesTickets);
     backend.registrarRpc("series_documentos", seriesDocumentos);
