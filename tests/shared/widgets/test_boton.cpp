@@ -283,6 +283,7 @@ private Q_SLOTS:
             QStringLiteral("tpv/dialogos_tpv.cpp"),
             QStringLiteral("comandero/comandero_screen.cpp"),
             QStringLiteral("comandero/comanda_screen.cpp"),
+            QStringLiteral("comandero/inicio_comandero_screen.cpp"),
             QStringLiteral("comandero/dialogos_comandero.cpp"),
             QStringLiteral("opciones/modulos_screen.cpp"),
             QStringLiteral("taller/seguimiento_reparacion_screen.cpp"),
