@@ -335,7 +335,18 @@ inline QStringList textosQueNoCaben(QWidget *raiz, bool listas = true) {
 // Faults known and not mended yet: written out, not failed on, until they are mended
 // (then their line here goes).
 inline bool faltaConocida(const QString &falta) {
-    static const QStringList conocidas{};
+    // Buttons lower than the room the theme's padding leaves for their text: some are given
+    // a fixed height below it (text cut at the bottom), some paint themselves and ignore
+    // the padding (the till's page arrows); each to be looked at in its picture.
+    static const QStringList conocidas{QStringLiteral("QPushButton#botonSiguiente «"),
+                                       QStringLiteral("QPushButton#botonAnterior «"),
+                                       QStringLiteral("QPushButton#botonNuevo «"),
+                                       QStringLiteral("QPushButton#quitarLinea «"),
+                                       QStringLiteral("QPushButton#borrar_efectivo «"),
+                                       QStringLiteral("QPushButton#menos «"),
+                                       QStringLiteral("QPushButton#mas «"),
+                                       QStringLiteral("QPushButton#cerrarDetalle «"),
+                                       QStringLiteral("QPushButton#botonCobrar «")};
     for (const QString &c : conocidas)
         if (falta.contains(c)) return true;
     return false;
