@@ -4,6 +4,7 @@
 #include "core/platform/fuentes.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/menu_screen.h"
@@ -141,6 +142,49 @@ private Q_SLOTS:
             QCOMPARE(faltas.size(), 1);
             QVERIFY2(faltas.first().contains(falta), qPrintable(faltas.first()));
         }
+    }
+
+    // A button squeezed below the theme's padding cuts its text at the bottom although the
+    // widget is taller than the font: a push or tool button kept lower than its size hint
+    // fails, one at its natural height passes.
+    void revisionAltoBotones_data() {
+        QTest::addColumn<bool>("herramienta");
+        QTest::addColumn<int>("alto");
+        QTest::addColumn<bool>("falla");
+        QTest::newRow("botón a su altura") << false << 0 << false;
+        QTest::newRow("botón aplastado") << false << 32 << true;
+        QTest::newRow("botón de herramienta a su altura") << true << 0 << false;
+        QTest::newRow("botón de herramienta aplastado") << true << 30 << true;
+    }
+    void revisionAltoBotones() {
+        QFETCH(bool, herramienta);
+        QFETCH(int, alto);
+        QFETCH(bool, falla);
+        QXTheme::light().aplicar();
+        QWidget pagina;
+        auto *col = new QVBoxLayout(&pagina);
+        QAbstractButton *b = nullptr;
+        if (herramienta) {
+            auto *t = new QToolButton(&pagina);
+            t->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            t->setStyleSheet(QStringLiteral("QToolButton { padding: 12px 14px; }"));
+            b = t;
+        } else {
+            b = crearBoton(QStringLiteral("Reponer"), TipoBoton::principal, &pagina);
+        }
+        b->setText(QStringLiteral("Reponer"));
+        if (alto > 0) b->setFixedHeight(alto);
+        col->addWidget(b, 0, Qt::AlignLeft);
+        col->addStretch();
+        pagina.resize(1366, 768);
+        pagina.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+        QVERIFY(b->height() > b->fontMetrics().height());  // taller than its font all the same
+        const QStringList faltas = qxtest::textosQueNoCaben(&pagina);
+        QVERIFY2(faltas.isEmpty() != falla, qPrintable(faltas.join(QLatin1Char('\n'))));
+        if (falla)
+            QVERIFY2(faltas.first().contains(QStringLiteral("«Reponer»")),
+                     qPrintable(faltas.first()));
     }
 
     // The bar check every gallery picture goes through: the shared bar passes; a bar of

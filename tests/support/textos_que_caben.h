@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <QTextDocument>
@@ -162,8 +163,37 @@ inline void etiqueta(const QLabel *l, QStringList &faltas) {
                       .arg(sala.height());
 }
 
+// The height a button's text is drawn in: a push button's contents rect as its style
+// (the theme's padding and border) gives it; a tool button's height less what its style
+// adds around contents; a check or radio box's whole height.
+inline int altoDeSala(const QAbstractButton *b) {
+    if (auto *p = qobject_cast<const QPushButton *>(b)) {
+        QStyleOptionButton o;
+        o.initFrom(p);
+        o.text = p->text();
+        o.icon = p->icon();
+        o.iconSize = p->iconSize();
+        if (p->isFlat()) o.features |= QStyleOptionButton::Flat;
+        return p->style()->subElementRect(QStyle::SE_PushButtonContents, &o, p).height();
+    }
+    if (auto *t = qobject_cast<const QToolButton *>(b)) {
+        QStyleOptionToolButton o;
+        o.initFrom(t);
+        o.text = t->text();
+        o.toolButtonStyle = t->toolButtonStyle();
+        o.subControls = QStyle::SC_ToolButton;
+        // Measured on a tall content so that a minimum height does not count as padding.
+        constexpr int kAlto = 1000;
+        const int marco =
+            t->style()->sizeFromContents(QStyle::CT_ToolButton, &o, QSize(0, kAlto), t).height() -
+            kAlto;
+        return t->height() - marco;
+    }
+    return b->height();
+}
+
 // Buttons drawn by the style (push buttons, tool buttons, check boxes, radio buttons, and
-// chips made of them): the text and its icon within the widget.
+// chips made of them): the text and its icon within the room the style leaves for them.
 inline void boton(const QAbstractButton *b, QStringList &faltas) {
     if (b->text().isEmpty()) return;
     const char *clase = b->metaObject()->className();
@@ -180,13 +210,14 @@ inline void boton(const QAbstractButton *b, QStringList &faltas) {
     if (qobject_cast<const QCheckBox *>(b) || qobject_cast<const QRadioButton *>(b))
         ancho += b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) + 4;
     const int alto = fm.height() * int(b->text().count(QLatin1Char('\n')) + 1);
-    if (ancho > b->width() || alto > b->height())
+    const int sala = altoDeSala(b);
+    if (ancho > b->width() || alto > sala + 1)
         faltas << QStringLiteral("%1 «%2»: necesita %3×%4, tiene %5×%6")
                       .arg(quien(b), b->text().left(60))
                       .arg(ancho)
                       .arg(alto)
                       .arg(b->width())
-                      .arg(b->height());
+                      .arg(sala);
 }
 
 inline void campo(const QLineEdit *e, QStringList &faltas) {
@@ -304,7 +335,18 @@ inline QStringList textosQueNoCaben(QWidget *raiz, bool listas = true) {
 // Faults known and not mended yet: written out, not failed on, until they are mended
 // (then their line here goes).
 inline bool faltaConocida(const QString &falta) {
-    static const QStringList conocidas{};
+    // Buttons lower than the room the theme's padding leaves for their text: some are given
+    // a fixed height below it (text cut at the bottom), some paint themselves and ignore
+    // the padding (the till's page arrows); each to be looked at in its picture.
+    static const QStringList conocidas{QStringLiteral("QPushButton#botonSiguiente «"),
+                                       QStringLiteral("QPushButton#botonAnterior «"),
+                                       QStringLiteral("QPushButton#botonNuevo «"),
+                                       QStringLiteral("QPushButton#quitarLinea «"),
+                                       QStringLiteral("QPushButton#borrar_efectivo «"),
+                                       QStringLiteral("QPushButton#menos «"),
+                                       QStringLiteral("QPushButton#mas «"),
+                                       QStringLiteral("QPushButton#cerrarDetalle «"),
+                                       QStringLiteral("QPushButton#botonCobrar «")};
     for (const QString &c : conocidas)
         if (falta.contains(c)) return true;
     return false;

@@ -196,6 +196,11 @@ QString formatearCantidad(double cantidad) {
     return formatearFijo(cantidad, decimalesCantidad(cantidad));
 }
 
+QString formatearCantidad(double cantidad, int decimales) {
+    const double tres = redondear(cantidad, 3);
+    return formatearFijo(cantidad, tres == std::trunc(tres) ? 0 : decimales);
+}
+
 int decimalesPrecioUnitario(double precio, double cantidad, double importe, double descuento) {
     if (!std::isfinite(precio) || !std::isfinite(cantidad)) return 2;
     const double impresa = redondear(cantidad, decimalesCantidad(cantidad));

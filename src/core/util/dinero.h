@@ -47,6 +47,10 @@ bool esCifraValida(double valor);
 int decimalesCantidad(double cantidad);
 // A quantity with those places and a point: 2 -> "2", 1.5 -> "1.50", 0.125 -> "0.125".
 QString formatearCantidad(double cantidad);
+// A quantity with a point and no grouping, with no decimals when it is whole (to the
+// thousandth it is kept to) and with exactly `decimales` places otherwise:
+// (7, 1) -> "7", (7.25, 1) -> "7.3", (7.25, 2) -> "7.25", (7.96, 1) -> "8.0".
+QString formatearCantidad(double cantidad, int decimales);
 
 // The places (two to four) a unit price is printed with so that the quantity as printed
 // times the price as printed, less the discount (percent), gives `importe` to the cent:

@@ -130,10 +130,13 @@ QWidget *estadoVacio(QIcon icono, const QString &titulo, const QString &linea, Q
 }
 
 QPushButton *botonFlotante(const QString &texto, QIcon icono, const QColor &fondo, QWidget *padre) {
-    auto *b = crearBoton(texto, fondo, padre);
+    // The property goes on before the fill: the fill's style sheet is what polishes the
+    // button, and a property set after it leaves the button measured without the padding.
+    auto *b = crearBoton(texto, TipoBoton::principal, padre);
+    b->setProperty("qxFlotante", true);
+    rellenarBoton(b, fondo);
     b->setIcon(icono);
     b->setMinimumHeight(48);
-    b->setProperty("qxFlotante", true);
     return b;
 }
 

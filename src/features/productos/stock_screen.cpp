@@ -1,8 +1,10 @@
 #include "features/productos/stock_screen.h"
 
+#include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/importe_tecleado.h"
 #include "features/productos/piezas_productos.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/chip.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -174,12 +176,12 @@ QWidget *StockScreen::tarjeta(const Producto &p, const std::vector<Familia> &fam
             crearEtiqueta(QString::fromStdString(fam->nombre), 12, false, textoStock(color), w));
     if (bajo)
         v->addWidget(crearEtiqueta(
-            QStringLiteral("⚠ Bajo mínimo (≥ %1 %2)").arg(cantidadTexto(p.stockMinimo), u), 12,
+            QStringLiteral("⚠ Bajo mínimo (≥ %1 %2)").arg(formatearFijo(p.stockMinimo, 0), u), 12,
             false, textoStock(kRojoStock), w));
     h->addLayout(v, 1);
     auto *der = new QVBoxLayout;
-    auto *pildora =
-        crearEtiqueta(cantidadTexto(p.stockActual) + QLatin1Char(' ') + u, 13, true, Qt::white, w);
+    auto *pildora = crearEtiqueta(formatearCantidad(p.stockActual, 1) + QLatin1Char(' ') + u, 13,
+                                  true, Qt::white, w);
     pildora->setObjectName(QStringLiteral("pildoraStock"));
     pildora->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px;"
                                           " padding: 3px 10px;")
@@ -187,9 +189,8 @@ QWidget *StockScreen::tarjeta(const Producto &p, const std::vector<Familia> &fam
     pildora->setAlignment(Qt::AlignCenter);
     der->addWidget(pildora);
     auto *botones = new QHBoxLayout;
-    auto *reponerB =
-        botonFlotante(QStringLiteral("Reponer"), icono(Icono::Mas, Qt::white), kVerdeStock, w);
-    reponerB->setMinimumHeight(34);
+    auto *reponerB = crearBoton(QStringLiteral("Reponer"), kVerdeStock, w);
+    reponerB->setIcon(icono(Icono::Mas, Qt::white));
     reponerB->setObjectName(QStringLiteral("reponer"));
     connect(reponerB, &QPushButton::clicked, this, [this, p] { abrirReposicion(p); });
     auto *historial = new QPushButton(icono(Icono::Historial, c.onSurface, 18), QString(), w);
@@ -217,14 +218,14 @@ QDialog *StockScreen::abrirReposicion(const Producto &p) {
     QVBoxLayout *v = d->contenido();
     v->addWidget(crearEtiqueta(QStringLiteral("+ ") + QString::fromStdString(p.nombre), 18, true,
                                QColor(), d));
-    auto *actual =
-        crearEtiqueta(QStringLiteral("Stock actual:  %1 %2").arg(cantidadTexto(p.stockActual), u),
-                      14, true, textoStock(bajo ? kRojoStock : kVerdeStock), d);
+    auto *actual = crearEtiqueta(
+        QStringLiteral("Stock actual:  %1 %2").arg(formatearCantidad(p.stockActual, 2), u), 14,
+        true, textoStock(bajo ? kRojoStock : kVerdeStock), d);
     actual->setObjectName(QStringLiteral("stockActual"));
     v->addWidget(actual);
     if (p.stockMinimo > 0)
         v->addWidget(crearEtiqueta(
-            QStringLiteral("Mínimo configurado: %1 %2").arg(cantidadTexto(p.stockMinimo), u), 12,
+            QStringLiteral("Mínimo configurado: %1 %2").arg(formatearFijo(p.stockMinimo, 0), u), 12,
             false, QColor(), d));
     auto *campo = new QLineEdit(d);
     campo->setObjectName(QStringLiteral("cantidadReponer"));
@@ -242,10 +243,9 @@ QDialog *StockScreen::abrirReposicion(const Producto &p) {
     cancelar->setObjectName(QStringLiteral("cancelar"));
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
     connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
-    auto *ok =
-        botonFlotante(QStringLiteral("Reponer"), icono(Icono::Marca, Qt::white), kVerdeStock, d);
+    auto *ok = crearBoton(QStringLiteral("Reponer"), kVerdeStock, d);
+    ok->setIcon(icono(Icono::Marca, Qt::white));
     ok->setObjectName(QStringLiteral("confirmarReponer"));
-    ok->setMinimumHeight(38);
     connect(ok, &QPushButton::clicked, d, [this, d, p, campo] { reponer(d, p, campo->text()); });
     h->addWidget(cancelar);
     h->addWidget(ok);
@@ -268,7 +268,7 @@ QCoro::Task<void> StockScreen::reponer(QDialog *dialogo, Producto p, QString tex
         if (yo)
             mostrarConfirmacion(yo,
                                 QStringLiteral("Stock actualizado: %1 %2")
-                                    .arg(cantidadTexto(r.despues), unidadCorta(p.unidadMedida)));
+                                    .arg(formatearFijo(r.despues, 0), unidadCorta(p.unidadMedida)));
     } catch (const std::exception &e) {
         if (d)
             for (QPushButton *b : d->findChildren<QPushButton *>()) b->setEnabled(true);
@@ -334,10 +334,10 @@ QCoro::Task<void> StockScreen::cargarHistorial(QVBoxLayout *cuerpo, Producto p) 
         if (m.referencia) primera += QStringLiteral(" · ") + QString::fromStdString(*m.referencia);
         col->addWidget(crearEtiqueta(primera, 13, true, textoStock(t.color), fila));
         if (m.stockAntes && m.stockDespues)
-            col->addWidget(crearEtiqueta(
-                QStringLiteral("%1 → %2 %3")
-                    .arg(cantidadTexto(*m.stockAntes), cantidadTexto(*m.stockDespues), u),
-                12, false, QColor(), fila));
+            col->addWidget(crearEtiqueta(QStringLiteral("%1 → %2 %3")
+                                             .arg(formatearCantidad(*m.stockAntes, 1),
+                                                  formatearCantidad(*m.stockDespues, 1), u),
+                                         12, false, QColor(), fila));
         if (m.creadoEn) {
             const QDateTime dt =
                 QDateTime::fromString(QString::fromStdString(*m.creadoEn), Qt::ISODateWithMs);
@@ -347,8 +347,8 @@ QCoro::Task<void> StockScreen::cargarHistorial(QVBoxLayout *cuerpo, Producto p) 
                                   false, QColor(), fila));
         }
         h->addLayout(col, 1);
-        auto *cant =
-            crearEtiqueta(t.signo + cantidadTexto(m.cantidad), 14, true, textoStock(t.color), fila);
+        auto *cant = crearEtiqueta(t.signo + formatearCantidad(m.cantidad, 1), 14, true,
+                                   textoStock(t.color), fila);
         cant->setObjectName(QStringLiteral("cantidad"));
         h->addWidget(cant);
         cuerpo->addWidget(fila);

@@ -143,6 +143,31 @@ private Q_SLOTS:
         QFETCH(QString, redondeado);
         QCOMPARE(qx::formatearFijo(valor, decimales), redondeado);
     }
+
+    // Stock quantities: whole ones bare, the rest with the places asked, a point and no
+    // grouping.
+    void cantidadEnteraOConDecimales_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("entera") << 7.0 << 1 << "7";
+        QTest::newRow("entera con dos") << 12.0 << 2 << "12";
+        QTest::newRow("un decimal") << 7.25 << 1 << "7.3";
+        QTest::newRow("dos decimales") << 7.25 << 2 << "7.25";
+        QTest::newRow("media redondea arriba") << 0.45 << 1 << "0.5";
+        QTest::newRow("no entera que redondea a entera") << 7.96 << 1 << "8.0";
+        QTest::newRow("suma casi entera") << 0.1 + 0.2 + 2.7 << 1 << "3";
+        QTest::newRow("sin decimales redondea") << 2.5 << 0 << "3";
+        QTest::newRow("sin miles ni coma") << 1234.5 << 1 << "1234.5";
+        QTest::newRow("negativa") << -2.25 << 1 << "-2.3";
+        QTest::newRow("cero") << 0.0 << 1 << "0";
+    }
+    void cantidadEnteraOConDecimales() {
+        QFETCH(double, valor);
+        QFETCH(int, decimales);
+        QFETCH(QString, texto);
+        QCOMPARE(qx::formatearCantidad(valor, decimales), texto);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDinero)

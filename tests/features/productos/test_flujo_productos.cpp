@@ -14,6 +14,7 @@
 #include "features/tpv/cobro/dialogo_cobro.h"
 #include "features/tpv/entorno_tpv.h"
 #include "shared/widgets/dialogo_familia.h"
+#include "support/avisos.h"
 #include "support/dialogo_abierto.h"
 
 #include <QAbstractButton>
@@ -355,7 +356,9 @@ private Q_SLOTS:
     }
 
     // Restocking adds to the stock the backend holds, even when a sale changed it after
-    // the screen was drawn; a quantity that does not read does nothing.
+    // the screen was drawn; a quantity that does not read does nothing. Each place writes
+    // the stock with its own places: the pill one decimal, the dialog two, the minimum and
+    // the confirmation none.
     void reposicion() {
         Producto p;
         p.id = qxtest::uuidDe(7);
@@ -363,16 +366,22 @@ private Q_SLOTS:
         p.unidadMedida = "peso";
         p.controlStock = true;
         p.stockActual = 7.25;
-        p.stockMinimo = 2;
+        p.stockMinimo = 2.4;
         e_->guardar(p);
         auto *s = abrirRuta<StockScreen>("/productos/stock");
         QVERIFY(s);
         QTRY_VERIFY(s->findChild<QLabel *>("pildoraStock"));
-        QCOMPARE(s->findChild<QLabel *>("pildoraStock")->text(), QStringLiteral("7.25 kg"));
+        QCOMPARE(s->findChild<QLabel *>("pildoraStock")->text(), QStringLiteral("7.3 kg"));
         esperar(e_->backend->rpc("mover_stock", Json{{"p_empresa_id", e_->empresa.empresaId},
                                                      {"p_producto_id", p.id},
                                                      {"p_cantidad", 1}}));
         QDialog *d = s->abrirReposicion(p);
+        QCOMPARE(d->findChild<QLabel *>("stockActual")->text(),
+                 QStringLiteral("Stock actual:  7.25 kg"));
+        QStringList textos;
+        for (const QLabel *l : d->findChildren<QLabel *>()) textos << l->text();
+        QVERIFY2(textos.contains(QStringLiteral("Mínimo configurado: 2 kg")),
+                 qPrintable(textos.join(u'|')));
         auto *campo = d->findChild<QLineEdit *>("cantidadReponer");
         campo->setText(QStringLiteral("abc"));
         d->findChild<QAbstractButton *>("confirmarReponer")->click();
@@ -389,6 +398,7 @@ private Q_SLOTS:
         QCOMPARE(movs.size(), std::size_t(1));
         QCOMPARE(movs.at(0)["stock_antes"].get<double>(), 6.25);
         QCOMPARE(movs.at(0)["stock_despues"].get<double>(), 8.75);
+        QTRY_COMPARE(qxtest::textoAviso(), QStringLiteral("Stock actualizado: 9 kg"));
     }
 
     // "⚠ Bajo mínimo" keeps only the products under their minimum; the chosen chip ends
