@@ -36,6 +36,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <iterator>
 
 namespace qx::sqlite {
 
@@ -173,30 +174,36 @@ Json paginaHistorial(SqliteBackend &b, const Json &params, const ListaHistorial 
     return std::move(pedida.r);
 }
 
-Json paginaTickets(SqliteBackend &b, const Json &params, const std::string &) {
+const ListaHistorial &listaTickets() {
     static const ListaHistorial l{"tickets", "fecha_hora", false, {"numero"}};
-    return paginaHistorial(b, params, l);
+    return l;
+}
+
+Json paginaTickets(SqliteBackend &b, const Json &params, const std::string &) {
+    return paginaHistorial(b, params, listaTickets());
 }
 
 // What the tickets report prints of each ticket of the page: the ticket's own columns
 // decoded as a whole row's are, and the count of its lines instead of the lines.
 Json renglonesTickets(SqliteBackend &b, const Json &params, const std::string &) {
-    static const ListaHistorial l{"tickets", "fecha_hora", false, {"numero"}};
-    static const char *const columnas[] = {"id",          "numero", "fecha_hora",
-                                           "metodo_pago", "estado", "total"};
+    static constexpr const char *columnas[] = {"id",          "numero", "fecha_hora",
+                                               "metodo_pago", "estado", "total"};
+    constexpr int n = int(std::size(columnas));
+    const ListaHistorial &l = listaTickets();
+    std::string seleccion;
+    for (const char *c : columnas) seleccion += std::string(c) + ", ";
+    seleccion += "CASE WHEN json_valid(lineas) AND json_type(lineas) = 'array' "
+                 "THEN json_array_length(lineas) ELSE 0 END";
     const Parametros p(params);
     PaginaPedida pedida = paginaPedida(b, p, l, false);
-    Sentencia s = sentenciaPagina(
-        b, l, pedida,
-        "id, numero, fecha_hora, metodo_pago, estado, total, CASE WHEN json_valid(lineas) AND "
-        "json_type(lineas) = 'array' THEN json_array_length(lineas) ELSE 0 END");
+    Sentencia s = sentenciaPagina(b, l, pedida, seleccion);
     const Tabla &tabla = *b.esquema().tabla(l.tabla);
     Json filas = Json::array();
     while (s.paso()) {
         Json fila = Json::object();
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < n; ++i)
             fila[columnas[i]] = decodificar(*tabla.columna(columnas[i]), s, i);
-        fila["num_lineas"] = s.entero(6);
+        fila["num_lineas"] = s.entero(n);
         filas.push_back(std::move(fila));
     }
     pedida.r["filas"] = std::move(filas);
