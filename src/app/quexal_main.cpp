@@ -28,7 +28,6 @@ int quexalMain(int argc, char **argv) {
     AjustesArranque ajustes = AjustesArranque::cargar();
     std::shared_ptr<sqlite::AperturaAnticipada> apertura = abrirBaseAntes(ajustes);
     QApplication app(argc, argv);
-    prepararAplicacion();
     // The system's fonts, which the first screen's text waits for, are read meanwhile too.
     const std::future<void> fuentes = leerFuentesDelSistemaAntes();
     std::unique_ptr<Programa> programa;
