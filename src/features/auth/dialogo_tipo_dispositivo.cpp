@@ -96,7 +96,7 @@ DialogoTipoDispositivo::DialogoTipoDispositivo(QWidget *parent)
         eleccion_.reset();
         reject();
     });
-    col->addWidget(omitir, 0, Qt::AlignRight);
+    filaPie(col, nullptr, omitir);
     setMinimumWidth(340);
 }
 

@@ -5,7 +5,6 @@
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -33,19 +32,11 @@ QCoro::Task<bool> confirmarEliminarEmpresa(QWidget *contexto, QString nombreEmpr
     cuerpo->setWordWrap(true);
     cuerpo->setMinimumWidth(340);
     col->addWidget(cuerpo);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), dialogo);
+    const auto [cancelar, eliminar] =
+        botonesPie(col, QStringLiteral("Eliminar"), QStringLiteral("botonEliminar"), dialogo);
     cancelar->setObjectName(QStringLiteral("botonCancelarEliminar"));
-    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    cancelar->setAutoDefault(false);
-    auto *eliminar = new QPushButton(QStringLiteral("Eliminar"), dialogo);
-    eliminar->setObjectName(QStringLiteral("botonEliminar"));
     eliminar->setProperty("qxVariante", QStringLiteral("peligro"));
     eliminar->setAutoDefault(false);
-    botones->addWidget(cancelar);
-    botones->addWidget(eliminar);
-    col->addLayout(botones);
     QObject::connect(cancelar, &QPushButton::clicked, dialogo, &QDialog::reject);
     QObject::connect(eliminar, &QPushButton::clicked, dialogo, &QDialog::accept);
     dialogo->abrir();

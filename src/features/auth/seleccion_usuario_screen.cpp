@@ -244,20 +244,13 @@ DialogoRedondeado *dialogoDosBotones(QWidget *sobre, const QString &nombre, cons
     x->setMinimumWidth(320);
     x->setMaximumWidth(420);
     col->addWidget(x);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    const auto [cancelar, si] = botonesPie(col, aceptar, QStringLiteral("botonAceptar"), d);
     cancelar->setObjectName(QStringLiteral("botonCancelar"));
-    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    auto *si = new QPushButton(aceptar, d);
-    si->setObjectName(QStringLiteral("botonAceptar"));
     if (peligro) si->setProperty("qxVariante", QStringLiteral("peligro"));
     for (QPushButton *b : {cancelar, si}) {
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
-        fila->addWidget(b);
     }
-    col->addLayout(fila);
     QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
     si->setFocus();

@@ -19,7 +19,6 @@
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -197,17 +196,15 @@ QCoro::Task<void> ComanderoScreen::autoGuardarYVolver() {
             crearEtiqueta(texto + QStringLiteral("\nLa comanda sigue en pantalla."), 14, false, d);
         l->setWordWrap(true);
         d->contenido()->addWidget(l);
-        auto *fila = new QHBoxLayout;
-        fila->addStretch(1);
         auto *descartar =
             botonComandero(QStringLiteral("botonDescartar"), QStringLiteral("Descartar"),
                            QXTheme::de(this).colores().error, d);
         auto *seguir =
             botonComandero(QStringLiteral("botonSeguir"), QStringLiteral("Seguir editando"),
                            QXTheme::de(this).colores().primary, d, true);
-        fila->addWidget(descartar);
-        fila->addWidget(seguir);
-        d->contenido()->addLayout(fila);
+        // Going on editing, the answer that loses nothing, stands last, where the main
+        // action of a dialog stands.
+        filaPie(d->contenido(), nullptr, descartar, seguir);
         QObject::connect(seguir, &QPushButton::clicked, d, &QDialog::reject);
         QObject::connect(descartar, &QPushButton::clicked, d, &QDialog::accept);
         d->abrir();
@@ -292,16 +289,11 @@ QCoro::Task<void> ComanderoScreen::salirConPin() {
                             14, false, d);
     l->setWordWrap(true);
     d->contenido()->addWidget(l);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch(1);
     auto *no = botonComandero(QStringLiteral("botonCancelar"), QStringLiteral("Cancelar"),
                               QXTheme::de(this).colores().onSurface, d);
     auto *si = botonComandero(QStringLiteral("botonSalir"), QStringLiteral("Salir"),
                               QXTheme::de(this).colores().error, d, true);
-    fila->addWidget(no);
-    fila->addWidget(si);
-    d->contenido()->addLayout(fila);
-    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
+    filaPie(d->contenido(), d, no, si);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
     d->abrir();
     const int r = co_await esperarCierre(QPointer<QDialog>(d));

@@ -23,10 +23,9 @@ QString css(const QColor &c) { return c.name(QColor::HexArgb); }
 const QColor kAcento = QColor::fromRgba(0xFFE8533A);
 const QColor kAmbar = QColor::fromRgba(0xFFB07D04);
 
-QHBoxLayout *acciones(QDialog *d, const QString &textoSi, const QColor &color,
-                      std::function<void()> alSi) {
-    auto *fila = new QHBoxLayout;
-    fila->addStretch(1);
+// The foot of the dialog: "Cancelar" and the main action, which calls `alSi`.
+void acciones(DialogoRedondeado *d, const QString &textoSi, const QColor &color,
+              std::function<void()> alSi) {
     auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
     no->setObjectName(QStringLiteral("botonCancelar"));
     no->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;"
@@ -39,11 +38,8 @@ QHBoxLayout *acciones(QDialog *d, const QString &textoSi, const QColor &color,
                           .arg(css(color)));
     si->setMinimumHeight(38);
     no->setMinimumHeight(38);
-    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, [alSi] { alSi(); });
-    fila->addWidget(no);
-    fila->addWidget(si);
-    return fila;
+    filaPie(d->contenido(), d, no, si);
 }
 
 }  // namespace
@@ -95,12 +91,11 @@ QDialog *mostrarDialogoOpcionesComandero(QWidget *contexto, const Producto &prod
         col->addWidget(b);
     }
     d->contenido()->addWidget(cuerpo);
-    d->contenido()->addLayout(
-        acciones(d, QStringLiteral("Añadir"), kAcento, [d, elegidas, alAnadir] {
-            // The waiter's answer goes first; the dialog closes afterwards.
-            alAnadir(std::vector<std::size_t>(elegidas->begin(), elegidas->end()));
-            d->accept();
-        }));
+    acciones(d, QStringLiteral("Añadir"), kAcento, [d, elegidas, alAnadir] {
+        // The waiter's answer goes first; the dialog closes afterwards.
+        alAnadir(std::vector<std::size_t>(elegidas->begin(), elegidas->end()));
+        d->accept();
+    });
     d->abrir();
     return d;
 }
@@ -141,20 +136,19 @@ QDialog *mostrarDialogoEditarLineaComandero(
     }
     d->contenido()->addWidget(cuerpo);
     const bool editable = linea.precioEditable;
-    d->contenido()->addLayout(
-        acciones(d, QStringLiteral("Guardar"), kAmbar, [d, obs, precio, editable, alGuardar] {
-            std::optional<double> p;
-            if (editable) {
-                const auto r = leerPrecioComandero(precio->text());
-                if (!r.aceptado) return;  // stays open
-                p = r.precio;
-            }
-            const QString o = obs->toPlainText().trimmed();
-            std::optional<std::string> texto;
-            if (!o.isEmpty()) texto = o.toStdString();
-            alGuardar(std::move(texto), p);
-            d->accept();
-        }));
+    acciones(d, QStringLiteral("Guardar"), kAmbar, [d, obs, precio, editable, alGuardar] {
+        std::optional<double> p;
+        if (editable) {
+            const auto r = leerPrecioComandero(precio->text());
+            if (!r.aceptado) return;  // stays open
+            p = r.precio;
+        }
+        const QString o = obs->toPlainText().trimmed();
+        std::optional<std::string> texto;
+        if (!o.isEmpty()) texto = o.toStdString();
+        alGuardar(std::move(texto), p);
+        d->accept();
+    });
     d->abrir();
     obs->setFocus();
     return d;

@@ -253,17 +253,12 @@ public:
         calendario->setSelectedDate(inicial);
         contenido()->addWidget(calendario);
         contenido()->addSpacing(12);
-        auto *botones = new QHBoxLayout;
-        botones->addStretch();
         auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
         cancelar->setObjectName(QStringLiteral("cancelar"));
         cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
         auto *aceptar = new QPushButton(QStringLiteral("Aceptar"), this);
         aceptar->setObjectName(QStringLiteral("aceptar"));
-        botones->addWidget(cancelar);
-        botones->addWidget(aceptar);
-        contenido()->addLayout(botones);
-        connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+        filaPie(contenido(), this, cancelar, aceptar);
         connect(aceptar, &QPushButton::clicked, this, &QDialog::accept);
         connect(calendario, &QCalendarWidget::activated, this, &QDialog::accept);
     }

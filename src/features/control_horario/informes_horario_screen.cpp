@@ -134,15 +134,10 @@ QCoro::Task<std::optional<QDate>> elegirFecha(QWidget *contexto, QDate inicial, 
     cal->setSelectedDate(inicial);
     cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     d->contenido()->addWidget(cal);
-    auto *botones = new QHBoxLayout;
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
     auto *aceptar = new QPushButton(QStringLiteral("Aceptar"), d);
-    botones->addStretch();
-    botones->addWidget(cancelar);
-    botones->addWidget(aceptar);
-    d->contenido()->addLayout(botones);
-    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    filaPie(d->contenido(), d, cancelar, aceptar);
     QObject::connect(aceptar, &QPushButton::clicked, d, &QDialog::accept);
     QObject::connect(cal, &QCalendarWidget::activated, d, &QDialog::accept);
     QPointer<QDialog> guarda(d);

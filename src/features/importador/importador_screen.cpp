@@ -235,19 +235,14 @@ QCoro::Task<void> ImportadorScreen::confirmarSalir() {
         QStringLiteral("Los datos ya importados permanecerán en el sistema.\nPodrás retomar la "
                        "importación en cualquier momento."),
         14, 400, t.colores().onSurface, d));
-    auto *botones = new QHBoxLayout;
-    botones->addStretch(1);
     QPushButton *seguir = botonTextoImportador(QStringLiteral("seguirImportando"),
                                                QStringLiteral("Seguir importando"), Icono::Atras,
                                                t.colores().primary, d);
-    connect(seguir, &QPushButton::clicked, d, &QDialog::reject);
     QPushButton *salir =
         botonTextoImportador(QStringLiteral("salirImportador"), QStringLiteral("Salir"),
                              Icono::Salir, t.colores().error, d);
     connect(salir, &QPushButton::clicked, d, &QDialog::accept);
-    botones->addWidget(seguir);
-    botones->addWidget(salir);
-    d->contenido()->addLayout(botones);
+    filaPie(d->contenido(), d, seguir, salir);
     d->abrir();
     const int respuesta = co_await esperarCierre(d);
     if (!yo || respuesta != QDialog::Accepted) co_return;

@@ -187,8 +187,6 @@ void PasoBienvenida::mostrarDialogoExito(const QString &carpeta, const QStringLi
     }
     col->addWidget(textoImportador(QStringLiteral("Las columnas marcadas con * son obligatorias."),
                                    12, 400, t.colores().onSurfaceVariant, d));
-    auto *botones = new QHBoxLayout;
-    botones->addStretch(1);
     QPushButton *cerrar =
         botonTextoImportador(QStringLiteral("cerrarDialogo"), QStringLiteral("Cerrar"),
                              Icono::Cerrar, t.colores().primary, d);
@@ -200,9 +198,7 @@ void PasoBienvenida::mostrarDialogoExito(const QString &carpeta, const QStringLi
         d->accept();
         abrirCarpeta(carpeta);
     });
-    botones->addWidget(cerrar);
-    botones->addWidget(abrir);
-    col->addLayout(botones);
+    filaPie(col, nullptr, cerrar, abrir);
     d->abrir();
 }
 

@@ -57,17 +57,12 @@ QCoro::Task<bool> confirmarPorDefecto(QWidget *padre, Pregunta pregunta, QString
     QLabel *t = crearEtiqueta(texto, d);
     t->setWordWrap(true);
     d->contenido()->addWidget(t);
-    auto *h = new QHBoxLayout;
-    h->addStretch(1);
     auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
     auto *si = new QPushButton(QString::fromUtf8(pregunta.boton), d);
     si->setStyleSheet(
         QStringLiteral("background:%1;color:white;border-radius:8px;padding:6px 14px;")
             .arg(QColor(colores::error).name()));
-    h->addWidget(no);
-    h->addWidget(si);
-    d->contenido()->addLayout(h);
-    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
+    filaPie(d->contenido(), d, no, si);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
     QPointer<QDialog> vivo(d);
     d->abrir();

@@ -159,7 +159,7 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
     auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), d);
     cerrar->setObjectName(QStringLiteral("cerrar"));
     QObject::connect(cerrar, &QPushButton::clicked, d, &QDialog::accept);
-    v->addWidget(cerrar, 0, Qt::AlignRight);
+    filaPie(v, nullptr, cerrar);
     return d;
 }
 

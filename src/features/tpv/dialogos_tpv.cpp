@@ -174,20 +174,15 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
     chips->resize(340, 10);
     pintar();
 
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
     auto *cancelar = plano(QStringLiteral("botonCancelar"), QStringLiteral("Cancelar"), d);
     auto *anadir =
         lleno(QStringLiteral("botonAnadir"), QStringLiteral("🛒  Añadir al ticket"), kAcento, d);
-    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(anadir, &QPushButton::clicked, d, [d, elegidas, alAnadir] {
         std::vector<std::size_t> v(elegidas->begin(), elegidas->end());
         d->accept();
         alAnadir(std::move(v));
     });
-    acciones->addWidget(cancelar);
-    acciones->addWidget(anadir);
-    d->contenido()->addLayout(acciones);
+    filaPie(d->contenido(), d, cancelar, anadir);
     d->abrir();
     // Once the chips have their final look, they are placed again.
     QTimer::singleShot(0, d, [d, pintar] {
@@ -289,15 +284,10 @@ mostrarDialogoEditarLinea(QWidget *contexto, const LineaTPV &linea,
     auto *editor = new EditorLinea(d, linea, precio, obs, std::move(alGuardar));
     if (precio) precio->installEventFilter(editor);
 
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
     auto *cancelar = plano(QStringLiteral("botonCancelar"), QStringLiteral("Cancelar"), d);
     auto *guardar = lleno(QStringLiteral("botonGuardar"), QStringLiteral("Guardar"), kAcento, d);
-    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(guardar, &QPushButton::clicked, editor, [editor] { editor->guardar(); });
-    acciones->addWidget(cancelar);
-    acciones->addWidget(guardar);
-    d->contenido()->addLayout(acciones);
+    filaPie(d->contenido(), d, cancelar, guardar);
     d->abrir();
     if (precio) {
         precio->setFocus();
