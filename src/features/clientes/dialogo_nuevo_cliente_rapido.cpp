@@ -67,12 +67,9 @@ DialogoNuevoClienteRapido::DialogoNuevoClienteRapido(QWidget *padre, ContextoApp
     nota->setStyleSheet(QStringLiteral("font-size: 11px; ") + estiloTenue(0.4));
     contenido()->addWidget(nota);
 
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelar->setObjectName(QStringLiteral("cancelarNuevoCliente"));
     cancelar->setProperty("qxVariante", QStringLiteral("texto"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     crear_ = crearBoton(QStringLiteral("Crear y seleccionar"), kVerde, this);
     crear_->setObjectName(QStringLiteral("crearCliente"));
     crear_->setMinimumWidth(170);
@@ -84,9 +81,7 @@ DialogoNuevoClienteRapido::DialogoNuevoClienteRapido(QWidget *padre, ContextoApp
     anillo_ = anillo;
     dentro->addWidget(anillo, 0, Qt::AlignCenter);
     connect(crear_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
-    acciones->addWidget(cancelar);
-    acciones->addWidget(crear_);
-    contenido()->addLayout(acciones);
+    filaPie(contenido(), this, cancelar, crear_);
     setFixedWidth(380 + 48);
     validar();
     QTimer::singleShot(0, campos_[0], qOverload<>(&QWidget::setFocus));

@@ -81,8 +81,6 @@ QCoro::Task<std::optional<bool>> preguntarEliminarCliente(QWidget *padre, QStrin
     texto->setObjectName(QStringLiteral("textoEliminar"));
     texto->setWordWrap(true);
     d->contenido()->addWidget(texto);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
     auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
     no->setObjectName(QStringLiteral("cancelarEliminar"));
     no->setProperty("qxVariante", QStringLiteral("texto"));
@@ -97,9 +95,7 @@ QCoro::Task<std::optional<bool>> preguntarEliminarCliente(QWidget *padre, QStrin
         *respuesta = true;
         d->accept();
     });
-    fila->addWidget(no);
-    fila->addWidget(si);
-    d->contenido()->addLayout(fila);
+    filaPie(d->contenido(), nullptr, no, si);
     d->setFixedWidth(400);
     d->abrir();
     co_await esperarCierre(QPointer<QDialog>(d.data()));

@@ -76,9 +76,7 @@ QCoro::Task<std::optional<SerieFact>> preguntarSerie(QWidget *padre,
         });
         d->contenido()->addWidget(b);
     }
-    auto *cancelar = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
-    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
-    d->contenido()->addWidget(cancelar, 0, Qt::AlignRight);
+    filaPie(d->contenido(), d, crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d));
     d->setMinimumWidth(380);
     d->abrir();
     co_await esperarCierre(QPointer<QDialog>(d.data()));
@@ -93,16 +91,11 @@ QCoro::Task<bool> confirmarEliminacion(QWidget *padre, QString tituloTexto, QStr
     auto *l = new QLabel(texto, d);
     l->setWordWrap(true);
     d->contenido()->addWidget(l);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
     auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
     auto *si = crearBoton(QStringLiteral("Eliminar"), kRojo, d);
     si->setObjectName(QStringLiteral("confirmarEliminar"));
-    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
-    fila->addWidget(no);
-    fila->addWidget(si);
-    d->contenido()->addLayout(fila);
+    filaPie(d->contenido(), d, no, si);
     d->setMinimumWidth(380);
     d->abrir();
     const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));

@@ -108,17 +108,13 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
     dv->addWidget(fechaEdit_);
     c->addWidget(detalle_);
 
-    auto *botones = new QHBoxLayout;
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelar->setObjectName(QStringLiteral("cancelarCobro"));
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     guardar_ = new QPushButton(QStringLiteral("Guardar"), this);
     guardar_->setObjectName(QStringLiteral("guardarCobro"));
     connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardarCobro()); });
-    botones->addWidget(cancelar);
-    botones->addWidget(guardar_);
-    c->addLayout(botones);
+    filaPie(c, this, cancelar, guardar_);
     pintar();
 }
 

@@ -98,18 +98,13 @@ DialogoEstadoCobro::DialogoEstadoCobro(double total, Eleccion inicial, QWidget *
     fv->addWidget(fe);
     c->addWidget(fecha_);
 
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelar->setObjectName(QStringLiteral("cancelarCobro"));
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     auto *guardar = crearBoton(QStringLiteral("Guardar"), QColor(0x047857), this);
     guardar->setObjectName(QStringLiteral("guardarCobro"));
     connect(guardar, &QPushButton::clicked, this, &QDialog::accept);
-    botones->addWidget(cancelar);
-    botones->addWidget(guardar);
-    c->addLayout(botones);
+    filaPie(c, this, cancelar, guardar);
     pintar();
 }
 

@@ -201,13 +201,9 @@ void DialogoSerie::construirAvisos() {
 }
 
 void DialogoSerie::construirBotones() {
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelar->setObjectName(QStringLiteral("botonCancelar"));
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    fila->addWidget(cancelar);
     principal_ =
         new QPushButton(esNuevo() ? QStringLiteral("Crear") : QStringLiteral("Guardar"), this);
     principal_->setObjectName(QStringLiteral("botonPrincipal"));
@@ -219,8 +215,7 @@ void DialogoSerie::construirBotones() {
     anillo_->hide();
     dentro->addWidget(anillo_, 0, Qt::AlignCenter);
     connect(principal_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
-    fila->addWidget(principal_);
-    contenido()->addLayout(fila);
+    filaPie(contenido(), this, cancelar, principal_);
 }
 
 std::string DialogoSerie::tipo() const { return tipo_->currentData().toString().toStdString(); }

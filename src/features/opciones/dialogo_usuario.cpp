@@ -164,7 +164,6 @@ void DialogoUsuario::construirRolYFichaje() {
 }
 
 void DialogoUsuario::construirBotones() {
-    auto *fila = new QHBoxLayout;
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelar->setObjectName(QStringLiteral("botonCancelar"));
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
@@ -179,11 +178,8 @@ void DialogoUsuario::construirBotones() {
     girando_ = new IndicadorCircular(16, guardar_);
     girando_->setColor(Qt::white);
     girando_->hide();
-    fila->addStretch();
-    fila->addWidget(cancelar);
-    fila->addWidget(guardar_);
     contenido()->addSpacing(6);
-    contenido()->addLayout(fila);
+    filaPie(contenido(), nullptr, cancelar, guardar_);
 }
 
 UserRole DialogoUsuario::rolElegido() const { return UserRole(rol_->currentData().toInt()); }

@@ -143,8 +143,6 @@ QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
     texto->setWordWrap(true);
     texto->setMinimumWidth(380);
     col->addWidget(texto);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch(1);
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
     cancelar->setObjectName(QStringLiteral("botonCancelarActivar"));
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
@@ -152,10 +150,7 @@ QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
     auto *activar = new QPushButton(QStringLiteral("Activar VERI*FACTU"), d);
     activar->setObjectName(QStringLiteral("botonActivarVerifactu"));
     activar->setAutoDefault(false);
-    botones->addWidget(cancelar);
-    botones->addWidget(activar);
-    col->addLayout(botones);
-    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    filaPie(col, d, cancelar, activar);
     QObject::connect(activar, &QPushButton::clicked, d, &QDialog::accept);
     d->abrir();
     const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));

@@ -76,19 +76,14 @@ DialogoFacturarPartes::DialogoFacturarPartes(QWidget *padre, std::vector<Partida
     contenido()->addWidget(selectorIva_);
     contenido()->addWidget(construirTotales());
 
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     crear_ = new QPushButton(QStringLiteral("Crear factura"), this);
     crear_->setObjectName(QStringLiteral("crearFacturaParcial"));
     connect(crear_, &QPushButton::clicked, this, [this] {
         if (cliente_) accept();
     });
-    botones->addWidget(cancelar);
-    botones->addWidget(crear_);
-    contenido()->addLayout(botones);
+    filaPie(contenido(), this, cancelar, crear_);
     refrescar();
 }
 

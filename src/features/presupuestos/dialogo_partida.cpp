@@ -106,19 +106,14 @@ DialogoPartida::DialogoPartida(QWidget *padre, std::optional<Partida> partida)
     total_->setObjectName(QStringLiteral("totalDialogoPartida"));
     h->addWidget(total_);
     contenido()->addWidget(caja);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     guardar_ = new QPushButton(QStringLiteral("Guardar partida"), this);
     guardar_->setObjectName(QStringLiteral("guardarPartida"));
     connect(guardar_, &QPushButton::clicked, this, [this] {
         if (valido()) accept();
     });
-    botones->addWidget(cancelar);
-    botones->addWidget(guardar_);
-    contenido()->addLayout(botones);
+    filaPie(contenido(), this, cancelar, guardar_);
     refrescar();
     nombre_->setFocus();
 }

@@ -192,11 +192,8 @@ void DialogoProducto::construir() {
     scroll->setMinimumHeight(480);
     contenido()->addWidget(scroll, 1);
 
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     guardar_ = new QPushButton(QStringLiteral("Guardar"), this);
     guardar_->setObjectName(QStringLiteral("guardarProducto"));
     guardar_->setMinimumWidth(110);
@@ -205,9 +202,7 @@ void DialogoProducto::construir() {
         const bool ok = co_await guardarActual();
         if (ok && yo) accept();
     });
-    acciones->addWidget(cancelar);
-    acciones->addWidget(guardar_);
-    contenido()->addLayout(acciones);
+    filaPie(contenido(), this, cancelar, guardar_);
 }
 
 QWidget *DialogoProducto::construirCabecera() {
@@ -384,8 +379,8 @@ void DialogoProducto::cargar(const std::optional<Producto> &p) {
     precioEditable_->setChecked(p && p->precioEditable);
     descripcionEditable_->setChecked(p && p->descripcionEditable);
     controlStock_->setChecked(p && p->controlStock);
-    stockActual_->setText(cantidadTexto(p ? p->stockActual : 0));
-    stockMinimo_->setText(cantidadTexto(p ? p->stockMinimo : 0));
+    stockActual_->setText(formatearCantidad(p ? p->stockActual : 0));
+    stockMinimo_->setText(formatearCantidad(p ? p->stockMinimo : 0));
     fotoGuardada_ = p ? p->imagenUrl : std::nullopt;
     fotoPendiente_.reset();
     opciones_ = p ? p->opciones : std::vector<OpcionProducto>{};
@@ -701,8 +696,6 @@ QCoro::Task<void> DialogoProducto::navegarA(int i) {
             new QLabel(QStringLiteral("¿Qué quieres hacer con los cambios en \"%1\"?")
                            .arg(nombre_->text().trimmed()),
                        d));
-        auto *h = new QHBoxLayout;
-        h->addStretch();
         auto *descartar = new QPushButton(QStringLiteral("Descartar"), d);
         descartar->setObjectName(QStringLiteral("descartar"));
         descartar->setStyleSheet(QStringLiteral("color: #D32F2F;"));
@@ -710,9 +703,7 @@ QCoro::Task<void> DialogoProducto::navegarA(int i) {
         guardar->setObjectName(QStringLiteral("guardarCambios"));
         connect(descartar, &QPushButton::clicked, d, [d] { d->done(2); });
         connect(guardar, &QPushButton::clicked, d, [d] { d->done(3); });
-        h->addWidget(descartar);
-        h->addWidget(guardar);
-        d->contenido()->addLayout(h);
+        filaPie(d->contenido(), nullptr, descartar, guardar);
         d->abrir();
         const int r = co_await esperarCierre(QPointer<QDialog>(d));
         if (!yo) co_return;

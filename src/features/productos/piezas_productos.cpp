@@ -35,16 +35,6 @@ QString unidadCorta(const std::string &unidad) {
     return QStringLiteral("ud");
 }
 
-QString cantidadTexto(double valor, int decimales) {
-    QString t = QString::number(valor, 'f', decimales);
-    if (t.contains(QLatin1Char('.'))) {
-        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
-        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
-    }
-    if (t == QStringLiteral("-0")) t = QStringLiteral("0");
-    return t;
-}
-
 const Familia *familiaDe(const std::vector<Familia> &familias, const std::string &id) {
     for (const Familia &f : familias)
         if (f.id == id) return &f;
@@ -186,19 +176,14 @@ QCoro::Task<bool> confirmarBorrado(QWidget *padre, QString titulo, QString texto
     l->setWordWrap(true);
     l->setMinimumWidth(320);
     d->contenido()->addWidget(l);
-    auto *h = new QHBoxLayout;
-    h->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
     auto *borrar =
         botonFlotante(QStringLiteral("Borrar"), QIcon(), QXTheme::de(padre).colores().error, d);
     borrar->setObjectName(QStringLiteral("confirmarBorrar"));
     borrar->setMinimumHeight(38);
     QObject::connect(borrar, &QPushButton::clicked, d, &QDialog::accept);
-    h->addWidget(cancelar);
-    h->addWidget(borrar);
-    d->contenido()->addLayout(h);
+    filaPie(d->contenido(), d, cancelar, borrar);
     d->abrir();
     const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
     co_return r == QDialog::Accepted;

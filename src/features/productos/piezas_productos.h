@@ -43,9 +43,6 @@ QProperty<std::string> &busquedaProducto();
 
 // "ud", "kg", "m²" or "m³" for a product's unidadMedida; any other value is "ud".
 QString unidadCorta(const std::string &unidad);
-// A quantity with a point as decimal mark, no grouping and at most `decimales` places,
-// trailing zeros dropped (8 → "8", 7.25 → "7.25").
-QString cantidadTexto(double valor, int decimales = 3);
 // The first family of the list with that id.
 const Familia *familiaDe(const std::vector<Familia> &familias, const std::string &id);
 // The active products of a list passing a family (none: all) and a search text (name,

@@ -237,19 +237,14 @@ QDialog *StockScreen::abrirReposicion(const Producto &p) {
     v->addWidget(campo);
     v->addWidget(
         crearEtiqueta(QStringLiteral("Se sumará al stock actual."), 11, false, QColor(), d));
-    auto *h = new QHBoxLayout;
-    h->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
     cancelar->setObjectName(QStringLiteral("cancelar"));
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
     auto *ok = crearBoton(QStringLiteral("Reponer"), kVerdeStock, d);
     ok->setIcon(icono(Icono::Marca, Qt::white));
     ok->setObjectName(QStringLiteral("confirmarReponer"));
     connect(ok, &QPushButton::clicked, d, [this, d, p, campo] { reponer(d, p, campo->text()); });
-    h->addWidget(cancelar);
-    h->addWidget(ok);
-    v->addLayout(h);
+    filaPie(v, d, cancelar, ok);
     d->abrir();
     campo->setFocus();
     return d;
@@ -295,7 +290,7 @@ QDialog *StockScreen::abrirHistorial(const Producto &p) {
     d->contenido()->addWidget(scroll);
     auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), d);
     connect(cerrar, &QPushButton::clicked, d, &QDialog::accept);
-    d->contenido()->addWidget(cerrar, 0, Qt::AlignRight);
+    filaPie(d->contenido(), nullptr, cerrar);
     d->abrir();
     cargarHistorial(v, p);
     return d;

@@ -173,13 +173,10 @@ QCoro::Task<void> mostrarDialogoWhatsApp(QWidget *padre, ContextoApp *app, QStri
     m->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 10px;")
                          .arg(conOpacidad(QColor(0x25, 0xD3, 0x66), 0.10).name(QColor::HexArgb)));
     d->contenido()->addWidget(m);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
     auto *omitir = new QPushButton(QStringLiteral("Omitir"), d);
     omitir->setObjectName(QStringLiteral("omitirWhatsApp"));
     auto *enviar = crearBoton(QStringLiteral("Enviar por WhatsApp"), QColor(0x1D, 0xA8, 0x51), d);
     enviar->setObjectName(QStringLiteral("enviarWhatsApp"));
-    QObject::connect(omitir, &QPushButton::clicked, d, &QDialog::reject);
     const std::string tel = telefono.toStdString();
     QObject::connect(enviar, &QPushButton::clicked, d, [d, app, tel, mensaje] {
         QString base = app->ajustes.webChat;
@@ -189,9 +186,7 @@ QCoro::Task<void> mostrarDialogoWhatsApp(QWidget *padre, ContextoApp *app, QStri
         if (url.isValid() && g.abrirEnlace) sinEsperar(abrirSinEsperar(g.abrirEnlace, url));
         d->accept();
     });
-    fila->addWidget(omitir);
-    fila->addWidget(enviar);
-    d->contenido()->addLayout(fila);
+    filaPie(d->contenido(), d, omitir, enviar);
     d->abrir();
     co_await esperarCierre(QPointer<QDialog>(d.data()));
 }
@@ -580,21 +575,16 @@ QCoro::Task<std::optional<QString>> pedirTextoTaller(QWidget *padre, QString tit
     d->contenido()->addWidget(t);
     auto *campo = taller::campoSheetTaller(pista, d, QStringLiteral("textoTipo"));
     d->contenido()->addWidget(campo);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
-    auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
     auto *ok = crearBoton(si, taller::kColorReparaciones, d);
     ok->setObjectName(QStringLiteral("confirmarTexto"));
-    fila->addWidget(no);
-    fila->addWidget(ok);
-    d->contenido()->addLayout(fila);
+    filaPie(d->contenido(), d, crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d),
+            ok);
     auto texto = std::make_shared<QString>();
     const auto confirmar = [d, campo, texto] {
         if (campo->text().trimmed().isEmpty()) return;
         *texto = campo->text().trimmed();
         d->accept();
     };
-    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, d, confirmar);
     QObject::connect(campo, &QLineEdit::returnPressed, d, confirmar);
     d->abrir();
@@ -647,8 +637,7 @@ QCoro::Task<std::optional<QString>> elegirTipoDispositivo(QWidget *padre, Contex
     d->contenido()->addLayout(lista);
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
     cancelar->setProperty("qxVariante", QStringLiteral("texto"));
-    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
-    d->contenido()->addWidget(cancelar, 0, Qt::AlignRight);
+    filaPie(d->contenido(), d, cancelar);
     d->abrir();
     std::vector<std::string> tipos;
     try {

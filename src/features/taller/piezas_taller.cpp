@@ -176,17 +176,12 @@ QCoro::Task<bool> confirmarEliminarTaller(QWidget *padre, QString titulo, QStrin
     auto *l = new QLabel(texto, d);
     l->setWordWrap(true);
     d->contenido()->addWidget(l);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
     auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
     no->setObjectName(QStringLiteral("cancelarEliminar"));
     auto *si = crearBoton(QStringLiteral("Eliminar"), kRojoTaller, d);
     si->setObjectName(QStringLiteral("confirmarEliminar"));
-    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
-    fila->addWidget(no);
-    fila->addWidget(si);
-    d->contenido()->addLayout(fila);
+    filaPie(d->contenido(), d, no, si);
     d->setMinimumWidth(400);
     d->abrir();
     const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));

@@ -228,8 +228,6 @@ QCoro::Task<bool> preguntarAceptacionSeguimiento(QWidget *padre) {
                          d);
     l->setWordWrap(true);
     d->contenido()->addWidget(l);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
     auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
     no->setObjectName(QStringLiteral("cancelarAceptacion"));
     no->setProperty("qxVariante", QStringLiteral("tenue"));
@@ -238,11 +236,8 @@ QCoro::Task<bool> preguntarAceptacionSeguimiento(QWidget *padre) {
     si->setStyleSheet(
         QStringLiteral("QPushButton { background: #047857; color: white; border: none;"
                        " border-radius: 8px; padding: 8px 18px; font-weight: 600; }"));
-    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
-    fila->addWidget(no);
-    fila->addWidget(si);
-    d->contenido()->addLayout(fila);
+    filaPie(d->contenido(), d, no, si);
     d->setMinimumWidth(360);
     d->setMaximumWidth(440);
     d->abrir();
