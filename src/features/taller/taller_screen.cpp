@@ -103,6 +103,8 @@ private:
         filtro_->setPopupMode(QToolButton::InstantPopup);
         filtro_->setToolButtonStyle(Qt::ToolButtonTextOnly);
         filtro_->setMinimumHeight(36);
+        // As tall as the «Nuevo …» button beside it.
+        filtro_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto *menu = new QMenu(filtro_);
         activos_ = menu->addAction(Rasgos::activos());
         activos_->setObjectName(QStringLiteral("menuActivos"));
