@@ -635,9 +635,8 @@ void ComandaScreen::elegirImpresora(std::vector<ImpresoraPublicada> publicadas) 
         });
         d->contenido()->addWidget(b);
     }
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    QPushButton *cancelar = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
     cancelar->setObjectName(QStringLiteral("botonCancelar"));
-    cancelar->setFlat(true);
     filaPie(d->contenido(), d, cancelar);
     d->abrir();
 }
@@ -677,14 +676,10 @@ QCoro::Task<void> ComandaScreen::cancelar() {
         QStringLiteral("Se eliminarán todos los artículos y la mesa quedará libre."), 14, false, d);
     l->setWordWrap(true);
     d->contenido()->addWidget(l);
-    auto *no = new QPushButton(QStringLiteral("Volver"), d);
+    QPushButton *no = crearBoton(QStringLiteral("Volver"), TipoBoton::secundario, d);
     no->setObjectName(QStringLiteral("botonVolver"));
-    no->setFlat(true);
-    auto *si = new QPushButton(QStringLiteral("Cancelar mesa"), d);
+    QPushButton *si = crearBoton(QStringLiteral("Cancelar mesa"), TipoBoton::peligro, d);
     si->setObjectName(QStringLiteral("botonCancelarMesa"));
-    si->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;"
-                                     "border-radius:10px;padding:8px 16px;font-weight:700}")
-                          .arg(cssColor(QXTheme::de(this).colores().error)));
     filaPie(d->contenido(), d, no, si);
     connect(si, &QPushButton::clicked, d, &QDialog::accept);
     d->abrir();

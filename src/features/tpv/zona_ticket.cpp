@@ -447,9 +447,8 @@ QCoro::Task<bool> preguntar(QWidget *contexto, QString nombre, QString icono, QS
     auto *cuerpo = crearEtiqueta(texto, 14, false, d, QStringLiteral("textoPregunta"));
     cuerpo->setWordWrap(true);
     d->contenido()->addWidget(cuerpo);
-    auto *bNo = new QPushButton(no, d);
+    QPushButton *bNo = crearBoton(no, TipoBoton::secundario, d);
     bNo->setObjectName(QStringLiteral("botonNo"));
-    bNo->setFlat(true);
     auto *bSi = botonLleno(QStringLiteral("botonSi"), si, colorSi, 38, d);
     bSi->setMinimumWidth(120);
     QObject::connect(bSi, &QPushButton::clicked, d, &QDialog::accept);
