@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QtMath>
 
+#include <typeinfo>
+
 #include "support/barra_unica.h"
 #include "support/soporte.h"
 
@@ -163,10 +165,20 @@ inline void etiqueta(const QLabel *l, QStringList &faltas) {
                       .arg(sala.height());
 }
 
+// Whether a push button is of a class of its own that paints itself (the till's page
+// arrows): its text is drawn across its whole rectangle, not within the room the style
+// sheet's padding leaves. Such a class declares no meta-object of its own, so only its
+// C++ type tells it from a plain QPushButton.
+inline bool pintaSolo(const QAbstractButton *b) {
+    return qobject_cast<const QPushButton *>(b) && typeid(*b) != typeid(QPushButton);
+}
+
 // The height a button's text is drawn in: a push button's contents rect as its style
-// (the theme's padding and border) gives it; a tool button's height less what its style
-// adds around contents; a check or radio box's whole height.
+// (the theme's padding and border) gives it, or its whole height when it paints itself; a
+// tool button's height less what its style adds around contents; a check or radio box's
+// whole height.
 inline int altoDeSala(const QAbstractButton *b) {
+    if (pintaSolo(b)) return b->height();
     if (auto *p = qobject_cast<const QPushButton *>(b)) {
         QStyleOptionButton o;
         o.initFrom(p);
@@ -332,26 +344,6 @@ inline QStringList textosQueNoCaben(QWidget *raiz, bool listas = true) {
     return faltas;
 }
 
-// Faults known and not mended yet: written out, not failed on, until they are mended
-// (then their line here goes).
-inline bool faltaConocida(const QString &falta) {
-    // Buttons lower than the room the theme's padding leaves for their text: some are given
-    // a fixed height below it (text cut at the bottom), some paint themselves and ignore
-    // the padding (the till's page arrows); each to be looked at in its picture.
-    static const QStringList conocidas{QStringLiteral("QPushButton#botonSiguiente «"),
-                                       QStringLiteral("QPushButton#botonAnterior «"),
-                                       QStringLiteral("QPushButton#botonNuevo «"),
-                                       QStringLiteral("QPushButton#quitarLinea «"),
-                                       QStringLiteral("QPushButton#borrar_efectivo «"),
-                                       QStringLiteral("QPushButton#menos «"),
-                                       QStringLiteral("QPushButton#mas «"),
-                                       QStringLiteral("QPushButton#cerrarDetalle «"),
-                                       QStringLiteral("QPushButton#botonCobrar «")};
-    for (const QString &c : conocidas)
-        if (falta.contains(c)) return true;
-    return false;
-}
-
 // The window sizes every screen is checked at besides the one it is photographed at: the
 // smallest the program allows, a laptop's and a desktop's.
 inline const QList<QSize> &tamanosDeVentana() {
@@ -417,13 +409,6 @@ inline void comprobarTextosALaVista() {
             if (esPantalla(w)) faltas += textosQueNoCabenATamanos(w, aqui);
         }
     faltas.removeDuplicates();
-    for (auto it = faltas.begin(); it != faltas.end();)
-        if (faltaConocida(*it)) {
-            qInfo("texto que no cabe (conocido): %s", qPrintable(*it));
-            it = faltas.erase(it);
-        } else {
-            ++it;
-        }
     for (const QString &f : faltas) qWarning("texto que no cabe o mal escrito: %s", qPrintable(f));
     if (!faltas.isEmpty() && !QTest::currentTestFailed())
         QTest::qFail(

@@ -8,6 +8,7 @@
 #include "features/tpv/dialogos_tpv.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
@@ -49,11 +50,9 @@ QFrame *divisor(QWidget *padre) {
     return f;
 }
 
-QPushButton *tecla(const QString &nombre, const QString &texto, QWidget *padre, int ancho = 32) {
-    auto *b = new QPushButton(texto, padre);
+QPushButton *tecla(const QString &nombre, const QString &texto, QWidget *padre) {
+    QPushButton *b = crearTecla(texto, TipoBoton::principal, 32, padre);
     b->setObjectName(nombre);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFixedSize(ancho, 32);
     const EsquemaColores &c = QXTheme::de(padre).colores();
     b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:1px solid %1;"
                                     "border-radius:8px;color:%2;font-size:16px;font-weight:700}")
@@ -636,11 +635,9 @@ void ComandaScreen::elegirImpresora(std::vector<ImpresoraPublicada> publicadas) 
         });
         d->contenido()->addWidget(b);
     }
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    QPushButton *cancelar = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
     cancelar->setObjectName(QStringLiteral("botonCancelar"));
-    cancelar->setFlat(true);
-    connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
-    d->contenido()->addWidget(cancelar, 0, Qt::AlignRight);
+    filaPie(d->contenido(), d, cancelar);
     d->abrir();
 }
 
@@ -679,20 +676,11 @@ QCoro::Task<void> ComandaScreen::cancelar() {
         QStringLiteral("Se eliminarán todos los artículos y la mesa quedará libre."), 14, false, d);
     l->setWordWrap(true);
     d->contenido()->addWidget(l);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch(1);
-    auto *no = new QPushButton(QStringLiteral("Volver"), d);
+    QPushButton *no = crearBoton(QStringLiteral("Volver"), TipoBoton::secundario, d);
     no->setObjectName(QStringLiteral("botonVolver"));
-    no->setFlat(true);
-    auto *si = new QPushButton(QStringLiteral("Cancelar mesa"), d);
+    QPushButton *si = crearBoton(QStringLiteral("Cancelar mesa"), TipoBoton::peligro, d);
     si->setObjectName(QStringLiteral("botonCancelarMesa"));
-    si->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;"
-                                     "border-radius:10px;padding:8px 16px;font-weight:700}")
-                          .arg(cssColor(QXTheme::de(this).colores().error)));
-    fila->addWidget(no);
-    fila->addWidget(si);
-    d->contenido()->addLayout(fila);
-    connect(no, &QPushButton::clicked, d, &QDialog::reject);
+    filaPie(d->contenido(), d, no, si);
     connect(si, &QPushButton::clicked, d, &QDialog::accept);
     d->abrir();
     const int r = co_await esperarCierre(QPointer<QDialog>(d));

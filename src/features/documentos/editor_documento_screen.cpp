@@ -7,6 +7,7 @@
 #include "features/documentos/piezas_documento.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -555,10 +556,8 @@ QHBoxLayout *EditorDocumentoScreen::cabeceraLinea(QFrame *card, int i) {
         cab->addWidget(crearEtiqueta(QString::fromStdString(l.nombre), card, 14, 600), 1);
     }
     if (ed) {
-        auto *quitar = new QPushButton(QStringLiteral("✕"), card);
+        QPushButton *quitar = crearTecla(QStringLiteral("✕"), TipoBoton::secundario, 28, card);
         quitar->setObjectName(QStringLiteral("quitarLinea"));
-        quitar->setProperty("qxVariante", QStringLiteral("texto"));
-        quitar->setFixedSize(28, 28);
         quitar->setStyleSheet(
             QStringLiteral("color: %1;")
                 .arg(legibleSobre(tema.colores().error, tema.colores().surfaceContainerHighest)

@@ -7,6 +7,7 @@
 #include "features/listados/dialogo_estado_cobro.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/qx_snack.h"
@@ -112,10 +113,8 @@ void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
         QStringLiteral("color: %1;").arg(QXTheme::actual().colores().onSurfaceVariant.name())));
     // The sheet opens dialogs of its own (collection, confirmation), so it is closed with
     // this button or Escape rather than by a click outside it.
-    auto *cerrar = new QPushButton(QStringLiteral("✕"), this);
+    QPushButton *cerrar = crearTecla(QStringLiteral("✕"), TipoBoton::secundario, 30, this);
     cerrar->setObjectName(QStringLiteral("cerrarDetalle"));
-    cerrar->setProperty("qxVariante", QStringLiteral("tenue"));
-    cerrar->setFixedSize(30, 30);
     cerrar->setToolTip(QStringLiteral("Cerrar"));
     connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
     cab->addWidget(cerrar);
@@ -401,18 +400,13 @@ QCoro::Task<void> FacturaDetalleSheet::crearRectificativa() {
                                      " color: #92400E; border-radius: 8px; padding: 10px;"));
     aviso->setWordWrap(true);
     d->contenido()->addWidget(aviso);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
     cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
     cancelar->setObjectName(QStringLiteral("cancelarRectificativa"));
-    connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
     auto *crear = crearBoton(QStringLiteral("Crear rectificativa"), kCoral, d);
     crear->setObjectName(QStringLiteral("crearRectificativa"));
     connect(crear, &QPushButton::clicked, d, &QDialog::accept);
-    fila->addWidget(cancelar);
-    fila->addWidget(crear);
-    d->contenido()->addLayout(fila);
+    filaPie(d->contenido(), d, cancelar, crear);
     d->abrir();
     const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
     if (!yo || r != QDialog::Accepted) co_return;

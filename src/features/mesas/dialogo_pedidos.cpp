@@ -8,6 +8,7 @@
 #include "features/mesas/teclado_telefono.h"
 #include "shared/models/selectores_tpv.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
 
 #include <QAbstractButton>
@@ -247,8 +248,10 @@ private:
         botones->setSpacing(8);
         auto *cancelar =
             botonContorno(QStringLiteral("Cancelar"), QStringLiteral("botonEliminar"), c.error);
-        auto *cobrar =
-            botonRelleno(QStringLiteral("Cobrar"), QStringLiteral("botonCobrar"), acento);
+        // «Cancelar» stands as tall as «Cobrar», whose height its padded text sets.
+        cancelar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        QPushButton *cobrar = crearBoton(QStringLiteral("Cobrar"), acento, t);
+        cobrar->setObjectName(QStringLiteral("botonCobrar"));
         cobrar->setIcon(iconoDe(Icono::Euro, Qt::white, 18));
         const PedidoEnCocina pedido = p;
         connect(cancelar, &QPushButton::clicked, this,

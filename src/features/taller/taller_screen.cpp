@@ -86,12 +86,9 @@ private:
         r->addLayout(textos);
         fila->addWidget(resumen_);
         fila->addStretch();
-        auto *nuevo =
-            new QPushButton(icono(Rasgos::iconoTipo, Qt::white, 18), Rasgos::nuevo(), panel_);
+        QPushButton *nuevo = crearBoton(Rasgos::nuevo(), Rasgos::color, panel_);
+        nuevo->setIcon(icono(Rasgos::iconoTipo, Qt::white, 18));
         nuevo->setObjectName(QStringLiteral("botonNuevo"));
-        nuevo->setMinimumHeight(36);
-        nuevo->setCursor(Qt::PointingHandCursor);
-        rellenarBoton(nuevo, Rasgos::color);
         QObject::connect(nuevo, &QPushButton::clicked, panel_, [this] {
             abrirCreacionTaller(panel_, app_, static_cast<const R *>(nullptr));
         });
@@ -106,6 +103,8 @@ private:
         filtro_->setPopupMode(QToolButton::InstantPopup);
         filtro_->setToolButtonStyle(Qt::ToolButtonTextOnly);
         filtro_->setMinimumHeight(36);
+        // As tall as the «Nuevo …» button beside it.
+        filtro_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto *menu = new QMenu(filtro_);
         activos_ = menu->addAction(Rasgos::activos());
         activos_->setObjectName(QStringLiteral("menuActivos"));

@@ -14,6 +14,13 @@ QPushButton *crearBoton(const QString &texto, TipoBoton tipo, QWidget *padre) {
     return b;
 }
 
+QPushButton *crearTecla(const QString &signo, TipoBoton tipo, int lado, QWidget *padre) {
+    QPushButton *b = crearBoton(signo, tipo, padre);
+    b->setProperty("qxTecla", true);
+    b->setFixedSize(lado, lado);
+    return b;
+}
+
 QPushButton *crearBoton(const QString &texto, const QColor &color, QWidget *padre) {
     auto *b = crearBoton(texto, TipoBoton::principal, padre);
     rellenarBoton(b, color);

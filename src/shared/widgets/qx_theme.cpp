@@ -325,6 +325,8 @@ QString QXTheme::hojaEstilo() const {
                         "QPushButton[qxVariante=\"tenue\"]:disabled "
                         "{ background: transparent; color: %1; }\n")
              .arg(apagado);
+    // A key showing a sign in a small square: the square is its room, with no padding.
+    s += QStringLiteral("QPushButton[qxTecla=\"true\"] { padding: 0; }\n");
     // Scroll areas blend into what holds them.
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
     s += QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; }\n")

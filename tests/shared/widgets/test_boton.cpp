@@ -1,6 +1,7 @@
 // The one maker of each kind of button and the one chip: a colour an area gives keeps its
 // hue in a shade its white text reads on, in both looks; and no screen paints its own
-// filled button or chosen chip with a style sheet of its own.
+// filled button or chosen chip with a style sheet of its own; a key's sign has its whole
+// square.
 
 #include "shared/widgets/boton.h"
 #include "shared/widgets/chip.h"
@@ -8,10 +9,12 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/soporte.h"
+#include "support/textos_que_caben.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -29,6 +32,42 @@ const QList<QColor> &coloresDeArea() {
                                  QColor(0x7864C8), QColor(0xD97706), QColor(0xB07D04),
                                  QColor(0x0891B2), QColor(0x059669)};
     return c;
+}
+
+// A push button that paints its label itself, centred in its whole rectangle, as the
+// till's page arrows do.
+class BotonPintadoPrueba : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The buttons of the fit check's cases, by the row's name.
+QPushButton *botonDelCaso(const QString &caso, QWidget *padre) {
+    if (caso == QLatin1String("teclaPrincipal"))
+        return crearTecla(QStringLiteral("+"), TipoBoton::principal, 32, padre);
+    if (caso == QLatin1String("teclaSecundaria"))
+        return crearTecla(QStringLiteral("✕"), TipoBoton::secundario, 28, padre);
+    if (caso == QLatin1String("teclaConHojaPropia")) {
+        // A key drawn with a frame of its own keeps the key's room.
+        QPushButton *b = crearTecla(QStringLiteral("−"), TipoBoton::principal, 32, padre);
+        b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:1px solid "
+                                        "gray;border-radius:8px;font-size:16px;font-weight:700}"));
+        return b;
+    }
+    if (caso == QLatin1String("botonDelTemaEnCuadro")) {
+        QPushButton *b = crearBoton(QStringLiteral("✕"), TipoBoton::secundario, padre);
+        b->setFixedSize(28, 28);
+        return b;
+    }
+    auto *b = new BotonPintadoPrueba(QStringLiteral("Siguiente  ›"), padre);
+    b->setFixedSize(110, caso == QLatin1String("pintadoAMano") ? 38 : 12);
+    return b;
 }
 
 // The middle of the left edge of a button, inside its rounded corners: its fill.
@@ -268,6 +307,37 @@ private Q_SLOTS:
         QFETCH(QString, fuente);
         QFETCH(bool, propio);
         QCOMPARE(!estilosPropiosDeBoton(fuente).isEmpty(), propio);
+    }
+
+    // A key made for a sign has the whole square for it; a button of the theme forced into
+    // such a square has its text cut by the padding, and the gallery's check says so; a
+    // button that paints its own label is measured against its whole rectangle.
+    void textoCabeEnElBoton_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<bool>("cabe");
+        QTest::newRow("tecla principal") << QStringLiteral("teclaPrincipal") << true;
+        QTest::newRow("tecla secundaria") << QStringLiteral("teclaSecundaria") << true;
+        QTest::newRow("tecla con hoja propia") << QStringLiteral("teclaConHojaPropia") << true;
+        QTest::newRow("botón del tema en un cuadro")
+            << QStringLiteral("botonDelTemaEnCuadro") << false;
+        QTest::newRow("pintado a mano") << QStringLiteral("pintadoAMano") << true;
+        QTest::newRow("pintado a mano, bajo") << QStringLiteral("pintadoBajo") << false;
+    }
+    void textoCabeEnElBoton() {
+        QFETCH(QString, caso);
+        QFETCH(bool, cabe);
+        for (const bool oscuro : {false, true}) {
+            QXTheme::segun(oscuro).aplicar();
+            QWidget raiz;
+            auto *fila = new QHBoxLayout(&raiz);
+            QPushButton *b = botonDelCaso(caso, &raiz);
+            b->setObjectName(QStringLiteral("botonDelCaso"));
+            fila->addWidget(b);
+            raiz.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&raiz));
+            const QStringList faltas = qxtest::textosQueNoCaben(&raiz, false);
+            QVERIFY2(faltas.isEmpty() == cabe, qPrintable(faltas.join(QLatin1Char('\n'))));
+        }
     }
 
     // Screens take their main buttons and chips from the makers: none paints a filled

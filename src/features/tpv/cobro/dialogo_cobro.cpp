@@ -10,6 +10,7 @@
 #include "sesion/contexto_app.h"
 #include "shared/models/numeracion.h"
 #include "shared/models/venta_tpv.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -276,7 +277,7 @@ void DialogoCobro::construir() {
     error_->hide();
     raiz->addWidget(error_);
 
-    raiz->addLayout(construirAcciones());
+    construirAcciones();
 
     setFixedWidth(560 + 48);
 }
@@ -320,10 +321,8 @@ QWidget *DialogoCobro::construirPanelEfectivo() {
     cajaEfectivo_->setObjectName(QStringLiteral("caja_efectivo"));
     cajaEfectivo_->setMinimumHeight(32);
     fm->addWidget(cajaEfectivo_, 1);
-    borrarEfectivo_ = new QPushButton(QStringLiteral("✕"), marco);
+    borrarEfectivo_ = crearTecla(QStringLiteral("✕"), TipoBoton::secundario, 32, marco);
     borrarEfectivo_->setObjectName(QStringLiteral("borrar_efectivo"));
-    borrarEfectivo_->setProperty("qxVariante", "tenue");
-    borrarEfectivo_->setFixedSize(32, 32);
     borrarEfectivo_->setFocusPolicy(Qt::NoFocus);
     connect(borrarEfectivo_, &QPushButton::clicked, this, [this] {
         if (procesando_) return;
@@ -395,11 +394,9 @@ QWidget *DialogoCobro::construirPanelSeries() {
     return panelSeries_;
 }
 
-// Cancel, preview and confirm.
+// Cancel, preview and confirm, the dialog's foot.
 QHBoxLayout *DialogoCobro::construirAcciones() {
     const auto &c = QXTheme::de(this).colores();
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
     cancelar_ = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelar_->setObjectName(QStringLiteral("btn_cancelar"));
     cancelar_->setProperty("qxVariante", "tenue");
@@ -424,8 +421,7 @@ QHBoxLayout *DialogoCobro::construirAcciones() {
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
     }
-    acciones->addWidget(cancelar_);
-    acciones->addWidget(previa_);
+    QHBoxLayout *acciones = filaPie(contenido(), nullptr, cancelar_, previa_);
     acciones->addWidget(confirmar_);
     return acciones;
 }
