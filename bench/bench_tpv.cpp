@@ -7,11 +7,11 @@
 //     with raw SQLite on every opening (the families, the count of the products and the
 //     first page's rows), and the product and family tiles the screen drew by the end of
 //     its figure and as many bare widgets as its other panels hold (ticket, options, code
-//     field, navigator...) built and drawn (goal: at most 1.5×). The program keeps the
-//     counter's catalogue from one opening to the next and reads it again only when the
-//     products change; the reference reads every time. It prints where the time goes,
-//     and how much later the live list of families brings their tiles when they were not
-//     there yet.
+//     field, navigator...), with the texts and emoji the screen's own show, built and
+//     drawn (goal: at most 1.5×). The program keeps the counter's catalogue from one
+//     opening to the next and reads it again only when the products change; the
+//     reference reads every time. It prints where the time goes, and how much later the
+//     live list of families brings their tiles when they were not there yet.
 
 #include "app/programa.h"
 #include "app/quexal_app.h"
@@ -24,8 +24,10 @@
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProcess>
@@ -170,8 +172,9 @@ qint64 mediana(std::vector<qint64> v) {
 // price) and a button for each family tile the screen drew by the end of its figure on a
 // plain grid, and as many bare buttons as the screen's other panels hold widgets (its
 // ticket, options, code field and navigator: what any counter screen shows beside the
-// catalogue) on a grid of their own, shown and drawn once. The connection is opened and
-// the statements prepared when it is made.
+// catalogue) on a grid of their own, with the texts the screen's own show (emoji and all,
+// which cost as much to draw the first time in either), shown and drawn once. The
+// connection is opened and the statements prepared when it is made.
 class ReferenciaTpv {
 public:
     ReferenciaTpv(const std::string &ruta, std::string empresa)
@@ -193,8 +196,10 @@ public:
     ReferenciaTpv(const ReferenciaTpv &) = delete;
     ReferenciaTpv &operator=(const ReferenciaTpv &) = delete;
 
-    // One build, for as many tiles and other widgets as the screen drew; nanoseconds.
-    qint64 construir(int tiles, int tilesFamilia, int otros) {
+    // One build, for as many tiles and other widgets as the screen drew, the other widgets
+    // with the texts the screen's own show (`textos`, in the screen's order, the emoji of
+    // its option buttons with them); nanoseconds.
+    qint64 construir(int tiles, int tilesFamilia, int otros, const QStringList &textos) {
         QElapsedTimer tr;
         tr.start();
         std::vector<QString> familias;
@@ -225,10 +230,12 @@ public:
         auto *gp = new QGridLayout(panel);
         // The first one says the page's place among all of them, as the navigator does.
         const long long paginas = (cantidad + tiles - 1) / std::max(1, tiles);
-        for (int i = 0; i < otros; ++i)
-            gp->addWidget(new QPushButton(i == 0 ? QStringLiteral("1 / %1").arg(paginas)
-                                                 : QStringLiteral("Opción %1").arg(i)),
-                          i / 6, i % 6);
+        for (int i = 0; i < otros; ++i) {
+            const QString texto = i == 0               ? QStringLiteral("1 / %1").arg(paginas)
+                                  : i <= textos.size() ? textos[i - 1]
+                                                       : QStringLiteral("Opción %1").arg(i);
+            gp->addWidget(new QPushButton(texto), i / 6, i % 6);
+        }
         g->addWidget(panel, 1 + (tiles + 2) / 3, 0, 1, 3);
         w.show();
         w.repaint();
@@ -244,6 +251,31 @@ private:
     std::string empresa_;
     sqlite3_stmt *familias_ = nullptr, *cuenta_ = nullptr, *productos_ = nullptr;
 };
+
+// What the screen's widgets other than its tiles show, in the screen's order: the texts of
+// its visible buttons and labels, each on one line.
+QStringList textosDeLaPantalla(QWidget *pantalla, const QRegularExpression &deTiles) {
+    QStringList textos;
+    for (QWidget *w : pantalla->findChildren<QWidget *>()) {
+        if (!w->isVisible() || deTiles.match(w->objectName()).hasMatch()) continue;
+        QString texto;
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) texto = b->text();
+        if (auto *l = qobject_cast<QLabel *>(w)) texto = l->text();
+        texto.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (!texto.trimmed().isEmpty()) textos += texto;
+    }
+    return textos;
+}
+
+QString archivoTextos(const QString &carpeta) {
+    return carpeta + QStringLiteral("/textos-tpv.txt");
+}
+
+QStringList leerTextos(const QString &carpeta) {
+    QFile f(archivoTextos(carpeta));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 // The cold opening, in a process of its own: the program started its own way, signed in
 // and on the home screen, opens the counter for the first time (its catalogue never read).
@@ -283,11 +315,13 @@ int hijoReferenciaEnFrio(const QString &carpeta, const std::string &empresa, int
     inicio.show();
     inicio.repaint();
     QApplication::processEvents();
+    // The texts are the program's own, known before it opens the screen.
+    const QStringList textos = leerTextos(carpeta);
     QElapsedTimer t;
     t.start();
     {
         ReferenciaTpv cruda((carpeta + "/apertura.db").toStdString(), empresa);
-        cruda.construir(tiles, tilesFamilia, otros);
+        cruda.construir(tiles, tilesFamilia, otros, textos);
     }
     std::printf("%lld\n", t.nsecsElapsed());
     std::fflush(stdout);
@@ -305,13 +339,14 @@ qint64 correrHijo(const QStringList &argumentos) {
     return ok ? ns : -1;
 }
 
-// The first opening after start: five fresh processes of each side, in turns; each figure
-// is the median of its five.
+// The first opening after start: eleven fresh processes of each side, in turns; each figure
+// is the median of its eleven. Both sides take 15 to 35 ms and vary by several milliseconds
+// from process to process, so fewer runs leave the ratio at the mercy of one slow start.
 void aperturaEnFrio(const QString &carpeta, const qx::EmpresaCreada &e, int tiles, int tilesFamilia,
                     int otros) {
     std::vector<qint64> pantalla, referencia;
     const QString empresa = QString::fromStdString(e.empresaId);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 11; ++i) {
         const qint64 a =
             correrHijo({"--frio-pantalla", carpeta, empresa, QString::fromStdString(e.usuarioId)});
         const qint64 b = correrHijo({"--frio-referencia", carpeta, empresa, QString::number(tiles),
@@ -366,12 +401,13 @@ void apertura(const QString &carpeta) {
     // the screen drew, with the product's name and price) and a button for each family
     // tile the screen drew by the end of its figure on a plain grid, and as many bare
     // buttons as the screen's other panels hold widgets (its ticket, options, code field
-    // and navigator: what any counter screen shows beside the catalogue) on a grid of
-    // their own, shown and drawn once.
+    // and navigator: what any counter screen shows beside the catalogue), with the texts
+    // the screen's own show, on a grid of their own, shown and drawn once.
     ReferenciaTpv crudaCaliente((carpeta + "/apertura.db").toStdString(), e.empresaId);
     std::vector<qint64> referencias;
     int tiles = 0, tilesFamilia = 0, otros = 0;
-    auto referencia = [&] { return crudaCaliente.construir(tiles, tilesFamilia, otros); };
+    QStringList textos;
+    auto referencia = [&] { return crudaCaliente.construir(tiles, tilesFamilia, otros, textos); };
     // While profiling the screen, the reference can be left out (built once).
     const bool conReferencia = qEnvironmentVariableIsEmpty("QUEXAL_BENCH_SIN_REFERENCIA");
 
@@ -406,6 +442,7 @@ void apertura(const QString &carpeta) {
         // The family tiles drawn by the end of the figure (none while their list is read).
         tilesFamilia = int(pantalla->findChildren<QPushButton *>(deFamilia).size());
         otros = int(pantalla->findChildren<QWidget *>().size()) - tiles - tilesFamilia;
+        textos = textosDeLaPantalla(pantalla, QRegularExpression("^(producto|familia)_"));
         QElapsedTimer tf;
         tf.start();
         while (pantalla->findChildren<QPushButton *>(deFamilia).isEmpty() && tf.elapsed() < 2000)
@@ -429,6 +466,11 @@ void apertura(const QString &carpeta) {
     qxbench::informarFrenteA("abrir el TPV otra vez (caliente), 5.000 productos", integrado, crudo,
                              1.5);
     app.router().go(QStringLiteral("/"));
+    QFile f(archivoTextos(carpeta));
+    if (!f.open(QIODevice::WriteOnly) || f.write(textos.join(QLatin1Char('\n')).toUtf8()) < 0)
+        std::printf("no se pueden guardar los textos de la pantalla en %s\n",
+                    qPrintable(f.fileName()));
+    f.close();
     aperturaEnFrio(carpeta, e, tiles, tilesFamilia, otros);
 }
 
