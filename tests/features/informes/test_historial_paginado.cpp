@@ -129,6 +129,7 @@ private Q_SLOTS:
 
     // A year of 100,000 tickets: one page of cards, the whole year counted.
     void cienMilTicketsUnaPagina() {
+        QXTEST_SOLO_SIN_VENTANAS();
         EntornoInformesApp e;
         const QDateTime desde(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
         const QDateTime hasta(QDate(2025, 12, 9), QTime(20, 0), Qt::UTC);
@@ -181,6 +182,7 @@ private Q_SLOTS:
                                            << "zz";
     }
     void filtrosSobreElPeriodoEntero() {
+        QXTEST_SOLO_SIN_VENTANAS();
         QFETCH(int, tipo);
         QFETCH(int, valor);
         QFETCH(QString, serie);
@@ -342,6 +344,7 @@ private Q_SLOTS:
 
     // The report holds every ticket of the period and search, not the pages read.
     void informeConElPeriodoEntero() {
+        QXTEST_SOLO_SIN_VENTANAS();
         EntornoInformesApp e;
         sembrarHistorialPaginado(e, 400);
         qx::TicketsScreen *t = abrirHistorialPaginado(e);
