@@ -119,13 +119,20 @@ void tarjetasDeLaVentana(qx::TicketsScreen *t) {
 class TestHistorialPaginado : public QObject {
     Q_OBJECT
     std::unique_ptr<qxtest::RelojInstalado> reloj_;
+    // The rows of filtrosSobreElPeriodoEntero share one app and one history: each row sets
+    // every filter it reads.
+    std::unique_ptr<EntornoInformesApp> filtros_;
+    std::vector<TicketHistorialPaginado> sembradosFiltros_;
 
 private Q_SLOTS:
     void init() {
+        if (qstrcmp(QTest::currentTestFunction(), "filtrosSobreElPeriodoEntero") != 0)
+            filtros_.reset();
         reloj_ = std::make_unique<qxtest::RelojInstalado>(
             QDateTime(QDate(2025, 12, 10), QTime(9, 0), Qt::UTC));
     }
     void cleanup() { reloj_.reset(); }
+    void cleanupTestCase() { filtros_.reset(); }
 
     // A year of 100,000 tickets: one page of cards, the whole year counted.
     void cienMilTicketsUnaPagina() {
@@ -187,8 +194,12 @@ private Q_SLOTS:
         QFETCH(int, valor);
         QFETCH(QString, serie);
         QFETCH(QString, busqueda);
-        EntornoInformesApp e;
-        const auto sembrados = sembrarHistorialPaginado(e, 700);
+        if (!filtros_) {
+            filtros_ = std::make_unique<EntornoInformesApp>();
+            sembradosFiltros_ = sembrarHistorialPaginado(*filtros_, 700);
+        }
+        EntornoInformesApp &e = *filtros_;
+        const auto &sembrados = sembradosFiltros_;
         qx::TicketsScreen *t = abrirHistorialPaginado(e);
         QVERIFY(t);
         const auto periodo = qx::TipoPeriodo(tipo);
@@ -198,12 +209,13 @@ private Q_SLOTS:
         if (periodo == qx::TipoPeriodo::porTrimestre)
             t->filtroPeriodo()->chipTrimestre(valor)->click();
         QTRY_VERIFY(!t->cargando());
-        if (!serie.isEmpty()) {
-            for (QAbstractButton *c : t->grupoSeries()->chips())
-                if (c->text() == QStringLiteral("Serie ") + serie) c->click();
-            QCOMPARE(*t->grupoSeries()->serie(), serie);
-            QTRY_VERIFY(!t->cargando());
-        }
+        // "Todas" for every series (the chip an earlier row may have left is another).
+        const QString chip =
+            serie.isEmpty() ? QStringLiteral("Todas") : QStringLiteral("Serie ") + serie;
+        for (QAbstractButton *c : t->grupoSeries()->chips())
+            if (c->text() == chip) c->click();
+        QCOMPARE(t->grupoSeries()->serie().value_or(QString()), serie);
+        QTRY_VERIFY(!t->cargando());
         t->buscador()->setText(busqueda);
         QTRY_VERIFY(!t->cargando());
 
