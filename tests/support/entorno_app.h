@@ -6,16 +6,28 @@
 #include "shared/models/pin_almacenado.h"
 #include "support/backend_memoria.h"
 
+#include <map>
 #include <string>
 
 namespace qxtest {
+
+// The stored form of `pin`, derived once per PIN in a test program: the fixtures that give
+// their employees the same PINs in every test function do not pay the slow derivation each
+// time (every check of a PIN typed still derives it in full). Not for tests of the stored
+// form itself, whose salt is new at each derivation.
+inline std::string pinGuardado(const std::string &pin) {
+    static std::map<std::string, std::string> hechos;
+    auto it = hechos.find(pin);
+    if (it == hechos.end()) it = hechos.emplace(pin, qx::formatoPin(pin)).first;
+    return it->second;
+}
 
 // Gives employee `id` the name `nombre` and the PIN `pin`.
 inline void nombrarEmpleado(qx::SqliteBackend &b, const std::string &id, const std::string &nombre,
                             const std::string &pin) {
     qx::Json cambios = qx::Json::object();
     cambios["nombre"] = nombre;
-    cambios["pin"] = qx::formatoPin(pin);
+    cambios["pin"] = pinGuardado(pin);
     b.actualizar(qx::Query("empleados").eq("id", id), cambios, false);
 }
 
