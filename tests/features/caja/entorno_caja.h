@@ -116,7 +116,7 @@ struct EntornoCaja {
             qx::SqliteBackendOptions o = opcionesEnMemoria();
             o.rutaBaseDatos = archivo.toStdString();
             qx::SqliteBackend alta(std::move(o));
-            empresa = qx::crearEmpresa(alta, "ana@bar.es", "secreto123", "Bar Ana");
+            empresa = crearEmpresaDePrueba(alta, "ana@bar.es", "secreto123", "Bar Ana");
             for (const Empleado &e : empleados) {
                 qx::Json fila = {
                     {"id", e.id},         {"empresa_id", empresa.empresaId},
