@@ -38,7 +38,7 @@ class TestGaleriaSeleccion : public QObject {
         fila["empresa_id"] = bar_.empresaId;
         fila["nombre"] = nombre;
         fila["rol"] = rol;
-        fila["pin"] = pin ? Json(formatoPin(pin)) : Json(nullptr);
+        fila["pin"] = pin ? Json(qxtest::pinGuardado(pin)) : Json(nullptr);
         fila["avatar_id"] = avatar ? Json(avatar) : Json(nullptr);
         backend_->insertar("empleados", fila, false);
     }

@@ -6,6 +6,7 @@
 #include "features/tpv/entorno_tpv.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/entorno_app.h"
 #include "support/galeria.h"
 
 #include <QPainter>
@@ -99,7 +100,7 @@ private Q_SLOTS:
             e.guardar(p);
         }
         e.empleado(uuidDe(301), "Ana María", "admin", std::nullopt);
-        e.empleado(uuidDe(302), "Luis", "encargado", qx::formatoPin("1234"));
+        e.empleado(uuidDe(302), "Luis", "encargado", qxtest::pinGuardado("1234"));
         e.empleado(uuidDe(303), "Eva", "camarero", std::nullopt);
         e.empleado(uuidDe(304), "Maximiliano Alejandro", "camarero", std::nullopt);
         e.entrar();

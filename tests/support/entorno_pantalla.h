@@ -102,8 +102,9 @@ template <typename B> struct EntornoPantallaDe {
         backend =
             o.backend ? std::move(o.backend) : std::make_unique<B>(qxtest::opcionesEnMemoria());
         prefs = o.prefs ? std::move(o.prefs) : std::make_unique<qx::PreferenciasMemoria>();
-        empresa = o.empresa ? *o.empresa
-                            : qx::crearEmpresa(*backend, o.email, "secreto123", o.nombreEmpresa);
+        empresa = o.empresa
+                      ? *o.empresa
+                      : crearEmpresaDePrueba(*backend, o.email, "secreto123", o.nombreEmpresa);
         app = std::make_unique<qx::QuexalApp>(
             *backend, *prefs, std::move(o.ajustes), std::move(o.servicios),
             std::move(o.carpetaDiarioCaja), std::move(o.impresion));

@@ -131,13 +131,29 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
 // `n` plain tickets of series T (no fingerprint), evenly from `desde` to `hasta`, written
 // by one statement on the backend's connection in one transaction: the fastest bulk
 // write, for fixtures that only need many rows. The rows are there before any screen
-// opens, as a year of sales would be: their change-log entries (which would make every
-// live list of the app read 100,000 changes at once) are dropped in the same transaction.
+// opens, as a year of sales would be: they get no change-log entries (which would make
+// every live list of the app read 100,000 changes at once). The change log's insert
+// trigger and the indexes of tickets are set aside while the rows are written and made
+// again, as SQLite kept them, in the same transaction: an index built once over the rows
+// costs far less than one kept up row by row, and logging the rows only to delete the
+// entries would cost more than the rows themselves.
 inline void sembrarTicketsSql(qx::SqliteBackend &b, const std::string &empresaId, int n,
                               const QDateTime &desde, const QDateTime &hasta) {
     const qint64 inicio = desde.toUTC().toMSecsSinceEpoch();
     const qint64 paso = n > 1 ? (hasta.toUTC().toMSecsSinceEpoch() - inicio) / (n - 1) : 0;
     qx::sqlite::BaseDatos::Transaccion tx(b.baseDatos());
+    std::vector<std::pair<std::string, std::string>> apartados;  // "DROP …", "CREATE …"
+    {
+        auto s = b.baseDatos().preparar(
+            "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'tickets' AND sql IS NOT "
+            "NULL AND (type = 'index' OR name = '_qx_rt_tickets_ins')");
+        while (s.paso())
+            apartados.emplace_back(
+                std::string(s.texto(0) == "index" ? "DROP INDEX \"" : "DROP TRIGGER \"") +
+                    s.texto(1) + "\"",
+                s.texto(2));
+    }
+    for (const auto &a : apartados) b.baseDatos().ejecutar(a.first);
     b.baseDatos().ejecutar(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
         "INSERT INTO tickets (id, empresa_id, numero, serie, numero_correlativo, fecha_hora, "
@@ -149,7 +165,7 @@ inline void sembrarTicketsSql(qx::SqliteBackend &b, const std::string &empresaId
         "10, 'cobrado' FROM n",
         {static_cast<long long>(n), empresaId, static_cast<long long>(inicio),
          static_cast<long long>(paso)});
-    b.baseDatos().ejecutar("DELETE FROM _qx_cambios WHERE tabla = 'tickets'");
+    for (const auto &a : apartados) b.baseDatos().ejecutar(a.second);
     tx.confirmar();
 }
 

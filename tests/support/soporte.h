@@ -71,5 +71,15 @@ void filasTemas();
 void procesarEventos(int ms);
 // Processes events until `cond` holds or `ms` milliseconds have passed; whether it holds.
 bool hasta(const std::function<bool()> &cond, int ms = 20000);
+// Whether the test runs on a real X server (the `_x11` runs: scripts/en-x11.sh).
+inline bool enX11() { return qgetenv("QT_QPA_PLATFORM") == "xcb"; }
 
 }  // namespace qxtest
+
+// For a test function that shows no window behaviour (counts, filters, pages read: the
+// same data on every platform): its `_x11` run is skipped, as the offscreen run covers it.
+// Not for anything a window manager can change: popups, focus, tooltips, placement.
+#define QXTEST_SOLO_SIN_VENTANAS()                                                                 \
+    do {                                                                                           \
+        if (qxtest::enX11()) QSKIP("Solo datos: lo cubre la ejecución offscreen");                 \
+    } while (false)

@@ -13,18 +13,35 @@ std::optional<std::string> modoDeTipoNegocio(std::string_view tipo) {
     return std::nullopt;
 }
 
-EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email,
-                           const std::string &password, const std::string &nombreEmpresa,
-                           const std::optional<std::string> &pinAdministrador,
-                           const std::string &modoApp) {
+namespace {
+
+void comprobarAlta(const std::string &nombreEmpresa,
+                   const std::optional<std::string> &pinAdministrador) {
     if (nombreEmpresa.empty())
         throw BackendError(codigos::valorInvalido, "El nombre de la empresa no puede estar vacío");
     if (pinAdministrador && !pinAdmisible(*pinAdministrador))
         throw BackendError(codigos::valorInvalido,
                            "El PIN del administrador debe tener de 4 a 6 cifras");
+}
+
+}  // namespace
+
+EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email,
+                           const std::string &password, const std::string &nombreEmpresa,
+                           const std::optional<std::string> &pinAdministrador,
+                           const std::string &modoApp) {
+    comprobarAlta(nombreEmpresa, pinAdministrador);
     // The password is hashed before the write lock is taken: other processes sharing the
     // file are not held up by it.
-    const sqlite::CuentaNueva cuenta = sqlite::SqliteAuth::prepararCuenta(email, password);
+    return crearEmpresa(backend, sqlite::SqliteAuth::prepararCuenta(email, password), nombreEmpresa,
+                        pinAdministrador, modoApp);
+}
+
+EmpresaCreada crearEmpresa(SqliteBackend &backend, const sqlite::CuentaNueva &cuenta,
+                           const std::string &nombreEmpresa,
+                           const std::optional<std::string> &pinAdministrador,
+                           const std::string &modoApp) {
+    comprobarAlta(nombreEmpresa, pinAdministrador);
     const std::string &correo = cuenta.email;
     sqlite::BaseDatos::Transaccion t(backend.baseDatos());
     EmpresaCreada r;

@@ -4,6 +4,7 @@
 // PIN only when one is given (the demo company of scripts/run.sh); it is stored in the
 // hashed form every PIN check reads.
 
+#include "core/backend/sqlite/sqlite_auth.h"  // CuentaNueva
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "shared/models/pin_almacenado.h"  // pinAdmisible
 
@@ -28,6 +29,12 @@ std::optional<std::string> modoDeTipoNegocio(std::string_view tipo);
 // that is not 4 to 6 digits); nothing is left behind on failure.
 EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email,
                            const std::string &password, const std::string &nombreEmpresa,
+                           const std::optional<std::string> &pinAdministrador = std::nullopt,
+                           const std::string &modoApp = "qxtpv");
+// The same with the account prepared beforehand (sqlite::SqliteAuth::prepararCuenta, the
+// slow password hash): throws AuthError only when the e-mail exists.
+EmpresaCreada crearEmpresa(SqliteBackend &backend, const sqlite::CuentaNueva &cuenta,
+                           const std::string &nombreEmpresa,
                            const std::optional<std::string> &pinAdministrador = std::nullopt,
                            const std::string &modoApp = "qxtpv");
 

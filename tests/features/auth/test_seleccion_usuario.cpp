@@ -46,7 +46,7 @@ UserRole rolDe(const QString &t) { return userRoleDesdeTexto(t.toStdString()); }
 Json pinDe(const QString &p) {
     if (p.isEmpty()) return nullptr;
     if (p.startsWith(QLatin1String("claro:"))) return p.mid(6).toStdString();
-    return formatoPin(p.toStdString());
+    return qxtest::pinGuardado(p.toStdString());
 }
 
 }  // namespace

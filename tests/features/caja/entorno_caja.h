@@ -14,6 +14,7 @@
 #include "shared/services/caja_log.h"
 #include "support/cierres_grabados.h"
 #include "support/comparar_json.h"
+#include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
@@ -115,7 +116,7 @@ struct EntornoCaja {
             qx::SqliteBackendOptions o = opcionesEnMemoria();
             o.rutaBaseDatos = archivo.toStdString();
             qx::SqliteBackend alta(std::move(o));
-            empresa = qx::crearEmpresa(alta, "ana@bar.es", "secreto123", "Bar Ana");
+            empresa = crearEmpresaDePrueba(alta, "ana@bar.es", "secreto123", "Bar Ana");
             for (const Empleado &e : empleados) {
                 qx::Json fila = {
                     {"id", e.id},         {"empresa_id", empresa.empresaId},
@@ -137,8 +138,8 @@ struct EntornoCaja {
         return n;
     }
     static std::vector<Empleado> plantilla() {
-        return {{ANA, "Ana María", "admin", true, qx::formatoPin("1234")},
-                {EVA, "Eva", "camarero", true, qx::formatoPin("1111")},
+        return {{ANA, "Ana María", "admin", true, pinGuardado("1234")},
+                {EVA, "Eva", "camarero", true, pinGuardado("1111")},
                 {LUIS, "Luis", "encargado", true, std::string("5678")}};
     }
 

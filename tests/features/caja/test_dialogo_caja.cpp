@@ -131,7 +131,7 @@ private Q_SLOTS:
             if (c[2] == QLatin1String("-"))
                 pin = "";
             else if (!c[2].isEmpty())
-                pin = qx::formatoPin(c[2].toStdString());
+                pin = qxtest::pinGuardado(c[2].toStdString());
             empleados.push_back({id, "Empleado " + std::to_string(i), c[0].toStdString(),
                                  c[1] == QLatin1String("1"), pin});
         }
@@ -397,7 +397,7 @@ private Q_SLOTS:
     }
     void tituloDelResumenEntero() {
         QFETCH(QString, nombre);
-        Empleado admin{ANA, nombre.toStdString(), "admin", true, qx::formatoPin("1234")};
+        Empleado admin{ANA, nombre.toStdString(), "admin", true, qxtest::pinGuardado("1234")};
         EntornoCaja e(true, {admin});
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(),

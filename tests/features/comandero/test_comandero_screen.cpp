@@ -141,7 +141,7 @@ private Q_SLOTS:
     void identificacion() {
         preparar();
         e_->empleado(uuidDe(50), "Eva Ruiz", "camarero", std::nullopt);
-        e_->empleado(uuidDe(51), "Pablo Gil", "camarero", qx::formatoPin("24680"));
+        e_->empleado(uuidDe(51), "Pablo Gil", "camarero", qxtest::pinGuardado("24680"));
         e_->entrar();
         qx::ComanderoScreen *c = e_->abrir();
         QVERIFY(c);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QFETCH(QString, mensaje);
         QFETCH(int, llamadas);
         preparar();
-        e_->empleado(uuidDe(51), "Pablo Gil", "camarero", qx::formatoPin("24680"));
+        e_->empleado(uuidDe(51), "Pablo Gil", "camarero", qxtest::pinGuardado("24680"));
         auto hechas = std::make_shared<int>(0);
         const bool caido = servidor == QStringLiteral("caido");
         e_->backend->registrarRpc(
@@ -257,10 +257,10 @@ private Q_SLOTS:
         QFETCH(QString, tecleado);
         QFETCH(bool, sale);
         preparar();
-        e_->empleado(uuidDe(60), "Rosa", "encargado", qx::formatoPin("4321"));
-        e_->empleado(uuidDe(61), "Jefe", "admin", qx::formatoPin("987654"));
-        e_->empleado(uuidDe(62), "Eva", "camarero", qx::formatoPin("5555"));
-        e_->config.pinAdmin = qx::formatoPin("1111");
+        e_->empleado(uuidDe(60), "Rosa", "encargado", qxtest::pinGuardado("4321"));
+        e_->empleado(uuidDe(61), "Jefe", "admin", qxtest::pinGuardado("987654"));
+        e_->empleado(uuidDe(62), "Eva", "camarero", qxtest::pinGuardado("5555"));
+        e_->config.pinAdmin = qxtest::pinGuardado("1111");
         e_->entrar(qx::RolDispositivo::comandero);
         qx::ComanderoScreen *c = e_->abrir();
         QVERIFY(c);
@@ -620,4 +620,5 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestComanderoScreen)
 #include "sesion/router/rutas.h"
+#include "support/entorno_app.h"
 #include "test_comandero_screen.moc"

@@ -37,7 +37,7 @@ struct EntornoPantallas {
 
     EntornoPantallas() {
         backend = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
-        empresa = qx::crearEmpresa(*backend, "ana@taller.es", "secreto123", "Taller Ana");
+        empresa = crearEmpresaDePrueba(*backend, "ana@taller.es", "secreto123", "Taller Ana");
         sesion = std::make_unique<qx::Sesion>(prefs);
         flujos = std::make_unique<qx::FlujosSesion>(*backend, *sesion);
         auth = std::make_unique<qx::AuthService>(*backend, prefs, qx::CuentaSoporte{});

@@ -9,6 +9,7 @@
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
+#include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
@@ -27,11 +28,11 @@ inline const char *const kPinAdmin = "2468";
 
 struct EntornoHorario : EntornoPantalla {
     EntornoHorario() {
-        const std::string pinAdmin = qx::formatoPin(kPinAdmin);
+        const std::string pinAdmin = pinGuardado(kPinAdmin);
         esperar(backend->update(qx::Query("config").eq("empresa_id", empresa.empresaId),
                                 qx::Json{{"pin_admin", pinAdmin}}));
-        alta(kLuis, "Luis", "Pérez", qx::formatoPin("1357"));
-        alta(kEva, "Eva", std::nullopt, qx::formatoPin("975310"));
+        alta(kLuis, "Luis", "Pérez", pinGuardado("1357"));
+        alta(kEva, "Eva", std::nullopt, pinGuardado("975310"));
         alta(kSara, "Sara", std::nullopt, std::nullopt);
         entrarAdministrador();
         qx::TenantConfig c = qx::TenantConfig::porDefecto();

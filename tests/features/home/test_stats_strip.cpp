@@ -14,6 +14,7 @@
 #include "shared/widgets/monigote_widget.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 #include "test_stats_strip_entorno.h"
 
@@ -258,7 +259,7 @@ private Q_SLOTS:
         Entorno e;
         e.entrar();
         e.elegir(rolDe(rol));
-        e.cambiarConfig([](TenantConfig &c) { c.pinAdmin = formatoPin("2468"); });
+        e.cambiarConfig([](TenantConfig &c) { c.pinAdmin = qxtest::pinGuardado("2468"); });
         e.router->go(QString(qx::rutas::kInicio));
         const QStringList antes = e.router->pilaUbicaciones();
         StatsStrip *s = e.strip();
@@ -305,7 +306,7 @@ private Q_SLOTS:
         e.entrar("qxtpv", false);
         e.elegir(UserRole::encargado);
         const std::string almacenado =
-            cifrado ? formatoPin(pinConfig.toStdString()) : pinConfig.toStdString();
+            cifrado ? qxtest::pinGuardado(pinConfig.toStdString()) : pinConfig.toStdString();
         Json columna = Json::object();
         columna["pin_admin"] = almacenado.empty() ? Json(nullptr) : Json(almacenado);
         e.backend->actualizar(Query("config").eq("empresa_id", e.empresa.empresaId), columna,

@@ -70,7 +70,8 @@ struct Entorno {
 
     Entorno() {
         backend = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
-        empresa = crearEmpresa(*backend, "ana@taller.es", "secreto123", "Taller Ana");
+        empresa =
+            qxtest::crearEmpresaDePrueba(*backend, "ana@taller.es", "secreto123", "Taller Ana");
         sesion = std::make_unique<Sesion>(prefs);
         auth = std::make_unique<AuthService>(*backend, prefs, CuentaSoporte{});
         dispositivos = std::make_unique<DispositivoService>(*backend, prefs);

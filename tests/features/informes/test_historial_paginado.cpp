@@ -119,16 +119,24 @@ void tarjetasDeLaVentana(qx::TicketsScreen *t) {
 class TestHistorialPaginado : public QObject {
     Q_OBJECT
     std::unique_ptr<qxtest::RelojInstalado> reloj_;
+    // The rows of filtrosSobreElPeriodoEntero share one app and one history: each row sets
+    // every filter it reads.
+    std::unique_ptr<EntornoInformesApp> filtros_;
+    std::vector<TicketHistorialPaginado> sembradosFiltros_;
 
 private Q_SLOTS:
     void init() {
+        if (qstrcmp(QTest::currentTestFunction(), "filtrosSobreElPeriodoEntero") != 0)
+            filtros_.reset();
         reloj_ = std::make_unique<qxtest::RelojInstalado>(
             QDateTime(QDate(2025, 12, 10), QTime(9, 0), Qt::UTC));
     }
     void cleanup() { reloj_.reset(); }
+    void cleanupTestCase() { filtros_.reset(); }
 
     // A year of 100,000 tickets: one page of cards, the whole year counted.
     void cienMilTicketsUnaPagina() {
+        QXTEST_SOLO_SIN_VENTANAS();
         EntornoInformesApp e;
         const QDateTime desde(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
         const QDateTime hasta(QDate(2025, 12, 9), QTime(20, 0), Qt::UTC);
@@ -181,12 +189,17 @@ private Q_SLOTS:
                                            << "zz";
     }
     void filtrosSobreElPeriodoEntero() {
+        QXTEST_SOLO_SIN_VENTANAS();
         QFETCH(int, tipo);
         QFETCH(int, valor);
         QFETCH(QString, serie);
         QFETCH(QString, busqueda);
-        EntornoInformesApp e;
-        const auto sembrados = sembrarHistorialPaginado(e, 700);
+        if (!filtros_) {
+            filtros_ = std::make_unique<EntornoInformesApp>();
+            sembradosFiltros_ = sembrarHistorialPaginado(*filtros_, 700);
+        }
+        EntornoInformesApp &e = *filtros_;
+        const auto &sembrados = sembradosFiltros_;
         qx::TicketsScreen *t = abrirHistorialPaginado(e);
         QVERIFY(t);
         const auto periodo = qx::TipoPeriodo(tipo);
@@ -196,12 +209,13 @@ private Q_SLOTS:
         if (periodo == qx::TipoPeriodo::porTrimestre)
             t->filtroPeriodo()->chipTrimestre(valor)->click();
         QTRY_VERIFY(!t->cargando());
-        if (!serie.isEmpty()) {
-            for (QAbstractButton *c : t->grupoSeries()->chips())
-                if (c->text() == QStringLiteral("Serie ") + serie) c->click();
-            QCOMPARE(*t->grupoSeries()->serie(), serie);
-            QTRY_VERIFY(!t->cargando());
-        }
+        // "Todas" for every series (the chip an earlier row may have left is another).
+        const QString chip =
+            serie.isEmpty() ? QStringLiteral("Todas") : QStringLiteral("Serie ") + serie;
+        for (QAbstractButton *c : t->grupoSeries()->chips())
+            if (c->text() == chip) c->click();
+        QCOMPARE(t->grupoSeries()->serie().value_or(QString()), serie);
+        QTRY_VERIFY(!t->cargando());
         t->buscador()->setText(busqueda);
         QTRY_VERIFY(!t->cargando());
 
@@ -342,6 +356,7 @@ private Q_SLOTS:
 
     // The report holds every ticket of the period and search, not the pages read.
     void informeConElPeriodoEntero() {
+        QXTEST_SOLO_SIN_VENTANAS();
         EntornoInformesApp e;
         sembrarHistorialPaginado(e, 400);
         qx::TicketsScreen *t = abrirHistorialPaginado(e);

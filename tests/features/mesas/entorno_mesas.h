@@ -42,7 +42,8 @@ inline qx::ContenidoCocina contenidoCocina(std::vector<qx::LineaTPV> lineas) {
 
 struct EntornoMesas : EntornoPantalla {
     // A second company, whose kitchen the first one's pickers never reach.
-    std::string otra = qx::crearEmpresa(*backend, "luis@otro.es", "secreto123", "Otro").empresaId;
+    std::string otra =
+        crearEmpresaDePrueba(*backend, "luis@otro.es", "secreto123", "Otro").empresaId;
     qx::CocinaRepository cocina{*backend, empresa.empresaId};
     std::unique_ptr<QWidget> ventana = std::make_unique<QWidget>();
 

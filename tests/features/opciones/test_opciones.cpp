@@ -19,6 +19,7 @@
 #include "shared/widgets/qx_snack.h"
 #include "support/avisos.h"
 #include "support/dialogo_abierto.h"
+#include "support/entorno_app.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -80,7 +81,7 @@ class TestOpciones : public QObject {
     Json config() { return e_->filaConfig(); }
     void ponerPinAdmin(const std::string &pin) {
         Json c = Json::object();
-        c["pin_admin"] = pin.empty() ? Json(nullptr) : Json(formatoPin(pin));
+        c["pin_admin"] = pin.empty() ? Json(nullptr) : Json(qxtest::pinGuardado(pin));
         e_->backend->actualizar(Query("config").eq("empresa_id", e_->empresa.empresaId), c, false);
         TenantConfig t = e_->sesion().tenantConfig.value();
         t.pinAdmin = pin.empty() ? std::string() : c["pin_admin"].get<std::string>();

@@ -31,7 +31,7 @@ struct EntornoSeguimiento {
     explicit EntornoSeguimiento(QSize ventana = QSize(1100, 700)) {
         backend = std::make_unique<qx::SqliteBackend>(opcionesEnMemoria());
         prefs = std::make_unique<qx::PreferenciasMemoria>();
-        empresa = qx::crearEmpresa(*backend, "ana@taller.es", "secreto123", "Taller Ana");
+        empresa = crearEmpresaDePrueba(*backend, "ana@taller.es", "secreto123", "Taller Ana");
         qx::AjustesArranque ajustes;
         ajustes.webApp = QStringLiteral("https://seguimiento.taller.example");
         app = std::make_unique<qx::QuexalApp>(*backend, *prefs, ajustes);

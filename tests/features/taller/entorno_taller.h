@@ -31,7 +31,7 @@ struct EntornoTaller {
     explicit EntornoTaller(const QString &webApp = QStringLiteral("https://app.ejemplo.es")) {
         backend = std::make_unique<qx::SqliteBackend>(opcionesEnMemoria());
         prefs = std::make_unique<qx::PreferenciasMemoria>();
-        empresa = qx::crearEmpresa(*backend, "ana@taller.es", "secreto123", "Taller Ana");
+        empresa = crearEmpresaDePrueba(*backend, "ana@taller.es", "secreto123", "Taller Ana");
         qx::Json cfg{{"modo_app", "qxtaller"}};
         esperar(backend->update(qx::Query("config").eq("empresa_id", empresa.empresaId), cfg));
         qx::AjustesArranque ajustes;

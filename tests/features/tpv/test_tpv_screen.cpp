@@ -12,6 +12,7 @@
 #include "shared/repositories/config_repository.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/backend_memoria.h"
+#include "support/entorno_app.h"
 #include "support/raton_x11.h"
 
 #include <QPlainTextEdit>
@@ -583,7 +584,7 @@ private Q_SLOTS:
     // one, of its length.
     void seleccionCamarero() {
         e_->empleado(EVA_TPV, "Eva", "camarero", std::nullopt);
-        e_->empleado(LUIS_TPV, "Luis", "encargado", qx::formatoPin("123456"));
+        e_->empleado(LUIS_TPV, "Luis", "encargado", qxtest::pinGuardado("123456"));
         e_->empleado(FICHAJE, "Fichaje", "fichaje", std::nullopt);
         e_->empleado(BAJA, "Baja", "camarero", std::nullopt, false);
         qx::TpvScreen *t = e_->abrir();
