@@ -165,8 +165,9 @@ private:
         auto *cc = new QVBoxLayout(cuerpo);
         cc->setContentsMargins(0, 0, 0, 0);
         cc->setSpacing(10);
-        auto *nuevo = botonContorno(QStringLiteral("Nuevo pedido"), QStringLiteral("botonNuevo"),
-                                    QXTheme::de(this).colores().primary);
+        auto *nuevo =
+            mesas::botonContorno(QStringLiteral("Nuevo pedido"), QStringLiteral("botonNuevo"),
+                                 QXTheme::de(this).colores().primary);
         nuevo->setIcon(iconoDe(Icono::Mas, QXTheme::de(this).colores().primary, 18));
         connect(nuevo, &QPushButton::clicked, this, [this] {
             estado_.nuevoPedido();
@@ -245,8 +246,8 @@ private:
         }
         auto *botones = new QHBoxLayout;
         botones->setSpacing(8);
-        auto *cancelar =
-            botonContorno(QStringLiteral("Cancelar"), QStringLiteral("botonEliminar"), c.error);
+        auto *cancelar = mesas::botonContorno(QStringLiteral("Cancelar"),
+                                              QStringLiteral("botonEliminar"), c.error);
         auto *cobrar =
             botonRelleno(QStringLiteral("Cobrar"), QStringLiteral("botonCobrar"), acento);
         cobrar->setIcon(iconoDe(Icono::Euro, Qt::white, 18));
