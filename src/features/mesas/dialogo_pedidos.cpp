@@ -27,6 +27,8 @@ namespace qx {
 namespace {
 
 using namespace mesas;
+// The tables' outlined button, not one another screen of the same batch declares.
+using mesas::botonContorno;
 
 const QColor &colorTipo(bool comerAqui) { return comerAqui ? violeta : verde; }
 
@@ -165,9 +167,8 @@ private:
         auto *cc = new QVBoxLayout(cuerpo);
         cc->setContentsMargins(0, 0, 0, 0);
         cc->setSpacing(10);
-        auto *nuevo =
-            mesas::botonContorno(QStringLiteral("Nuevo pedido"), QStringLiteral("botonNuevo"),
-                                 QXTheme::de(this).colores().primary);
+        auto *nuevo = botonContorno(QStringLiteral("Nuevo pedido"), QStringLiteral("botonNuevo"),
+                                    QXTheme::de(this).colores().primary);
         nuevo->setIcon(iconoDe(Icono::Mas, QXTheme::de(this).colores().primary, 18));
         connect(nuevo, &QPushButton::clicked, this, [this] {
             estado_.nuevoPedido();
@@ -246,8 +247,8 @@ private:
         }
         auto *botones = new QHBoxLayout;
         botones->setSpacing(8);
-        auto *cancelar = mesas::botonContorno(QStringLiteral("Cancelar"),
-                                              QStringLiteral("botonEliminar"), c.error);
+        auto *cancelar =
+            botonContorno(QStringLiteral("Cancelar"), QStringLiteral("botonEliminar"), c.error);
         auto *cobrar =
             botonRelleno(QStringLiteral("Cobrar"), QStringLiteral("botonCobrar"), acento);
         cobrar->setIcon(iconoDe(Icono::Euro, Qt::white, 18));
