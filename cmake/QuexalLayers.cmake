@@ -21,8 +21,8 @@ set(QUEXAL_LAYERS "" CACHE INTERNAL "")
 # Layers whose batches run across folders: their folders hold a few files each, and cutting
 # at every folder made many small batches, each paying again for loading the precompiled
 # header and instantiating the same templates. Their file-local names must therefore differ
-# across the whole layer.
-set(QUEXAL_LOTES_SIN_CARPETA quexal_features)
+# across the whole layer. (The services' two folders fill two batches either way.)
+set(QUEXAL_LOTES_SIN_CARPETA quexal_features quexal_sesion quexal_backend)
 # quexal_lotes_por_carpeta(<target> <sources>): the unity batches of a target, each made of
 # at most QUEXAL_UNITY_LOTE .cpp files (in name order) of one folder, or of any folder in the
 # layers of QUEXAL_LOTES_SIN_CARPETA.
