@@ -8,7 +8,7 @@
 # QUEXAL_UNITY_LOTE files of one folder, one translation unit each: headers are read and
 # templates instantiated once per batch instead of once per file, which divides the time of a
 # clean build several times. File-local names must therefore differ between the files of
-# one folder.
+# one folder (of one layer, in the layers that batch across folders: see below).
 option(QUEXAL_UNITY "Compile each layer's files in batches (unity build)" ON)
 set(QUEXAL_UNITY_LOTE 20 CACHE STRING "Files per batch of a unity build")
 if(QUEXAL_UNITY)
@@ -18,8 +18,14 @@ if(QUEXAL_UNITY)
 endif()
 set(QUEXAL_LAYERS "" CACHE INTERNAL "")
 
+# Layers whose batches run across folders: their folders hold a few files each, and cutting
+# at every folder made many small batches, each paying again for loading the precompiled
+# header and instantiating the same templates. Their file-local names must therefore differ
+# across the whole layer. (The services' two folders fill two batches either way.)
+set(QUEXAL_LOTES_SIN_CARPETA quexal_features quexal_sesion quexal_backend)
 # quexal_lotes_por_carpeta(<target> <sources>): the unity batches of a target, each made of
-# at most QUEXAL_UNITY_LOTE .cpp files of one folder (in name order).
+# at most QUEXAL_UNITY_LOTE .cpp files (in name order) of one folder, or of any folder in the
+# layers of QUEXAL_LOTES_SIN_CARPETA.
 function(quexal_lotes_por_carpeta target sources)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   set(carpeta_anterior "")
@@ -30,6 +36,9 @@ function(quexal_lotes_por_carpeta target sources)
       continue()
     endif()
     get_filename_component(carpeta ${s} DIRECTORY)
+    if(target IN_LIST QUEXAL_LOTES_SIN_CARPETA)
+      set(carpeta "${target}")
+    endif()
     if(NOT carpeta STREQUAL carpeta_anterior OR en_lote EQUAL QUEXAL_UNITY_LOTE)
       math(EXPR lote "${lote} + 1")
       set(en_lote 0)

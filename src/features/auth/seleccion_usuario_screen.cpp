@@ -35,8 +35,6 @@ namespace qx {
 
 namespace {
 
-constexpr QRgb kAmbar = 0xFFB07D04;
-
 QString deUtf8(const std::string &s) { return QString::fromStdString(s); }
 
 // A one-line label that cuts its text with an ellipsis to its width.
@@ -109,9 +107,10 @@ public:
         const bool conPin = SeleccionUsuarioScreen::tienePin(u);
         const bool exigePin = u.rol == UserRole::admin || u.rol == UserRole::encargado;
         if (conPin || exigePin) {
-            auto *candado = vistaIcono(
-                conPin ? Icono::CandadoLleno : Icono::CandadoLlenoAbierto,
-                conPin ? conOpacidad(tema.colores().onSurface, 0.4) : QColor(kAmbar), 14, this);
+            auto *candado = vistaIcono(conPin ? Icono::CandadoLleno : Icono::CandadoLlenoAbierto,
+                                       conPin ? conOpacidad(tema.colores().onSurface, 0.4)
+                                              : QColor(colores::ambar),
+                                       14, this);
             candado->setObjectName(QStringLiteral("candado"));
             candado->setProperty("tipo",
                                  conPin ? QStringLiteral("cerrado") : QStringLiteral("abierto"));

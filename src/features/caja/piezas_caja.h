@@ -3,6 +3,7 @@
 // labels, tinted boxes, buttons, summary rows and the plain notice bar.
 
 #include "core/platform/fuentes.h"
+#include "core/util/texto.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
@@ -28,8 +29,6 @@ namespace caja {
 
 inline const QColor verde(0xFF1A916E);
 inline const QColor ambar(0xFFB07D04);
-
-inline QString q(const std::string &s) { return QString::fromStdString(s); }
 
 // A circle tinted with the accent at 15 % holding an initial in the accent.
 class Inicial : public QWidget {

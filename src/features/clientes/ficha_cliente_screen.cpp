@@ -4,6 +4,7 @@
 #include "core/util/uuid.h"
 #include "features/clientes/piezas_clientes.h"
 #include "sesion/router/rutas.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -51,7 +52,7 @@ FichaClienteScreen::FichaClienteScreen(ContextoApp &app, std::optional<std::stri
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
     raiz->addWidget(construirBarra());
-    raiz->addWidget(divisor(this));
+    raiz->addWidget(BarraSuperior::divisor(this));
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("formularioCliente"));
     scroll->setWidgetResizable(true);

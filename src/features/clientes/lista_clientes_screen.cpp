@@ -2,6 +2,8 @@
 
 #include "features/clientes/piezas_clientes.h"
 #include "sesion/router/rutas.h"
+#include "shared/widgets/barra_superior.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
@@ -88,7 +90,7 @@ void ListaClientesScreen::construirCabecera(QVBoxLayout *raiz) {
     barra.barra->setSiNoHay(QString(rutas::kGestion));
     titulo_ = barra.titulo;
     raiz->addWidget(barra.barra);
-    raiz->addWidget(divisor(this));
+    raiz->addWidget(BarraSuperior::divisor(this));
 
     tabs_ = new QTabBar(this);
     tabs_->setObjectName(QStringLiteral("pestanasClientes"));
@@ -103,7 +105,7 @@ void ListaClientesScreen::construirCabecera(QVBoxLayout *raiz) {
             .arg(estiloTenue(0.6), QXTheme::actual().colores().secondaryTexto.name()));
     connect(tabs_, &QTabBar::currentChanged, this, &ListaClientesScreen::cambiarPestana);
     raiz->addWidget(tabs_);
-    raiz->addWidget(divisor(this));
+    raiz->addWidget(BarraSuperior::divisor(this));
 
     auto *caja = new QWidget(this);
     auto *fila = new QHBoxLayout(caja);

@@ -3,6 +3,7 @@
 #include "core/platform/fuentes.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -37,13 +38,6 @@ BarraClientes barraClientes(const QString &titulo, AppRouter &router, QWidget *p
     return {barra, t, acciones};
 }
 
-QWidget *divisor(QWidget *padre) {
-    auto *d = new QFrame(padre);
-    d->setProperty("qxDivisor", true);
-    d->setFixedHeight(1);
-    return d;
-}
-
 QLabel *avatarInicial(const QString &nombre, int lado, bool circulo, QWidget *padre) {
     auto *a = new QLabel(inicial(nombre), padre);
     a->setObjectName(QStringLiteral("avatarCliente"));
@@ -57,14 +51,6 @@ QLabel *avatarInicial(const QString &nombre, int lado, bool circulo, QWidget *pa
                          .arg(circulo ? lado / 2 : 10)
                          .arg(lado / 2 - 4));
     return a;
-}
-
-void vaciar(QLayout *l) {
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (QWidget *w = it->widget()) w->deleteLater();
-        if (QLayout *sub = it->layout()) vaciar(sub);
-        delete it;
-    }
 }
 
 QCoro::Task<std::optional<bool>> preguntarEliminarCliente(QWidget *padre, QString nombre) {

@@ -42,13 +42,9 @@ struct BarraClientes {
     QHBoxLayout *acciones;
 };
 BarraClientes barraClientes(const QString &titulo, AppRouter &router, QWidget *padre);
-QWidget *divisor(QWidget *padre);
 
 // The pale square (or circle) holding a name's initial in green.
 QLabel *avatarInicial(const QString &nombre, int lado, bool circulo, QWidget *padre);
-
-// Removes every item of `l`, deleting its widgets later.
-void vaciar(QLayout *l);
 
 // "Eliminar cliente": true only for "Eliminar"; "Cancelar" gives false and closing the
 // dialog any other way none.

@@ -4,6 +4,7 @@
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
 #include "features/clientes/piezas_clientes.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"

@@ -10,6 +10,7 @@
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -31,18 +32,7 @@ namespace qx {
 
 namespace {
 
-void vaciar(QLayout *l) {
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (QWidget *w = it->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout *hijo = it->layout()) vaciar(hijo);
-        delete it;
-    }
-}
-
-QFrame *divisor(QWidget *padre) {
+QFrame *divisorTenue(QWidget *padre) {
     auto *f = new QFrame(padre);
     f->setFixedHeight(1);
     f->setStyleSheet(QStringLiteral("background:%1;border:none")
@@ -93,7 +83,7 @@ ComandaScreen::ComandaScreen(ComanderoScreen &pantalla, QWidget *parent)
     construirListas(col);
 
     // Kitchen note.
-    col->addWidget(divisor(this));
+    col->addWidget(divisorTenue(this));
     col->addLayout(construirNota());
 
     // Actions.
@@ -123,7 +113,7 @@ void ComandaScreen::construirListas(QVBoxLayout *col) {
     new QVBoxLayout(lineasCuerpo_);
     lineasArea_->setWidget(lineasCuerpo_);
     col->addWidget(lineasArea_);
-    col->addWidget(divisor(this));
+    col->addWidget(divisorTenue(this));
 
     // Families.
     auto *famArea = new QScrollArea(this);
@@ -135,7 +125,7 @@ void ComandaScreen::construirListas(QVBoxLayout *col) {
     new QGridLayout(familiasCuerpo_);
     famArea->setWidget(familiasCuerpo_);
     col->addWidget(famArea);
-    col->addWidget(divisor(this));
+    col->addWidget(divisorTenue(this));
 
     // Products.
     auto *prodArea = new QScrollArea(this);
@@ -230,7 +220,7 @@ void ComandaScreen::pintarLineas() {
     }
     for (std::size_t i = 0; i < lineas.size(); ++i) {
         const LineaTPV &ln = lineas[i];
-        if (i > 0) col->addWidget(divisor(lineasCuerpo_));
+        if (i > 0) col->addWidget(divisorTenue(lineasCuerpo_));
         auto *fila = new QFrame(lineasCuerpo_);
         fila->setObjectName(QStringLiteral("lineaComanda"));
         auto *h = new QHBoxLayout(fila);

@@ -20,8 +20,6 @@ namespace qx {
 namespace {
 
 QString css(const QColor &c) { return c.name(QColor::HexArgb); }
-const QColor kAcento = QColor::fromRgba(0xFFE8533A);
-const QColor kAmbar = QColor::fromRgba(0xFFB07D04);
 
 // The foot of the dialog: "Cancelar" and the main action, which calls `alSi`.
 void acciones(DialogoRedondeado *d, const QString &textoSi, const QColor &color,
@@ -75,10 +73,12 @@ QDialog *mostrarDialogoOpcionesComandero(QWidget *contexto, const Producto &prod
             b->setStyleSheet(
                 QStringLiteral("QPushButton{text-align:left;padding:0 12px;border-radius:8px;"
                                "background:%1;border:%2;color:%3}")
-                    .arg(css(on ? conOpacidad(kAcento, 0.12) : conOpacidad(c.onSurface, 0.06)),
-                         on ? QStringLiteral("1px solid ") + css(conOpacidad(kAcento, 0.4))
+                    .arg(css(on ? conOpacidad(QColor(colores::acento), 0.12)
+                                : conOpacidad(c.onSurface, 0.06)),
+                         on ? QStringLiteral("1px solid ") +
+                                  css(conOpacidad(QColor(colores::acento), 0.4))
                             : QStringLiteral("none"),
-                         css(on ? kAcento : c.onSurface)));
+                         css(on ? QColor(colores::acento) : c.onSurface)));
         };
         pintar(false);
         QObject::connect(b, &QPushButton::toggled, b, [elegidas, i, pintar](bool on) {
@@ -91,7 +91,7 @@ QDialog *mostrarDialogoOpcionesComandero(QWidget *contexto, const Producto &prod
         col->addWidget(b);
     }
     d->contenido()->addWidget(cuerpo);
-    acciones(d, QStringLiteral("Añadir"), kAcento, [d, elegidas, alAnadir] {
+    acciones(d, QStringLiteral("Añadir"), QColor(colores::acento), [d, elegidas, alAnadir] {
         // The waiter's answer goes first; the dialog closes afterwards.
         alAnadir(std::vector<std::size_t>(elegidas->begin(), elegidas->end()));
         d->accept();
@@ -108,7 +108,8 @@ QDialog *mostrarDialogoEditarLineaComandero(
     d->setAttribute(Qt::WA_DeleteOnClose);
     auto *cab = new QHBoxLayout;
     auto *lapiz = new QLabel(QStringLiteral("✎"), d);
-    lapiz->setStyleSheet(QStringLiteral("color:%1;font-size:18px").arg(css(kAmbar)));
+    lapiz->setStyleSheet(
+        QStringLiteral("color:%1;font-size:18px").arg(css(QColor(colores::ambar))));
     cab->addWidget(lapiz);
     QLabel *t = crearEtiqueta(QString::fromStdString(linea.nombre), 15, true, d);
     t->setWordWrap(true);
@@ -136,19 +137,20 @@ QDialog *mostrarDialogoEditarLineaComandero(
     }
     d->contenido()->addWidget(cuerpo);
     const bool editable = linea.precioEditable;
-    acciones(d, QStringLiteral("Guardar"), kAmbar, [d, obs, precio, editable, alGuardar] {
-        std::optional<double> p;
-        if (editable) {
-            const auto r = leerPrecioComandero(precio->text());
-            if (!r.aceptado) return;  // stays open
-            p = r.precio;
-        }
-        const QString o = obs->toPlainText().trimmed();
-        std::optional<std::string> texto;
-        if (!o.isEmpty()) texto = o.toStdString();
-        alGuardar(std::move(texto), p);
-        d->accept();
-    });
+    acciones(d, QStringLiteral("Guardar"), QColor(colores::ambar),
+             [d, obs, precio, editable, alGuardar] {
+                 std::optional<double> p;
+                 if (editable) {
+                     const auto r = leerPrecioComandero(precio->text());
+                     if (!r.aceptado) return;  // stays open
+                     p = r.precio;
+                 }
+                 const QString o = obs->toPlainText().trimmed();
+                 std::optional<std::string> texto;
+                 if (!o.isEmpty()) texto = o.toStdString();
+                 alGuardar(std::move(texto), p);
+                 d->accept();
+             });
     d->abrir();
     obs->setFocus();
     return d;

@@ -2,6 +2,7 @@
 
 #include "features/comandero/piezas_comandero.h"
 #include "features/comun/selector_camarero.h"
+#include "features/comun/texto_legible.h"
 #include "features/tpv/tpv_screen.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/etiqueta_tema.h"

@@ -11,6 +11,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/procesos/exportacion_horas.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -55,16 +56,6 @@ QPushButton *chip(const QString &texto, bool elegido, QWidget *padre) {
     b->setObjectName(QStringLiteral("chip"));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
-}
-
-void vaciar(QLayout *l) {
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (QWidget *w = it->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete it;
-    }
 }
 
 QString hora(const QDateTime &t) { return enHoraLocal(t).toString(QStringLiteral("HH:mm")); }

@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -35,14 +36,6 @@ QLabel *titulo(const QString &texto, QWidget *padre) {
     f.setBold(true);
     l->setFont(f);
     return l;
-}
-
-void vaciar(QLayout *l) {
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (QWidget *w = it->widget()) w->deleteLater();
-        if (QLayout *sub = it->layout()) vaciar(sub);
-        delete it;
-    }
 }
 
 QDateTime primeraFecha() { return QDateTime(QDate(2020, 1, 1), QTime(0, 0)); }

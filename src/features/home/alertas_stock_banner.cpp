@@ -14,7 +14,6 @@ namespace qx {
 
 namespace {
 
-const QColor kAmbar(0xB07D04);
 constexpr int kAltoVacio = 8;
 constexpr int kAltoFranja = 62;
 constexpr int kMargenV = 10;  // around the strip, inside the banner
@@ -127,15 +126,18 @@ void AlertasStockBanner::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF franja = QRectF(rect()).adjusted(20, kMargenV, -20, -kMargenV);
-    p.setPen(QPen(conOpacidad(kAmbar, underMouse() ? 0.8 : 0.55), 1.5));
-    p.setBrush(conOpacidad(kAmbar, isDown() ? 0.22 : (tema.oscuro() ? 0.18 : 0.12)));
+    p.setPen(QPen(conOpacidad(QColor(colores::ambar), underMouse() ? 0.8 : 0.55), 1.5));
+    p.setBrush(
+        conOpacidad(QColor(colores::ambar), isDown() ? 0.22 : (tema.oscuro() ? 0.18 : 0.12)));
     p.drawRoundedRect(franja.adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
 
     const qreal icono = 26;
     pintarIcono(p, Icono::AvisoTriangulo,
-                QRectF(franja.left() + 16, franja.center().y() - icono / 2, icono, icono), kAmbar);
+                QRectF(franja.left() + 16, franja.center().y() - icono / 2, icono, icono),
+                QColor(colores::ambar));
     pintarIcono(p, Icono::Chevron,
-                QRectF(franja.right() - 16 - 20, franja.center().y() - 10, 20, 20), kAmbar);
+                QRectF(franja.right() - 16 - 20, franja.center().y() - 10, 20, 20),
+                QColor(colores::ambar));
 
     const qreal x = franja.left() + 16 + icono + 14;
     const qreal ancho = franja.right() - 16 - 20 - 12 - x;
@@ -145,7 +147,8 @@ void AlertasStockBanner::paintEvent(QPaintEvent *) {
     const qreal alto = m1.height() + 2 + m2.height();
     const qreal y = franja.center().y() - alto / 2;
     p.setFont(f1);
-    p.setPen(tema.oscuro() ? kAmbar.lighter(150) : kAmbar.darker(115));
+    p.setPen(tema.oscuro() ? QColor(colores::ambar).lighter(150)
+                           : QColor(colores::ambar).darker(115));
     p.drawText(QRectF(x, y, ancho, m1.height()), Qt::AlignLeft | Qt::AlignVCenter,
                m1.elidedText(textos_.titulo, Qt::ElideRight, ancho));
     p.setFont(f2);

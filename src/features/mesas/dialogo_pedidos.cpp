@@ -28,6 +28,8 @@ namespace qx {
 namespace {
 
 using namespace mesas;
+// The tables' outlined button, not one another screen of the same batch declares.
+using mesas::botonContorno;
 
 const QColor &colorTipo(bool comerAqui) { return comerAqui ? violeta : verde; }
 

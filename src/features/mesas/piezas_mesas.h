@@ -2,6 +2,7 @@
 // The drawn elements the table picker, the orders dialog and the time picker share: their
 // line icons, texts, tinted boxes, buttons and the title row of a sheet.
 
+#include "core/util/texto.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
@@ -26,8 +27,6 @@ inline const QColor naranja(0xFFE07B00);
 inline const QColor violeta(0xFF7B1FA2);
 inline const QColor verde(0xFF1A916E);
 inline const QColor acento(0xFFE8533A);
-
-inline QString q(const std::string &s) { return QString::fromStdString(s); }
 
 // The pickers draw every icon of the registry with lines two grid units wide.
 inline constexpr qreal kGrosorIconos = 2.0;

@@ -23,8 +23,6 @@ namespace qx {
 
 namespace {
 
-const QColor kAmbar(0xB0, 0x7D, 0x04);
-
 QString estiloCaja(const QColor &color, qreal fondo) {
     const QColor f = conOpacidad(color, fondo);
     return QStringLiteral("QFrame { background: rgba(%1,%2,%3,%4); border: 1px solid rgba(%1,%2,%3,"
@@ -140,14 +138,15 @@ void DialogoSerie::construirCampos() {
 void DialogoSerie::construirAvisos() {
     auto *colision = new QFrame(this);
     colision->setObjectName(QStringLiteral("avisoColision"));
-    colision->setStyleSheet(estiloCaja(kAmbar, 0.12));
+    colision->setStyleSheet(estiloCaja(QColor(colores::ambar), 0.12));
     auto *h = new QHBoxLayout(colision);
     h->setContentsMargins(12, 10, 12, 10);
     auto *signo = new QLabel(QStringLiteral("⚠"), colision);
     // The box keeps the amber; its words take the shade of it that reads there, and its
     // sign, thin strokes that read fainter than their colour, a deeper one.
-    const QString tinta = textoSobreTinte(kAmbar, 0.12).name();
-    const QString tintaSigno = legibleSobre(kAmbar, tinteSobre(kAmbar, 0.12), 6.5).name();
+    const QString tinta = textoSobreTinte(QColor(colores::ambar), 0.12).name();
+    const QString tintaSigno =
+        legibleSobre(QColor(colores::ambar), tinteSobre(QColor(colores::ambar), 0.12), 6.5).name();
     signo->setStyleSheet(
         QStringLiteral("color: %1; font-size: 18px; font-weight: 700; border: none;"
                        " background: transparent;")

@@ -8,6 +8,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/services/verifactu/verifactu_modelos.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -32,7 +33,7 @@ const QColor kAcentoModulos(0xE8, 0x53, 0x3A);
 const QColor kVerdeModulos(0x1A, 0x91, 0x6E);
 const QColor kAmbarModulos(0xB0, 0x7D, 0x04);
 const QColor kAzul(0x1A, 0x73, 0xE8);
-const QColor kRojo(0xD3, 0x2F, 0x2F);
+const QColor kRojoModulos(0xD3, 0x2F, 0x2F);
 
 // A row: title and subtitle at the left, the switch at the right.
 Interruptor *filaInterruptor(QVBoxLayout *caja, const QString &nombre, const QString &titulo,
@@ -96,7 +97,7 @@ QPushButton *chipEntorno(const QString &texto, const QString &nombre, bool elegi
     b->setCheckable(true);
     b->setChecked(elegido);
     b->setEnabled(activo);
-    const QColor c = produccion ? kRojo : kAzul;
+    const QColor c = produccion ? kRojoModulos : kAzul;
     b->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; color: palette(text); border: 1px "
                        "solid palette(mid); border-radius: 16px; padding: 6px 14px; "
@@ -108,14 +109,6 @@ QPushButton *chipEntorno(const QString &texto, const QString &nombre, bool elegi
             .arg(conOpacidad(c, 0.14).name(QColor::HexArgb), c.name(),
                  textoSobreTinte(c, 0.14).name()));
     return b;
-}
-
-void vaciar(QLayout *l) {
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (QWidget *w = it->widget()) w->deleteLater();
-        if (QLayout *sub = it->layout()) vaciar(sub);
-        delete it;
-    }
 }
 
 // The confirmation of the activation: yes only for "Activar VERI*FACTU".

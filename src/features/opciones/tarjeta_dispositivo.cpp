@@ -27,8 +27,6 @@ namespace qx {
 
 namespace {
 
-const QColor kAcento(0xE8, 0x53, 0x3A);
-const QColor kVerde(0x1A, 0x91, 0x6E);
 const QColor kAmbarDispositivos(0xFF, 0xA0, 0x00);
 
 // Whether the session may change this device list; if not, `w` says so.
@@ -132,7 +130,7 @@ TarjetaDispositivo::TarjetaDispositivo(ContextoApp &app, Dispositivo d, bool esE
     : QFrame(parent), app_(app), d_(std::move(d)), esEste_(esEste) {
     setObjectName(QStringLiteral("tarjetaDispositivo"));
     const bool comandero = d_.rol == RolDispositivo::comandero;
-    const QColor colorEste = comandero ? kAcento : kVerde;
+    const QColor colorEste = comandero ? QColor(colores::acento) : QColor(colores::secundario);
     if (esEste_) {
         const QColor tinte = conOpacidad(colorEste, 0.06);
         setStyleSheet(QStringLiteral("QFrame#tarjetaDispositivo { border: 1.5px solid %1; "
@@ -151,7 +149,7 @@ TarjetaDispositivo::TarjetaDispositivo(ContextoApp &app, Dispositivo d, bool esE
     auto *icono = new QLabel(this);
     icono->setObjectName(QStringLiteral("iconoPlataforma"));
     const QColor colorIcono =
-        comandero ? kAcento : QXTheme::actual().colorTexto(EstiloTexto::LabelSmall);
+        comandero ? QColor(colores::acento) : QXTheme::actual().colorTexto(EstiloTexto::LabelSmall);
     icono->setPixmap(iconoPlataforma(d_.plataforma, colorIcono).pixmap(28, 28));
     fila->addWidget(icono, 0, Qt::AlignTop);
     auto *textos = new QVBoxLayout;
@@ -163,7 +161,9 @@ TarjetaDispositivo::TarjetaDispositivo(ContextoApp &app, Dispositivo d, bool esE
     nombre->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
     primera->addWidget(nombre);
     if (esEste_) insignias_ << opciones::insignia(QStringLiteral("Este equipo"), colorEste, this);
-    if (comandero) insignias_ << opciones::insignia(QStringLiteral("🍴 Comandero"), kAcento, this);
+    if (comandero)
+        insignias_ << opciones::insignia(QStringLiteral("🍴 Comandero"), QColor(colores::acento),
+                                         this);
     if (d_.esPrincipal)
         insignias_ << opciones::insignia(QStringLiteral("★ Principal"), kAmbarDispositivos, this);
     for (auto *i : insignias_) primera->addWidget(i);

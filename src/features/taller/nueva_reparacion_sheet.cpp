@@ -7,6 +7,7 @@
 #include "features/comun/texto_legible.h"
 #include "features/taller/piezas_taller.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -112,7 +113,7 @@ QCoro::Task<void> ClienteSelector::abrirSelector() {
 }
 
 void ClienteSelector::pintar() {
-    clientes::vaciar(caja_);
+    vaciar(caja_);
     const EsquemaColores &col = QXTheme::actual().colores();
     setStyleSheet(QStringLiteral("#clienteSelector { border: 1px solid %1; border-radius: 12px;"
                                  " background: %2; }")
@@ -646,7 +647,7 @@ QCoro::Task<std::optional<QString>> elegirTipoDispositivo(QWidget *padre, Contex
     } catch (const std::exception &) {
     }
     if (d) {
-        clientes::vaciar(lista);
+        vaciar(lista);
         auto *scroll = new QScrollArea(d);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);

@@ -27,7 +27,6 @@ namespace qx {
 namespace {
 
 QString css(const QColor &c) { return c.name(QColor::HexArgb); }
-const QColor kAcento = QColor::fromRgba(0xFFE8533A);
 const QColor kNaranjaChip = QColor::fromRgba(0xFFE07B00);
 
 QPushButton *lleno(const QString &nombre, const QString &texto, const QColor &color,
@@ -139,7 +138,8 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
     ft->addWidget(crearEtiqueta(QStringLiteral("Precio total:"), 14, false, filaTotal));
     ft->addStretch(1);
     auto *total = crearEtiqueta({}, 16, true, filaTotal, QStringLiteral("precioTotalOpciones"));
-    total->setStyleSheet(QStringLiteral("color:%1").arg(css(textoSobreSuperficie(kAcento))));
+    total->setStyleSheet(
+        QStringLiteral("color:%1").arg(css(textoSobreSuperficie(QColor(colores::acento)))));
     ft->addWidget(total);
     d->contenido()->addWidget(filaTotal);
 
@@ -175,8 +175,8 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
     pintar();
 
     auto *cancelar = plano(QStringLiteral("botonCancelar"), QStringLiteral("Cancelar"), d);
-    auto *anadir =
-        lleno(QStringLiteral("botonAnadir"), QStringLiteral("🛒  Añadir al ticket"), kAcento, d);
+    auto *anadir = lleno(QStringLiteral("botonAnadir"), QStringLiteral("🛒  Añadir al ticket"),
+                         QColor(colores::acento), d);
     QObject::connect(anadir, &QPushButton::clicked, d, [d, elegidas, alAnadir] {
         std::vector<std::size_t> v(elegidas->begin(), elegidas->end());
         d->accept();
@@ -285,7 +285,8 @@ mostrarDialogoEditarLinea(QWidget *contexto, const LineaTPV &linea,
     if (precio) precio->installEventFilter(editor);
 
     auto *cancelar = plano(QStringLiteral("botonCancelar"), QStringLiteral("Cancelar"), d);
-    auto *guardar = lleno(QStringLiteral("botonGuardar"), QStringLiteral("Guardar"), kAcento, d);
+    auto *guardar = lleno(QStringLiteral("botonGuardar"), QStringLiteral("Guardar"),
+                          QColor(colores::acento), d);
     QObject::connect(guardar, &QPushButton::clicked, editor, [editor] { editor->guardar(); });
     filaPie(d->contenido(), d, cancelar, guardar);
     d->abrir();

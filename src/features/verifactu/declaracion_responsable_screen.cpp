@@ -25,8 +25,6 @@ namespace qx {
 
 namespace {
 
-const QColor kAcento(0xE8, 0x53, 0x3A);
-
 // What the registration XML sends for the system (its SistemaInformatico block).
 const SifConfig &sistema() {
     static const SifConfig c;
@@ -208,8 +206,8 @@ DeclaracionResponsableScreen::DeclaracionResponsableScreen(ContextoApp &app, QWi
     cabecera->setStyleSheet(
         QStringLiteral("QFrame#cabeceraDeclaracion { background: %1; border: 1px solid %2;"
                        " border-radius: 12px; }")
-            .arg(conOpacidad(kAcento, 0.06).name(QColor::HexArgb),
-                 conOpacidad(kAcento, 0.20).name(QColor::HexArgb)));
+            .arg(conOpacidad(QColor(colores::acento), 0.06).name(QColor::HexArgb),
+                 conOpacidad(QColor(colores::acento), 0.20).name(QColor::HexArgb)));
     auto *cc = new QVBoxLayout(cabecera);
     cc->setContentsMargins(16, 16, 16, 16);
     cc->setSpacing(10);
@@ -219,11 +217,12 @@ DeclaracionResponsableScreen::DeclaracionResponsableScreen(ContextoApp &app, QWi
     insignia->setFont(fuenteTexto(11, 700));
     insignia->setStyleSheet(
         QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 3px 8px;")
-            .arg(kAcento.name(), conOpacidad(kAcento, 0.15).name(QColor::HexArgb)));
+            .arg(QColor(colores::acento).name(),
+                 conOpacidad(QColor(colores::acento), 0.15).name(QColor::HexArgb)));
     filaInsignia->addWidget(insignia);
     auto *articulo = new QLabel(QStringLiteral("Artículo 15 RD 1007/2023"), cabecera);
     articulo->setFont(fuenteTexto(12, 600));
-    articulo->setStyleSheet(QStringLiteral("color: %1;").arg(kAcento.name()));
+    articulo->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(colores::acento).name()));
     filaInsignia->addWidget(articulo);
     filaInsignia->addStretch(1);
     cc->addLayout(filaInsignia);

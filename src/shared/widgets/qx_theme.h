@@ -34,6 +34,7 @@ namespace colores {
 inline constexpr QRgb acento = 0xFFE8533A;
 inline constexpr QRgb secundario = 0xFF1A916E;
 inline constexpr QRgb error = 0xFFE24B4A;
+inline constexpr QRgb ambar = 0xFFB07D04;  // warnings
 }  // namespace colores
 
 // A colour with its alpha replaced by `opacidad` (0…1) times its own alpha.
