@@ -28,8 +28,6 @@
 #include <QToolButton>
 #include <QtMath>
 
-#include <typeinfo>
-
 #include "support/barra_unica.h"
 #include "support/soporte.h"
 
@@ -165,12 +163,12 @@ inline void etiqueta(const QLabel *l, QStringList &faltas) {
                       .arg(sala.height());
 }
 
-// Whether a push button is of a class of its own that paints itself (the till's page
-// arrows): its text is drawn across its whole rectangle, not within the room the style
-// sheet's padding leaves. Such a class declares no meta-object of its own, so only its
-// C++ type tells it from a plain QPushButton.
+// Whether a push button paints its own label (the till's tiles and page arrows, which
+// say so with `qxPintaSolo`): its text is drawn across its whole rectangle, not within the
+// room the style sheet's padding leaves. A subclass that leaves the painting to the style
+// is measured as any other button.
 inline bool pintaSolo(const QAbstractButton *b) {
-    return qobject_cast<const QPushButton *>(b) && typeid(*b) != typeid(QPushButton);
+    return qobject_cast<const QPushButton *>(b) && b->property("qxPintaSolo").toBool();
 }
 
 // The height a button's text is drawn in: a push button's contents rect as its style

@@ -47,6 +47,7 @@ public:
     TpvGridBtn(const QString &icono, const QString &texto, QColor color, int insignia,
                QWidget *padre)
         : QPushButton(padre), icono_(icono), texto_(texto), color_(color), insignia_(insignia) {
+        setProperty("qxPintaSolo", true);
         setFixedHeight(55);
         setCursor(Qt::PointingHandCursor);
         setMinimumWidth(60);

@@ -39,6 +39,7 @@ class FamiliaBtn : public QPushButton {
 public:
     FamiliaBtn(const Familia &f, bool elegida, QWidget *padre)
         : QPushButton(padre), f_(f), elegida_(elegida) {
+        setProperty("qxPintaSolo", true);
         setObjectName(QStringLiteral("familia_") + QString::fromStdString(f.id));
         setCursor(Qt::PointingHandCursor);
         setToolTip(QString::fromStdString(f.nombre));
@@ -131,6 +132,7 @@ private:
 class ProductoBtn : public QPushButton {
 public:
     ProductoBtn(const Producto &p, QWidget *padre) : QPushButton(padre) {
+        setProperty("qxPintaSolo", true);
         setObjectName(QStringLiteral("producto_") + QString::fromStdString(p.id));
         setCursor(Qt::PointingHandCursor);
         nombre_ = QString::fromStdString(p.nombre).toUpper();
@@ -180,7 +182,9 @@ private:
 // box comes from the picture cache; its size is its label's and 14 pixels each side.
 class BotonPaginaProductos : public QPushButton {
 public:
-    BotonPaginaProductos(const QString &texto, QWidget *padre) : QPushButton(texto, padre) {}
+    BotonPaginaProductos(const QString &texto, QWidget *padre) : QPushButton(texto, padre) {
+        setProperty("qxPintaSolo", true);
+    }
 
     QSize sizeHint() const override {
         return {QFontMetrics(letra()).size(Qt::TextShowMnemonic, text()).width() + 2 * (14 + 1),

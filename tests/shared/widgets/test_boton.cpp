@@ -38,7 +38,9 @@ const QList<QColor> &coloresDeArea() {
 // till's page arrows do.
 class BotonPintadoPrueba : public QPushButton {
 public:
-    using QPushButton::QPushButton;
+    BotonPintadoPrueba(const QString &texto, QWidget *padre) : QPushButton(texto, padre) {
+        setProperty("qxPintaSolo", true);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -63,6 +65,16 @@ QPushButton *botonDelCaso(const QString &caso, QWidget *padre) {
     if (caso == QLatin1String("botonDelTemaEnCuadro")) {
         QPushButton *b = crearBoton(QStringLiteral("✕"), TipoBoton::secundario, padre);
         b->setFixedSize(28, 28);
+        return b;
+    }
+    if (caso == QLatin1String("subclaseDelTema")) {
+        // A class of its own that leaves the painting to the theme, as the busy buttons
+        // of the till's closing do: the padding applies to it as to any other.
+        struct BotonDerivado : QPushButton {
+            using QPushButton::QPushButton;
+        };
+        auto *b = new BotonDerivado(QStringLiteral("Cerrar caja"), padre);
+        b->setFixedSize(160, 30);
         return b;
     }
     auto *b = new BotonPintadoPrueba(QStringLiteral("Siguiente  ›"), padre);
@@ -320,6 +332,7 @@ private Q_SLOTS:
         QTest::newRow("tecla con hoja propia") << QStringLiteral("teclaConHojaPropia") << true;
         QTest::newRow("botón del tema en un cuadro")
             << QStringLiteral("botonDelTemaEnCuadro") << false;
+        QTest::newRow("subclase del tema, baja") << QStringLiteral("subclaseDelTema") << false;
         QTest::newRow("pintado a mano") << QStringLiteral("pintadoAMano") << true;
         QTest::newRow("pintado a mano, bajo") << QStringLiteral("pintadoBajo") << false;
     }
