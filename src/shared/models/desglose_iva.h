@@ -27,7 +27,7 @@ namespace qx {
 
 struct GrupoDesgloseIva {
     double tipo = 0;  // percent
-    double base = 0;  // cents
+    double base = 0;  // euros
     double cuota = 0;
 
     bool operator==(const GrupoDesgloseIva &) const = default;

@@ -35,7 +35,8 @@ public:
         xmls.push_back(xml);
         qx::ResultadoIntercambio r;
         r.httpStatus = 200;
-        r.cuerpo = "<env:Envelope><env:Body><tikR:RespuestaRegFactuSistemaFacturacion>"
+        r.cuerpo = "<env:Envelope xmlns:env=\"urn:e\"><env:Body>"
+                   "<tikR:RespuestaRegFactuSistemaFacturacion xmlns:tikR=\"urn:r\">"
                    "<tikR:CSV>CSV-1</tikR:CSV><tikR:RespuestaLinea><tikR:EstadoRegistro>Correcto"
                    "</tikR:EstadoRegistro></tikR:RespuestaLinea>"
                    "</tikR:RespuestaRegFactuSistemaFacturacion></env:Body></env:Envelope>";

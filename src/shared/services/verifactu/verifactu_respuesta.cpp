@@ -2,22 +2,71 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QXmlStreamReader>
+
+#include <map>
+#include <vector>
 
 namespace qx {
 
-std::optional<std::string> extraerXml(const std::string &texto, const std::string &nombre) {
-    const QRegularExpression re("<(?:[^:>/\\s]+:)?" +
-                                    QRegularExpression::escape(QString::fromStdString(nombre)) +
-                                    "(?:\\s[^>]*)?>([^<]+)<",
-                                QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(QString::fromStdString(texto));
-    if (!m.hasMatch()) return std::nullopt;
-    const QString v = m.captured(1).trimmed();
-    if (v.isEmpty()) return std::nullopt;
-    return v.toStdString();
-}
-
 namespace {
+
+// The texts of a reply's leaf elements by local name, whatever their namespace prefixes
+// and wherever they sit: the first non-empty one of each name (trimmed; names compared
+// without case), entities and CDATA resolved. A reply that is not well-formed XML gives
+// only the reader's complaint.
+class TextosRespuesta {
+public:
+    explicit TextosRespuesta(const std::string &cuerpo) {
+        QXmlStreamReader r(QByteArray::fromStdString(cuerpo));
+        std::vector<Abierto> abiertos;
+        while (!r.atEnd()) {
+            switch (r.readNext()) {
+            case QXmlStreamReader::StartElement:
+                if (!abiertos.empty()) abiertos.back().hoja = false;
+                abiertos.push_back({r.name().toString().toLower(), QString(), true});
+                break;
+            case QXmlStreamReader::Characters:
+                if (!abiertos.empty()) abiertos.back().texto += r.text();
+                break;
+            case QXmlStreamReader::EndElement:
+                guardar(abiertos.back());
+                abiertos.pop_back();
+                break;
+            default:
+                break;
+            }
+        }
+        if (r.hasError())
+            error_ = QStringLiteral("línea %1, columna %2: %3")
+                         .arg(r.lineNumber())
+                         .arg(r.columnNumber())
+                         .arg(r.errorString())
+                         .toStdString();
+    }
+
+    std::optional<std::string> valor(const char *nombre) const {
+        if (error_) return std::nullopt;
+        const auto it = textos_.find(QString::fromLatin1(nombre).toLower());
+        if (it == textos_.end()) return std::nullopt;
+        return it->second;
+    }
+    // Where and why the reply is not well-formed XML; none when it is.
+    const std::optional<std::string> &error() const { return error_; }
+
+private:
+    struct Abierto {
+        QString nombre;
+        QString texto;
+        bool hoja;
+    };
+    void guardar(const Abierto &e) {
+        const QString v = e.texto.trimmed();
+        if (e.hoja && !v.isEmpty()) textos_.try_emplace(e.nombre, v.toStdString());
+    }
+    std::map<QString, std::string> textos_;
+    std::optional<std::string> error_;
+};
 
 std::string conCodigo(const std::optional<std::string> &codigo, const std::string &texto) {
     return codigo && !codigo->empty() ? "[" + *codigo + "] " + texto : texto;
@@ -26,9 +75,9 @@ std::string conCodigo(const std::optional<std::string> &codigo, const std::strin
 // A reply without the agency's verdict on the record. A SOAP fault names whose side it
 // is: the sender's (Client: the request itself, which would come back the same) ends the
 // record; the agency's (Server), like a 5xx or an empty reply, is tried again.
-void leerFallo(const ResultadoIntercambio &r, LecturaRespuesta &l) {
-    const std::optional<std::string> texto = extraerXml(r.cuerpo, "faultstring");
-    const std::optional<std::string> faultcode = extraerXml(r.cuerpo, "faultcode");
+void leerFallo(const ResultadoIntercambio &r, const TextosRespuesta &x, LecturaRespuesta &l) {
+    const std::optional<std::string> texto = x.valor("faultstring");
+    const std::optional<std::string> faultcode = x.valor("faultcode");
     if (!texto && !faultcode) {
         l.estado = EstadoEnvio::reintentando;
         l.transitorio = true;
@@ -68,17 +117,31 @@ LecturaRespuesta leerRespuesta(const ResultadoIntercambio &r) {
             "AEAT devolvio HTML (error de autenticacion). HTTP " + std::to_string(r.httpStatus);
         return l;
     }
-    l.csv = extraerXml(r.cuerpo, "CSV");
-    l.estadoAeat = extraerXml(r.cuerpo, "EstadoRegistro");
-    if (!l.estadoAeat) l.estadoAeat = extraerXml(r.cuerpo, "EstadoEnvio");
-    l.codigoError = extraerXml(r.cuerpo, "CodigoErrorRegistro");
-
-    if (!l.estadoAeat) {
-        // No verdict of the agency on the record: a fault, a server error, an empty body.
-        leerFallo(r, l);
+    if (cuerpo.isEmpty()) {
+        leerFallo(r, TextosRespuesta(std::string()), l);
         return l;
     }
-    std::optional<std::string> descripcion = extraerXml(r.cuerpo, "DescripcionErrorRegistro");
+    const TextosRespuesta x(r.cuerpo);
+    if (x.error()) {
+        // Cut or garbled on its way: whether the agency took the record is unknown, and
+        // the same request may be answered whole next time.
+        l.estado = EstadoEnvio::reintentando;
+        l.transitorio = true;
+        l.error = "Respuesta de la AEAT mal formada (" + *x.error() + "). HTTP " +
+                  std::to_string(r.httpStatus);
+        return l;
+    }
+    l.csv = x.valor("CSV");
+    l.estadoAeat = x.valor("EstadoRegistro");
+    if (!l.estadoAeat) l.estadoAeat = x.valor("EstadoEnvio");
+    l.codigoError = x.valor("CodigoErrorRegistro");
+
+    if (!l.estadoAeat) {
+        // No verdict of the agency on the record: a fault, a server error.
+        leerFallo(r, x, l);
+        return l;
+    }
+    std::optional<std::string> descripcion = x.valor("DescripcionErrorRegistro");
     if (*l.estadoAeat == "Correcto" || *l.estadoAeat == "AceptadoConErrores") {
         l.estado = EstadoEnvio::aceptada;
         // Accepted with errors: the agency's code and description stay with the record.
@@ -88,8 +151,8 @@ LecturaRespuesta leerRespuesta(const ResultadoIntercambio &r) {
     }
     l.estado = EstadoEnvio::rechazada;
     l.duplicado = l.codigoError == std::string(kCodigoDuplicado);
-    if (l.duplicado) l.estadoDuplicado = extraerXml(r.cuerpo, "EstadoRegistroDuplicado");
-    if (!descripcion) descripcion = extraerXml(r.cuerpo, "faultstring");
+    if (l.duplicado) l.estadoDuplicado = x.valor("EstadoRegistroDuplicado");
+    if (!descripcion) descripcion = x.valor("faultstring");
     if (!descripcion) descripcion = l.estadoAeat;
     l.error = conCodigo(l.codigoError, *descripcion);
     return l;

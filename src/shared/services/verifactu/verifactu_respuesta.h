@@ -6,8 +6,10 @@
 // schema), which would come back the same on every resend; its code is the agency's
 // "Codigo[nnnn]" of the fault text, else the faultcode. A failed exchange (connection, TLS,
 // time-out, a body that is not UTF-8), a fault of the agency's side (faultcode Server) or a
-// reply without any state (a 5xx) is transient: "reintentando". An HTML page leaves it
-// "reintentando" too, but is not transient (a certificate the agency refuses).
+// reply without any state (a 5xx) is transient: "reintentando", and so is a reply that is
+// not well-formed XML (cut on its way), with the reader's complaint. An HTML page leaves
+// it "reintentando" too, but is not transient (a certificate the agency refuses). The
+// reply is read with QXmlStreamReader by local names: any namespace prefix, any order.
 // A record is "aceptada" with the state Correcto or AceptadoConErrores; with the latter
 // the agency's code and description are kept as its error text. The CSV is kept whenever
 // the reply carries one. A duplicate (code 3000) is flagged: whether it is this record's
@@ -40,10 +42,6 @@ struct LecturaRespuesta {
     bool duplicado = false;    // the agency already holds a record with this id
     std::optional<std::string> estadoDuplicado;  // EstadoRegistroDuplicado of that record
 };
-
-// The trimmed text of the first element `nombre` (any namespace prefix, any case,
-// attributes skipped, non-empty content); none when there is none.
-std::optional<std::string> extraerXml(const std::string &texto, const std::string &nombre);
 
 LecturaRespuesta leerRespuesta(const ResultadoIntercambio &intercambio);
 

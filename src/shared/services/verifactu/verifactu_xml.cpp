@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <iterator>
@@ -48,43 +49,68 @@ bool tieneRecibidor(const std::string &tipo) {
            tipo == "R4";
 }
 
+// The envelope through QXmlStreamWriter: two-space indentation, one element per line, the
+// three namespaces declared once on the envelope. Names are given with their prefix
+// ("sf:NIF"); texts are given as they are and escaped by the writer.
 class Escritor {
 public:
-    void abrir(const std::string &nombre, int nivel, const std::string &atributos = {}) {
-        linea(nivel, "<" + nombre + atributos + ">");
+    Escritor() : w_(&bytes_) {
+        w_.setAutoFormatting(true);
+        w_.setAutoFormattingIndent(2);
+        w_.writeStartDocument();
+        w_.writeNamespace(QLatin1String(VerifactuXmlBuilder::nsSoap), QStringLiteral("soapenv"));
+        w_.writeNamespace(QLatin1String(VerifactuXmlBuilder::nsLR), QStringLiteral("sfLR"));
+        w_.writeNamespace(QLatin1String(VerifactuXmlBuilder::nsSF), QStringLiteral("sf"));
     }
-    void cerrar(const std::string &nombre, int nivel) { linea(nivel, "</" + nombre + ">"); }
-    // `valor` is inserted as given: callers pass texts already made safe.
-    void hoja(const std::string &nombre, int nivel, const std::string &valor) {
-        linea(nivel, "<" + nombre + ">" + valor + "</" + nombre + ">");
+    void abrir(const char *nombre) {
+        const auto [ns, local] = partir(nombre);
+        w_.writeStartElement(ns, local);
     }
-    void vacio(const std::string &nombre, int nivel) { linea(nivel, "<" + nombre + "/>"); }
-    std::string texto() const { return texto_; }
+    void cerrar() { w_.writeEndElement(); }
+    void hoja(const char *nombre, const std::string &valor) {
+        const auto [ns, local] = partir(nombre);
+        w_.writeTextElement(ns, local, QString::fromStdString(valor));
+    }
+    void vacio(const char *nombre) {
+        const auto [ns, local] = partir(nombre);
+        w_.writeEmptyElement(ns, local);
+    }
+    std::string texto() {
+        w_.writeEndDocument();
+        return bytes_.toStdString();
+    }
 
 private:
-    void linea(int nivel, const std::string &t) {
-        texto_ += std::string(static_cast<size_t>(nivel) * 2, ' ') + t + "\n";
+    static std::pair<QString, QString> partir(const char *nombre) {
+        const QString n = QString::fromLatin1(nombre);
+        const qsizetype dos = n.indexOf(QLatin1Char(':'));
+        const QString prefijo = n.left(dos);
+        const char *ns = prefijo == QLatin1String("soapenv") ? VerifactuXmlBuilder::nsSoap
+                         : prefijo == QLatin1String("sfLR")  ? VerifactuXmlBuilder::nsLR
+                                                             : VerifactuXmlBuilder::nsSF;
+        return {QString::fromLatin1(ns), n.mid(dos + 1)};
     }
-    std::string texto_;
+    QByteArray bytes_;
+    QXmlStreamWriter w_;
 };
 
-void escribirGrupos(Escritor &w, int n, const std::vector<GrupoDesgloseIva> &grupos) {
-    w.abrir("sf:Desglose", n);
+void escribirGrupos(Escritor &w, const std::vector<GrupoDesgloseIva> &grupos) {
+    w.abrir("sf:Desglose");
     for (const GrupoDesgloseIva &g : grupos) {
-        w.abrir("sf:DetalleDesglose", n + 1);
-        w.hoja("sf:ClaveRegimen", n + 2, "01");
-        w.hoja("sf:CalificacionOperacion", n + 2, "S1");
-        if (g.tipo > 0) w.hoja("sf:TipoImpositivo", n + 2, fmt(g.tipo));
-        w.hoja("sf:BaseImponibleOimporteNoSujeto", n + 2, fmt(g.base));
-        w.hoja("sf:CuotaRepercutida", n + 2, fmt(g.cuota));
-        w.cerrar("sf:DetalleDesglose", n + 1);
+        w.abrir("sf:DetalleDesglose");
+        w.hoja("sf:ClaveRegimen", "01");
+        w.hoja("sf:CalificacionOperacion", "S1");
+        if (g.tipo > 0) w.hoja("sf:TipoImpositivo", fmt(g.tipo));
+        w.hoja("sf:BaseImponibleOimporteNoSujeto", fmt(g.base));
+        w.hoja("sf:CuotaRepercutida", fmt(g.cuota));
+        w.cerrar();
     }
-    w.cerrar("sf:Desglose", n);
+    w.cerrar();
 }
 
 // A record fingerprinted before its amounts were kept: the plain sums per rate of its
 // lines and its stored totals, as it was sent then.
-void escribirDesgloseAntiguo(Escritor &w, int n, const Documento &doc) {
+void escribirDesgloseAntiguo(Escritor &w, const Documento &doc) {
     std::vector<GrupoDesgloseIva> grupos;
     for (const LineaDocumento &l : doc.lineas) {
         const double base = l.precio * l.cantidad * (1 - l.descuento / 100);
@@ -98,15 +124,15 @@ void escribirDesgloseAntiguo(Escritor &w, int n, const Documento &doc) {
         it->cuota += base * l.iva / 100;
     }
     if (doc.lineas.empty()) grupos.push_back({0, doc.subtotal, 0});
-    escribirGrupos(w, n, grupos);
-    w.hoja("sf:CuotaTotal", n, fmt(doc.totalIva));
-    w.hoja("sf:ImporteTotal", n, fmt(doc.total));
+    escribirGrupos(w, grupos);
+    w.hoja("sf:CuotaTotal", fmt(doc.totalIva));
+    w.hoja("sf:ImporteTotal", fmt(doc.total));
 }
 
-void escribirDesglose(Escritor &w, int n, const Documento &doc,
+void escribirDesglose(Escritor &w, const Documento &doc,
                       const VerifactuXmlBuilder::Complementos &c) {
     if (!doc.verifactu.cuotaTotal || !doc.verifactu.importeTotal) {
-        escribirDesgloseAntiguo(w, n, doc);
+        escribirDesgloseAntiguo(w, doc);
         return;
     }
     const DesgloseIva d = c.desglose ? *c.desglose : DesgloseIva::deDocumento(doc.lineas);
@@ -118,9 +144,9 @@ void escribirDesglose(Escritor &w, int n, const Documento &doc,
         throw RegistroVerifactuInvalido(
             "El desglose de IVA del registro " + doc.numero + " no coincide con sus importes (" +
             *doc.verifactu.cuotaTotal + " / " + *doc.verifactu.importeTotal + ")");
-    escribirGrupos(w, n, grupos);
-    w.hoja("sf:CuotaTotal", n, *doc.verifactu.cuotaTotal);
-    w.hoja("sf:ImporteTotal", n, *doc.verifactu.importeTotal);
+    escribirGrupos(w, grupos);
+    w.hoja("sf:CuotaTotal", *doc.verifactu.cuotaTotal);
+    w.hoja("sf:ImporteTotal", *doc.verifactu.importeTotal);
 }
 
 }  // namespace
@@ -181,16 +207,6 @@ std::string VerifactuXmlBuilder::marcaGeneracion(const QDateTime &momento,
     return VerifactuHashGenerator::formatearIso8601ConHuso(enHuso(momento, h), h);
 }
 
-QString VerifactuXmlBuilder::esc(const QString &valor) {
-    QString r = valor;
-    r.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    r.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    r.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    r.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    r.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    return r;
-}
-
 std::string VerifactuXmlBuilder::texto(const std::string &valor, int maximo) {
     // Invalid UTF-8 becomes U+FFFD here, which XML allows.
     const QString entrada = QString::fromStdString(valor);
@@ -205,7 +221,7 @@ std::string VerifactuXmlBuilder::texto(const std::string &valor, int maximo) {
         limpio += QString::fromUcs4(&c, 1);
         ++cuenta;
     }
-    return esc(limpio).toStdString();
+    return limpio.toStdString();
 }
 
 std::string VerifactuXmlBuilder::descripcionOperacion(const Documento &doc) {
@@ -233,72 +249,68 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
     const std::string razon = texto(nombre, 120);
 
     Escritor w;
-    std::string cabecera = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    w.abrir("soapenv:Envelope", 0,
-            std::string(" xmlns:soapenv=\"") + nsSoap + "\" xmlns:sfLR=\"" + nsLR +
-                "\" xmlns:sf=\"" + nsSF + "\"");
-    w.vacio("soapenv:Header", 1);
-    w.abrir("soapenv:Body", 1);
-    w.abrir("sfLR:RegFactuSistemaFacturacion", 2);
-    w.abrir("sfLR:Cabecera", 3);
-    w.abrir("sf:ObligadoEmision", 4);
-    w.hoja("sf:NombreRazon", 5, razon);
-    w.hoja("sf:NIF", 5, nif);
-    w.cerrar("sf:ObligadoEmision", 4);
-    w.vacio("sf:RemisionVoluntaria", 4);
-    w.cerrar("sfLR:Cabecera", 3);
-    w.abrir("sfLR:RegistroFactura", 3);
-    w.abrir("sf:RegistroAlta", 4);
-    const int n = 5;
-    w.hoja("sf:IDVersion", n, "1.0");
-    w.abrir("sf:IDFactura", n);
-    w.hoja("sf:IDEmisorFactura", n + 1, nif);
-    w.hoja("sf:NumSerieFactura", n + 1, texto(doc.numero, sinCorte));
-    w.hoja("sf:FechaExpedicionFactura", n + 1,
+    w.abrir("soapenv:Envelope");
+    w.vacio("soapenv:Header");
+    w.abrir("soapenv:Body");
+    w.abrir("sfLR:RegFactuSistemaFacturacion");
+    w.abrir("sfLR:Cabecera");
+    w.abrir("sf:ObligadoEmision");
+    w.hoja("sf:NombreRazon", razon);
+    w.hoja("sf:NIF", nif);
+    w.cerrar();
+    w.vacio("sf:RemisionVoluntaria");
+    w.cerrar();
+    w.abrir("sfLR:RegistroFactura");
+    w.abrir("sf:RegistroAlta");
+    w.hoja("sf:IDVersion", "1.0");
+    w.abrir("sf:IDFactura");
+    w.hoja("sf:IDEmisorFactura", nif);
+    w.hoja("sf:NumSerieFactura", texto(doc.numero, sinCorte));
+    w.hoja("sf:FechaExpedicionFactura",
            hayTexto(doc.verifactu.fechaExpedicion)
                ? *doc.verifactu.fechaExpedicion
                : fechaDelRegistro(doc.fecha, doc.verifactu.husoHorario));
-    w.cerrar("sf:IDFactura", n);
-    w.hoja("sf:NombreRazonEmisor", n, razon);
-    w.hoja("sf:TipoFactura", n, tipo);
+    w.cerrar();
+    w.hoja("sf:NombreRazonEmisor", razon);
+    w.hoja("sf:TipoFactura", tipo);
     if (tipo[0] == 'R') {
-        w.hoja("sf:TipoRectificativa", n, "I");
+        w.hoja("sf:TipoRectificativa", "I");
         if (const auto &r = complementos.rectificada) {
-            w.abrir("sf:FacturasRectificadas", n);
-            w.abrir("sf:IDFacturaRectificada", n + 1);
-            w.hoja("sf:IDEmisorFactura", n + 2, nif);
-            w.hoja("sf:NumSerieFactura", n + 2, texto(r->numero, 60));
-            w.hoja("sf:FechaExpedicionFactura", n + 2, texto(r->fecha, 10));
-            w.cerrar("sf:IDFacturaRectificada", n + 1);
-            w.cerrar("sf:FacturasRectificadas", n);
+            w.abrir("sf:FacturasRectificadas");
+            w.abrir("sf:IDFacturaRectificada");
+            w.hoja("sf:IDEmisorFactura", nif);
+            w.hoja("sf:NumSerieFactura", texto(r->numero, 60));
+            w.hoja("sf:FechaExpedicionFactura", texto(r->fecha, 10));
+            w.cerrar();
+            w.cerrar();
         }
     }
-    w.hoja("sf:DescripcionOperacion", n, texto(descripcionOperacion(doc), 500));
+    w.hoja("sf:DescripcionOperacion", texto(descripcionOperacion(doc), 500));
     const bool sinNif = !doc.clienteNif || doc.clienteNif->empty();
     if (tipo != "F2" && tipo != "R5" && sinNif)
-        w.hoja("sf:FacturaSinIdentifDestinatarioArt61d", n, "S");
+        w.hoja("sf:FacturaSinIdentifDestinatarioArt61d", "S");
     if (tieneRecibidor(tipo)) {
-        w.abrir("sf:Destinatarios", n);
-        w.abrir("sf:IDDestinatario", n + 1);
-        w.hoja("sf:NombreRazon", n + 2, texto(doc.clienteNombre, 120));
+        w.abrir("sf:Destinatarios");
+        w.abrir("sf:IDDestinatario");
+        w.hoja("sf:NombreRazon", texto(doc.clienteNombre, 120));
         if (!sinNif) {
-            w.hoja("sf:NIF", n + 2, texto(*doc.clienteNif, sinCorte));
+            w.hoja("sf:NIF", texto(*doc.clienteNif, sinCorte));
         } else {
-            w.abrir("sf:IDOtro", n + 2);
-            w.hoja("sf:IDType", n + 3, "07");
-            w.hoja("sf:ID", n + 3, "NO_CONSTA");
-            w.cerrar("sf:IDOtro", n + 2);
+            w.abrir("sf:IDOtro");
+            w.hoja("sf:IDType", "07");
+            w.hoja("sf:ID", "NO_CONSTA");
+            w.cerrar();
         }
-        w.cerrar("sf:IDDestinatario", n + 1);
-        w.cerrar("sf:Destinatarios", n);
+        w.cerrar();
+        w.cerrar();
     }
 
-    escribirDesglose(w, n, doc, complementos);
+    escribirDesglose(w, doc, complementos);
 
-    w.abrir("sf:Encadenamiento", n);
+    w.abrir("sf:Encadenamiento");
     if (doc.verifactu.esPrimera || !doc.verifactu.huellaAnterior ||
         doc.verifactu.huellaAnterior->empty()) {
-        w.hoja("sf:PrimerRegistro", n + 1, "S");
+        w.hoja("sf:PrimerRegistro", "S");
     } else {
         // The texts kept on the record when it was chained win over any looked up.
         const bool guardados = guardaTextosAnterior(doc);
@@ -306,39 +318,39 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
             guardados ? *doc.verifactu.numSerieAnterior : anterior.numero.value_or("");
         const std::string fecha =
             guardados ? *doc.verifactu.fechaExpedicionAnterior : anterior.fecha.value_or("");
-        w.abrir("sf:RegistroAnterior", n + 1);
-        w.hoja("sf:IDEmisorFactura", n + 2, nif);
-        w.hoja("sf:NumSerieFactura", n + 2, texto(numero, sinCorte));
-        w.hoja("sf:FechaExpedicionFactura", n + 2, texto(fecha, 10));
-        w.hoja("sf:Huella", n + 2, *doc.verifactu.huellaAnterior);
-        w.cerrar("sf:RegistroAnterior", n + 1);
+        w.abrir("sf:RegistroAnterior");
+        w.hoja("sf:IDEmisorFactura", nif);
+        w.hoja("sf:NumSerieFactura", texto(numero, sinCorte));
+        w.hoja("sf:FechaExpedicionFactura", texto(fecha, 10));
+        w.hoja("sf:Huella", *doc.verifactu.huellaAnterior);
+        w.cerrar();
     }
-    w.cerrar("sf:Encadenamiento", n);
+    w.cerrar();
 
-    w.abrir("sf:SistemaInformatico", n);
-    w.hoja("sf:NombreRazon", n + 1, texto(config.productorNombre, 120));
-    w.hoja("sf:NIF", n + 1, texto(config.productorNif, sinCorte));
-    w.hoja("sf:NombreSistemaInformatico", n + 1, texto(config.sistemaNombre, 30));
-    w.hoja("sf:IdSistemaInformatico", n + 1, texto(config.sistemaId, 2));
-    w.hoja("sf:Version", n + 1, texto(config.sistemaVersion, 50));
-    w.hoja("sf:NumeroInstalacion", n + 1, texto(config.numeroInstalacion, 100));
-    w.hoja("sf:TipoUsoPosibleSoloVerifactu", n + 1, config.modoSoloVerifactu ? "S" : "N");
-    w.hoja("sf:TipoUsoPosibleMultiOT", n + 1, config.usoVariosObligados ? "S" : "N");
-    w.hoja("sf:IndicadorMultiplesOT", n + 1, "N");
-    w.cerrar("sf:SistemaInformatico", n);
+    w.abrir("sf:SistemaInformatico");
+    w.hoja("sf:NombreRazon", texto(config.productorNombre, 120));
+    w.hoja("sf:NIF", texto(config.productorNif, sinCorte));
+    w.hoja("sf:NombreSistemaInformatico", texto(config.sistemaNombre, 30));
+    w.hoja("sf:IdSistemaInformatico", texto(config.sistemaId, 2));
+    w.hoja("sf:Version", texto(config.sistemaVersion, 50));
+    w.hoja("sf:NumeroInstalacion", texto(config.numeroInstalacion, 100));
+    w.hoja("sf:TipoUsoPosibleSoloVerifactu", config.modoSoloVerifactu ? "S" : "N");
+    w.hoja("sf:TipoUsoPosibleMultiOT", config.usoVariosObligados ? "S" : "N");
+    w.hoja("sf:IndicadorMultiplesOT", "N");
+    w.cerrar();
 
-    w.hoja("sf:FechaHoraHusoGenRegistro", n,
+    w.hoja("sf:FechaHoraHusoGenRegistro",
            doc.verifactu.fechaHoraGen
                ? marcaGeneracion(*doc.verifactu.fechaHoraGen, doc.verifactu.husoHorario)
                : std::string());
-    w.hoja("sf:TipoHuella", n, "01");
-    w.hoja("sf:Huella", n, *doc.verifactu.huella);
-    w.cerrar("sf:RegistroAlta", 4);
-    w.cerrar("sfLR:RegistroFactura", 3);
-    w.cerrar("sfLR:RegFactuSistemaFacturacion", 2);
-    w.cerrar("soapenv:Body", 1);
-    w.cerrar("soapenv:Envelope", 0);
-    return cabecera + w.texto();
+    w.hoja("sf:TipoHuella", "01");
+    w.hoja("sf:Huella", *doc.verifactu.huella);
+    w.cerrar();
+    w.cerrar();
+    w.cerrar();
+    w.cerrar();
+    w.cerrar();
+    return w.texto();
 }
 
 }  // namespace qx

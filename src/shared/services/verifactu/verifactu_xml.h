@@ -1,7 +1,7 @@
 #pragma once
 // The registration envelope sent to the tax agency: a SOAP 1.1 envelope holding one
-// RegFactuSistemaFacturacion request with one RegistroAlta. Built by concatenation from
-// one fingerprinted record given as a Documento (tickets are converted first).
+// RegFactuSistemaFacturacion request with one RegistroAlta, written with QXmlStreamWriter
+// from one fingerprinted record given as a Documento (tickets are converted first).
 //
 // The dates and the generation time carry the texts the fingerprint was computed with:
 // the issue date and the previous record's number and date as kept on the record when
@@ -10,8 +10,8 @@
 // machine's time zone. Codes read back
 // from rows (record type, fingerprints, offset) are checked against their fixed sets
 // before anything is built. Every text taken from the record or the setup is stripped of
-// characters XML 1.0 does not allow, cut on whole characters to the schema's length and
-// escaped.
+// characters XML 1.0 does not allow and cut on whole characters to the schema's length;
+// the writer escapes it.
 
 #include "shared/models/desglose_iva.h"
 #include "shared/models/documento.h"
@@ -86,10 +86,8 @@ public:
                                        const std::optional<std::string> &huso);
 
     // Characters XML 1.0 does not allow removed, cut to `maximo` characters (code points,
-    // never half a pair), then the five XML escapes.
+    // never half a pair); not escaped.
     static std::string texto(const std::string &valor, int maximo);
-    // The five XML escapes alone, in the order & < > " '.
-    static QString esc(const QString &valor);
     // The operation description: observations, else the first three line names, else
     // "Prestación de servicios"; at most 500 characters, not escaped.
     static std::string descripcionOperacion(const Documento &doc);

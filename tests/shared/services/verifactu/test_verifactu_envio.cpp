@@ -58,7 +58,8 @@ ResultadoIntercambio falloTransporte(const std::string &texto) {
 
 std::string respuestaAeat(const std::string &estado, const std::string &csv,
                           const std::string &extra = "") {
-    return "<env:Envelope><env:Body><tikR:RespuestaRegFactuSistemaFacturacion>" +
+    return "<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\"><env:Body>"
+           "<tikR:RespuestaRegFactuSistemaFacturacion xmlns:tikR=\"urn:r\">" +
            (csv.empty() ? std::string() : "<tikR:CSV>" + csv + "</tikR:CSV>") +
            "<tikR:RespuestaLinea><tikR:EstadoRegistro>" + estado + "</tikR:EstadoRegistro>" +
            extra +
@@ -265,7 +266,9 @@ private Q_SLOTS:
             << "200" << nulo << 1;
         QTest::newRow("SOAP fault 500 del servidor")
             << "documentos"
-            << respuesta(500, "<e:Fault><faultcode>e:Server</faultcode><faultstring>Error "
+            << respuesta(500, "<e:Fault "
+                              "xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/"
+                              "\"><faultcode>e:Server</faultcode><faultstring>Error "
                               "interno</faultstring></e:Fault>")
             << "reintentando" << nulo << "[e:Server] SOAP Fault: Error interno"
             << "500"
@@ -273,7 +276,9 @@ private Q_SLOTS:
         // The XML against the schema: the same on every resend, so it ends here.
         QTest::newRow("SOAP fault de esquema")
             << "documentos"
-            << respuesta(500, "<e:Fault><faultcode>e:Client</faultcode><faultstring>Codigo[4102]"
+            << respuesta(500, "<e:Fault "
+                              "xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/"
+                              "\"><faultcode>e:Client</faultcode><faultstring>Codigo[4102]"
                               ".El XML no cumple el esquema</faultstring></e:Fault>")
             << "rechazada" << nulo << "[4102] SOAP Fault: Codigo[4102].El XML no cumple el esquema"
             << "500"
@@ -694,7 +699,9 @@ private Q_SLOTS:
         b.alta();
         const std::string id = b.registro("documentos", "F-0001", utc(9, 0));
         const ResultadoIntercambio soapFault =
-            respuesta(500, "<e:Fault><faultcode>e:Server</faultcode><faultstring>Error "
+            respuesta(500, "<e:Fault "
+                           "xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/"
+                           "\"><faultcode>e:Server</faultcode><faultstring>Error "
                            "interno</faultstring></e:Fault>");
         const ResultadoIntercambio rechazo =
             respuesta(200, respuestaAeat("Incorrecto", "",

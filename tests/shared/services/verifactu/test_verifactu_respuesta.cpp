@@ -81,8 +81,16 @@ private Q_SLOTS:
             << "CSVX"
             << "Duplicado"
             << "";
-        QTest::newRow("otro prefijo, otra caja, atributos")
-            << 200 << "<R:csv a=\"1\"> Z9 </R:csv><x:estadoregistro>Correcto</x:estadoregistro>"
+        // The same reply with other prefixes, a default namespace, the elements in another
+        // order, attributes and names in another case.
+        QTest::newRow("otros prefijos y otro orden")
+            << 200
+            << "<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body>"
+               "<RespuestaRegFactuSistemaFacturacion xmlns=\"urn:r\" xmlns:ns3=\"urn:s\">"
+               "<RespuestaLinea><ns3:estadoregistro>Correcto</ns3:estadoregistro>"
+               "</RespuestaLinea><EstadoEnvio>Correcto</EstadoEnvio>"
+               "<CSV a=\"1\"> Z9 </CSV></RespuestaRegFactuSistemaFacturacion></S:Body>"
+               "</S:Envelope>"
             << ""
             << "aceptada"
             << "Z9"
@@ -90,8 +98,9 @@ private Q_SLOTS:
             << "";
         QTest::newRow("EstadoRegistroDuplicado no es EstadoRegistro")
             << 200
-            << "<t:EstadoRegistroDuplicado>Correcta</t:EstadoRegistroDuplicado>"
-               "<t:EstadoRegistro>Correcto</t:EstadoRegistro><t:CSV>K1</t:CSV>"
+            << "<t:R xmlns:t=\"urn:r\"><t:EstadoRegistroDuplicado>Correcta"
+               "</t:EstadoRegistroDuplicado><t:EstadoRegistro>Correcto</t:EstadoRegistro>"
+               "<t:CSV>K1</t:CSV></t:R>"
             << ""
             << "aceptada"
             << "K1"
@@ -101,7 +110,8 @@ private Q_SLOTS:
         // same: the record ends rejected, with the agency's code read from the fault.
         QTest::newRow("SOAP fault de esquema: rechazada")
             << 500
-            << "<env:Envelope><env:Body><env:Fault><faultcode>env:Client</faultcode>"
+            << "<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+               "<env:Body><env:Fault><faultcode>env:Client</faultcode>"
                "<faultstring>Codigo[4102].El XML no cumple el esquema</faultstring></env:Fault>"
                "</env:Body></env:Envelope>"
             << ""
@@ -111,7 +121,8 @@ private Q_SLOTS:
             << "4102";
         QTest::newRow("SOAP fault sin código de la AEAT: el faultcode")
             << 500
-            << "<s:Envelope><s:Body><s:Fault><faultcode>s:Client</faultcode>"
+            << "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+               "<s:Body><s:Fault><faultcode>s:Client</faultcode>"
                "<faultstring>Mensaje mal formado</faultstring></s:Fault></s:Body></s:Envelope>"
             << ""
             << "rechazada"
@@ -120,7 +131,8 @@ private Q_SLOTS:
             << "s:Client";
         QTest::newRow("SOAP fault del servidor: reintentando")
             << 500
-            << "<env:Envelope><env:Body><env:Fault><faultcode>env:Server</faultcode>"
+            << "<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+               "<env:Body><env:Fault><faultcode>env:Server</faultcode>"
                "<faultstring>Codigo[9999].Servicio no disponible</faultstring></env:Fault>"
                "</env:Body></env:Envelope>"
             << ""
@@ -148,7 +160,7 @@ private Q_SLOTS:
                                    << ""
                                    << "Respuesta sin estado de la AEAT. HTTP 503"
                                    << "";
-        QTest::newRow("200 con CSV sin estado") << 200 << "<a:CSV>SOLO</a:CSV>"
+        QTest::newRow("200 con CSV sin estado") << 200 << "<a:CSV xmlns:a=\"urn:r\">SOLO</a:CSV>"
                                                 << ""
                                                 << "reintentando"
                                                 << "SOLO"
@@ -215,7 +227,9 @@ private Q_SLOTS:
         QVERIFY(!l.transitorio);
     }
 
-    void extraer_data() {
+    // The CSV of an accepted reply, read as XML: namespaces, entities, CDATA and blank
+    // text around it.
+    void csv_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("esperado");  // "<none>" for none
         QTest::newRow("sin prefijo") << "<CSV>abc</CSV>"
@@ -226,13 +240,59 @@ private Q_SLOTS:
                                               << "a\n b";
         QTest::newRow("nombre más largo no cuenta") << "<CSVX>no</CSVX>"
                                                     << "<none>";
-        QTest::newRow("cierre no cuenta") << "<a>x</p:CSV>texto<b/>"
-                                          << "<none>";
+        QTest::newRow("entidades") << "<p:CSV>A&amp;B&#x41;</p:CSV>"
+                                   << "A&BA";
+        QTest::newRow("CDATA") << "<CSV><![CDATA[<X>]]></CSV>"
+                               << "<X>";
+        QTest::newRow("con hijos no es un texto") << "<CSV>a<b/>c</CSV><q:CSV>Q</q:CSV>"
+                                                  << "Q";
     }
-    void extraer() {
+    void csv() {
         QFETCH(QString, texto);
-        const auto v = qx::extraerXml(texto.toStdString(), "CSV");
-        QTEST(v ? QString::fromStdString(*v) : QString("<none>"), "esperado");
+        ResultadoIntercambio r;
+        r.httpStatus = 200;
+        r.cuerpo = ("<r xmlns:p=\"urn:p\" xmlns:q=\"urn:q\">" + texto +
+                    "<EstadoRegistro>Correcto</EstadoRegistro></r>")
+                       .toStdString();
+        const qx::LecturaRespuesta l = qx::leerRespuesta(r);
+        QCOMPARE(l.estado, qx::EstadoEnvio::aceptada);
+        QTEST(l.csv ? QString::fromStdString(*l.csv) : QString("<none>"), "esperado");
+    }
+
+    // A reply that is not well-formed XML says where it breaks and is tried again: a reply
+    // cut after «Correcto» is not taken for the agency's verdict.
+    void malFormada_data() {
+        QTest::addColumn<QString>("cuerpo");
+        QTest::addColumn<QString>("donde");
+        const QString entera = QString::fromStdString(respuestaVerifactuRespuesta(
+            "<tikR:EstadoRegistro>Correcto</tikR:EstadoRegistro>", "CSV1"));
+        QTest::newRow("cortada") << entera.left(entera.indexOf("</tikR:RespuestaLinea>"))
+                                 << "línea 1";
+        QTest::newRow("cierre que no casa") << "<a><CSV>x</p:CSV><EstadoRegistro>Correcto"
+                                               "</EstadoRegistro></a>"
+                                            << "línea 1, columna";
+        QTest::newRow("prefijo sin declarar")
+            << "<t:R><t:EstadoRegistro>Correcto</t:EstadoRegistro></t:R>"
+            << "línea 1, columna";
+        QTest::newRow("dos raíces") << "<a>1</a>\n<EstadoRegistro>Correcto</EstadoRegistro>"
+                                    << "línea 2, columna";
+        QTest::newRow("texto plano") << "Service Unavailable"
+                                     << "línea 1";
+    }
+    void malFormada() {
+        QFETCH(QString, cuerpo);
+        QFETCH(QString, donde);
+        ResultadoIntercambio r;
+        r.httpStatus = 200;
+        r.cuerpo = cuerpo.toStdString();
+        const qx::LecturaRespuesta l = qx::leerRespuesta(r);
+        QCOMPARE(l.estado, qx::EstadoEnvio::reintentando);
+        QVERIFY(l.transitorio);
+        QVERIFY(!l.csv);
+        QVERIFY(!l.estadoAeat);
+        const QString error = QString::fromStdString(l.error.value_or(""));
+        QVERIFY2(error.startsWith("Respuesta de la AEAT mal formada (" + donde), qPrintable(error));
+        QVERIFY2(error.endsWith("). HTTP 200"), qPrintable(error));
     }
 };
 

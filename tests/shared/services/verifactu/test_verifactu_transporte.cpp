@@ -54,14 +54,18 @@ private Q_SLOTS:
             << "aceptada";
         QTest::newRow("Incorrecto con código")
             << 200
-            << QByteArray("<r:EstadoRegistro>Incorrecto</r:EstadoRegistro>"
+            << QByteArray("<r:RespuestaLinea xmlns:r=\"urn:r\">"
+                          "<r:EstadoRegistro>Incorrecto</r:EstadoRegistro>"
                           "<r:CodigoErrorRegistro>4102</r:CodigoErrorRegistro>"
-                          "<r:DescripcionErrorRegistro>Formato</r:DescripcionErrorRegistro>")
+                          "<r:DescripcionErrorRegistro>Formato</r:DescripcionErrorRegistro>"
+                          "</r:RespuestaLinea>")
             << xml << false << "propio"
             << "127.0.0.1" << true << 200 << ""
             << "rechazada";
         QTest::newRow("SOAP fault")
-            << 500 << QByteArray("<e:Fault><faultstring>Error interno</faultstring></e:Fault>")
+            << 500
+            << QByteArray("<e:Fault xmlns:e=\"urn:e\"><faultstring>Error interno</faultstring>"
+                          "</e:Fault>")
             << xml << false << "propio"
             << "127.0.0.1" << true << 500 << ""
             << "reintentando";

@@ -350,7 +350,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("descripcion");
         const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two units
         QTest::newRow("escapes") << "Sol & Mar <\"x\"> 'y'"
-                                 << "Sol &amp; Mar &lt;&quot;x&quot;&gt; &apos;y&apos;";
+                                 << "Sol &amp; Mar &lt;&quot;x&quot;&gt; 'y'";
         QTest::newRow("controles fuera") << QString("A\x01"
                                                     "B\x1F"
                                                     "C\tD")
