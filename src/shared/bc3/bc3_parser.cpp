@@ -212,13 +212,24 @@ std::optional<QString> Bc3Parser::raiz() const {
     return std::nullopt;
 }
 
+void Bc3Parser::contarPartidas(const QVector<Componente> &capitulos, const QString &raiz) const {
+    qsizetype partidas = 0;
+    for (const Componente &c : capitulos)
+        if (const auto d = resolverDescomp(c.codigo); d && *d != raiz)
+            partidas += descomposiciones_.value(*d).size();
+    if (partidas > kMaxPartidas)
+        rechazar(QStringLiteral("El archivo BC3 da más de %1 partidas (capítulos o partidas "
+                                "repetidos muchas veces), más de las que admite un presupuesto.")
+                     .arg(formatearNumero(double(kMaxPartidas), 0)));
+}
+
 void Bc3Parser::contar(qsizetype caracteres) {
     caracteres_ += caracteres;
-    if (caracteres_ <= kMaxCaracteresPartidas) return;
-    rechazar(QStringLiteral("Las partidas del archivo BC3 llevan entre todas más de %1 millones "
-                            "de caracteres de texto (un texto largo repetido en muchas "
-                            "partidas), más de lo que admite un presupuesto.")
-                 .arg(kMaxCaracteresPartidas / (1024 * 1024)));
+    if (caracteres_ > kMaxCaracteresPartidas)
+        rechazar(QStringLiteral("Las partidas del archivo BC3 llevan entre todas más de %1 "
+                                "millones de caracteres de texto (un texto largo repetido en "
+                                "muchas partidas), más de lo que admite un presupuesto.")
+                     .arg(kMaxCaracteresPartidas / (1024 * 1024)));
 }
 
 std::optional<Partida> Bc3Parser::partida(const Componente &componente) {
@@ -256,6 +267,7 @@ Capitulo Bc3Parser::capitulo(const QString &codigo, int posicion, const QString 
     const QString resuelto = resolverCodigo(codigo).value_or(codigo);
     const auto concepto = conceptos_.constFind(resuelto);
     const bool conConcepto = concepto != conceptos_.cend();
+    contar(conConcepto ? concepto->resumen.size() : resuelto.size());
     Capitulo c;
     c.id = nuevoUuid();
     c.orden = posicion;
@@ -298,6 +310,7 @@ PresupuestoCapitulado Bc3Parser::construir(const QString &nombreArchivo) {
         concepto != conceptos_.cend() ? limpiar(concepto->resumen) : nombreArchivo.toStdString();
     if (!r || !descomposiciones_.contains(*r)) return p;
     const QVector<Componente> hijos = descomposiciones_.value(*r);
+    contarPartidas(hijos, *r);
     for (int i = 0; i < hijos.size(); ++i)
         p.capitulos.push_back(capitulo(hijos.at(i).codigo, i, *r));
     return p;

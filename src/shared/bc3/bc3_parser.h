@@ -14,9 +14,12 @@
 // not read count as 0), strict with a file that is not whole: it throws
 // std::runtime_error, with a Spanish text naming the record and its line, for a file
 // that ends inside a record or has a record that does not close with "|", a record that
-// holds a NUL character (no store keeps it), and a file whose items would together carry
-// more than kMaxCaracteresPartidas characters of names, units and long texts (a long
-// text shared by thousands of items is copied into each of them).
+// holds a NUL character (no store keeps it), and a file whose chapters and items would
+// together carry more than kMaxCaracteresPartidas characters of titles, names, units and
+// long texts (a long text shared by thousands of items is copied into each of them), or
+// more than kMaxPartidas items (a chapter listed thousands of times, each with its
+// thousands of items): the items are counted before any is built, the characters as
+// they are built, before each copy.
 //
 // Records read: ~C (concept: code, unit, summary, price), ~D (decomposition: parent and
 // its children with factor and yield), ~T (long text). A record runs from a line
@@ -41,6 +44,8 @@ public:
     // together: 16 MiB of text, far beyond any budget typed or exchanged, and well within
     // what the store and the editor keep in one row.
     static constexpr qsizetype kMaxCaracteresPartidas = 16 * 1024 * 1024;
+    // Items one file may give: ten times the largest budgets exchanged as BC3.
+    static constexpr qsizetype kMaxPartidas = 200000;
 
     // The budget read from `texto` (already decoded); `nombreArchivo` (the file's name
     // without extension) titles it when the root has no concept.
@@ -99,6 +104,7 @@ private:
     Capitulo capitulo(const QString &codigo, int posicion, const QString &raiz);
     std::optional<Partida> partida(const Componente &componente);
     void contar(qsizetype caracteres);
+    void contarPartidas(const QVector<Componente> &capitulos, const QString &raiz) const;
     void revisarPrecio(const Capitulo &capitulo, double precio);
     PresupuestoCapitulado construir(const QString &nombreArchivo);
     std::optional<double> precioRaiz() const;
@@ -109,7 +115,7 @@ private:
     QHash<QString, QVector<Componente>> descomposiciones_;
     QStringList ordenDescomposiciones_;
     QHash<QString, QString> textos_;
-    qsizetype caracteres_ = 0;  // of the items built so far
+    qsizetype caracteres_ = 0;  // of the chapters and items built so far
     QStringList avisos_;
 };
 

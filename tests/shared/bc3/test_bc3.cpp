@@ -724,6 +724,14 @@ private Q_SLOTS:
             << QStringLiteral("El registro «~C|01#» de la línea 5 tiene un carácter nulo, que "
                               "no se puede guardar: el archivo BC3 está dañado. No se ha "
                               "importado nada.");
+        // 1,000 chapters, each the same one with its 1,000 items, from a file of 12 KB.
+        QTest::newRow("un capítulo repetido 1.000 veces")
+            << "~C|R##||Obra|0|\r\n~D|R##|" + QByteArray("C#\\1\\1\\").repeated(1000) +
+                   "|\r\n~C|C#||Cap|0|\r\n~D|C#|" + QByteArray("A\\1\\1\\").repeated(1000) +
+                   "|\r\n~C|A|ud|Uno|1|\r\n"
+            << QStringLiteral("El archivo BC3 da más de 200.000 partidas (capítulos o partidas "
+                              "repetidos muchas veces), más de las que admite un presupuesto. No "
+                              "se ha importado nada.");
     }
     void archivoRechazado() {
         QFETCH(QByteArray, archivo);
