@@ -69,8 +69,10 @@ void rellenar(PresupuestoCapitulado &p) {
     cocina.id = nuevoUuid();
     cocina.titulo = "Cocina";
     cocina.orden = 1;
+    // The last in tonnes, a unit kept as the BC3 file it came from wrote it.
     cocina.partidas = {partidaGaleria("Encimera de cuarzo", "unidad", 1420.35, 1),
-                       partidaGaleria("Retirada de escombros", "m3", 45, 1)};
+                       partidaGaleria("Retirada de escombros", "m3", 45, 1),
+                       partidaGaleria("Canon de vertido", "t", 30, 2.5)};
     Medicion m;
     m.id = nuevoUuid();
     m.ancho = 2;

@@ -142,7 +142,7 @@ void DialogoPartida::construirCampos() {
     for (const OpcionUnidad &o : kUnidades)
         unidad_->addItem(QString::fromUtf8(o.texto), QString::fromLatin1(o.valor));
     if (unidad_->findData(unidadValor_) < 0)  // a unit written elsewhere stays as it is
-        unidad_->addItem(unidadValor_ + QStringLiteral(" (ud)"), unidadValor_);
+        unidad_->addItem(unidadValor_, unidadValor_);
     unidad_->setCurrentIndex(unidad_->findData(unidadValor_));
     connect(unidad_, &QComboBox::activated, this,
             [this](int i) { elegirUnidad(unidad_->itemData(i).toString()); });

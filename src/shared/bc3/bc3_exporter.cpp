@@ -72,7 +72,10 @@ QString Bc3Exporter::unidad(const std::string &u) {
     if (u == "m3") return QStringLiteral("m3");
     if (u == "hora") return QStringLiteral("h");
     if (u == "m") return QStringLiteral("m");
-    return QStringLiteral("ud");
+    // A unit the program does not have (one read from a file: t, l, pa, mes) goes back
+    // as it came.
+    const QString propia = escapar(texto(u));
+    return u == "unidad" || propia.isEmpty() ? QStringLiteral("ud") : propia;
 }
 
 QString Bc3Exporter::fecha(const QDateTime &f) {

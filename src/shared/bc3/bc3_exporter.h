@@ -5,13 +5,13 @@
 // ending in "\n". What travels: the title, the date, the chapters in order with their
 // titles, and each item's name, unit, unit price and total units; nothing else. Read
 // back (Bc3Parser), the file gives the same chapters, items, quantities, prices, units
-// and totals.
+// and totals, and its names and titles with the same characters.
 //
 // Codes: the root is the title's upper-case letters and digits (A-Z, 0-9, at most 12,
 // "PRES" when none) and "##"; chapter n is "C" + n (two digits at least) + "#"; item m
 // of chapter n is "P" + n (two digits) + m (three digits).
 //
-// The text is meant to be written as ISO 8859-1 (CodificacionBc3::codificar), the
+// The text is meant to be written as Windows-1252 (CodificacionBc3::codificar), the
 // character set the ~V record declares.
 
 #include "shared/models/presupuesto_capitulado.h"
@@ -47,7 +47,8 @@ public:
     static QString escapar(const QString &texto);
     // The root's code stem (without "##").
     static QString sanitizarCodigo(const QString &titulo);
-    // The BC3 unit of a budget unit: "kg", "m2", "m3", "m", "h", else "ud".
+    // The BC3 unit of a budget unit: "kg", "m2", "m3", "m", "h", "ud" for "unidad" and
+    // an empty unit, and any other unit (one read from a file) as it is, through escapar.
     static QString unidad(const std::string &unidadMedida);
     // DDMMYY of the local calendar day of `fecha`.
     static QString fecha(const QDateTime &fecha);

@@ -7,13 +7,53 @@
 #include <QSet>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace qx {
 
 namespace {
 
-// Trimmed, every run of white space one blank.
-std::string limpiar(const QString &texto) { return texto.simplified().toStdString(); }
+// Trimmed: names and titles keep the characters the file gives them.
+std::string limpiar(const QString &texto) { return texto.trimmed().toStdString(); }
+
+// A field of a ~D entry: empty is the default, 1; otherwise the number written.
+double factorOUno(const QString &texto) {
+    return texto.trimmed().isEmpty() ? 1.0 : Bc3Parser::parseDouble(texto);
+}
+
+// How a record is named in an error: its type and code ("~C|P01001"), at most 40
+// characters, NUL characters left out.
+QString nombre(const Bc3Parser::Registro &r) {
+    const qsizetype primera = r.texto.indexOf(QLatin1Char('|'));
+    const qsizetype segunda = primera < 0 ? -1 : r.texto.indexOf(QLatin1Char('|'), primera + 1);
+    QString n = r.texto.left(segunda < 0 ? r.texto.size() : segunda);
+    n.remove(QChar(0));
+    if (n.size() > 40) n = n.left(39) + QStringLiteral("…");
+    return QStringLiteral("«%1» de la línea %2").arg(n).arg(r.linea);
+}
+
+[[noreturn]] void rechazar(const QString &motivo) {
+    throw std::runtime_error((motivo + QStringLiteral(" No se ha importado nada.")).toStdString());
+}
+
+// A whole file: every record closes with "|" and holds no NUL character.
+void revisarRegistros(const QVector<Bc3Parser::Registro> &registros) {
+    for (qsizetype i = 0; i < registros.size(); ++i) {
+        const Bc3Parser::Registro &r = registros.at(i);
+        if (r.texto.contains(QChar(0)))
+            rechazar(QStringLiteral("El registro %1 tiene un carácter nulo, que no se puede "
+                                    "guardar: el archivo BC3 está dañado.")
+                         .arg(nombre(r)));
+        if (r.texto.endsWith(QLatin1Char('|'))) continue;
+        if (i + 1 == registros.size())
+            rechazar(QStringLiteral("El archivo BC3 se corta a mitad del registro %1: está "
+                                    "incompleto.")
+                         .arg(nombre(r)));
+        rechazar(QStringLiteral("El registro %1 no se cierra con «|»: el archivo BC3 está "
+                                "dañado.")
+                     .arg(nombre(r)));
+    }
+}
 
 }  // namespace
 
@@ -27,38 +67,57 @@ double Bc3Parser::parseDouble(const QString &texto) {
 }
 
 std::string Bc3Parser::mapearUnidad(const QString &unidad) {
-    const QString u = unidad.toLower().trimmed();
+    const QString escrita = unidad.trimmed();
+    QString u = escrita.toLower();
+    if (u.endsWith(QLatin1Char('.'))) u.chop(1);
+    static const QSet<QString> unidades{QString(),
+                                        QStringLiteral("u"),
+                                        QStringLiteral("ud"),
+                                        QStringLiteral("uds"),
+                                        QStringLiteral("un"),
+                                        QStringLiteral("und"),
+                                        QStringLiteral("unidad"),
+                                        QStringLiteral("unidades")};
+    if (unidades.contains(u)) return "unidad";
     if (u == u"m2" || u == u"m²") return "m2";
     if (u == u"m3" || u == u"m³") return "m3";
     if (u == u"m" || u == u"ml") return "m";
-    if (u == u"kg" || u == u"t" || u == u"tm" || u == u"tn") return "peso";
+    if (u == u"kg") return "peso";
     if (u == u"h" || u == u"hora" || u == u"horas") return "hora";
-    return "unidad";
+    return escrita.toStdString();
 }
 
-QStringList Bc3Parser::normalizarLineas(const QString &texto) {
-    QStringList registros;
-    QString actual;
+QVector<Bc3Parser::Registro> Bc3Parser::registros(const QString &texto) {
+    QVector<Registro> registros;
+    Registro actual;
     bool enRegistro = false;
     const auto cerrar = [&] {
-        const QString registro = actual.trimmed();
-        if (!registro.isEmpty()) registros << registro;
-        actual.clear();
+        actual.texto = actual.texto.trimmed();
+        if (!actual.texto.isEmpty()) registros << actual;
+        actual = {};
     };
+    qsizetype numero = 0;
     for (QString linea : texto.split(QLatin1Char('\n'))) {
+        ++numero;
         linea.remove(QLatin1Char('\r')).remove(QChar(0x1A));
         qsizetype inicio = 0;
         while (inicio < linea.size() && linea.at(inicio).isSpace()) ++inicio;
         if (linea.mid(inicio, 1) == QLatin1String("~")) {
             cerrar();
             enRegistro = true;
-            actual = linea.mid(inicio);
+            actual = {linea.mid(inicio), numero};
         } else if (enRegistro) {
-            actual += linea;
+            actual.texto += linea;
         }
     }
     cerrar();
     return registros;
+}
+
+QStringList Bc3Parser::normalizarLineas(const QString &texto) {
+    QStringList textos;
+    for (const Registro &r : registros(texto)) textos << r.texto;
+    return textos;
 }
 
 PresupuestoCapitulado Bc3Parser::parsear(const QString &texto, const QString &nombreArchivo) {
@@ -67,12 +126,16 @@ PresupuestoCapitulado Bc3Parser::parsear(const QString &texto, const QString &no
 
 Bc3Parser::Lectura Bc3Parser::leer(const QString &texto, const QString &nombreArchivo) {
     Bc3Parser parser;
-    parser.leerRegistros(normalizarLineas(texto));
-    return {parser.construir(nombreArchivo), parser.precioRaiz()};
+    const QVector<Registro> leidos = registros(texto);
+    revisarRegistros(leidos);
+    parser.leerRegistros(leidos);
+    PresupuestoCapitulado p = parser.construir(nombreArchivo);
+    return {std::move(p), parser.precioRaiz(), parser.avisos_};
 }
 
-void Bc3Parser::leerRegistros(const QStringList &registros) {
-    for (const QString &r : registros) {
+void Bc3Parser::leerRegistros(const QVector<Registro> &registros) {
+    for (const Registro &registro : registros) {
+        const QString &r = registro.texto;
         if (r.startsWith(u"~C|"))
             procesarC(r);
         else if (r.startsWith(u"~D|"))
@@ -88,7 +151,7 @@ void Bc3Parser::procesarC(const QString &registro) {
     if (codigo.isEmpty()) return;
     Concepto c;
     if (f.size() > 1) c.unidad = f.at(1).trimmed();
-    if (f.size() > 2) c.resumen = f.at(2).simplified();
+    if (f.size() > 2) c.resumen = f.at(2).trimmed();
     if (f.size() > 3) c.precio = parseDouble(f.at(3));
     if (!conceptos_.contains(codigo)) ordenConceptos_ << codigo;
     conceptos_.insert(codigo, c);
@@ -100,7 +163,8 @@ void Bc3Parser::procesarD(const QString &registro) {
     if (barra < 0) return;
     const QString padre = resto.left(barra).trimmed();
     // The children are the field up to the next "|"; a list without its closing "\" (or
-    // without the closing "|") keeps its last quantity.
+    // without the closing "|") keeps its last yield. Each child is code \ factor \ yield,
+    // both 1 when empty, and its quantity their product.
     QString hijos = resto.mid(barra + 1);
     if (const qsizetype fin = hijos.indexOf(QLatin1Char('|')); fin >= 0) hijos.truncate(fin);
     const QStringList piezas = hijos.split(QLatin1Char('\\'));
@@ -108,7 +172,7 @@ void Bc3Parser::procesarD(const QString &registro) {
     for (qsizetype i = 0; i + 2 < piezas.size(); i += 3) {
         const QString codigo = piezas.at(i).trimmed();
         if (codigo.isEmpty()) continue;
-        lista.push_back({codigo, parseDouble(piezas.at(i + 2))});
+        lista.push_back({codigo, factorOUno(piezas.at(i + 1)) * factorOUno(piezas.at(i + 2))});
     }
     if (lista.isEmpty()) return;
     if (!descomposiciones_.contains(padre)) ordenDescomposiciones_ << padre;
@@ -148,16 +212,42 @@ std::optional<QString> Bc3Parser::raiz() const {
     return std::nullopt;
 }
 
-std::optional<Partida> Bc3Parser::partida(const Componente &componente) const {
+void Bc3Parser::contarPartidas(const QVector<Componente> &capitulos, const QString &raiz) const {
+    qsizetype partidas = 0;
+    for (const Componente &c : capitulos)
+        if (const auto d = resolverDescomp(c.codigo); d && *d != raiz)
+            partidas += descomposiciones_.value(*d).size();
+    if (partidas > kMaxPartidas)
+        rechazar(QStringLiteral("El archivo BC3 da más de %1 partidas (capítulos o partidas "
+                                "repetidos muchas veces), más de las que admite un presupuesto.")
+                     .arg(formatearNumero(double(kMaxPartidas), 0)));
+}
+
+void Bc3Parser::contar(qsizetype caracteres) {
+    caracteres_ += caracteres;
+    if (caracteres_ > kMaxCaracteresPartidas)
+        rechazar(QStringLiteral("Las partidas del archivo BC3 llevan entre todas más de %1 "
+                                "millones de caracteres de texto (un texto largo repetido en "
+                                "muchas partidas), más de lo que admite un presupuesto.")
+                     .arg(kMaxCaracteresPartidas / (1024 * 1024)));
+}
+
+std::optional<Partida> Bc3Parser::partida(const Componente &componente) {
     const QString codigo = resolverCodigo(componente.codigo).value_or(componente.codigo);
     const auto concepto = conceptos_.constFind(codigo);
     if (concepto == conceptos_.cend()) return std::nullopt;
+    auto texto = textos_.constFind(codigo);
+    if (texto == textos_.cend()) texto = textos_.constFind(componente.codigo);
+    const QString descripcion = texto != textos_.cend() ? *texto : QString();
+    // Counted before anything is copied: a text shared by many items is refused before
+    // its copies fill the memory.
+    contar(concepto->resumen.size() + concepto->unidad.size() + descripcion.size());
     Partida p;
     p.id = nuevoUuid();
     p.nombre = limpiar(concepto->resumen);
     p.unidadMedida = mapearUnidad(concepto->unidad);
     p.precioUnitario = concepto->precio;
-    const double q = componente.cantidad > 0 ? componente.cantidad : 1;
+    const double q = componente.cantidad;
     if (p.usaMediciones()) {
         Medicion m;
         m.id = nuevoUuid();
@@ -169,17 +259,15 @@ std::optional<Partida> Bc3Parser::partida(const Componente &componente) const {
     } else {
         p.cantidad = q;
     }
-    if (const auto t = textos_.constFind(codigo); t != textos_.cend())
-        p.descripcion = t->toStdString();
-    else if (const auto t2 = textos_.constFind(componente.codigo); t2 != textos_.cend())
-        p.descripcion = t2->toStdString();
+    p.descripcion = descripcion.toStdString();
     return p;
 }
 
-Capitulo Bc3Parser::capitulo(const QString &codigo, int posicion, const QString &raiz) const {
+Capitulo Bc3Parser::capitulo(const QString &codigo, int posicion, const QString &raiz) {
     const QString resuelto = resolverCodigo(codigo).value_or(codigo);
     const auto concepto = conceptos_.constFind(resuelto);
     const bool conConcepto = concepto != conceptos_.cend();
+    contar(conConcepto ? concepto->resumen.size() : resuelto.size());
     Capitulo c;
     c.id = nuevoUuid();
     c.orden = posicion;
@@ -189,26 +277,28 @@ Capitulo Bc3Parser::capitulo(const QString &codigo, int posicion, const QString 
     if (const auto d = resolverDescomp(codigo); d && *d != raiz)
         for (const Componente &h : descomposiciones_.value(*d))
             if (auto p = partida(h)) c.partidas.push_back(std::move(*p));
-
-    // A chapter priced a little apart from its items' sum (rounding in the program that
-    // wrote the file) moves the difference onto its last item's unit price.
-    if (c.partidas.empty() || !conConcepto || !(concepto->precio > 0)) return c;
-    double suma = 0;
-    for (const Partida &p : c.partidas) suma += p.totalUnidades() * p.precioUnitario;
-    // When the difference reaches a cent, the whole of it moves, not its rounding to cents:
-    // items with quantities of three decimals sum to fractions of a cent, and moving only
-    // the rounded cents left a chapter up to half a cent off its price, so the budget's
-    // total missed the file's by cents.
-    const double diferencia = concepto->precio - suma;
-    const double centimos = redondear2(diferencia);
-    Partida &ultima = c.partidas.back();
-    const double unidades = ultima.totalUnidades();
-    if (centimos != 0 && std::fabs(centimos) < 1 && unidades > 0)
-        ultima.precioUnitario = redondear(ultima.precioUnitario + diferencia / unidades, 6);
+    if (conConcepto) revisarPrecio(c, conceptos_.value(resuelto).precio);
     return c;
 }
 
-PresupuestoCapitulado Bc3Parser::construir(const QString &nombreArchivo) const {
+void Bc3Parser::revisarPrecio(const Capitulo &c, double precio) {
+    // A price of 0 states nothing. The writing program may have rounded each item's
+    // amount to cents before adding them up: either sum matches.
+    if (precio == 0) return;
+    double exacta = 0;
+    double enCentimos = 0;
+    for (const Partida &p : c.partidas) {
+        exacta += p.totalSinIva();
+        enCentimos += redondear2(p.totalSinIva());
+    }
+    const double dicho = redondear2(precio);
+    if (redondear2(exacta) == dicho || redondear2(enCentimos) == dicho) return;
+    avisos_ << QStringLiteral("El capítulo «%1» vale %2 en el archivo, pero sus partidas suman %3.")
+                   .arg(QString::fromStdString(c.titulo), formatearEuros(precio),
+                        formatearEuros(exacta));
+}
+
+PresupuestoCapitulado Bc3Parser::construir(const QString &nombreArchivo) {
     PresupuestoCapitulado p;
     p.id = nuevoUuid();
     p.numero = 0;
@@ -220,6 +310,7 @@ PresupuestoCapitulado Bc3Parser::construir(const QString &nombreArchivo) const {
         concepto != conceptos_.cend() ? limpiar(concepto->resumen) : nombreArchivo.toStdString();
     if (!r || !descomposiciones_.contains(*r)) return p;
     const QVector<Componente> hijos = descomposiciones_.value(*r);
+    contarPartidas(hijos, *r);
     for (int i = 0; i < hijos.size(); ++i)
         p.capitulos.push_back(capitulo(hijos.at(i).codigo, i, *r));
     return p;

@@ -1,14 +1,31 @@
 #pragma once
 // Reads the text of a FIEBDC-3 (BC3) file into a new chaptered budget: the root concept
 // is the budget, its children the chapters, their children the items (two levels, no
-// deeper). Lenient: any text gives a budget; what cannot be used is skipped and numbers
-// that do not read count as 0. Pure: no file, backend or screen.
+// deeper). Pure: no file, backend or screen.
+//
+// What the file says is kept as it says it: names and titles as written (only the blanks
+// around them trimmed), prices as written, each item's quantity the factor times the
+// yield of its ~D entry, its unit the program's own when the file's maps to one without
+// changing any number (M2. is m2, H. is h, Ud is ud) and otherwise the file's unit text
+// (t, l, pa, mes). A chapter whose stated price differs from its items' sum is not
+// changed: the difference is told in `Lectura::avisos`.
+//
+// Lenient with what it does not use (records of other types are skipped, numbers that do
+// not read count as 0), strict with a file that is not whole: it throws
+// std::runtime_error, with a Spanish text naming the record and its line, for a file
+// that ends inside a record or has a record that does not close with "|", a record that
+// holds a NUL character (no store keeps it), and a file whose chapters and items would
+// together carry more than kMaxCaracteresPartidas characters of titles, names, units and
+// long texts (a long text shared by thousands of items is copied into each of them), or
+// more than kMaxPartidas items (a chapter listed thousands of times, each with its
+// thousands of items): the items are counted before any is built, the characters as
+// they are built, before each copy.
 //
 // Records read: ~C (concept: code, unit, summary, price), ~D (decomposition: parent and
-// its children with factor and quantity), ~T (long text); every other record is
-// ignored. A record runs from a line beginning with "~" up to the next such line: the
-// programs that write BC3 wrap long records over several lines, and those line breaks
-// carry no meaning (a line ending in "\" keeps its "\", the separator it is).
+// its children with factor and yield), ~T (long text). A record runs from a line
+// beginning with "~" up to the next such line: the programs that write BC3 wrap long
+// records over several lines, and those line breaks carry no meaning (a line ending in
+// "\" keeps its "\", the separator it is).
 
 #include "shared/models/presupuesto_capitulado.h"
 
@@ -23,28 +40,47 @@ namespace qx {
 
 class Bc3Parser {
 public:
+    // Characters of names, units and long texts that the items of one file may carry
+    // together: 16 MiB of text, far beyond any budget typed or exchanged, and well within
+    // what the store and the editor keep in one row.
+    static constexpr qsizetype kMaxCaracteresPartidas = 16 * 1024 * 1024;
+    // Items one file may give: ten times the largest budgets exchanged as BC3.
+    static constexpr qsizetype kMaxPartidas = 200000;
+
     // The budget read from `texto` (already decoded); `nombreArchivo` (the file's name
     // without extension) titles it when the root has no concept.
     static PresupuestoCapitulado parsear(const QString &texto, const QString &nombreArchivo);
 
-    // The budget and the price the file states for its root concept (none when the root
-    // has no concept or its price is 0), which the chapters read should add up to.
+    // The budget, the price the file states for its root concept (none when the root has
+    // no concept or its price is 0), which the chapters read should add up to, and one
+    // sentence for each chapter whose stated price is not what its items add up to.
     struct Lectura {
         PresupuestoCapitulado presupuesto;
         std::optional<double> precioRaiz;
+        QStringList avisos;
     };
     static Lectura leer(const QString &texto, const QString &nombreArchivo);
 
     // Text to number: "," read as ".", blanks around ignored; empty, unreadable or not
     // finite gives 0.
     static double parseDouble(const QString &texto);
-    // BC3 unit to the budget's unit: m2/m²→"m2", m3/m³→"m3", m/ml→"m", kg/t/tm/tn→"peso",
-    // h/hora/horas→"hora", anything else "unidad" (case and blanks ignored).
+    // BC3 unit to the budget's unit, case, blanks and one final "." ignored: m2/m²→"m2",
+    // m3/m³→"m3", m/ml→"m", kg→"peso", h/hora/horas→"hora", empty/u/ud/uds/un/und/
+    // unidad/unidades→"unidad"; any other unit is kept as the file writes it (blanks
+    // around trimmed): "t", "Tm", "l", "pa", "mes".
     static std::string mapearUnidad(const QString &unidad);
+
+    // One record and the line (from 1) of the file where it begins.
+    struct Registro {
+        QString texto;
+        qsizetype linea = 0;
+    };
     // The text's records: each from a line beginning with "~" (blanks before it
     // allowed) joined with the lines up to the next one, without separator; carriage
     // returns and end-of-file marks (0x1A) dropped; each trimmed. Lines before the first
     // record are not part of any.
+    static QVector<Registro> registros(const QString &texto);
+    // The texts of registros(texto).
     static QStringList normalizarLineas(const QString &texto);
 
 private:
@@ -58,16 +94,19 @@ private:
         double cantidad = 0;
     };
 
-    void leerRegistros(const QStringList &registros);
+    void leerRegistros(const QVector<Registro> &registros);
     void procesarC(const QString &registro);
     void procesarD(const QString &registro);
     void procesarT(const QString &registro);
     std::optional<QString> resolverCodigo(const QString &codigo) const;
     std::optional<QString> resolverDescomp(const QString &codigo) const;
     std::optional<QString> raiz() const;
-    Capitulo capitulo(const QString &codigo, int posicion, const QString &raiz) const;
-    std::optional<Partida> partida(const Componente &componente) const;
-    PresupuestoCapitulado construir(const QString &nombreArchivo) const;
+    Capitulo capitulo(const QString &codigo, int posicion, const QString &raiz);
+    std::optional<Partida> partida(const Componente &componente);
+    void contar(qsizetype caracteres);
+    void contarPartidas(const QVector<Componente> &capitulos, const QString &raiz) const;
+    void revisarPrecio(const Capitulo &capitulo, double precio);
+    PresupuestoCapitulado construir(const QString &nombreArchivo);
     std::optional<double> precioRaiz() const;
 
     // Each table keeps the order in which its codes first appeared.
@@ -76,6 +115,8 @@ private:
     QHash<QString, QVector<Componente>> descomposiciones_;
     QStringList ordenDescomposiciones_;
     QHash<QString, QString> textos_;
+    qsizetype caracteres_ = 0;  // of the chapters and items built so far
+    QStringList avisos_;
 };
 
 }  // namespace qx

@@ -111,12 +111,21 @@ QString CodificacionBc3::decodificar(const QByteArray &bytes) {
     return decodificarPagina(bytes, paginaDeclarada(bytes));
 }
 
+std::optional<char> CodificacionBc3::byteWindows1252(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return char(u);
+    for (int i = 0; i < 0x20; ++i)
+        if (kWindows1252[i] == u) return char(0x80 + i);
+    return std::nullopt;
+}
+
 std::optional<QByteArray> CodificacionBc3::codificar(const QString &texto) {
     QByteArray bytes;
     bytes.reserve(texto.size());
     for (const QChar c : texto) {
-        if (c.unicode() > 0xFF) return std::nullopt;
-        bytes.append(char(c.unicode()));
+        const std::optional<char> b = byteWindows1252(c);
+        if (!b) return std::nullopt;
+        bytes.append(*b);
     }
     return bytes;
 }

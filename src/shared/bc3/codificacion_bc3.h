@@ -7,8 +7,9 @@
 // nothing or anything else) is Windows-1252, the ANSI code page of Spanish Windows, of
 // which ISO 8859-1 is a part. Reading never fails: every byte becomes a character.
 //
-// Writing: ISO 8859-1, one byte per character, as the ~V record written declares
-// ("ANSI"). A character outside it (such as "€" or typographic quotes) cannot be
+// Writing: Windows-1252, one byte per character, the code page the ~V record written
+// declares ("ANSI"), so a file read in it is written back with the same bytes ("–" is
+// 0x96, "€" 0x80). A character outside it (such as "≤" or a Greek letter) cannot be
 // written: the text is refused as a whole, and nothing is half written.
 
 #include <QByteArray>
@@ -31,7 +32,10 @@ public:
     // Every byte of `bytes` as the character it stands for in `pagina`.
     static QString decodificarPagina(const QByteArray &bytes, PaginaCodigos pagina);
 
-    // The ISO 8859-1 bytes of `texto`; none when a character has no byte there.
+    // The Windows-1252 byte of `c`, none when it has none. The five bytes the page leaves
+    // unassigned are the C1 controls they read as.
+    static std::optional<char> byteWindows1252(QChar c);
+    // The Windows-1252 bytes of `texto`; none when a character has no byte there.
     static std::optional<QByteArray> codificar(const QString &texto);
 };
 

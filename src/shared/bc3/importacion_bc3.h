@@ -15,7 +15,8 @@ namespace qx {
 class ImportacionBc3 {
 public:
     // The budget read and what the user is told about it after storing it: "" or the
-    // sentence saying that its chapters do not add up to the total the file states.
+    // sentences saying that its chapters do not add up to the total the file states, and
+    // which chapters' stated prices are not their items' sums.
     struct Lectura {
         PresupuestoCapitulado presupuesto;
         QString aviso;
@@ -25,8 +26,9 @@ public:
     static QString sinExtension(const QString &nombreArchivo);
     // The budget the file holds, not stored: the parsed title (the file name when the
     // parsed one is empty) and chapters, state "borrador", no client and no notes.
-    // Throws std::runtime_error (Spanish) for an empty file and for a file without
-    // chapters («El archivo BC3 no tiene capítulos»).
+    // Throws std::runtime_error (Spanish) for an empty file, for a file without
+    // chapters («El archivo BC3 no tiene capítulos») and for every file Bc3Parser::leer
+    // refuses (cut short, a record not closed, a NUL character, too much text).
     static Lectura leer(const QByteArray &bytes, const QString &nombreArchivo);
 };
 

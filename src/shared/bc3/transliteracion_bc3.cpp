@@ -10,27 +10,13 @@ namespace {
 
 const QHash<char32_t, QString> &equivalencias() {
     static const QHash<char32_t, QString> tabla{
-        {U'\u20AC', QStringLiteral("EUR")},
-        {U'\u2018', QStringLiteral("'")},
-        {U'\u2019', QStringLiteral("'")},
-        {U'\u201A', QStringLiteral("'")},
         {U'\u201B', QStringLiteral("'")},
         {U'\u2032', QStringLiteral("'")},
-        {U'\u201C', QStringLiteral("\"")},
-        {U'\u201D', QStringLiteral("\"")},
-        {U'\u201E', QStringLiteral("\"")},
         {U'\u2033', QStringLiteral("\"")},
         {U'\u2010', QStringLiteral("-")},
         {U'\u2011', QStringLiteral("-")},
         {U'\u2012', QStringLiteral("-")},
-        {U'\u2013', QStringLiteral("-")},
-        {U'\u2014', QStringLiteral("-")},
         {U'\u2212', QStringLiteral("-")},
-        {U'\u2026', QStringLiteral("...")},
-        {U'\u2022', QStringLiteral("*")},
-        {U'\u2122', QStringLiteral("TM")},
-        {U'\u0152', QStringLiteral("OE")},
-        {U'\u0153', QStringLiteral("oe")},
         {U'\u2009', QStringLiteral(" ")},
         {U'\u202F', QStringLiteral(" ")},
         {U'\u2007', QStringLiteral(" ")},
@@ -54,7 +40,7 @@ std::optional<QString> sinMarcas(const QString &caracter) {
         if (c.category() != QChar::Mark_NonSpacing) base += c;
     if (base.isEmpty() || base == caracter) return std::nullopt;
     for (QChar c : base)
-        if (c.unicode() > 0xFF) return std::nullopt;
+        if (!CodificacionBc3::byteWindows1252(c)) return std::nullopt;
     return base;
 }
 
@@ -75,7 +61,7 @@ QString TransliteracionBc3::transliterar(const QString &texto) {
     const QList<uint> puntos = texto.toUcs4();
     for (uint cp : puntos) {
         const QString caracter = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
-        if (cp <= 0xFF) {
+        if (cp <= 0xFFFF && CodificacionBc3::byteWindows1252(QChar(char16_t(cp)))) {
             r += caracter;
         } else if (auto it = equivalencias().constFind(char32_t(cp));
                    it != equivalencias().constEnd()) {
@@ -93,7 +79,7 @@ TransliteracionBc3::Resultado TransliteracionBc3::codificar(const QString &texto
     const QString limpio = transliterar(texto);
     Resultado r;
     for (uint cp : limpio.toUcs4()) {
-        if (cp > 0xFF) {
+        if (cp > 0xFFFF || !CodificacionBc3::byteWindows1252(QChar(char16_t(cp)))) {
             r.caracter = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
             return r;
         }

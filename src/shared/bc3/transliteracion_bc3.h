@@ -1,9 +1,10 @@
 #pragma once
-// A BC3 file's text made writable in ISO 8859-1, the code page the file declares.
-// Characters it lacks that have a plain equivalent are replaced by it ("€" by "EUR",
-// typographic quotes by straight ones, dashes by "-", "…" by "...", a letter with a
-// mark outside the page by its letter without the mark); any other character is named
-// in the error, and nothing is written.
+// A BC3 file's text made writable in Windows-1252, the code page the file declares
+// ("ANSI"). Every character the page has is written as it is ("€", "–", typographic
+// quotes, "…"); characters it lacks that have a plain equivalent are replaced by it
+// (other dashes and the minus sign by "-", "≤" by "<=", a letter with a mark outside the
+// page by its letter without the mark); any other character is named in the error, and
+// nothing is written.
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +23,7 @@ public:
 
     // `texto` with the replacements made (characters without one are left as they are).
     static QString transliterar(const QString &texto);
-    // The ISO 8859-1 bytes of transliterar(texto), or the first character left outside.
+    // The Windows-1252 bytes of transliterar(texto), or the first character left outside.
     static Resultado codificar(const QString &texto);
 };
 

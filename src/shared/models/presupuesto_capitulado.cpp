@@ -59,7 +59,7 @@ const std::vector<UnidadMedida> &unidadesMedida() {
 std::string etiquetaUnidad(const std::string &unidad) {
     for (const UnidadMedida &u : unidadesMedida())
         if (unidad == u.valor) return u.etiqueta;
-    return "ud";
+    return unidad.empty() ? "ud" : unidad;
 }
 
 // ---------------------------------------------------------------- Medicion

@@ -34,7 +34,9 @@ struct UnidadMedida {
 // The known units, in order: unidad, peso, m2, m3, hora, and m (linear metres, as
 // budgets read from BC3 files carry them).
 const std::vector<UnidadMedida> &unidadesMedida();
-// The short label of a stored unit: "ud", "kg", "m²", "m³", "h", "m"; any other value "ud".
+// The short label of a stored unit: "ud", "kg", "m²", "m³", "h", "m"; any other value (a
+// unit kept as a BC3 file writes it: "t", "l", "pa", "mes") is its own label, and an
+// empty one "ud".
 std::string etiquetaUnidad(const std::string &unidad);
 
 // One measurement line of an item (metres).

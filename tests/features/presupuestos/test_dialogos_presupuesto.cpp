@@ -24,6 +24,16 @@ QString textoPresupuesto(QWidget *raiz, const char *nombre) {
     return l ? l->text() : QString();
 }
 
+Partida partidaDe(std::string nombre, std::string unidad, double precio, double cantidad) {
+    Partida p;
+    p.id = nuevoUuid();
+    p.nombre = std::move(nombre);
+    p.unidadMedida = std::move(unidad);
+    p.precioUnitario = precio;
+    p.cantidad = cantidad;
+    return p;
+}
+
 }  // namespace
 
 class TestDialogosPresupuesto : public QObject {
@@ -141,16 +151,27 @@ private Q_SLOTS:
         QVERIFY(!p.facturada && !p.id.empty());
     }
 
+    // An item in a unit read from a BC3 file that the program does not have (tonnes):
+    // the dialog shows it as it is, beside its quantity and price, and keeps it.
+    void unidadDeUnArchivo() {
+        DialogoPartida d(nullptr, partidaDe("Canon de vertido", "t", 30, 5));
+        QCOMPARE(d.findChild<QComboBox *>("unidadPartida")->currentText(), QStringLiteral("t"));
+        QCOMPARE(d.insigniaUnidades()->text(), QStringLiteral("5 t"));
+        QCOMPARE(d.total()->text(), QStringLiteral("150,00 €"));
+        bool conSufijo = false;
+        for (QLabel *l : d.findChildren<QLabel *>()) conSufijo |= l->text() == u"€/t";
+        QVERIFY(conSufijo);
+        const Partida guardada = d.partida();
+        QCOMPARE(guardada.unidadMedida, std::string("t"));
+        QCOMPARE(guardada.cantidad, 5.0);
+        QCOMPARE(guardada.precioUnitario, 30.0);
+    }
+
     // An m² item with two lines: two cards numbered 1 and 2 with their values; removing
     // the first leaves the second with its own values and no remove button; changing
     // to units drops the lines and saves the quantity field's value.
     void editarMedida() {
-        Partida p;
-        p.id = nuevoUuid();
-        p.nombre = "Solado";
-        p.unidadMedida = "m2";
-        p.precioUnitario = 12.5;
-        p.cantidad = 4;
+        Partida p = partidaDe("Solado", "m2", 12.5, 4);
         for (auto [a, h] : {std::pair{2.0, 3.0}, std::pair{4.0, 1.0}}) {
             Medicion m;
             m.id = nuevoUuid();

@@ -559,8 +559,9 @@ private Q_SLOTS:
         QCOMPARE(e.leido(p.id).capitulos[0].partidas[1].precioUnitario, 1.234567);
     }
 
-    // The export proposes the budget's file name, writes ISO 8859-1 with "€" spelt out,
-    // and refuses, naming it, a character the file cannot hold.
+    // The export proposes the budget's file name, writes Windows-1252 (the "ANSI" its ~V
+    // declares) with "€" and "–" as their bytes, and refuses, naming it, a character the
+    // file cannot hold.
     void exportarBc3() {
         EntornoPresupuestos e;
         QTemporaryDir dir;
@@ -578,7 +579,7 @@ private Q_SLOTS:
                 p.capitulos = {c};
             };
         };
-        const PresupuestoCapitulado p = e.presupuesto(conItem("Grifo 10 €"));
+        const PresupuestoCapitulado p = e.presupuesto(conItem("Grifo 10 € – latón"));
         auto *ed = e.abrir(p.id);
         botonPresupuesto(ed, "exportarBc3")->click();
         QFileDialog *d = nullptr;
@@ -593,7 +594,7 @@ private Q_SLOTS:
         QFile f(ruta);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
-        QVERIFY(bytes.contains("Grifo 10 EUR"));
+        QVERIFY(bytes.contains("|Grifo 10 \x80 \x96 lat\xF3n|"));
         QVERIFY(bytes.contains("Ba\xF1o"));
         QTRY_VERIFY(e.avisos().contains(QStringLiteral("Fichero BC3 exportado correctamente")));
 

@@ -154,7 +154,7 @@ private Q_SLOTS:
                                                   << "30,00 €";
         QTest::newRow("M2 no se mide") << "M2" << 5.0 << 2.0 << "4x4"
                                        << "10,00 €"
-                                       << "2 ud  ×  5,00 €/ud"
+                                       << "2 M2  ×  5,00 €/M2"
                                        << ""
                                        << "30,00 €";
         QTest::newRow("horas con decimales") << "hora" << 32.5 << 2.25 << ""

@@ -5,6 +5,7 @@
 #include "shared/bc3/bc3_parser.h"
 #include "shared/bc3/codificacion_bc3.h"
 #include "shared/bc3/importacion_bc3.h"
+#include "shared/bc3/transliteracion_bc3.h"
 
 #include "core/util/dinero.h"
 #include "core/util/uuid.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <iconv.h>
+#include <sys/resource.h>
 
 using qx::Bc3Exporter;
 using qx::Bc3Parser;
@@ -22,6 +24,7 @@ using qx::ImportacionBc3;
 using qx::Medicion;
 using qx::Partida;
 using qx::PresupuestoCapitulado;
+using qx::TransliteracionBc3;
 
 Q_DECLARE_METATYPE(CodificacionBc3::PaginaCodigos)
 
@@ -85,6 +88,52 @@ Capitulo capitulo(std::string titulo, std::vector<Partida> partidas) {
     return c;
 }
 
+// A budget as budgeting programs write it: CR LF, a ~V record of FIEBDC-3/2016 declaring
+// ANSI, every record closed with "|", names with en dashes, guillemets, typographic
+// quotes and "€" in Windows-1252, units these programs use (M2., H., t, pa) and a
+// decomposition with a factor. One line each, so that a test names a record's line.
+QList<QByteArray> lineasObra() {
+    return {
+        "~V|SOFT S.A.|FIEBDC-3/2016\\150326|Presupuestos 5.1||ANSI|",
+        "~K|\\2\\2\\3\\2\\2\\2\\2\\EUR\\|0|",
+        "~C|OBRA##||Reforma \x96 fase 2 \xABPe\xF1"
+        "alver\xBB|635.79|150326|0|",
+        "~D|OBRA##|01#\\1\\1\\02#\\1\\1\\|",
+        "~C|01#||Demoliciones \x96 planta baja|335.79|150326|0|",
+        "~D|01#|E01\\\\18.25\\E02\\2\\3\\|",
+        "~C|E01|M2.|Demolici\xF3n de tabique \x96 ladrillo hueco|12.35|150326|0|",
+        "~T|E01|Demolici\xF3n con medios manuales, incluso retirada.|",
+        "~C|E02|H.|Pe\xF3n \x93"
+        "especialista\x94|18.4|150326|0|",
+        "~C|02#||Residuos|300|150326|0|",
+        "~D|02#|R01\\1\\5\\R02\\1\\1\\|",
+        "~C|R01|t|Canon de vertido \x96 mixtos|30|150326|0|",
+        "~C|R02|pa|Gesti\xF3n de residuos \x80/obra|150|150326|0|",
+    };
+}
+
+QByteArray unir(const QList<QByteArray> &lineas) { return lineas.join("\r\n") + "\r\n"; }
+
+// The summaries (third field) of a file's ~C records, as bytes.
+QList<QByteArray> resumenes(const QByteArray &archivo) {
+    QList<QByteArray> r;
+    for (QByteArray linea : archivo.split('\n')) {
+        linea.replace('\r', QByteArray());
+        if (!linea.startsWith("~C|")) continue;
+        const QList<QByteArray> campos = linea.split('|');
+        if (campos.size() > 3) r << campos.at(3);
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+// The most memory this process has held, in KiB.
+long memoriaMaxima() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss;
+}
+
 PresupuestoCapitulado ejemplo() {
     PresupuestoCapitulado p;
     p.id = qx::nuevoUuid();
@@ -140,7 +189,7 @@ private Q_SLOTS:
             << "Raíz{Cap[Cemento/peso/0.35/2]}";
         QTest::newRow("sin concepto raíz: el nombre del archivo")
             << QStringLiteral("~D|R|C1\\1\\1\\|\n~D|C1|P1\\1\\2\\|\n~C|P1|t|Arena|10|\n")
-            << "obra{C1[Arena/peso/10/2]}";
+            << "obra{C1[Arena/t/10/2]}";
         QTest::newRow("hijos sin almohadilla encuentran C# y D#")
             << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|P\\1\\1\\|\n~C|P|m3|Hormigón|90|\n")
             << "Obra{Cap[Hormigón/m3/90/1=1x1x1,]}";
@@ -149,12 +198,34 @@ private Q_SLOTS:
                                      "~C|A|ud|Sin precio|\n~C|B|ud|Ilegible|doce|\n"
                                      "~C|C|ud|Dos precios|3\\4|\n")
             << "Obra{Cap[Sin precio/unidad/0/1;Ilegible/unidad/0/1;Dos precios/unidad/0/1]}";
-        QTest::newRow("cantidades negativas, cero e ilegibles valen 1")
+        QTest::newRow("cantidades como vienen; vacía es 1, ilegible 0")
             << raiz +
                    QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|A\\1\\-3\\B\\1\\0\\C\\1\\x\\D\\1\\\\|\n"
                                   "~C|A|ud|Neg|5|\n~C|B|ud|Cero|5|\n~C|C|ud|Mal|5|\n"
                                   "~C|D|m2|Vacía|5|\n")
-            << "Obra{Cap[Neg/unidad/5/1;Cero/unidad/5/1;Mal/unidad/5/1;Vacía/m2/5/1=1x1x-,]}";
+            << "Obra{Cap[Neg/unidad/5/-3;Cero/unidad/5/0;Mal/unidad/5/0;Vacía/m2/5/1=1x1x-,]}";
+        // Factor × yield, each 1 when empty: 2 × 3 is 6 units, not 3.
+        QTest::newRow("factor por rendimiento")
+            << raiz + QStringLiteral("~C|C1#||Cap|0|\n"
+                                     "~D|C1#|A\\2\\3\\B\\\\4\\C\\0,5\\\\D\\1.5\\2.5\\|\n"
+                                     "~C|A|ud|Doble|10|\n~C|B|h|Sin factor|20|\n"
+                                     "~C|C|kg|Sin rendimiento|8|\n~C|D|m2|Medida|4|\n")
+            << "Obra{Cap[Doble/unidad/10/6;Sin factor/hora/20/4;Sin rendimiento/peso/8/0.5;"
+               "Medida/m2/4/1=3.75x1x-,]}";
+        // A unit the program has is taken without changing any number; any other stays
+        // as the file writes it, with its quantity and price: 5 t are 5 t at 30 €/t.
+        QTest::newRow("unidades")
+            << raiz + QStringLiteral("~C|C1#||Cap|0|\n"
+                                     "~D|C1#|A\\1\\5\\B\\1\\2.5\\C\\1\\3\\D\\1\\4\\E\\1\\"
+                                     "7\\F\\1\\1\\G\\1\\12\\H\\1\\2\\I\\1\\9\\|\n"
+                                     "~C|A|t|Arena|30|\n~C|B|Tm|Grava|25.5|\n"
+                                     "~C|C|H.|Oficial|21.5|\n~C|D|M2.|Solado|12.5|\n"
+                                     "~C|E| l |Pintura|3.2|\n~C|F|pa|Limpieza|150|\n"
+                                     "~C|G|mes|Andamio|90|\n~C|H|Ud.|Puerta|200|\n"
+                                     "~C|I|KG|Acero|1.1|\n")
+            << "Obra{Cap[Arena/t/30/5;Grava/Tm/25.5/2.5;Oficial/hora/21.5/3;"
+               "Solado/m2/12.5/1=4x1x-,;Pintura/l/3.2/7;Limpieza/pa/150/1;Andamio/mes/90/12;"
+               "Puerta/unidad/200/2;Acero/peso/1.1/9]}";
         QTest::newRow("precio negativo")
             << raiz + QStringLiteral("~C|C1#||Descuentos|0|\n~D|C1#|DTO\\1\\1\\|\n"
                                      "~C|DTO|ud|Descuento pronto pago|-150,5|\n")
@@ -162,7 +233,7 @@ private Q_SLOTS:
         QTest::newRow("conceptos de porcentaje")
             << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|P1\\1\\2\\%CI\\1\\0.03\\|\n"
                                      "~C|P1|ud|Puerta|100|\n~C|%CI|%|Costes indirectos|200|\n")
-            << "Obra{Cap[Puerta/unidad/100/2;Costes indirectos/unidad/200/0.03]}";
+            << "Obra{Cap[Puerta/unidad/100/2;Costes indirectos/%/200/0.03]}";
         const QString largo = QStringLiteral("E28FA010_SUPERLARGO_CODIGO_DE_PARTIDA_123456789");
         QTest::newRow("códigos largos")
             << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|%1\\1\\4\\|\n~C|%1|m|Zócalo|7.25|\n"
@@ -173,25 +244,19 @@ private Q_SLOTS:
             << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|A\\1\\2\\B\\1\\7|\n"
                                      "~C|A|ud|Uno|1|\n~C|B|ud|Dos|1|\n")
             << "Obra{Cap[Uno/unidad/1/2;Dos/unidad/1/7]}";
-        QTest::newRow("~D sin cierre de registro")
-            << raiz + QStringLiteral("~C|C1#||Cap|0|\n~C|A|ud|Uno|1|\n~D|C1#|A\\1\\4")
-            << "Obra{Cap[Uno/unidad/1/4]}";
         QTest::newRow("un registro sigue hasta la línea del siguiente ~")
             << raiz +
                    QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|A\\1\\2\\\nB\\1\\3\\|\n~C|A|ud|Uno|1|\n"
                                   "~C|B|ud|Dos|1|\n")
             << "Obra{Cap[Uno/unidad/1/2;Dos/unidad/1/3]}";
-        QTest::newRow("ajuste del último precio")
+        QTest::newRow("un capítulo con otro precio no cambia sus partidas")
             << raiz + QStringLiteral("~C|C1#||Cap|100|\n~D|C1#|A\\1\\1\\B\\1\\2\\|\n"
                                      "~C|A|ud|Uno|79.40|\n~C|B|ud|Dos|10|\n")
-            << "Obra{Cap[Uno/unidad/79.4/1;Dos/unidad/10.3/2]}";
-        QTest::newRow("el ajuste lleva la diferencia entera, no sus céntimos")
-            << raiz + QStringLiteral("~C|C1#||Cap|10|\n~D|C1#|A\\1\\4\\|\n~C|A|ud|Uno|2.4985|\n")
-            << "Obra{Cap[Uno/unidad/2.5/4]}";
-        QTest::newRow("diferencia de 1 o más no se ajusta")
-            << raiz + QStringLiteral("~C|C1#||Cap|101|\n~D|C1#|A\\1\\1\\B\\1\\2\\|\n"
-                                     "~C|A|ud|Uno|79.40|\n~C|B|ud|Dos|10|\n")
             << "Obra{Cap[Uno/unidad/79.4/1;Dos/unidad/10/2]}";
+        QTest::newRow("nombres como se escriben")
+            << raiz + QStringLiteral("~C|C1#|| Cap  doble\tblanco |0|\n~D|C1#|A\\1\\1\\|\n"
+                                     "~C|A|ud|Muro – fase  2|1|\n")
+            << "Obra{Cap  doble\tblanco[Muro – fase  2/unidad/1/1]}";
         QTest::newRow("subcapítulo es una partida")
             << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|S#\\1\\1\\|\n~C|S#||Sub|55|\n"
                                      "~D|S#|A\\1\\1\\|\n~C|A|ud|Nieta|1|\n")
@@ -204,8 +269,8 @@ private Q_SLOTS:
             << QStringLiteral("~C|A##||Primero|0|\n~C|B##||Segundo|0|\n~C|A##||Nuevo|0|\n")
             << "Nuevo{}";
         QTest::newRow("registros ajenos e inválidos")
-            << QStringLiteral("~c|X##||minúscula|0|\n~C |Y##||blanco|0|\n~M|A|1|\n~K|x|\n"
-                              "texto suelto\n~C|||sin código|0|\n")
+            << QStringLiteral("texto suelto\n~c|X##||minúscula|0|\n~C |Y##||blanco|0|\n~M|A|1|\n"
+                              "~K|x|\n~C|||sin código|0|\n")
             << "obra{}";
         QTest::newRow("vacío") << QString() << "obra{}";
     }
@@ -219,7 +284,7 @@ private Q_SLOTS:
         for (std::size_t i = 0; i < p.capitulos.size(); ++i)
             QCOMPARE(p.capitulos[i].orden, std::int64_t(i));
 
-        // Written and read back (as ISO 8859-1 bytes): the same budget.
+        // Written and read back (as Windows-1252 bytes): the same budget.
         const auto bytes = CodificacionBc3::codificar(Bc3Exporter::exportar(p));
         QVERIFY(bytes.has_value());
         const PresupuestoCapitulado otra =
@@ -292,7 +357,9 @@ private Q_SLOTS:
         QTest::newRow("hora") << "unidad" << Bc3Exporter::unidad("hora") << "h";
         QTest::newRow("metro") << "unidad" << Bc3Exporter::unidad("m") << "m";
         QTest::newRow("unidad") << "unidad" << Bc3Exporter::unidad("unidad") << "ud";
-        QTest::newRow("otra") << "unidad" << Bc3Exporter::unidad("M2") << "ud";
+        QTest::newRow("vacía") << "unidad" << Bc3Exporter::unidad("") << "ud";
+        QTest::newRow("de un archivo") << "unidad" << Bc3Exporter::unidad("Tm") << "Tm";
+        QTest::newRow("otra") << "unidad" << Bc3Exporter::unidad("M2") << "M2";
     }
     void piezasDelEscritor() {
         QFETCH(QString, obtenido);
@@ -313,11 +380,11 @@ private Q_SLOTS:
         QVERIFY(t.contains(u"~D|C100#|P100001\\1\\0\\|\n"));
         QVERIFY(t.contains(u"~C|C09#||c|0|010124|0|\n"));
         QVERIFY(!t.contains(u'\r'));
-        // Read back: quantity 0 comes back as 1, a measured item without lines as 1 × 1.
+        // Read back: quantity 0 comes back as 0, a measured item without lines as 0 × 1.
         const PresupuestoCapitulado r = Bc3Parser::parsear(t, QString());
         QCOMPARE(r.capitulos.size(), size_t(100));
-        QCOMPARE(r.capitulos[9].partidas[2].cantidad, 1.0);
-        QCOMPARE(r.capitulos[99].partidas[0].totalUnidades(), 1.0);
+        QCOMPARE(r.capitulos[9].partidas[2].cantidad, 0.0);
+        QCOMPARE(r.capitulos[99].partidas[0].totalUnidades(), 0.0);
     }
 
     // A budget written and read again is the same budget in all that travels.
@@ -349,8 +416,15 @@ private Q_SLOTS:
             }
             QCOMPARE(b.totalSinIva(), a.totalSinIva());
         }
-        // "€" and typographic quotes have no ISO 8859-1 byte: the text is refused whole.
-        QVERIFY(!CodificacionBc3::codificar(texto).has_value());
+        // "€", "–" and typographic quotes have their Windows-1252 bytes; "Ω" has none: the
+        // text is refused whole.
+        const auto todo = CodificacionBc3::codificar(texto);
+        QVERIFY(todo.has_value());
+        QVERIFY(todo->contains("|\xC1tico \xAB\xD1\x61nd\xFA\xBB \x96 fase 2|"));
+        QVERIFY(todo->contains("|Instalaci\xF3n \x80 y \x91"
+                               "comillas\x92|"));
+        p.titulo += " Ω";
+        QVERIFY(!CodificacionBc3::codificar(Bc3Exporter::exportar(p)).has_value());
         p.titulo = "Ático «Ñandú»";
         p.capitulos.pop_back();
         const auto bytes = CodificacionBc3::codificar(Bc3Exporter::exportar(p));
@@ -523,6 +597,197 @@ private Q_SLOTS:
         QCOMPARE(resumen(p), esperado);
         QCOMPARE(p.estado, std::string("borrador"));
         QVERIFY(!p.clienteNombre && !p.notas);
+    }
+    // A file as budgeting programs write it: every number as the file gives it (factor
+    // × yield, tonnes as tonnes), and written back every name has the bytes it came
+    // with, in the code page the written ~V declares.
+    void archivoDeOtroProgramaIdaYVuelta() {
+        const QByteArray archivo = unir(lineasObra());
+        const ImportacionBc3::Lectura l = ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"));
+        QCOMPARE(l.aviso, QString());
+        const PresupuestoCapitulado &p = l.presupuesto;
+        QCOMPARE(resumen(p),
+                 QStringLiteral("Reforma – fase 2 «Peñalver»{"
+                                "Demoliciones – planta baja[Demolición de tabique – ladrillo "
+                                "hueco/m2/12.35/1=18.25x1x-,;Peón “especialista”/hora/18.4/6]"
+                                "Residuos[Canon de vertido – mixtos/t/30/5;"
+                                "Gestión de residuos €/obra/pa/150/1]}"));
+        // 12.35 × 18.25 + 18.4 × 2 × 3, and 30 × 5 + 150, summed here by hand.
+        QCOMPARE(qx::redondear2(p.capitulos[0].totalSinIva()), 335.79);
+        QCOMPARE(p.capitulos[1].totalSinIva(), 300.0);
+        QCOMPARE(qx::redondear2(p.totalSinIva()), 635.79);
+
+        // Written as the editor writes it.
+        const TransliteracionBc3::Resultado escrito =
+            TransliteracionBc3::codificar(Bc3Exporter::exportar(p));
+        QVERIFY2(escrito.bytes, qPrintable(escrito.error()));
+        QVERIFY(escrito.bytes->startsWith("~V|Quexal|FIEBDC-3/2002|Quexal||ANSI|\n"));
+        QCOMPARE(resumenes(*escrito.bytes), resumenes(archivo));
+        QVERIFY(escrito.bytes->contains("|t|Canon de vertido \x96 mixtos|30|"));
+        QVERIFY(escrito.bytes->contains("|pa|Gesti\xF3n de residuos \x80/obra|150|"));
+        QVERIFY(escrito.bytes->contains("|h|Pe\xF3n \x93"
+                                        "especialista\x94|18.40|"));
+        const PresupuestoCapitulado otra =
+            ImportacionBc3::leer(*escrito.bytes, QStringLiteral("x.bc3")).presupuesto;
+        QCOMPARE(resumen(otra), resumen(p));
+    }
+
+    // A chapter whose stated price is not its items' sum keeps its items as they come,
+    // is written back with them, and the user is told; an item amount rounded to cents
+    // by the program that wrote the file is no difference.
+    void precioDeCapituloDistinto_data() {
+        QTest::addColumn<QByteArray>("capitulos");
+        QTest::addColumn<QByteArray>("precioRaiz");
+        QTest::addColumn<QString>("aviso");
+        const QByteArray pintura = "~C|C1#||Pintura|2.90|\r\n~D|C1#|A\\1\\1\\|\r\n";
+        QTest::newRow("0,50 € por encima")
+            << pintura << QByteArray("2.90")
+            << QStringLiteral("Los capítulos del archivo suman 2,40 €, pero el archivo da 2,90 € "
+                              "como total del presupuesto: revisa las partidas. El capítulo "
+                              "«Pintura» vale 2,90 € en el archivo, pero sus partidas suman "
+                              "2,40 €. Las partidas se han guardado como vienen: revísalas.");
+        QTest::newRow("solo el capítulo")
+            << pintura << QByteArray("2.40")
+            << QStringLiteral("El capítulo «Pintura» vale 2,90 € en el archivo, pero sus "
+                              "partidas suman 2,40 €. Las partidas se han guardado como vienen: "
+                              "revísalas.");
+        QTest::newRow("cuatro capítulos")
+            << pintura + "~C|C2#||B|1|\r\n~D|C2#|A\\1\\1\\|\r\n~C|C3#||C|1|\r\n~D|C3#|A\\1\\1\\|"
+                         "\r\n~C|C4#||D|1|\r\n~D|C4#|A\\1\\1\\|\r\n"
+            << QByteArray("9.60")
+            << QStringLiteral("El capítulo «Pintura» vale 2,90 € en el archivo, pero sus "
+                              "partidas suman 2,40 €. El capítulo «B» vale 1,00 € en el archivo, "
+                              "pero sus partidas suman 2,40 €. El capítulo «C» vale 1,00 € en el "
+                              "archivo, pero sus partidas suman 2,40 €. Tampoco cuadra otro "
+                              "capítulo. Las partidas se han guardado como vienen: revísalas.");
+        QTest::newRow("importes redondeados a céntimos")
+            << QByteArray("~C|C1#||Pintura|0.99|\r\n~D|C1#|B\\1\\1\\B\\1\\1\\B\\1\\1\\|\r\n")
+            << QByteArray("0.99") << QString();
+    }
+    void precioDeCapituloDistinto() {
+        QFETCH(QByteArray, capitulos);
+        QFETCH(QByteArray, precioRaiz);
+        QFETCH(QString, aviso);
+        QByteArray hijos;
+        for (int i = 1; i <= capitulos.count("~D|"); ++i)
+            hijos += "C" + QByteArray::number(i) + "#\\1\\1\\";
+        const QByteArray archivo = "~V|X|FIEBDC-3/2016|X||ANSI|\r\n~C|R##||Obra|" + precioRaiz +
+                                   "|\r\n~D|R##|" + hijos + "|\r\n" + capitulos +
+                                   "~C|A|ud|Pintura lisa|2.40|\r\n~C|B|ud|Tercio|0.333|\r\n";
+        const ImportacionBc3::Lectura l = ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"));
+        QCOMPARE(l.aviso, aviso);
+        for (const Capitulo &c : l.presupuesto.capitulos)
+            for (const Partida &it : c.partidas)
+                QCOMPARE(it.precioUnitario, it.nombre == "Tercio" ? 0.333 : 2.40);
+        const QString escrito = Bc3Exporter::exportar(l.presupuesto);
+        QVERIFY(!escrito.contains(QStringLiteral("2.90")));
+    }
+
+    // A file that is not whole, or holds a text no store keeps, is refused with the
+    // record and line where it fails, and nothing of it is read.
+    void archivoRechazado_data() {
+        QTest::addColumn<QByteArray>("archivo");
+        QTest::addColumn<QString>("error");
+        const QList<QByteArray> lineas = lineasObra();
+        const QByteArray entero = unir(lineas);
+        const QString cortado = QStringLiteral("El archivo BC3 se corta a mitad del registro %1: "
+                                               "está incompleto. No se ha importado nada.");
+        QTest::newRow("cortado en un nombre")
+            << entero.left(entero.indexOf("~C|E02") + 14)
+            << cortado.arg(QStringLiteral("«~C|E02» de la línea 9"));
+        QTest::newRow("cortado al 5 %")
+            << entero.left(entero.size() * 5 / 100)
+            << cortado.arg(QStringLiteral("«~V|SOFT S.A.» de la línea 1"));
+        QTest::newRow("cortado al 20 %")
+            << entero.left(entero.size() * 20 / 100)
+            << cortado.arg(QStringLiteral("«~C|OBRA##» de la línea 3"));
+        QTest::newRow("cortado en el último registro")
+            << entero.left(entero.size() - 5)
+            << cortado.arg(QStringLiteral("«~C|R02» de la línea 13"));
+        QList<QByteArray> abierto = lineas;
+        abierto[6].chop(1);
+        QTest::newRow("registro sin cerrar")
+            << unir(abierto)
+            << QStringLiteral("El registro «~C|E01» de la línea 7 no se cierra con «|»: el "
+                              "archivo BC3 está dañado. No se ha importado nada.");
+        QList<QByteArray> nulo = lineas;
+        nulo[7] = QByteArray("~T|E01|Demolici\xF3n con medios\0 manuales.|", 40);
+        QTest::newRow("texto con NUL")
+            << unir(nulo)
+            << QStringLiteral("El registro «~T|E01» de la línea 8 tiene un carácter nulo, que "
+                              "no se puede guardar: el archivo BC3 está dañado. No se ha "
+                              "importado nada.");
+        QList<QByteArray> nuloUtf8 = lineas;
+        nuloUtf8[4] = QByteArray("~C|01#||Demoliciones\0|0|", 25);
+        QTest::newRow("nombre con NUL en UTF-8")
+            << QString::fromLatin1(unir(nuloUtf8)).toUtf8()
+            << QStringLiteral("El registro «~C|01#» de la línea 5 tiene un carácter nulo, que "
+                              "no se puede guardar: el archivo BC3 está dañado. No se ha "
+                              "importado nada.");
+        // 1,000 chapters, each the same one with its 1,000 items, from a file of 12 KB.
+        QTest::newRow("un capítulo repetido 1.000 veces")
+            << "~C|R##||Obra|0|\r\n~D|R##|" + QByteArray("C#\\1\\1\\").repeated(1000) +
+                   "|\r\n~C|C#||Cap|0|\r\n~D|C#|" + QByteArray("A\\1\\1\\").repeated(1000) +
+                   "|\r\n~C|A|ud|Uno|1|\r\n"
+            << QStringLiteral("El archivo BC3 da más de 200.000 partidas (capítulos o partidas "
+                              "repetidos muchas veces), más de las que admite un presupuesto. No "
+                              "se ha importado nada.");
+    }
+    void archivoRechazado() {
+        QFETCH(QByteArray, archivo);
+        QFETCH(QString, error);
+        QString obtenido;
+        try {
+            ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"));
+        } catch (const std::runtime_error &e) {
+            obtenido = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(obtenido, error);
+    }
+
+    // A long text shared by many items: each item carries it while all of them together
+    // stay within the stated size; past it the file is refused at once, before the
+    // copies fill the memory (a 100 KB text under 20,000 items would be 2 GB).
+    void textoCompartido_data() {
+        QTest::addColumn<int>("caracteres");
+        QTest::addColumn<int>("partidas");
+        QTest::addColumn<bool>("admitido");
+        QTest::newRow("1 KB en 2.000 partidas") << 1024 << 2000 << true;
+        QTest::newRow("100 KB en 20.000 partidas") << 100 * 1024 << 20000 << false;
+    }
+    void textoCompartido() {
+        QFETCH(int, caracteres);
+        QFETCH(int, partidas);
+        QFETCH(bool, admitido);
+        const QByteArray archivo = "~V|X|FIEBDC-3/2016|X||ANSI|\r\n~C|R##||Obra|0|\r\n"
+                                   "~D|R##|C#\\1\\1\\|\r\n~C|C#||Cap|0|\r\n~D|C#|" +
+                                   QByteArray("A\\1\\1\\").repeated(partidas) +
+                                   "|\r\n~C|A|ud|Mortero|1.5|\r\n~T|A|" +
+                                   QByteArray(caracteres, 'x') + "|\r\n";
+        const long antes = memoriaMaxima();
+        QString error;
+        std::optional<ImportacionBc3::Lectura> l;
+        try {
+            l = ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"));
+        } catch (const std::runtime_error &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        // Well below the copies: at most 256 MiB more than before reading.
+        QVERIFY2(memoriaMaxima() - antes < 256 * 1024,
+                 qPrintable(QString::number(memoriaMaxima() - antes)));
+        if (!admitido) {
+            QCOMPARE(error, QStringLiteral("Las partidas del archivo BC3 llevan entre todas más "
+                                           "de 16 millones de caracteres de texto (un texto "
+                                           "largo repetido en muchas partidas), más de lo que "
+                                           "admite un presupuesto. No se ha importado nada."));
+            return;
+        }
+        QVERIFY2(l, qPrintable(error));
+        const std::vector<Partida> &lista = l->presupuesto.capitulos.at(0).partidas;
+        QCOMPARE(int(lista.size()), partidas);
+        for (const Partida &it : lista)
+            QCOMPARE(it.descripcion, std::string(size_t(caracteres), 'x'));
+        QCOMPARE(qx::redondear2(l->presupuesto.totalSinIva()), 1.5 * partidas);
     }
 };
 

@@ -1,5 +1,6 @@
-// The BC3 reader against truncated, damaged and random files: it always gives a budget,
-// and what it gives can be written and read again with the same chapters and items.
+// The BC3 reader against truncated, damaged and random files: it gives a budget or
+// refuses the file whole with its reason, and what it gives can be written and read
+// again with the same chapters and items.
 // Runs for QUEXAL_FUZZ_BC3_SEGUNDOS seconds (3 by default; the soak run gives it
 // minutes) from the seed QUEXAL_FUZZ_BC3_SEMILLA (a fixed one by default, so a failure
 // repeats; the seed is printed).
@@ -117,10 +118,16 @@ class TestBc3Fuzz : public QObject {
     Q_OBJECT
 
     // One input: read, write, read again; the second reading has the same chapters,
-    // items, names and units as the first.
-    static bool probar(const QByteArray &bytes) {
-        const PresupuestoCapitulado a =
-            Bc3Parser::parsear(CodificacionBc3::decodificar(bytes), QStringLiteral("f"));
+    // items, names and units as the first. An input refused whole (cut short, damaged)
+    // is an answer; what the writer gives is never refused.
+    static bool probar(const QByteArray &bytes, qint64 *rechazados = nullptr) {
+        PresupuestoCapitulado a;
+        try {
+            a = Bc3Parser::parsear(CodificacionBc3::decodificar(bytes), QStringLiteral("f"));
+        } catch (const std::runtime_error &) {
+            if (rechazados) ++*rechazados;
+            return true;
+        }
         const QString texto = Bc3Exporter::exportar(a);
         const PresupuestoCapitulado b = Bc3Parser::parsear(texto, QStringLiteral("g"));
         const auto titulo = [](const PresupuestoCapitulado &p) {
@@ -135,6 +142,10 @@ class TestBc3Fuzz : public QObject {
 private Q_SLOTS:
     void cortesDeUnArchivoValido() {
         for (qsizetype n = 0; n <= kSemilla.size(); ++n) QVERIFY(probar(kSemilla.left(n)));
+        // The whole file is read, not refused.
+        QCOMPARE(Bc3Parser::parsear(CodificacionBc3::decodificar(kSemilla), QStringLiteral("f"))
+                     .capitulos.size(),
+                 size_t(3));
     }
 
     void entradasAlAzar() {
@@ -148,11 +159,12 @@ private Q_SLOTS:
         QElapsedTimer reloj;
         reloj.start();
         qint64 casos = 0;
+        qint64 rechazados = 0;
         while (reloj.elapsed() < qint64(segundos * 1000)) {
-            for (int i = 0; i < 200; ++i, ++casos) QVERIFY(probar(gen.siguiente()));
+            for (int i = 0; i < 200; ++i, ++casos) QVERIFY(probar(gen.siguiente(), &rechazados));
         }
         qInfo().noquote() << "Semilla" << semilla << ":" << casos << "entradas en"
-                          << reloj.elapsed() / 1000.0 << "s";
+                          << reloj.elapsed() / 1000.0 << "s," << rechazados << "rechazadas";
     }
 };
 

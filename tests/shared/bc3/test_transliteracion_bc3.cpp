@@ -16,13 +16,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QByteArray>("bytes");  // empty: refused
         QTest::addColumn<QString>("caracter");
-        QTest::newRow("latin-1 tal cual")
-            << QStringLiteral("Baño ½ €uro") << QByteArray() << QString();
-        QTest::newRow("euro") << QStringLiteral("12 €/m2") << QByteArray("12 EUR/m2") << QString();
-        QTest::newRow("comillas tipográficas")
-            << QStringLiteral("“Gres” d’Aragó") << QByteArray("\"Gres\" d'Arag\xF3") << QString();
-        QTest::newRow("rayas y puntos")
-            << QStringLiteral("Muro – 2 … —") << QByteArray("Muro - 2 ... -") << QString();
+        // The page's own characters, one byte each, as a file in it gives them.
+        QTest::newRow("Windows-1252 tal cual")
+            << QStringLiteral("Baño ½ €uro") << QByteArray("Ba\xF1o \xBD \x80uro") << QString();
+        QTest::newRow("comillas tipográficas") << QStringLiteral("“Gres” d’Aragó")
+                                               << QByteArray("\x93Gres\x94 d\x92"
+                                                             "Arag\xF3")
+                                               << QString();
+        QTest::newRow("rayas y puntos") << QStringLiteral("Muro – 2 … — ™")
+                                        << QByteArray("Muro \x96 2 \x85 \x97 \x99") << QString();
+        QTest::newRow("fuera de la página con equivalente")
+            << QStringLiteral("a ‐ b − c ≤ d ‛e") << QByteArray("a - b - c <= d 'e") << QString();
         QTest::newRow("letra con marca fuera de la página") << QStringLiteral("Łódź Çeşme")
                                                             << QByteArray("L\xF3"
                                                                           "dz \xC7"
@@ -45,10 +49,7 @@ private Q_SLOTS:
         }
         QVERIFY2(r.bytes, qPrintable(r.error()));
         QVERIFY(r.error().isEmpty());
-        if (bytes.isEmpty())  // the page's own characters, one byte each
-            QCOMPARE(*r.bytes, texto.replace(QChar(0x20AC), QStringLiteral("EUR")).toLatin1());
-        else
-            QCOMPARE(*r.bytes, bytes);
+        QCOMPARE(*r.bytes, bytes);
     }
 };
 

@@ -122,10 +122,15 @@ private Q_SLOTS:
                               << "kg" << false << 2.5 << false << 2.5;
         QTest::newRow("hora") << "hora"
                               << "h" << false << 8.0 << false << 8.0;
+        // A unit kept as a BC3 file writes it is its own label, and counts its quantity.
         QTest::newRow("M2 mayúscula") << "M2"
-                                      << "ud" << false << 4.0 << true << 4.0;
+                                      << "M2" << false << 4.0 << true << 4.0;
         QTest::newRow("otra") << "pa"
-                              << "ud" << false << -2.0 << false << -2.0;
+                              << "pa" << false << -2.0 << false << -2.0;
+        QTest::newRow("toneladas") << "t"
+                                   << "t" << false << 5.0 << false << 5.0;
+        QTest::newRow("vacía") << ""
+                               << "ud" << false << 1.0 << false << 1.0;
     }
     void unidadesYTotales() {
         QFETCH(QString, unidad);

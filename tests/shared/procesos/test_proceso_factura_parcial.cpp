@@ -142,7 +142,7 @@ private Q_SLOTS:
         QTest::newRow("unidad con mediciones viejas") << "unidad" << 2.0 << "4x4x0"
                                                       << "" << 2.0 << "ud";
         QTest::newRow("M2 no se mide") << "M2" << 6.0 << "1x1x0"
-                                       << "" << 6.0 << "ud";
+                                       << "" << 6.0 << "M2";
         QTest::newRow("horas") << "hora" << 3.5 << ""
                                << "" << 3.5 << "h";
         QTest::newRow("peso") << "peso" << 12.0 << ""
