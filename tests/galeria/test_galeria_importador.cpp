@@ -102,7 +102,8 @@ private Q_SLOTS:
             s.avanzar(QStringLiteral("k%1").arg(i), QStringLiteral("Omitido"));
         auto *paso = qobject_cast<PasoImportacionWidget *>(s.vistaPaso());
         guardar(&s, "importador_esperando" + sufijo);
-        QVERIFY(paso->leerArchivo(QStringLiteral("facturas_2024.xlsx"), libroGaleriaImportador()));
+        QVERIFY(qxtest::esperar(
+            paso->leerArchivo(QStringLiteral("facturas_2024.xlsx"), libroGaleriaImportador())));
         s.resize(1000, 1120);
         guardar(&s, "importador_revision1" + sufijo);
         // The preview table is as tall as its header and rows: no strip of an empty row
