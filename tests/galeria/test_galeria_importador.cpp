@@ -85,6 +85,10 @@ private Q_SLOTS:
                                      "Quexal y no se importan\n2 ya estaban en Quexal")
                 .arg(r.numFilas() - 1);
         };
+        acciones.recontar = [](ResultadoParseado r,
+                               std::string) -> QCoro::Task<RecuentoImportacion> {
+            co_return RecuentoImportacion{r.numFilas() - 2, 2, int(r.errores.size())};
+        };
         ImportadorScreen s(e.contexto(), acciones);
         s.resize(1000, 1180);
         s.show();
@@ -113,6 +117,7 @@ private Q_SLOTS:
         QCOMPARE(tabla->viewport()->height(), tabla->rowViewportPosition(tabla->rowCount() - 1) +
                                                   tabla->rowHeight(tabla->rowCount() - 1));
         paso->irA(SubEstado::segundaRevision);
+        QTRY_VERIFY(paso->recuento().has_value());
         s.resize(1000, 860);
         guardar(&s, "importador_revision2" + sufijo);
         paso->ejecutarImportacion();
