@@ -64,6 +64,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/jornada_programa.h | app"
   "support/galeria.h          | shared/widgets"
   "support/pdf_galeria.h      | core/util"
+  "support/libro_crudo.h      | shared/importacion"
 )
 
 # Folders below the screens: their sources and tests include no Qt Widgets header.

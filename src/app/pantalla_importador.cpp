@@ -20,6 +20,11 @@ AccionesImportador accionesImportador(ContextoApp &app) {
         ProcesoImportacion proceso(*repos, std::move(empresaId));
         co_return co_await proceso.importar(std::move(filas), std::move(avance));
     };
+    a.recontar = [repos](ResultadoParseado filas,
+                         std::string empresaId) -> QCoro::Task<RecuentoImportacion> {
+        ProcesoImportacion proceso(*repos, std::move(empresaId));
+        co_return co_await proceso.recontar(std::move(filas));
+    };
     a.sincronizar = [repos](std::string empresaId) -> QCoro::Task<QString> {
         ProcesoImportacion proceso(*repos, std::move(empresaId));
         co_return co_await proceso.sincronizarContadores();

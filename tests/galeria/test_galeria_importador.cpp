@@ -85,6 +85,10 @@ private Q_SLOTS:
                                      "Quexal y no se importan\n2 ya estaban en Quexal")
                 .arg(r.numFilas() - 1);
         };
+        acciones.recontar = [](ResultadoParseado r,
+                               std::string) -> QCoro::Task<RecuentoImportacion> {
+            co_return RecuentoImportacion{r.numFilas() - 2, 2, int(r.errores.size())};
+        };
         ImportadorScreen s(e.contexto(), acciones);
         s.resize(1000, 1180);
         s.show();
@@ -102,7 +106,8 @@ private Q_SLOTS:
             s.avanzar(QStringLiteral("k%1").arg(i), QStringLiteral("Omitido"));
         auto *paso = qobject_cast<PasoImportacionWidget *>(s.vistaPaso());
         guardar(&s, "importador_esperando" + sufijo);
-        QVERIFY(paso->leerArchivo(QStringLiteral("facturas_2024.xlsx"), libroGaleriaImportador()));
+        QVERIFY(qxtest::esperar(
+            paso->leerArchivo(QStringLiteral("facturas_2024.xlsx"), libroGaleriaImportador())));
         s.resize(1000, 1120);
         guardar(&s, "importador_revision1" + sufijo);
         // The preview table is as tall as its header and rows: no strip of an empty row
@@ -112,6 +117,7 @@ private Q_SLOTS:
         QCOMPARE(tabla->viewport()->height(), tabla->rowViewportPosition(tabla->rowCount() - 1) +
                                                   tabla->rowHeight(tabla->rowCount() - 1));
         paso->irA(SubEstado::segundaRevision);
+        QTRY_VERIFY(paso->recuento().has_value());
         s.resize(1000, 860);
         guardar(&s, "importador_revision2" + sufijo);
         paso->ejecutarImportacion();

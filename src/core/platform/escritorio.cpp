@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -49,15 +50,10 @@ public:
 #endif
     }
     bool abrir(const QUrl &url) override { return url.isValid() && QDesktopServices::openUrl(url); }
-    bool anadirAlCalendario(const EventoCalendario &e) override {
-        const QDir carpeta(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
-        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QString ruta = rutaEnCarpeta(carpeta, QStringLiteral("cita_") + uid + ".ics");
-        QFile f(ruta);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        f.write(eventoIcs(e, uid));
-        f.close();
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(ruta));
+    QString anadirAlCalendario(const EventoCalendario &e) override {
+        const QString ruta = escribirCita(e, carpetaCitas());
+        if (!ruta.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(ruta));
+        return ruta;
     }
     void copiarTexto(const QString &texto) override {
         if (QClipboard *c = QGuiApplication::clipboard()) c->setText(texto);
@@ -81,6 +77,22 @@ std::unique_ptr<Escritorio> instalarEscritorio(std::unique_ptr<Escritorio> e) {
     std::unique_ptr<Escritorio> anterior = std::move(escritorioInstalado());
     escritorioInstalado() = std::move(e);
     return anterior;
+}
+
+QString carpetaCitas() {
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documentos.isEmpty()) return {};
+    return QDir(documentos).filePath(QStringLiteral("Quexal/Citas"));
+}
+
+QString escribirCita(const EventoCalendario &e, const QString &carpeta) {
+    if (carpeta.isEmpty() || !QDir().mkpath(carpeta)) return {};
+    const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString ruta = rutaEnCarpeta(QDir(carpeta), QStringLiteral("cita_") + uid + ".ics");
+    QSaveFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(eventoIcs(e, uid));
+    return f.commit() ? ruta : QString();
 }
 
 QByteArray eventoIcs(const EventoCalendario &e, const QString &uid) {

@@ -5,7 +5,8 @@
 // another is installed (tests install a recording one).
 //
 // The calendar: the event is written as an iCalendar file (one VEVENT, local times)
-// into the program's temporary folder and opened with the system's calendar handler.
+// into the user's folder of appointments (carpetaCitas) and opened with the system's
+// calendar handler; the caller tells the user where the file is.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -34,7 +35,8 @@ public:
     // of the system without holding the screen).
     virtual QCoro::Task<bool> puedeAbrir(QUrl url) = 0;
     virtual bool abrir(const QUrl &url) = 0;
-    virtual bool anadirAlCalendario(const EventoCalendario &evento) = 0;
+    // The path of the file written ("" when it could not be written).
+    virtual QString anadirAlCalendario(const EventoCalendario &evento) = 0;
     virtual void copiarTexto(const QString &texto) = 0;
 };
 
@@ -45,5 +47,11 @@ std::unique_ptr<Escritorio> instalarEscritorio(std::unique_ptr<Escritorio> e);
 
 // The event as an iCalendar file (RFC 5545, CRLF lines, texts escaped).
 QByteArray eventoIcs(const EventoCalendario &e, const QString &uid);
+
+// «Quexal/Citas» in the user's documents folder.
+QString carpetaCitas();
+// Writes the event as «cita_<uid>.ics» into `carpeta` (made if missing); the file's path,
+// or "" when it cannot be written.
+QString escribirCita(const EventoCalendario &e, const QString &carpeta);
 
 }  // namespace qx

@@ -168,8 +168,10 @@ QWidget *ImportadorScreen::construirPaso() {
                                          tipos.push_back(t.porcentaje);
                                      return tipos.empty() ? tiposIvaVenta() : tipos;
                                  }};
-        return new PasoImportacionWidget(info, std::move(datos), acciones_.importar,
-                                         [this, clave](QString r) { avanzar(clave, r); });
+        auto *p = new PasoImportacionWidget(info, std::move(datos), acciones_.importar,
+                                            [this, clave](QString r) { avanzar(clave, r); });
+        p->fijarRecuento(acciones_.recontar);
+        return p;
     }
     return construirResumen();
 }

@@ -20,11 +20,13 @@ class QVBoxLayout;
 
 namespace qx {
 
-// What the wizard runs beside reading: the import of each step's rows and the counter
-// synchronisation. An action left empty shows its button disabled.
+// What the wizard runs beside reading: the import of each step's rows, the count of what
+// it would write (for the second check) and the counter synchronisation. An action left
+// empty shows its button disabled (the count: the card shows the rows read).
 struct AccionesImportador {
     AccionImportar importar;
     AccionSincronizar sincronizar;
+    AccionRecontar recontar;
 };
 
 class ImportadorScreen : public QWidget {

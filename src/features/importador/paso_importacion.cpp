@@ -1,6 +1,8 @@
 #include "features/importador/paso_importacion.h"
 
 #include "core/platform/fuentes.h"
+#include "core/util/hilo_de_trabajo.h"
+#include "core/util/tareas.h"
 #include "core/util/texto.h"
 #include "features/importador/piezas_importador.h"
 #include "shared/importacion/lector_xlsx.h"
@@ -10,15 +12,21 @@
 #include "shared/widgets/qx_theme.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <new>
 
 namespace qx {
 
@@ -57,6 +65,28 @@ QFrame *divisor(QWidget *parent) {
     return l;
 }
 
+// Thrown inside the reading thread (by its progress callback) to stop it.
+struct LecturaCancelada {};
+
+// What the user is told of a reading that failed; nothing for one cancelled.
+QString textoDeFallo(const std::exception_ptr &fallo) {
+    try {
+        std::rethrow_exception(fallo);
+    } catch (const LecturaCancelada &) {
+        return {};
+    } catch (const ErrorLecturaXlsx &e) {
+        return QString::fromUtf8(e.what());
+    } catch (const ErrorPlantilla &e) {
+        return QString::fromUtf8(e.what());
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("No hay memoria suficiente para leer el archivo.");
+    } catch (const std::exception &e) {
+        return QStringLiteral("No se pudo leer el archivo: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("No se pudo leer el archivo (solo .xlsx)");
+    }
+}
+
 QHBoxLayout *dosBotones(QWidget *izquierda, QWidget *derecha) {
     auto *fila = new QHBoxLayout;
     fila->setSpacing(12);
@@ -66,6 +96,13 @@ QHBoxLayout *dosBotones(QWidget *izquierda, QWidget *derecha) {
 }
 
 }  // namespace
+
+// A reading under way: its progress in thousandths, written by the reading thread, and
+// whether it was cancelled.
+struct PasoImportacionWidget::Lectura {
+    std::atomic<int> milesimas{0};
+    std::atomic<bool> cancelada{false};
+};
 
 PasoImportacionWidget::PasoImportacionWidget(const InfoPaso &info, EmpresaImportacion empresa,
                                              AccionImportar importar,
@@ -87,9 +124,37 @@ PasoImportacionWidget::PasoImportacionWidget(const InfoPaso &info, EmpresaImport
     redibujar();
 }
 
+PasoImportacionWidget::~PasoImportacionWidget() { cancelarLectura(); }
+
+void PasoImportacionWidget::cancelarLectura() {
+    if (lectura_) lectura_->cancelada = true;
+}
+
 void PasoImportacionWidget::irA(SubEstado estado) {
     estado_ = estado;
     redibujar();
+    if (estado == SubEstado::segundaRevision) sinEsperar(recontarFilas());
+}
+
+QCoro::Task<void> PasoImportacionWidget::recontarFilas() {
+    if (!recontar_ || !filas_ || recuento_ || recontando_) co_return;
+    QPointer<PasoImportacionWidget> yo(this);
+    recontando_ = true;
+    const AccionRecontar accion = recontar_;  // held while it runs
+    ResultadoParseado filas = *filas_;
+    std::string empresa = empresa_.id();
+    std::optional<RecuentoImportacion> recuento;
+    try {
+        recuento = co_await accion(std::move(filas), std::move(empresa));
+    } catch (const std::exception &e) {
+        // The card keeps the rows read; the import itself still counts them.
+        qWarning().noquote() << "No se pudo contar lo que se importará:"
+                             << QString::fromUtf8(e.what());
+    }
+    if (!yo) co_return;
+    recontando_ = false;
+    recuento_ = recuento;
+    if (estado_ == SubEstado::segundaRevision) redibujar();
 }
 
 void PasoImportacionWidget::redibujar() {
@@ -180,13 +245,21 @@ void PasoImportacionWidget::construirEsperando(QVBoxLayout *col) {
         Icono::ArchivoSubida, primario, cuerpo_);
     connect(archivo, &QPushButton::clicked, this, [this] { seleccionarArchivo(); });
     col->addWidget(archivo);
+    botonArchivo_ = archivo;
     progreso_ = new QProgressBar(cuerpo_);
     progreso_->setObjectName(QStringLiteral("progresoLectura"));
-    progreso_->setRange(0, 100);
+    progreso_->setRange(0, 1000);
     progreso_->setTextVisible(false);
     progreso_->setFixedHeight(6);
     progreso_->hide();
     col->addWidget(progreso_);
+    QPushButton *cancelar =
+        botonTextoImportador(QStringLiteral("cancelarLectura"), QStringLiteral("Cancelar"),
+                             Icono::Cerrar, QXTheme::de(this).colores().primary, cuerpo_);
+    connect(cancelar, &QPushButton::clicked, this, [this] { cancelarLectura(); });
+    cancelar->hide();
+    col->addWidget(cancelar, 0, Qt::AlignHCenter);
+    botonCancelar_ = cancelar;
     col->addWidget(botonOmitir(), 0, Qt::AlignHCenter);
 }
 
@@ -202,45 +275,66 @@ QCoro::Task<void> PasoImportacionWidget::seleccionarArchivo() {
                                : QStringLiteral("No se pudo leer el archivo (solo .xlsx)"));
         co_return;
     }
-    leerArchivo(elegido->nombre, elegido->bytes);
+    co_await leerArchivo(elegido->nombre, elegido->bytes);
 }
 
-bool PasoImportacionWidget::leerArchivo(const QString &nombre, const QByteArray &bytes) {
-    QPointer<PasoImportacionWidget> yo(this);
+void PasoImportacionWidget::mostrarLectura(bool enCurso) {
     if (progreso_) {
         progreso_->setValue(0);
-        progreso_->show();
+        progreso_->setVisible(enCurso);
     }
-    auto avance = [yo](double parte) {
-        if (yo && yo->progreso_) yo->progreso_->setValue(int(parte * 100));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    std::optional<HojaXlsx> hoja;
-    try {
-        hoja = leerPrimeraHoja(bytes, avance);
-    } catch (const ErrorLecturaXlsx &e) {
-        if (yo && yo->progreso_) yo->progreso_->hide();
-        if (yo) mostrarError(this, QString::fromUtf8(e.what()));
-        return false;
+    if (botonArchivo_) botonArchivo_->setEnabled(!enCurso);
+    if (botonCancelar_) botonCancelar_->setVisible(enCurso);
+}
+
+QCoro::Task<bool> PasoImportacionWidget::leerArchivo(QString nombre, QByteArray bytes) {
+    if (lectura_) co_return false;  // one reading at a time
+    QPointer<PasoImportacionWidget> yo(this);
+    auto lectura = std::make_shared<Lectura>();
+    lectura_ = lectura;
+    mostrarLectura(true);
+    const TipoImportacion tipo = info_.tipo;
+    const std::string empresa = empresa_.id();
+    const std::vector<double> tipos = empresa_.tiposIva ? empresa_.tiposIva() : tiposIvaVenta();
+    const QDateTime ahora = QDateTime::currentDateTime();
+    QTimer reloj;  // draws the progress the reading thread leaves
+    connect(&reloj, &QTimer::timeout, this, [this, lectura] {
+        if (progreso_) progreso_->setValue(lectura->milesimas.load());
+    });
+    reloj.start(50);
+    std::optional<ResultadoParseado> leido;
+    std::exception_ptr fallo;
+    {
+        const auto hilo = arrancarHilo(
+            [&] {
+                auto avance = [&lectura](double parte) {
+                    if (lectura->cancelada) throw LecturaCancelada{};
+                    lectura->milesimas = int(parte * 1000);
+                };
+                const HojaXlsx hoja = leerPrimeraHoja(bytes, avance);
+                if (lectura->cancelada) throw LecturaCancelada{};
+                leido = leerPlantilla(tipo, hoja, empresa, ahora, tipos);
+            },
+            fallo);
+        co_await hilo.fin;
     }
-    if (!yo) return false;
-    if (progreso_) progreso_->hide();
-    ResultadoParseado r;
-    try {
-        r = leerPlantilla(info_.tipo, *hoja, empresa_.id(), QDateTime::currentDateTime(),
-                          empresa_.tiposIva ? empresa_.tiposIva() : tiposIvaVenta());
-    } catch (const ErrorPlantilla &e) {
-        mostrarError(this, QString::fromUtf8(e.what()));
-        return false;
+    if (!yo) co_return false;
+    lectura_.reset();
+    mostrarLectura(false);
+    if (lectura->cancelada) co_return false;
+    if (fallo) {
+        mostrarError(this, textoDeFallo(fallo));
+        co_return false;
     }
-    if (r.numFilas() == 0 && r.errores.empty()) {
+    if (leido->numFilas() == 0 && leido->errores.empty()) {
         mostrarAviso(this, QStringLiteral("El archivo no tiene datos válidos."), 4000);
-        return false;
+        co_return false;
     }
-    filas_ = std::move(r);
+    filas_ = std::move(*leido);
+    recuento_.reset();
     archivo_ = nombre;
     irA(SubEstado::primeraRevision);
-    return true;
+    co_return true;
 }
 
 QWidget *PasoImportacionWidget::panelErrores() {
@@ -307,7 +401,7 @@ void PasoImportacionWidget::construirPrimeraRevision(QVBoxLayout *col) {
 }
 
 QWidget *PasoImportacionWidget::resumenFila(const QString &etiqueta, const QString &valor,
-                                            QWidget *parent) {
+                                            QWidget *parent, const QString &nombre) {
     const QXTheme &t = QXTheme::de(this);
     auto *w = new QWidget(parent);
     auto *fila = new QHBoxLayout(w);
@@ -315,8 +409,36 @@ QWidget *PasoImportacionWidget::resumenFila(const QString &etiqueta, const QStri
     QLabel *e = textoImportador(etiqueta, 13, 400, t.colores().onSurfaceVariant, w);
     e->setFixedWidth(190);
     fila->addWidget(e, 0, Qt::AlignTop);
-    fila->addWidget(textoImportador(valor, 13, 600, t.colores().onSurface, w), 1);
+    QLabel *v = textoImportador(valor, 13, 600, t.colores().onSurface, w);
+    if (!nombre.isEmpty()) v->setObjectName(nombre);
+    fila->addWidget(v, 1);
     return w;
+}
+
+// The rows that will be written, those already stored and those refused: counted against
+// the company's data once known («Comprobando…» until then), else the rows read.
+void PasoImportacionWidget::filasDelRecuento(QFrame *tarjeta) {
+    const ResultadoParseado &r = *filas_;
+    const auto registros = [](int n) {
+        return contado(n, QStringLiteral("registro"), QStringLiteral("registros"));
+    };
+    QString aImportar = r.resumen;
+    if (recuento_)
+        aImportar = registros(recuento_->nuevas);
+    else if (recontar_)
+        aImportar = QStringLiteral("Comprobando…");
+    columnaDe(tarjeta)->addWidget(resumenFila(QStringLiteral("Registros a importar"), aImportar,
+                                              tarjeta, QStringLiteral("recuentoNuevas")));
+    if (recuento_ && recuento_->existentes > 0)
+        columnaDe(tarjeta)->addWidget(resumenFila(QStringLiteral("Ya en Quexal"),
+                                                  registros(recuento_->existentes), tarjeta,
+                                                  QStringLiteral("recuentoExistentes")));
+    const int rechazadas = recuento_ ? recuento_->rechazadas : int(r.errores.size());
+    if (rechazadas > 0)
+        columnaDe(tarjeta)->addWidget(
+            resumenFila(QStringLiteral("Filas con errores"),
+                        QStringLiteral("%1 (no se importarán)").arg(rechazadas), tarjeta,
+                        QStringLiteral("recuentoRechazadas")));
 }
 
 QWidget *PasoImportacionWidget::tarjetaConfirmacion() {
@@ -328,8 +450,7 @@ QWidget *PasoImportacionWidget::tarjetaConfirmacion() {
     cab->addWidget(tileIcono(info_.icono, info_.color, 32, tarjeta));
     cab->addWidget(textoImportador(info_.titulo, 15, 700, t.colores().onSurface, tarjeta), 1);
     columnaDe(tarjeta)->addLayout(cab);
-    columnaDe(tarjeta)->addWidget(
-        resumenFila(QStringLiteral("Registros a importar"), r.resumen, tarjeta));
+    filasDelRecuento(tarjeta);
     if (r.importe)
         columnaDe(tarjeta)->addWidget(
             resumenFila(QStringLiteral("Importe total"), *r.importe, tarjeta));
@@ -341,10 +462,6 @@ QWidget *PasoImportacionWidget::tarjetaConfirmacion() {
         columnaDe(tarjeta)->addWidget(resumenFila(QStringLiteral("Contadores a actualizar"),
                                                   contadores.join(QStringLiteral(", ")), tarjeta));
     }
-    if (!r.errores.empty())
-        columnaDe(tarjeta)->addWidget(
-            resumenFila(QStringLiteral("Filas con errores"),
-                        QStringLiteral("%1 (no se importarán)").arg(r.errores.size()), tarjeta));
     if (!archivo_.isEmpty())
         columnaDe(tarjeta)->addWidget(resumenFila(QStringLiteral("Archivo"), archivo_, tarjeta));
     return tarjeta;

@@ -1,5 +1,6 @@
 #include "features/informes/entorno_informes.h"
 
+#include "core/util/hilo_de_trabajo.h"
 #include "sesion/contexto_app.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/qx_snack.h"
@@ -7,8 +8,6 @@
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QPointer>
-#include <QPromise>
-#include <QThread>
 
 #include <exception>
 #include <stdexcept>
@@ -34,43 +33,6 @@ std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
     e->recibo = app.impresion.entornoRecibo(app.ajustes);
     return e;
 }
-
-namespace {
-
-// `trabajo` run on a thread of its own; what it throws is kept in `fallo`. A plain
-// function, not a coroutine: the caller awaits the work in its own frame, so nothing the
-// work holds outlives the caller's locals. The caller awaits the returned future, which
-// also finishes when the work ends before the caller starts waiting (a thread's finished
-// signal sent before anyone listens would be lost).
-struct HiloDeTrabajo {
-    std::unique_ptr<QThread> hilo;
-    QFuture<void> fin;
-
-    HiloDeTrabajo() = default;
-    HiloDeTrabajo(HiloDeTrabajo &&) = default;
-    ~HiloDeTrabajo() {
-        if (hilo) hilo->wait();
-    }
-};
-
-HiloDeTrabajo arrancarHilo(std::function<void()> trabajo, std::exception_ptr &fallo) {
-    auto promesa = std::make_shared<QPromise<void>>();
-    HiloDeTrabajo h;
-    h.fin = promesa->future();
-    promesa->start();
-    h.hilo.reset(QThread::create([trabajo = std::move(trabajo), &fallo, promesa] {
-        try {
-            trabajo();
-        } catch (...) {
-            fallo = std::current_exception();
-        }
-        promesa->finish();
-    }));
-    h.hilo->start();
-    return h;
-}
-
-}  // namespace
 
 QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
                                   QString nombre,

@@ -87,6 +87,9 @@ EditorPresupuestoControlador::Entorno EditorPresupuestoCapituladoScreen::entorno
         else
             mostrarConfirmacion(yo, texto);
     };
+    e.avisarArchivo = [yo](QString texto, QString ruta) {
+        if (yo) avisarArchivoEscrito(yo, texto, ruta);
+    };
     return e;
 }
 

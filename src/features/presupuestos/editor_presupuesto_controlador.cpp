@@ -8,6 +8,7 @@
 #include "shared/procesos/proceso_factura_parcial.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QSaveFile>
 
 namespace qx {
@@ -398,7 +399,13 @@ QCoro::Task<void> EditorPresupuestoControlador::exportarBc3() {
         avisar(QStringLiteral("No se pudo guardar el fichero BC3: ") + archivo.errorString(), true);
         co_return;
     }
-    avisar(QStringLiteral("Fichero BC3 exportado correctamente"), false);
+    const QString escrita = archivo.fileName();
+    const QString texto = QStringLiteral("Fichero BC3 exportado correctamente en ") +
+                          QDir::toNativeSeparators(escrita);
+    if (entorno_.avisarArchivo)
+        entorno_.avisarArchivo(texto, escrita);
+    else
+        avisar(texto, false);
 }
 
 QCoro::Task<void> EditorPresupuestoControlador::volver() {

@@ -52,6 +52,8 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(QString)> elegirRutaBc3;
         // A notice: red when `error`.
         std::function<void(QString, bool)> avisar;
+        // The notice of a file written to `ruta` (named in the text), with «Abrir carpeta».
+        std::function<void(QString texto, QString ruta)> avisarArchivo;
     };
 
     enum class Carga { cargando, lista, noEncontrado, error };

@@ -268,6 +268,7 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::nuevo() {
         avisar(QStringLiteral("Error al crear el presupuesto: ") + error);
         co_return;
     }
+    recargar();
     editar(id);
 }
 
@@ -338,6 +339,8 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::importarBc3() {
         avisar(QStringLiteral("Error al importar BC3: ") + error);
         co_return;
     }
+    // The list holds the new budget when the user comes back to it.
+    recargar();
     editar(importado.id);
     // Over the editor: the budget is stored as read, and the user checks it there.
     if (!importado.aviso.isEmpty()) mostrarAviso(this, importado.aviso, 10000);

@@ -856,8 +856,12 @@ void DetalleTallerSheet::anadirAlCalendario() {
     if (!p_) return;
     const std::optional<CitaCalendario> c = citaCalendario(*p_);
     if (!c) return;
-    escritorio().anadirAlCalendario(
+    const QString ruta = escritorio().anadirAlCalendario(
         {c->titulo, c->descripcion, c->ubicacion, c->inicio, c->fin, false});
+    if (ruta.isEmpty())
+        mostrarError(this, QStringLiteral("No se pudo guardar la cita para el calendario."));
+    else
+        avisarArchivoGuardado(this, ruta, QStringLiteral("Archivo de la cita"));
 }
 
 void DetalleTallerSheet::copiarEnlace() {

@@ -1,5 +1,7 @@
 #include "shared/importacion/lector_xlsx.h"
 
+#include "core/util/dinero.h"
+
 #include <QBuffer>
 #include <QDate>
 #include <QDateTime>
@@ -17,6 +19,9 @@ namespace qx {
 
 ErrorLecturaXlsx::ErrorLecturaXlsx()
     : std::runtime_error("No se pudo leer el archivo (solo .xlsx)") {}
+
+ErrorLecturaXlsx::ErrorLecturaXlsx(const QString &mensaje)
+    : std::runtime_error(mensaje.toStdString()) {}
 
 QString HojaXlsx::celda(int fila, int columna) const {
     if (fila < 0 || columna < 0 || columna >= kColumnasHoja) return {};
@@ -59,6 +64,26 @@ namespace {
 constexpr qint64 kMaxParteXlsx = 64LL * 1024 * 1024;
 constexpr int kMaxFilasXlsx = 1048576;
 constexpr int kMaxColumnasXlsx = 16384;
+
+QString miles(qint64 n) { return formatearNumero(double(n), 0); }
+
+// A workbook past one of the reader's bounds, named in the message.
+[[noreturn]] void fueraDeLimites(const QString &motivo) {
+    throw ErrorLecturaXlsx(QStringLiteral("No se puede importar el archivo: ") + motivo +
+                           QLatin1Char('.'));
+}
+
+void comprobarTexto(qsizetype largo) {
+    if (largo > kLimitesXlsx.largoTexto)
+        fueraDeLimites(QStringLiteral("tiene un texto de más de %1 caracteres")
+                           .arg(miles(kLimitesXlsx.largoTexto)));
+}
+
+void comprobarCeldas(qint64 n) {
+    if (n > kLimitesXlsx.celdas)
+        fueraDeLimites(
+            QStringLiteral("tiene más de %1 celdas con datos").arg(miles(kLimitesXlsx.celdas)));
+}
 
 QByteArray leerParte(QuaZip &zip, const QString &nombre, bool obligatoria) {
     if (!zip.setCurrentFile(nombre, QuaZip::csSensitive)) {
@@ -176,8 +201,10 @@ QString textoEnriquecido(QXmlStreamReader &x) {
         if (t == QXmlStreamReader::StartElement) {
             if (x.name() == u"rPh")
                 ++fonetica;
-            else if (x.name() == u"t" && fonetica == 0)
+            else if (x.name() == u"t" && fonetica == 0) {
                 texto += x.readElementText(QXmlStreamReader::IncludeChildElements);
+                comprobarTexto(texto.size());
+            }
         } else if (t == QXmlStreamReader::EndElement && x.name() == u"rPh" && fonetica > 0) {
             --fonetica;
         }
@@ -192,8 +219,10 @@ QStringList leerCompartidas(const QByteArray &xml) {
     if (xml.isEmpty()) return out;
     QXmlStreamReader x(xml);
     while (!x.atEnd()) {
-        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si")
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si") {
+            comprobarCeldas(out.size() + 1);
             out.append(textoEnriquecido(x));
+        }
     }
     if (x.hasError()) throw ErrorLecturaXlsx();
     return out;
@@ -244,8 +273,12 @@ std::vector<FormatoNumero> leerEstilos(const QByteArray &xml) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::StartElement) {
             if (x.name() == u"numFmt") {
-                propios.insert(atributo(x, u"numFmtId").toInt(),
-                               formatoDeCodigo(atributo(x, u"formatCode")));
+                const QString codigo = atributo(x, u"formatCode");
+                if (codigo.size() > kLimitesXlsx.largoFormato)
+                    fueraDeLimites(QStringLiteral("tiene un formato de número de más de %1 "
+                                                  "caracteres")
+                                       .arg(miles(kLimitesXlsx.largoFormato)));
+                propios.insert(atributo(x, u"numFmtId").toInt(), formatoDeCodigo(codigo));
             } else if (x.name() == u"cellXfs") {
                 enXfs = true;
             } else if (x.name() == u"xf" && enXfs && out.size() < 65536) {
@@ -349,6 +382,7 @@ void leerCelda(QXmlStreamReader &x, int filaActual, int &columnaSiguiente, HojaX
         if (t != QXmlStreamReader::StartElement) continue;
         if (x.name() == u"v") {
             v = x.readElementText();
+            comprobarTexto(v.size());
             conValor = true;
         } else if (x.name() == u"is") {
             enLinea = textoEnriquecido(x);
@@ -376,16 +410,41 @@ bool leerRango(const QString &ref, int &f0, int &c0, int &f1, int &c1) {
            c0 <= c1;
 }
 
-// Every cell of each merged range takes its first cell's value, as the sheet shows it.
-// Ranges are limited to the cells the sheet holds, and a range too large to fill is left.
-void rellenarCombinadas(HojaXlsx &hoja, const QStringList &rangos) {
-    constexpr qint64 kMaxCeldasCombinadas = 1000000;
+struct RangoCombinado {
+    int f0 = 0, c0 = 0, f1 = 0, c1 = 0;
+};
+
+[[noreturn]] void demasiadasCombinadas() {
+    fueraDeLimites(
+        QStringLiteral("tiene más celdas combinadas de las que se pueden leer "
+                       "(%1 rangos o %2 celdas como máximo)")
+            .arg(miles(kLimitesXlsx.rangosCombinados), miles(kLimitesXlsx.celdasCombinadas)));
+}
+
+// The merged ranges limited to the cells the sheet holds; refused past the bounds, before
+// any is filled.
+std::vector<RangoCombinado> rangosDentro(const HojaXlsx &hoja, const QStringList &rangos) {
+    if (rangos.size() > kLimitesXlsx.rangosCombinados) demasiadasCombinadas();
+    std::vector<RangoCombinado> out;
+    qint64 celdas = 0;
     for (const QString &r : rangos) {
-        int f0 = 0, c0 = 0, f1 = 0, c1 = 0;
-        if (!leerRango(r, f0, c0, f1, c1)) continue;
-        f1 = std::min(f1, hoja.filas() - 1);
-        c1 = std::min(c1, hoja.columnas() - 1);
-        if (qint64(f1 - f0 + 1) * qint64(c1 - c0 + 1) > kMaxCeldasCombinadas) continue;
+        RangoCombinado g;
+        if (!leerRango(r, g.f0, g.c0, g.f1, g.c1)) continue;
+        g.f1 = std::min(g.f1, hoja.filas() - 1);
+        g.c1 = std::min(g.c1, hoja.columnas() - 1);
+        if (g.f1 < g.f0 || g.c1 < g.c0) continue;
+        celdas += qint64(g.f1 - g.f0 + 1) * qint64(g.c1 - g.c0 + 1);
+        if (celdas > kLimitesXlsx.celdasCombinadas) demasiadasCombinadas();
+        out.push_back(g);
+    }
+    return out;
+}
+
+// Every cell of each merged range takes its first cell's value, as the sheet shows it.
+// Ranges are limited to the cells the sheet holds.
+void rellenarCombinadas(HojaXlsx &hoja, const QStringList &rangos) {
+    for (const RangoCombinado &g : rangosDentro(hoja, rangos)) {
+        const int f0 = g.f0, c0 = g.c0, f1 = g.f1, c1 = g.c1;
         const QString texto = hoja.celda(f0, c0);
         const bool numero = hoja.esNumero(f0, c0);
         const bool sinValor = hoja.sinValorCalculado(f0, c0);
@@ -404,6 +463,7 @@ void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c,
                    const std::function<void(double)> &progreso) {
     QXmlStreamReader x(xml);
     int fila = -1, columna = 0, leidas = 0;
+    qint64 celdas = 0;
     QStringList combinadas;
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement) continue;
@@ -415,8 +475,10 @@ void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c,
             if (progreso && ++leidas % 500 == 0 && !xml.isEmpty())
                 progreso(double(x.characterOffset()) / double(xml.size()));
         } else if (x.name() == u"c") {
+            comprobarCeldas(++celdas);
             leerCelda(x, std::max(fila, 0), columna, hoja, c);
         } else if (x.name() == u"mergeCell") {
+            if (combinadas.size() >= kLimitesXlsx.rangosCombinados) demasiadasCombinadas();
             combinadas << atributo(x, u"ref");
         }
     }

@@ -19,7 +19,10 @@
 // Anything that is not such a workbook (an old .xls, a damaged or truncated file, a zip
 // of something else) throws ErrorLecturaXlsx with «No se pudo leer el archivo (solo
 // .xlsx)». Parts are read up to a size bound, so a small file that unpacks to gigabytes
-// is refused the same way.
+// is refused the same way. A workbook past the reader's bounds (kLimitesXlsx: cells,
+// cells of merged ranges and their number, a text's length, a number format's length)
+// throws ErrorLecturaXlsx with a message that names the bound, before it takes the time
+// or the memory that reading it would.
 
 #include <QByteArray>
 #include <QHash>
@@ -35,7 +38,19 @@ namespace qx {
 class ErrorLecturaXlsx : public std::runtime_error {
 public:
     ErrorLecturaXlsx();
+    explicit ErrorLecturaXlsx(const QString &mensaje);
 };
+
+// What the reader takes from one workbook. Spreadsheets themselves allow no longer texts
+// (32,767 characters) nor number formats (255).
+struct LimitesXlsx {
+    qint64 celdas = 2000000;            // cells with a value, shared texts too
+    qint64 celdasCombinadas = 1000000;  // cells covered by merged ranges, all added
+    int rangosCombinados = 20000;
+    int largoTexto = 32767;
+    int largoFormato = 255;
+};
+inline constexpr LimitesXlsx kLimitesXlsx{};
 
 class HojaXlsx {
 public:

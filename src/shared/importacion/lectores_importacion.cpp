@@ -287,6 +287,14 @@ public:
         if (t.isEmpty()) fallo(campo, QStringLiteral("está vacía y es obligatoria"));
         return t.toStdString();
     }
+    // A tax number in its stored form ("" when the cell is empty); one the client form
+    // would refuse is refused here too.
+    std::string nif(int campo) {
+        const QString t = texto(campo);
+        if (!Cliente::validarNif(t.toStdString()))
+            fallo(campo, QStringLiteral("«%1» no es un NIF/CIF/NIE válido").arg(t));
+        return Cliente::nifCanonico(t.toStdString());
+    }
 
     double importe(int campo, bool obligatoria) {
         const QString t = texto(campo);
@@ -408,7 +416,7 @@ Cliente leerCliente(CeldasFila &c, const std::string &empresaId, const QDateTime
     Cliente cl;
     cl.nombre = c.obligatorio(0);
     cl.nombreComercial = c.opcional(1);
-    const std::string nif = Cliente::nifCanonico(c.texto(2).toStdString());
+    const std::string nif = c.nif(2);
     if (!nif.empty()) cl.nif = nif;
     cl.email = c.opcional(3);
     cl.telefono = c.opcional(4);

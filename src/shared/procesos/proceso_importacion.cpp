@@ -123,6 +123,7 @@ std::string ProcesoImportacion::idImportado(const std::string &empresaId, std::s
 Json ProcesoImportacion::filaAlbaran(const FilaAlbaran &f, const std::string &empresaId) {
     Json d =
         cabeceraDocumento({"albaran", f.numero, f.serie, f.numeroCorrelativo, f.fecha}, empresaId);
+    anadirNueva(d, "fecha_vencimiento", fechaONula(f.fechaVencimiento));
     anadirNueva(d, "cliente_nombre", f.clienteNombre);
     const double base = f.baseImponible > 0 ? f.baseImponible : f.total;
     const Json descripcion =
@@ -338,9 +339,10 @@ QCoro::Task<QString> ProcesoImportacion::importarClientes(std::vector<Cliente> c
             c.id = idImportado(empresaId_, "cliente", claveClienteSinNif(c));
     ClienteRepository repo = repos_.clientes(empresaId_);
     const ResultadoLote r = co_await repo.importar(std::move(clientes), std::move(avance));
-    co_return lineaPrincipal(r.nuevas, r.errores, QStringLiteral("cliente importado"),
+    co_return lineaPrincipal(r.nuevas, r.errores + lectura_.filas,
+                             QStringLiteral("cliente importado"),
                              QStringLiteral("clientes importados")) +
-        lineasFinales({}, 0, std::nullopt, r.existentes);
+        lineasFinales({}, lectura_.filas, lectura_.primera, r.existentes);
 }
 
 QCoro::Task<QString> ProcesoImportacion::importarArticulos(std::vector<FilaArticulo> filas,
@@ -383,12 +385,13 @@ QCoro::Task<QString> ProcesoImportacion::importarArticulos(std::vector<FilaArtic
     }
     ProductoRepository repo = repos_.productos(empresaId_);
     const ResultadoLote r = co_await repo.importar(std::move(productos), std::move(avance));
-    QString t = lineaPrincipal(r.nuevas, r.errores, QStringLiteral("artículo importado"),
-                               QStringLiteral("artículos importados"));
+    QString t =
+        lineaPrincipal(r.nuevas, r.errores + lectura_.filas, QStringLiteral("artículo importado"),
+                       QStringLiteral("artículos importados"));
     if (creadas > 0)
         t += QStringLiteral("\n+ ") +
              contado(creadas, QStringLiteral("familia creada"), QStringLiteral("familias creadas"));
-    co_return t + lineasFinales({}, 0, std::nullopt, r.existentes);
+    co_return t + lineasFinales({}, lectura_.filas, lectura_.primera, r.existentes);
 }
 
 QCoro::Task<QString> ProcesoImportacion::importarFacturas(std::vector<FilaFactura> filas,
@@ -442,7 +445,7 @@ QCoro::Task<QString> ProcesoImportacion::importarFacturas(std::vector<FilaFactur
     const Contadores subidos = co_await actualizarContadores("factura", std::move(numeros));
     co_await cerrarPendiente(marca, subidos.completos);
     const QStringList &contadores = subidos.textos;
-    const int errores = e.lote.errores + rechazadas;
+    const int errores = e.lote.errores + rechazadas + lectura_.filas;
     const QString s = formatearEuros(suma);
     const int n = e.lote.nuevas;
     QString t = errores == 0
@@ -454,11 +457,15 @@ QCoro::Task<QString> ProcesoImportacion::importarFacturas(std::vector<FilaFactur
                           contado(errores, QStringLiteral("error"), QStringLiteral("errores"));
     t += QStringLiteral(" · ") + s;
     co_return t + lineasFinales(contadores, errores,
-                                primerRechazo ? primerRechazo : e.lote.primerError,
+                                primerRechazo ? primerRechazo : primerError(e.lote.primerError),
                                 e.lote.existentes);
 }
 
 QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance avance) {
+    lectura_ = {int(r.errores.size()),
+                r.errores.empty()
+                    ? std::nullopt
+                    : std::optional<std::string>(r.errores.front().texto().toStdString())};
     switch (r.tipo) {
     case TipoImportacion::clientes:
         co_return co_await importarClientes(std::move(r.clientes), std::move(avance));
@@ -470,9 +477,10 @@ QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance av
         std::vector<Json> filas;
         for (const FilaCierre &f : r.cierres) filas.push_back(filaCierre(f, empresaId_));
         const Escritura e = co_await escribirHistorial("cierres", std::move(filas), {}, avance);
-        co_return lineaPrincipal(e.lote.nuevas, e.lote.errores, QStringLiteral("cierre importado"),
+        const int errores = e.lote.errores + lectura_.filas;
+        co_return lineaPrincipal(e.lote.nuevas, errores, QStringLiteral("cierre importado"),
                                  QStringLiteral("cierres importados")) +
-            lineasFinales({}, e.lote.errores, e.lote.primerError, e.lote.existentes);
+            lineasFinales({}, errores, primerError(e.lote.primerError), e.lote.existentes);
     }
     default:
         break;
@@ -518,9 +526,94 @@ QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance av
     const Contadores subidos = co_await actualizarContadores(tipo, std::move(guardados));
     co_await cerrarPendiente(marca, subidos.completos);
     const QStringList &contadores = subidos.textos;
-    co_return lineaPrincipal(e.lote.nuevas, e.lote.errores, nombreUno, nombre) +
-        lineasFinales(contadores, conError ? e.lote.errores : 0, e.lote.primerError,
+    const int errores = e.lote.errores + lectura_.filas;
+    co_return lineaPrincipal(e.lote.nuevas, errores, nombreUno, nombre) +
+        lineasFinales(contadores, (conError ? e.lote.errores : 0) + lectura_.filas,
+                      conError ? primerError(e.lote.primerError) : lectura_.primera,
                       e.lote.existentes);
+}
+
+QCoro::Task<RecuentoImportacion>
+ProcesoImportacion::recontarClientes(const std::vector<Cliente> &clientes) {
+    // As the clients' import does: a tax number an active client has is there already;
+    // another row is new unless its id is stored, or repeats a row before it.
+    std::vector<std::string> nifs, ids;
+    for (const Cliente &c : clientes) {
+        const std::string nif = Cliente::nifCanonico(c.nif.value_or(""));
+        if (!nif.empty()) nifs.push_back(nif);
+        ids.push_back(nif.empty() ? idImportado(empresaId_, "cliente", claveClienteSinNif(c))
+                                  : c.id);
+    }
+    ImportacionRepository repo = repos_.importacion(empresaId_);
+    const std::set<std::string> activos = co_await repo.nifsDeClientesActivos(nifs);
+    const std::set<std::string> guardados = co_await repo.idsGuardados("clientes", ids);
+    RecuentoImportacion c;
+    std::set<std::string> vistos;
+    for (size_t i = 0; i < clientes.size(); ++i) {
+        const std::string nif = Cliente::nifCanonico(clientes[i].nif.value_or(""));
+        const bool yaEsta = nif.empty() ? guardados.count(ids[i]) > 0 : activos.count(nif) > 0;
+        const bool repetida = !vistos.insert(ids[i]).second;
+        ++(yaEsta || repetida ? c.existentes : c.nuevas);
+    }
+    co_return c;
+}
+
+QCoro::Task<std::pair<std::string, std::vector<std::string>>>
+ProcesoImportacion::idsDeFilas(const ResultadoParseado &r, int &rechazadas) {
+    std::vector<std::string> ids;
+    auto documentos = [&](const char *tipo, const auto &filas) {
+        for (const auto &f : filas) ids.push_back(idImportado(empresaId_, tipo, f.numero));
+    };
+    switch (r.tipo) {
+    case TipoImportacion::articulos:
+        for (const FilaArticulo &f : r.articulos)
+            ids.push_back(idImportado(empresaId_, "articulo", claveArticulo(f)));
+        co_return std::pair{std::string("productos"), std::move(ids)};
+    case TipoImportacion::albaranes:
+        documentos("albaran", r.albaranes);
+        break;
+    case TipoImportacion::presupuestos:
+        documentos("presupuesto", r.presupuestos);
+        break;
+    case TipoImportacion::facturas: {
+        const std::optional<QDateTime> desde = co_await inicioVerifactu();
+        for (const FilaFactura &f : r.facturas) {
+            if (desde && f.fecha >= *desde)
+                ++rechazadas;
+            else
+                ids.push_back(idImportado(empresaId_, "factura", f.numero));
+        }
+        break;
+    }
+    case TipoImportacion::ticketsTpv:
+        documentos("ticket", r.tickets);
+        co_return std::pair{std::string("tickets"), std::move(ids)};
+    case TipoImportacion::cierres:
+        for (const FilaCierre &f : r.cierres)
+            ids.push_back(idImportado(empresaId_, "cierre", claveCierre(f)));
+        co_return std::pair{std::string("cierres"), std::move(ids)};
+    case TipoImportacion::clientes:
+        break;
+    }
+    co_return std::pair{std::string("documentos"), std::move(ids)};
+}
+
+QCoro::Task<RecuentoImportacion> ProcesoImportacion::recontar(ResultadoParseado r) {
+    RecuentoImportacion c;
+    if (r.tipo == TipoImportacion::clientes) {
+        c = co_await recontarClientes(r.clientes);
+    } else {
+        int rechazadas = 0;
+        std::pair<std::string, std::vector<std::string>> filas = co_await idsDeFilas(r, rechazadas);
+        c.rechazadas = rechazadas;
+        const std::set<std::string> guardados =
+            co_await repos_.importacion(empresaId_).idsGuardados(filas.first, filas.second);
+        std::set<std::string> vistos;
+        for (const std::string &id : filas.second)
+            ++(guardados.count(id) || !vistos.insert(id).second ? c.existentes : c.nuevas);
+    }
+    c.rechazadas += int(r.errores.size());
+    co_return c;
 }
 
 QCoro::Task<QString> ProcesoImportacion::sincronizarContadores() {

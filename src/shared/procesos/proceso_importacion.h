@@ -39,6 +39,16 @@
 
 namespace qx {
 
+// What an import of read rows does: the rows new to the company, those it already has (or
+// that repeat a row before them in the file), and those refused (left out by the reader,
+// or refused by the import: invoices inside the VeriFactu chain).
+struct RecuentoImportacion {
+    int nuevas = 0;
+    int existentes = 0;
+    int rechazadas = 0;
+    bool operator==(const RecuentoImportacion &) const = default;
+};
+
 class ProcesoImportacion {
 public:
     // Rows written so far out of all of them.
@@ -50,7 +60,13 @@ public:
     // Writes the rows of `filas`' kind; answers the result text (it begins with "✓" when
     // every row went in). A failure outside the rows (reading the families, creating
     // one) throws.
+    // The rows the reader left out count as errors of the result, as they do in recontar.
     QCoro::Task<QString> importar(ResultadoParseado filas, Avance avance = {});
+
+    // What importing `filas` now would do, before anything is written (the preview): the
+    // same counts the result of importar gives when nothing changes in between and no row
+    // fails to be written. Failures of the reads reach the caller.
+    QCoro::Task<RecuentoImportacion> recontar(ResultadoParseado filas);
 
     // Raises the counters to the highest numbers already stored per document type and
     // serie, and for tickets; answers the message for the welcome step.
@@ -81,6 +97,11 @@ private:
     QCoro::Task<QString> importarClientes(std::vector<Cliente> clientes, Avance avance);
     QCoro::Task<QString> importarArticulos(std::vector<FilaArticulo> filas, Avance avance);
     QCoro::Task<QString> importarFacturas(std::vector<FilaFactura> filas, Avance avance);
+    QCoro::Task<RecuentoImportacion> recontarClientes(const std::vector<Cliente> &clientes);
+    // The table and the ids the rows of `r` are written under; invoices refused by the
+    // VeriFactu chain are left out and counted in `rechazadas`.
+    QCoro::Task<std::pair<std::string, std::vector<std::string>>>
+    idsDeFilas(const ResultadoParseado &r, int &rechazadas);
     QCoro::Task<Escritura> escribirHistorial(std::string tabla, std::vector<Json> filas,
                                              ReintentoFila reintento, Avance avance);
     // Raises the counters of `tipo` for the highest number of each serie among the rows
@@ -96,8 +117,18 @@ private:
     // The moment from which invoices belong to the VeriFactu chain, if it is active.
     QCoro::Task<std::optional<QDateTime>> inicioVerifactu();
 
+    // The rows the reader left out of the import under way, and the first one's text.
+    struct RechazoLectura {
+        int filas = 0;
+        std::optional<std::string> primera;
+    };
+    std::optional<std::string> primerError(const std::optional<std::string> &escrito) const {
+        return escrito ? escrito : lectura_.primera;
+    }
+
     const Repositorios &repos_;
     std::string empresaId_;
+    RechazoLectura lectura_;
 };
 
 }  // namespace qx

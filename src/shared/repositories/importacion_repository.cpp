@@ -28,18 +28,48 @@ QCoro::Task<ResultadoLote> ImportacionRepository::insertarHistorial(std::string 
 
 QCoro::Task<std::set<std::string>>
 ImportacionRepository::clientesExistentes(std::vector<std::string> ids) {
+    co_return co_await idsGuardados("clientes", std::move(ids));
+}
+
+namespace {
+
+// The values of `columna` among `valores` that the company's rows of `tabla` hold (with
+// `soloActivos`, only its active rows), read in requests of kIdsPorConsulta values.
+QCoro::Task<std::set<std::string>> valoresGuardados(Backend &backend, std::string empresaId,
+                                                    std::string tabla, std::string columna,
+                                                    std::vector<std::string> valores,
+                                                    bool soloActivos) {
     std::set<std::string> r;
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (size_t inicio = 0; inicio < ids.size(); inicio += kIdsPorConsulta) {
+    std::sort(valores.begin(), valores.end());
+    valores.erase(std::unique(valores.begin(), valores.end()), valores.end());
+    for (size_t inicio = 0; inicio < valores.size(); inicio += kIdsPorConsulta) {
         Json lote = Json::array();
-        for (size_t i = inicio; i < std::min(ids.size(), inicio + size_t(kIdsPorConsulta)); ++i)
-            lote.push_back(ids[i]);
-        Query q = Query("clientes", "id").eq("empresa_id", empresaId_).in("id", std::move(lote));
-        const Json filas = co_await backend_.select(std::move(q));
-        for (const Json &f : filas) r.insert(f.at("id").get<std::string>());
+        for (size_t i = inicio; i < std::min(valores.size(), inicio + size_t(kIdsPorConsulta)); ++i)
+            lote.push_back(valores[i]);
+        Query q = Query(tabla, soloActivos ? columna + ", activo" : columna)
+                      .eq("empresa_id", empresaId)
+                      .in(columna, std::move(lote));
+        const Json filas = co_await backend.select(std::move(q));
+        for (const Json &f : filas) {
+            if (soloActivos && f.at("activo").is_boolean() && !f.at("activo").get<bool>()) continue;
+            if (f.at(columna).is_string()) r.insert(f.at(columna).get<std::string>());
+        }
     }
     co_return r;
+}
+
+}  // namespace
+
+QCoro::Task<std::set<std::string>>
+ImportacionRepository::idsGuardados(std::string tabla, std::vector<std::string> ids) {
+    co_return co_await valoresGuardados(backend_, empresaId_, std::move(tabla), "id",
+                                        std::move(ids), false);
+}
+
+QCoro::Task<std::set<std::string>>
+ImportacionRepository::nifsDeClientesActivos(std::vector<std::string> nifs) {
+    co_return co_await valoresGuardados(backend_, empresaId_, "clientes", "nif", std::move(nifs),
+                                        true);
 }
 
 QCoro::Task<ImportacionRepository::Subida>

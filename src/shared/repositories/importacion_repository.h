@@ -28,6 +28,13 @@ public:
 
     // Which of `ids` are clients of the company.
     QCoro::Task<std::set<std::string>> clientesExistentes(std::vector<std::string> ids);
+    // Which of `ids` the company has in `tabla` ("clientes", "productos", "documentos",
+    // "tickets" or "cierres").
+    QCoro::Task<std::set<std::string>> idsGuardados(std::string tabla,
+                                                    std::vector<std::string> ids);
+    // Which of the tax numbers `nifs` (in their stored form) an active client of the
+    // company has.
+    QCoro::Task<std::set<std::string>> nifsDeClientesActivos(std::vector<std::string> nifs);
 
     struct Subida {
         std::int64_t anterior = 0;  // the lowest last number before

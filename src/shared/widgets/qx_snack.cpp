@@ -250,12 +250,16 @@ void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs, Acc
     mostrar(contexto, Tipo::Simple, mensaje, duracionMs, accion);
 }
 
-void avisarArchivoGuardado(QWidget *contexto, const QString &ruta, const QString &que) {
+void avisarArchivoEscrito(QWidget *contexto, const QString &mensaje, const QString &ruta) {
     if (ruta.isEmpty()) return;
     const QString carpeta = QFileInfo(ruta).absolutePath();
     AccionAviso abrir{QStringLiteral("Abrir carpeta"), [carpeta] { abrirCarpeta(carpeta); }};
-    mostrarAviso(contexto, que + QStringLiteral(" guardado en ") + QDir::toNativeSeparators(ruta),
-                 8000, std::move(abrir));
+    mostrarAviso(contexto, mensaje, 8000, std::move(abrir));
+}
+
+void avisarArchivoGuardado(QWidget *contexto, const QString &ruta, const QString &que) {
+    avisarArchivoEscrito(
+        contexto, que + QStringLiteral(" guardado en ") + QDir::toNativeSeparators(ruta), ruta);
 }
 
 void avisarPdfGuardado(QWidget *contexto, const QString &ruta) {

@@ -27,6 +27,9 @@ struct AccionAviso {
 // with an optional action.
 void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs,
                   AccionAviso accion = {});
+// A file the program wrote to `ruta`, told by `mensaje` (which names the path), with the
+// action that opens its folder (through the platform's abrirCarpeta).
+void avisarArchivoEscrito(QWidget *contexto, const QString &mensaje, const QString &ruta);
 // A file the program wrote to `ruta`: the bar names it (`que`: "PDF", "Libro de horas"…),
 // tells the path and offers to open its folder (through the platform's abrirCarpeta).
 void avisarArchivoGuardado(QWidget *contexto, const QString &ruta, const QString &que);

@@ -6,8 +6,10 @@
 #include "core/platform/escritorio.h"
 #include "support/soporte.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +26,28 @@ private Q_SLOTS:
         qputenv("PATH", QFile::encodeName(dir_.path()) + ':' + path_);
     }
     void cleanupTestCase() { qputenv("PATH", path_); }
+
+    // An appointment for the calendar is written into the user's documents, under
+    // «Quexal/Citas», not into a temporary folder.
+    void citaEnLaCarpetaDelUsuario() {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString documentos =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(qx::carpetaCitas(), QDir(documentos).filePath(QStringLiteral("Quexal/Citas")));
+        const QString ruta = qx::escribirCita({QStringLiteral("Cita"),
+                                               {},
+                                               {},
+                                               QDateTime(QDate(2026, 5, 6), QTime(17, 30)),
+                                               QDateTime(QDate(2026, 5, 6), QTime(18, 30)),
+                                               false},
+                                              qx::carpetaCitas());
+        QVERIFY(ruta.startsWith(qx::carpetaCitas() + QLatin1Char('/') + QStringLiteral("cita_")));
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("BEGIN:VCALENDAR"));
+        f.remove();
+        QStandardPaths::setTestModeEnabled(false);
+    }
 
     void puedeAbrir_data() {
         QTest::addColumn<QString>("url");

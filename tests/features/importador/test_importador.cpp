@@ -5,16 +5,19 @@
 // the import action's result reaches the step and the summary; leaving asks first.
 
 #include "core/platform/libro_xlsx.h"
+#include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "features/home/entorno_home.h"
 #include "features/importador/importador_screen.h"
 #include "features/importador/piezas_importador.h"
 #include "features/opciones/opciones_screen.h"
 #include "shared/importacion/plantillas_importacion.h"
+#include "shared/procesos/proceso_importacion.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/avisos.h"
 #include "support/dialogo_abierto.h"
+#include "support/libro_crudo.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -71,6 +74,28 @@ QByteArray libroFacturasImportador(const std::vector<QStringList> &filas) {
         for (int c = 0; c < filas[size_t(r)].size(); ++c)
             libro.texto(3 + r, c, filas[size_t(r)][c]);
     return libro.cerrar();
+}
+
+// A delivery notes workbook: number, date, due date, client, discount, base, total, VAT
+// rate, payment method, concept.
+QByteArray libroAlbaranesImportador(const std::vector<QStringList> &filas) {
+    LibroXlsx libro;
+    libro.hoja(QStringLiteral("Albaranes"));
+    cabecerasImportador(libro, TipoImportacion::albaranes);
+    for (int r = 0; r < int(filas.size()); ++r)
+        for (int c = 0; c < filas[size_t(r)].size(); ++c)
+            libro.texto(3 + r, c, filas[size_t(r)][c]);
+    return libro.cerrar();
+}
+
+// 40 merged ranges of a million cells each over a sheet that reaches them, in a few
+// hundred bytes.
+QByteArray libroCombinadasImportador() {
+    QByteArray hoja = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>NOMBRE</t></is>"
+                      "</c></row><row r=\"1000\"><c r=\"ALL1000\"><v>1</v></c></row></sheetData>"
+                      "<mergeCells>";
+    for (int i = 0; i < 40; ++i) hoja += "<mergeCell ref=\"A1:ALL1000\"/>";
+    return qxtest::libroCrudo(hoja + "</mergeCells>");
 }
 
 QString escribirImportador(const QString &nombre, const QByteArray &bytes) {
@@ -185,11 +210,11 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             QTest::mouseClick(botonImportador(s->vistaPaso(), "omitirPaso"), Qt::LeftButton);
         QCOMPARE(s->paso(), 5);
-        QVERIFY(paso(s)->leerArchivo(
+        QVERIFY(qxtest::esperar(paso(s)->leerArchivo(
             QStringLiteral("facturas.xlsx"),
             libroFacturasImportador(
                 {{"F2024/0001", "15/03/2024", "", "", "Bar Luis", "", "1.506,50", "", "", "Obra"},
-                 {"F2024/0002", "31/02/2024", "", "", "Bar Luis", "", "10", "", "", "Obra"}})));
+                 {"F2024/0002", "31/02/2024", "", "", "Bar Luis", "", "10", "", "", "Obra"}}))));
         // Amounts and dates in the Spanish forms.
         QStringList leidos;
         for (auto *l : s->vistaPaso()->findChildren<QLabel *>()) leidos << l->text();
@@ -213,14 +238,96 @@ private Q_SLOTS:
         s->avanzar();
         const QByteArray xls =
             QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, 'x');
-        QVERIFY(!paso(s)->leerArchivo(QStringLiteral("viejo.xls"), xls));
+        QVERIFY(!qxtest::esperar(paso(s)->leerArchivo(QStringLiteral("viejo.xls"), xls)));
         QCOMPARE(paso(s)->subEstado(), SubEstado::esperando);
         QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains(
             QStringLiteral("No se pudo leer el archivo (solo .xlsx)")));
-        QVERIFY(!paso(s)->leerArchivo(QStringLiteral("vacio.xlsx"), libroClientes({})));
+        QVERIFY(!qxtest::esperar(
+            paso(s)->leerArchivo(QStringLiteral("vacio.xlsx"), libroClientes({}))));
         QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains(
             QStringLiteral("El archivo no tiene datos válidos.")));
         QCOMPARE(paso(s)->subEstado(), SubEstado::esperando);
+    }
+
+    // A workbook past the reader's bounds is read off the window's thread and refused with
+    // the reader's message; the step keeps waiting, with its file button back. A reading
+    // cancelled leaves the step waiting and says nothing.
+    void libroFueraDeLimitesYCancelado() {
+        ImportadorScreen *s = abrirImportador();
+        s->avanzar();
+        QVERIFY(!qxtest::esperar(
+            paso(s)->leerArchivo(QStringLiteral("combinadas.xlsx"), libroCombinadasImportador())));
+        QCOMPARE(paso(s)->subEstado(), SubEstado::esperando);
+        QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains(QStringLiteral(
+            "No se puede importar el archivo: tiene más celdas combinadas de las que se pueden "
+            "leer (20.000 rangos o 1.000.000 celdas como máximo).")));
+        QVERIFY(botonImportador(s->vistaPaso(), "botonArchivo")->isEnabled());
+        QVERIFY(!paso(s)->leyendo());
+
+        std::vector<QStringList> muchas(3000, QStringList{QStringLiteral("Ana")});
+        auto lectura = paso(s)->leerArchivo(QStringLiteral("c.xlsx"), libroClientes(muchas));
+        QVERIFY(paso(s)->leyendo());
+        QVERIFY(!botonImportador(s->vistaPaso(), "botonArchivo")->isEnabled());
+        QVERIFY(botonImportador(s->vistaPaso(), "cancelarLectura")->isVisible());
+        QTest::mouseClick(botonImportador(s->vistaPaso(), "cancelarLectura"), Qt::LeftButton);
+        QVERIFY(!qxtest::esperar(std::move(lectura)));
+        QCOMPARE(paso(s)->subEstado(), SubEstado::esperando);
+        QVERIFY(!paso(s)->resultado());
+        QVERIFY(!botonImportador(s->vistaPaso(), "cancelarLectura")->isVisible());
+    }
+
+    // Delivery notes through the program's own import: one already stored, two new (one
+    // with its due date), one refused by the reader. The second check counts them as the
+    // import then writes them, and the result says the same.
+    void albaranesContadosComoSeGuardan() {
+        const std::string empresa = e_->empresa.empresaId;
+        e_->backend->insertar(
+            "documentos",
+            Json{{"id", ProcesoImportacion::idImportado(empresa, "albaran", "A2024/0001")},
+                 {"empresa_id", empresa},
+                 {"tipo", "albaran"},
+                 {"numero", "A2024/0001"},
+                 {"serie", "A"},
+                 {"numero_correlativo", 1}},
+            false);
+        const QString ruta = escribirImportador(
+            QStringLiteral("albaranes.xlsx"),
+            libroAlbaranesImportador(
+                {{"A2024/0001", "15/03/2024", "", "Bar Luis", "", "100", "121", "21", "", "Obra"},
+                 {"A2024/0002", "16/03/2024", "30/04/2024", "Bar Luis", "", "100", "121", "21", "",
+                  "Obra"},
+                 {"A2024/0003", "17/03/2024", "", "Ana", "", "50", "60,50", "21", "", "Obra"},
+                 {"A2024/0004", "31/02/2024", "", "Ana", "", "50", "60,50", "21", "", "Obra"}}));
+        ImportadorScreen *s = abrirImportador();
+        s->avanzar();
+        for (int i = 0; i < 2; ++i)
+            QTest::mouseClick(botonImportador(s->vistaPaso(), "omitirPaso"), Qt::LeftButton);
+        QCOMPARE(s->paso(), 3);
+        elegirEnDialogo(s, ruta);
+        QTRY_COMPARE(paso(s)->subEstado(), SubEstado::primeraRevision);
+        QTest::mouseClick(botonImportador(s->vistaPaso(), "datosBien"), Qt::LeftButton);
+        QTRY_VERIFY(paso(s)->recuento().has_value());
+        QCOMPARE(*paso(s)->recuento(), (RecuentoImportacion{2, 1, 1}));
+        auto valor = [&](const char *nombre) {
+            auto *l = s->vistaPaso()->findChild<QLabel *>(QString::fromLatin1(nombre));
+            return l ? l->text() : QString();
+        };
+        QTRY_COMPARE(valor("recuentoNuevas"), QStringLiteral("2 registros"));
+        QCOMPARE(valor("recuentoExistentes"), QStringLiteral("1 registro"));
+        QCOMPARE(valor("recuentoRechazadas"), QStringLiteral("1 (no se importarán)"));
+        QTest::mouseClick(botonImportador(s->vistaPaso(), "confirmarImportar"), Qt::LeftButton);
+        QTRY_VERIFY(paso(s)->subEstado() == SubEstado::completado);
+        QCOMPARE(s->vistaPaso()->findChild<QLabel *>(QStringLiteral("textoResultado"))->text(),
+                 QStringLiteral("⚠ 2 importados, 1 error\nContadores: A → nº 3\n"
+                                "Error: Fila 7 · FECHA TICKET: «31/02/2024» es una fecha "
+                                "imposible\n1 ya estaba en Quexal"));
+        const Json docs = e_->backend->seleccionar(
+            Query("documentos").eq("empresa_id", empresa).eq("tipo", "albaran").orderBy("numero"));
+        QCOMPARE(docs.size(), size_t(3));
+        QCOMPARE(docs.at(1).at("numero").get<std::string>(), std::string("A2024/0002"));
+        QCOMPARE(docs.at(1).at("fecha_vencimiento").get<std::string>(),
+                 fechaIsoUtc(QDateTime(QDate(2024, 4, 30), QTime(0, 0))));
+        QVERIFY(docs.at(2).at("fecha_vencimiento").is_null());
     }
 
     // Skipping all seven steps leads to the summary with seven "Omitido" rows and the
@@ -270,8 +377,8 @@ private Q_SLOTS:
         };
         ImportadorScreen s(e_->contexto(), acciones);
         s.avanzar();
-        QVERIFY(paso(&s)->leerArchivo(QStringLiteral("c.xlsx"),
-                                      libroClientes({{"Ana", "", "B12345674"}, {"Luis"}})));
+        QVERIFY(qxtest::esperar(paso(&s)->leerArchivo(
+            QStringLiteral("c.xlsx"), libroClientes({{"Ana", "", "B12345674"}, {"Luis"}}))));
         paso(&s)->irA(SubEstado::segundaRevision);
         QTest::mouseClick(botonImportador(s.vistaPaso(), "confirmarImportar"), Qt::LeftButton);
         QTRY_VERIFY(paso(&s)->subEstado() == SubEstado::completado ||
@@ -306,8 +413,8 @@ private Q_SLOTS:
         };
         auto *s = new ImportadorScreen(e_->contexto(), acciones);
         s->avanzar();
-        QVERIFY(paso(s)->leerArchivo(QStringLiteral("c.xlsx"),
-                                     libroClientes({{"Ana"}, {"Luis"}, {"Eva"}})));
+        QVERIFY(qxtest::esperar(paso(s)->leerArchivo(QStringLiteral("c.xlsx"),
+                                                     libroClientes({{"Ana"}, {"Luis"}, {"Eva"}}))));
         paso(s)->irA(SubEstado::segundaRevision);
         QTest::mouseClick(botonImportador(s->vistaPaso(), "confirmarImportar"), Qt::LeftButton);
         QCOMPARE(paso(s)->subEstado(), SubEstado::importando);

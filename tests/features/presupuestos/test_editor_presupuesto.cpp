@@ -11,6 +11,7 @@
 #include "features/presupuestos/entorno_presupuestos.h"
 #include "shared/procesos/proceso_factura_parcial.h"
 #include "shared/repositories/documento_repository.h"
+#include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/dialogo_abierto.h"
 
@@ -560,8 +561,8 @@ private Q_SLOTS:
     }
 
     // The export proposes the budget's file name, writes Windows-1252 (the "ANSI" its ~V
-    // declares) with "€" and "–" as their bytes, and refuses, naming it, a character the
-    // file cannot hold.
+    // declares) with "€" and "–" as their bytes, says where it wrote the file, and
+    // refuses, naming it, a character the file cannot hold.
     void exportarBc3() {
         EntornoPresupuestos e;
         QTemporaryDir dir;
@@ -596,7 +597,13 @@ private Q_SLOTS:
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.contains("|Grifo 10 \x80 \x96 lat\xF3n|"));
         QVERIFY(bytes.contains("Ba\xF1o"));
-        QTRY_VERIFY(e.avisos().contains(QStringLiteral("Fichero BC3 exportado correctamente")));
+        // Told with the path written and the action that opens its folder.
+        QTRY_VERIFY(e.avisos().contains(QStringLiteral("Fichero BC3 exportado correctamente en ") +
+                                        QDir::toNativeSeparators(ruta)));
+        auto *accion =
+            e.app->ventana().findChild<QPushButton *>(QLatin1String(snack::nombreAccion));
+        QVERIFY(accion);
+        QCOMPARE(accion->text(), QStringLiteral("Abrir carpeta"));
 
         const PresupuestoCapitulado q = e.presupuesto(conItem("Ángulo ω"));
         ed = e.abrir(q.id);

@@ -236,6 +236,28 @@ private Q_SLOTS:
             QStringLiteral("Rehabilitación de edificio de viviendas en C/ Peñalver")));
     }
 
+    // A budget imported or created from the list is on that list when the user comes back
+    // from its editor, without choosing the period again.
+    void importadoYCreadoSeVenAlVolver() {
+        QTemporaryDir dir;
+        const QString ruta =
+            escribirArchivo(dir, QStringLiteral("Obra.bc3"), qxtest::obraBc3().bytes);
+        auto *l = abrirLista();
+        QVERIFY(l);
+        QTRY_VERIFY(numerosMostrados(l).empty());
+        l->botonBc3()->click();
+        QVERIFY(responderAbrirLista(ruta));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<EditorPresupuestoCapituladoScreen *>(e_->pagina()),
+                                 20000);
+        QVERIFY(e_->app->router().pop());
+        QCOMPARE(e_->pagina(), l);
+        QTRY_COMPARE(numerosMostrados(l), std::vector<QString>{QStringLiteral("PC-0001")});
+        l->botonNuevo()->click();
+        QTRY_VERIFY(qobject_cast<EditorPresupuestoCapituladoScreen *>(e_->pagina()));
+        QVERIFY(e_->app->router().pop());
+        QTRY_COMPARE(numerosMostrados(l).size(), size_t(2));
+    }
+
     // An import that fails stores nothing: no empty budget is left in the list, and an
     // unreadable file takes no number (the next budget is still PC-0001).
     void importacionFallidaNoDejaNada_data() {

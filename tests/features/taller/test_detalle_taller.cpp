@@ -2,6 +2,7 @@
 // budget and a remark saved, an unreadable budget refused, the update by WhatsApp, and
 // charging the record by invoice (the budget keeps its VAT) or at the counter.
 
+#include "core/platform/escritorio.h"
 #include "features/taller/detalle_taller_sheet.h"
 #include "features/taller/entorno_taller.h"
 #include "features/taller/facturar_taller_sheet.h"
@@ -16,6 +17,8 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
@@ -60,6 +63,24 @@ public:
     }
 };
 
+// The desktop with the calendar file written into a test folder (as the system's writes it
+// into the user's appointments folder), and nothing opened.
+class EscritorioCitas : public Escritorio {
+public:
+    explicit EscritorioCitas(QString carpeta) : carpeta_(std::move(carpeta)) {}
+    QCoro::Task<bool> puedeAbrir(QUrl) override { co_return false; }
+    bool abrir(const QUrl &) override { return false; }
+    QString anadirAlCalendario(const EventoCalendario &e) override {
+        eventos.push_back(e);
+        return escribirCita(e, carpeta_);
+    }
+    void copiarTexto(const QString &) override {}
+    std::vector<EventoCalendario> eventos;
+
+private:
+    QString carpeta_;
+};
+
 Reparacion reparacionDetalle(EntornoTaller &e, std::optional<double> presupuesto) {
     TallerRepository repo = e.app->contexto().repositorios.taller(e.empresa.empresaId);
     BorradorReparacion b;
@@ -98,6 +119,49 @@ DetalleTallerSheet *abrirDetallePrueba(EntornoTaller &e) {
 class TestDetalleTaller : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // «Añadir al calendario» of an appointment writes its calendar file and says where,
+    // with the action that opens its folder; a file that cannot be written is told.
+    void citaAlCalendario() {
+        EntornoTaller e;
+        QTemporaryDir dir;
+        const QString carpeta = dir.filePath(QStringLiteral("Citas"));
+        auto *citas = new EscritorioCitas(carpeta);
+        std::unique_ptr<Escritorio> anterior =
+            instalarEscritorio(std::unique_ptr<Escritorio>(citas));
+        PedidoCita p;
+        p.id = nuevoUuid();
+        p.empresaId = e.empresa.empresaId;
+        p.clienteNombre = "Lucía Gómez";
+        p.descripcion = "Cambio de pantalla";
+        p.fechaEntrada = QDateTime(QDate(2026, 5, 4), QTime(10, 0));
+        p.fechaCita = QDateTime(QDate(2026, 5, 6), QTime(17, 30));
+        auto *hoja = new DetalleTallerSheet(&e.app->ventana(), e.app->contexto(), p);
+        hoja->show();
+        auto *boton = hoja->findChild<QPushButton *>(QStringLiteral("botonCalendario"));
+        QVERIFY(boton);
+        boton->click();
+        QCOMPARE(citas->eventos.size(), size_t(1));
+        const QStringList archivos = QDir(carpeta).entryList({QStringLiteral("cita_*.ics")});
+        QCOMPARE(archivos.size(), 1);
+        const QString ruta = QDir(carpeta).filePath(archivos.at(0));
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("DTSTART:20260506T173000"));
+        QTRY_VERIFY(qxtest::textosAvisos(nullptr, true)
+                        .join('|')
+                        .contains(QStringLiteral("Archivo de la cita guardado en ") +
+                                  QDir::toNativeSeparators(ruta) +
+                                  QStringLiteral("|Abrir carpeta")));
+        // A folder that cannot be made (a file stands in its place).
+        instalarEscritorio(std::make_unique<EscritorioCitas>(ruta + QStringLiteral("/x")));
+        boton->click();
+        QTRY_VERIFY(qxtest::textosAvisos().contains(
+            QStringLiteral("No se pudo guardar la cita para el calendario.")));
+        hoja->reject();
+        delete hoja;
+        instalarEscritorio(std::move(anterior));
+    }
+
     // State, budget (read by the one reader) and a remark saved; the sheet stays open.
     void guardarCambios() {
         EntornoTaller e;

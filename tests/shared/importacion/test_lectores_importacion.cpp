@@ -8,8 +8,10 @@
 #include "shared/importacion/lector_xlsx.h"
 #include "shared/importacion/lectores_importacion.h"
 #include "shared/importacion/plantillas_importacion.h"
+#include "support/libro_crudo.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -62,6 +64,15 @@ QStringList filaValida(TipoImportacion t) {
         return {"07/05/2026 08:00", "07/05/2026 14:30", "1250", "23", "450", "800", "0", "", ""};
     }
     return {};
+}
+
+// The most memory the process has held so far (kB), as the system counts it.
+qint64 picoMemoriaKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
 }
 
 }  // namespace
@@ -191,6 +202,9 @@ private Q_SLOTS:
         fila("número de tickets", T::cierres, 3, "23,5", "Nº TICKETS",
              "«23,5» no es un número entero");
         fila("descuento", T::albaranes, 4, "diez", "DESCUENTO", "«diez» no es un descuento válido");
+        // As the client form refuses it: the control character does not match.
+        fila("nif que la ficha rechaza", T::clientes, 2, "B86543213", "NIF/CIF",
+             "«B86543213» no es un NIF/CIF/NIE válido");
         fila("correlativo enorme", T::ticketsTpv, 0, "T99999999999999999999999", "NÚMERO TICKET",
              "el número correlativo es demasiado largo");
         fila("iva que no se vende", T::articulos, 3, "15", "IVA",
@@ -374,6 +388,76 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(e.what()),
                      QStringLiteral("No se pudo leer el archivo (solo .xlsx)"));
         }
+    }
+
+    // A workbook past the reader's bounds is refused with a message naming the bound, and
+    // reading it takes no more memory than the bound allows: 40 merged ranges of a
+    // million cells each over a sheet that reaches them; more ranges than allowed; a
+    // number format of ten million zeros shown by 120 number cells; a text longer than any
+    // spreadsheet cell holds.
+    void librosFueraDeLimites_data() {
+        QTest::addColumn<QByteArray>("libro");
+        QTest::addColumn<QString>("mensaje");
+        const QString combinadas = QStringLiteral(
+            "No se puede importar el archivo: tiene más celdas combinadas de las que se pueden "
+            "leer (20.000 rangos o 1.000.000 celdas como máximo).");
+        const QByteArray esquinas = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x"
+                                    "</t></is></c></row><row r=\"1000\"><c r=\"ALL1000\" "
+                                    "t=\"inlineStr\"><is><t>y</t></is></c></row></sheetData>";
+        QByteArray grandes = esquinas + "<mergeCells count=\"40\">";
+        for (int i = 0; i < 40; ++i) grandes += "<mergeCell ref=\"A1:ALL1000\"/>";
+        QTest::newRow("40 rangos A1:ALL1000")
+            << qxtest::libroCrudo(grandes + "</mergeCells>") << combinadas;
+        QByteArray muchos = esquinas + "<mergeCells>";
+        for (int i = 0; i < 20001; ++i)
+            muchos += "<mergeCell ref=\"B" + QByteArray::number(i % 999 + 1) + ":C" +
+                      QByteArray::number(i % 999 + 1) + "\"/>";
+        QTest::newRow("20.001 rangos")
+            << qxtest::libroCrudo(muchos + "</mergeCells>") << combinadas;
+        QByteArray numeros = "<sheetData>";
+        for (int r = 1; r <= 120; ++r)
+            numeros += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                       "\" s=\"1\"><v>" + QByteArray::number(r) + "</v></c></row>";
+        const QByteArray estilos = "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
+                                   QByteArray(10000000, '0') +
+                                   "\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                   "<xf numFmtId=\"164\"/></cellXfs>";
+        QTest::newRow("formato de diez millones de ceros")
+            << qxtest::libroCrudo(numeros + "</sheetData>", estilos)
+            << QStringLiteral("No se puede importar el archivo: tiene un formato de número de "
+                              "más de 255 caracteres.");
+        QTest::newRow("texto de 40.000 caracteres")
+            << qxtest::libroCrudo("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
+                                  QByteArray(40000, 'a') + "</t></is></c></row></sheetData>")
+            << QStringLiteral("No se puede importar el archivo: tiene un texto de más de 32.767 "
+                              "caracteres.");
+    }
+    void librosFueraDeLimites() {
+        QFETCH(QByteArray, libro);
+        QFETCH(QString, mensaje);
+        const qint64 antes = picoMemoriaKb();
+        try {
+            leerPrimeraHoja(libro);
+            QFAIL("read past the bounds");
+        } catch (const ErrorLecturaXlsx &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), mensaje);
+        }
+        // The workbook itself unpacks to at most ten megabytes; what reading it may add on
+        // top stays well under a quarter of a gigabyte.
+        QVERIFY2(picoMemoriaKb() - antes < 256 * 1024,
+                 qPrintable(QStringLiteral("%1 kB más").arg(picoMemoriaKb() - antes)));
+    }
+
+    // Inside the bounds a merged range still reads as its first cell everywhere.
+    void combinadasDentroDeLimites() {
+        const HojaXlsx h = leerPrimeraHoja(qxtest::libroCrudo(
+            "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Obra</t></is></c></row>"
+            "<row r=\"3\"><c r=\"C3\"><v>7</v></c></row></sheetData>"
+            "<mergeCells><mergeCell ref=\"A1:C2\"/></mergeCells>"));
+        QCOMPARE(h.celda(1, 2), QStringLiteral("Obra"));
+        QCOMPARE(h.celda(0, 1), QStringLiteral("Obra"));
+        QCOMPARE(h.celda(2, 2), QStringLiteral("7"));
+        QCOMPARE(h.celda(2, 0), QString());
     }
 
     // A long sheet reports its progress as it is read, rising up to the whole, and every

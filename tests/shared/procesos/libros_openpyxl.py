@@ -65,13 +65,13 @@ def celda(ref):
 
 def clientes(carpeta):
     filas = [
-        ["Talleres Pérez S.L.", "Talleres Pérez", "b-7654321 0", "taller@perez.es", 976123456,
+        ["Talleres Pérez S.L.", "Talleres Pérez", "b-7654321 4", "taller@perez.es", 976123456,
          None, "Av. Madrid 3", "08001", "Barcelona", "Barcelona", "sí", "Paga a 30 días"],
         ["Ana García", None, None, None, "600111222", None, None, 8001],
         ["Ana García", None, None, None, "600333444"],
-        ["Talleres Pérez S.L.", "Talleres Pérez", "b-7654321 0", "taller@perez.es", 976123456,
+        ["Talleres Pérez S.L.", "Talleres Pérez", "b-7654321 4", "taller@perez.es", 976123456,
          None, "Av. Madrid 3", "08001", "Barcelona", "Barcelona", "sí", "Paga a 30 días"],
-        ["Bar Manolo", None, "B76543210"],
+        ["Bar Manolo", None, "B76543214"],
         [None, None, None, "sin@nombre.es"],
     ]
     wb, ws = libro("Clientes", CABECERAS["clientes"], filas, EJEMPLO_CLIENTES)
@@ -150,9 +150,9 @@ def presupuestos(carpeta):
 def facturas(carpeta):
     filas = [
         ["F2024/0001", datetime.date(2024, 3, 15), None, datetime.date(2024, 3, 20),
-         "Bar Manolo", "B76543210", 1250.5, 0.21, "transferencia", "Obra de cocina"],
+         "Bar Manolo", "B76543214", 1250.5, 0.21, "transferencia", "Obra de cocina"],
         ["F2024/0002", datetime.date(2024, 3, 18), datetime.date(2024, 4, 18), None, None,
-         "B76543210", 256, 0.10, None, "Revisión"],
+         "B76543214", 256, 0.10, None, "Revisión"],
         ["F2024/0003", datetime.date(2024, 3, 19), None, None, "Ana García", None, "=100*1.21",
          0.21, None, "Consulta"],
     ]

@@ -96,9 +96,12 @@ private Q_SLOTS:
                               "Fila 8 · NIF/CIF: NIF repetido en el archivo (fila 4)",
                               "Fila 9 · NOMBRE / RAZÓN SOCIAL: está vacía y es obligatoria"}));
         QCOMPARE(r.resumen, QStringLiteral("3 registros  ·  1 proveedor"));
-        QCOMPARE(importar(r), QStringLiteral("✓ 3 clientes importados"));
-        const Json t = unaFila("clientes", "nif", "B76543210");
-        QCOMPARE(txt(t, "id"), *idClienteImportado(b_.empresa, QStringLiteral("B76543210")));
+        // The rows the reader left out count as errors, as the second check counts them.
+        const QString rechazo =
+            QStringLiteral("Error: Fila 7 · NIF/CIF: repetida en el archivo (fila 4)");
+        QCOMPARE(importar(r), QStringLiteral("⚠ 3 importados, 3 errores\n") + rechazo);
+        const Json t = unaFila("clientes", "nif", "B76543214");
+        QCOMPARE(txt(t, "id"), *idClienteImportado(b_.empresa, QStringLiteral("B76543214")));
         QCOMPARE(txt(t, "nombre"), std::string("Talleres Pérez S.L."));
         QCOMPARE(txt(t, "nombre_comercial"), std::string("Talleres Pérez"));
         QCOMPARE(txt(t, "email"), std::string("taller@perez.es"));
@@ -116,7 +119,8 @@ private Q_SLOTS:
         QVERIFY(ana2.at("cp").is_null() && ana1.at("nif").is_null());
         QVERIFY(txt(ana1, "id") != txt(ana2, "id"));
         // The same file again: nothing twice.
-        QCOMPARE(importar(r), QStringLiteral("✓ 0 clientes importados\n3 ya estaban en Quexal"));
+        QCOMPARE(importar(r), QStringLiteral("⚠ 0 importados, 3 errores\n") + rechazo +
+                                  QStringLiteral("\n3 ya estaban en Quexal"));
     }
 
     // Articles: PRECIO and IVA swapped and headers typed in small letters without
@@ -132,7 +136,9 @@ private Q_SLOTS:
                          "10, 4, 0)",
                          "Fila 7 · PRECIO: falta el importe", "Fila 10 · PRECIO: " + kSinValor}));
         QCOMPARE(r.resumen, QStringLiteral("5 artículos  ·  1 familia"));
-        QCOMPARE(importar(r), QStringLiteral("✓ 5 artículos importados\n+ 1 familia creada"));
+        QCOMPARE(importar(r), QStringLiteral("⚠ 5 importados, 3 errores\n+ 1 familia creada\n"
+                                             "Error: Fila 6 · IVA: «15» no es un tipo de IVA con "
+                                             "el que vendes (21, 10, 4, 0)"));
         const Json familia = unaFila("familias", "nombre", "Bebidas");
         const Json canas = b_.backend.seleccionar(
             Query("productos").eq("empresa_id", b_.empresa).eq("nombre", "Caña").orderBy("precio"));
@@ -163,7 +169,9 @@ private Q_SLOTS:
                                                   "Fila 7 · IMPORTE: falta el importe"}));
         QCOMPARE(r.resumen, QStringLiteral("2 albaranes"));
         QCOMPARE(r.importe.value(), QStringLiteral("176,00 €"));
-        QCOMPARE(importar(r), QStringLiteral("✓ 2 albaranes importados\nContadores: A → nº 2"));
+        QCOMPARE(importar(r), QStringLiteral("⚠ 2 importados, 2 errores\nContadores: A → nº 2\n"
+                                             "Error: Fila 6 · CONCEPTO: está vacía y es "
+                                             "obligatoria"));
         const Json a = unaFila("documentos", "numero", "A2024/0001");
         QCOMPARE(txt(a, "tipo"), std::string("albaran"));
         QCOMPARE(txt(a, "fecha"), std::string("2024-03-14T23:00:00.000Z"));
@@ -193,7 +201,9 @@ private Q_SLOTS:
                  QStringList({"Fila 6 · NÚMERO PRESUPUESTO: repetida en el archivo (fila 4)"}));
         QCOMPARE(r.resumen, QStringLiteral("2 presupuestos  ·  1 convertido"));
         QCOMPARE(r.importe.value(), QStringLiteral("463,00 €"));
-        QCOMPARE(importar(r), QStringLiteral("✓ 2 presupuestos importados\nContadores: P → nº 8"));
+        QCOMPARE(importar(r), QStringLiteral("⚠ 2 importados, 1 error\nContadores: P → nº 8\n"
+                                             "Error: Fila 6 · NÚMERO PRESUPUESTO: repetida en el "
+                                             "archivo (fila 4)"));
         const Json p = unaFila("documentos", "numero", "P2024/0007");
         QCOMPARE(txt(p, "fecha"), std::string("2024-02-28T23:00:00.000Z"));
         QCOMPARE(txt(p, "fecha_vencimiento"), std::string("2024-04-29T22:00:00.000Z"));
@@ -217,12 +227,13 @@ private Q_SLOTS:
         QCOMPARE(textosDeErrores(r), QStringList({"Fila 6 · IMPORTE: " + kSinValor}));
         QCOMPARE(r.resumen, QStringLiteral("2 facturas  ·  1 cobrada"));
         QCOMPARE(r.importe.value(), QStringLiteral("1.506,50 €"));
-        QCOMPARE(importar(r), QStringLiteral("✓ 2 facturas importadas · 1.506,50 €\n"
-                                             "Contadores: F → nº 2"));
+        QCOMPARE(importar(r), QStringLiteral("⚠ 2 importadas, 1 error · 1.506,50 €\n"
+                                             "Contadores: F → nº 2\nError: Fila 6 · IMPORTE: ") +
+                                  kSinValor);
         const Json f = unaFila("documentos", "numero", "F2024/0001");
         QCOMPARE(txt(f, "fecha"), std::string("2024-03-14T23:00:00.000Z"));
         QCOMPARE(txt(f, "cliente_nombre"), std::string("Bar Manolo"));
-        QCOMPARE(txt(f, "cliente_nif"), std::string("B76543210"));
+        QCOMPARE(txt(f, "cliente_nif"), std::string("B76543214"));
         QCOMPARE(num(f, "total"), 1250.5);
         QCOMPARE(num(f, "subtotal"), 1033.47);  // 1250.50 / 1.21, to the cent
         QCOMPARE(num(f, "total_iva"), 217.03);
@@ -278,7 +289,9 @@ private Q_SLOTS:
                  QStringList({"Fila 6 · FECHA CIERRE: repetida en el archivo (fila 4)"}));
         QCOMPARE(r.resumen, QStringLiteral("2 cierres"));
         QCOMPARE(r.importe.value(), QStringLiteral("1.550,40 €"));
-        QCOMPARE(importar(r), QStringLiteral("✓ 2 cierres importados"));
+        const QString rechazo = QStringLiteral("Error: Fila 6 · FECHA CIERRE: repetida en el "
+                                               "archivo (fila 4)");
+        QCOMPARE(importar(r), QStringLiteral("⚠ 2 importados, 1 error\n") + rechazo);
         const Json m = unaFila("cierres", "cierre_nombre", "Turno mañana");
         QCOMPARE(txt(m, "cerrada_en"), std::string("2026-05-06T22:00:00.000Z"));
         QCOMPARE(num(m, "total_ventas"), 1250.0);
@@ -289,7 +302,8 @@ private Q_SLOTS:
         QCOMPARE(txt(t, "cerrada_en"), std::string("2026-05-06T22:00:00.000Z"));
         QCOMPARE(num(t, "total_ventas"), 300.4);
         QCOMPARE(t.at("totales_por_metodo"), (Json{{"efectivo", 300.4}}));
-        QCOMPARE(importar(r), QStringLiteral("✓ 0 cierres importados\n2 ya estaban en Quexal"));
+        QCOMPARE(importar(r), QStringLiteral("⚠ 0 importados, 1 error\n") + rechazo +
+                                  QStringLiteral("\n2 ya estaban en Quexal"));
     }
 
     // A workbook whose headers are not its kind's is refused as a whole, naming the

@@ -1,8 +1,8 @@
 // Importing a read template's rows as history: every kind imported twice stores its rows
-// once; after an import, new documents of every type and serie number after the imported
-// ones (the counters raised, never lowered); invoices from the VeriFactu activation on
-// are refused; invoices without a stored client keep no link; a batch the backend
-// refuses loses only its row at fault; families are created once with the palette; the
+// once, counted beforehand as the import writes them; after an import, new documents of every type
+// and serie number after the imported ones (the counters raised, never lowered); invoices from the
+// VeriFactu activation on are refused; invoices without a stored client keep no link; a batch the
+// backend refuses loses only its row at fault; families are created once with the palette; the
 // welcome step's synchronisation raises the counters to the stored documents.
 
 #include "shared/procesos/proceso_importacion.h"
@@ -176,9 +176,21 @@ private Q_SLOTS:
         QFETCH(QString, primera);
         QFETCH(QString, segunda);
         qxtest::Banco b;
+        // Counted before each import as the import then writes them.
+        auto recontar = [&] {
+            Repositorios repos(b.backend);
+            return esperar(
+                ProcesoImportacion(repos, b.empresa).recontar(filasImportacion(tipo, numeros)));
+        };
+        const size_t vacia = b.filas(tabla.toStdString()).size();
+        const RecuentoImportacion uno = recontar();
+        QCOMPARE(uno.nuevas + uno.existentes, int(numeros.size()));
+        QCOMPARE(uno.rechazadas, 0);
         QCOMPARE(importarEn(b, filasImportacion(tipo, numeros)), primera);
         const Json antes = b.filas(tabla.toStdString());
-        QVERIFY(!antes.empty());
+        QCOMPARE(int(antes.size() - vacia), uno.nuevas);
+        QVERIFY(primera.contains(QString::number(uno.nuevas)));
+        QCOMPARE(recontar(), (RecuentoImportacion{0, int(numeros.size()), 0}));
         QCOMPARE(importarEn(b, filasImportacion(tipo, numeros)), segunda);
         QCOMPARE(b.filas(tabla.toStdString()).size(), antes.size());
         QCOMPARE(b.filas("familias").size(), size_t(tipo == "articulos" ? 1 : 0));
@@ -329,7 +341,8 @@ private Q_SLOTS:
     }
 
     // Invoices dated on or after the VeriFactu activation are refused with a clear
-    // text; the earlier one goes in and alone raises the counter.
+    // text, and counted so beforehand with the row the reader left out; the earlier one
+    // goes in and alone raises the counter.
     void facturasTrasActivacion() {
         qxtest::Banco b;
         esperar(b.backend.insert("verifactu_sif_config",
@@ -341,9 +354,13 @@ private Q_SLOTS:
         r.facturas = {facturaImportacion("F2025/0001", 100, diaImportacion(28, 2, 2025)),
                       facturaImportacion("F2025/0002", 100, diaImportacion(1, 3, 2025)),
                       facturaImportacion("F2025/0003", 100, diaImportacion(2, 4, 2025))};
+        r.errores.push_back({5, QStringLiteral("IMPORTE"), QStringLiteral("falta el importe")});
+        Repositorios repos(b.backend);
+        QCOMPARE(esperar(ProcesoImportacion(repos, b.empresa).recontar(r)),
+                 (RecuentoImportacion{1, 0, 3}));
         const QString texto = importarEn(b, r);
         QCOMPARE(texto,
-                 QStringLiteral("⚠ 1 importada, 2 errores · 100,00 €\nContadores: F → nº 1\n"
+                 QStringLiteral("⚠ 1 importada, 3 errores · 100,00 €\nContadores: F → nº 1\n"
                                 "Error: la factura F2025/0002 es del 01/03/2025, igual o "
                                 "posterior a la activación de VeriFactu (01/03/2025): las "
                                 "facturas desde esa fecha se emiten en Quexal y no se importan"));
