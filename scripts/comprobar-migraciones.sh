@@ -6,7 +6,8 @@
 # aplicar.sh; its structure (tests/core/backend/pg/catalogo.sql: tables, columns, keys,
 # indexes, functions, policies, grants, triggers, buckets) must equal the one of a
 # database installed afresh with today's aplicar.sh. Prints one line per commit and the
-# differences of those that differ; fails when one differs or fails to install.
+# differences of those that differ; fails when one differs, fails to upgrade or cannot
+# be installed at all.
 #
 #   scripts/comprobar-migraciones.sh              every commit that changed backend/
 #   scripts/comprobar-migraciones.sh 4457e43 ...  those commits only
@@ -42,18 +43,29 @@ for c in "${commits[@]}"; do
   carpeta="$trabajo/$c"
   mkdir -p "$carpeta"
   git -C "$raiz" archive "$c" backend | tar -x -C "$carpeta"
+  # Supabase's own schemas as that commit's tests stood them in (its storage had the
+  # columns its migrations set), or today's where it had none.
+  for f in supabase_minimo.sql storage_minimo.sql; do
+    git -C "$raiz" show "$c:tests/core/backend/pg/$f" >"$carpeta/$f" 2>/dev/null ||
+      cp "$raiz/tests/core/backend/pg/$f" "$carpeta/$f"
+  done
   if ! {
     "${psql[@]}" -d postgres -c "CREATE DATABASE \"$bd\"" &&
-      "${psql[@]}" -d "$bd" -f "$raiz/tests/core/backend/pg/supabase_minimo.sql" &&
-      "${psql[@]}" -d "$bd" -f "$raiz/tests/core/backend/pg/storage_minimo.sql" &&
+      "${psql[@]}" -d "$bd" -f "$carpeta/supabase_minimo.sql" &&
+      "${psql[@]}" -d "$bd" -f "$carpeta/storage_minimo.sql" &&
+      # Columns Supabase's buckets have, which some releases set without looking.
+      "${psql[@]}" -d "$bd" -c "ALTER TABLE storage.buckets
+        ADD COLUMN IF NOT EXISTS file_size_limit bigint,
+        ADD COLUMN IF NOT EXISTS allowed_mime_types text[]" &&
       if [ -x "$carpeta/backend/supabase/aplicar.sh" ]; then
         PSQL="$bin/psql" bash "$carpeta/backend/supabase/aplicar.sh" -h "$servidor" -U postgres -d "$bd"
       else
         "${psql[@]}" -d "$bd" --single-transaction -f "$carpeta/backend/schema.sql"
       fi
   } >"$trabajo/$c.log" 2>&1; then
-    echo "$c: no se pudo instalar esa versión (se omite)"
+    echo "$c: no se pudo instalar esa versión"
     sed 's/^/    /' "$trabajo/$c.log" | tail -5
+    fallos=$((fallos + 1))
     continue
   fi
   if ! PSQL="$bin/psql" bash "$raiz/backend/supabase/aplicar.sh" -h "$servidor" -U postgres \
