@@ -6,9 +6,9 @@
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/pin_almacenado.h"
 #include "core/util/uuid.h"
 #include "features/auth/seleccion_usuario_screen.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/dialogo_abierto.h"
