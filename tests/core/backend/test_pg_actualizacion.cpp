@@ -146,6 +146,14 @@ private Q_SLOTS:
 
         r = servidor_.ejecutarGuionShell(guionAplicar(), bd);
         QVERIFY2(r.ok, qPrintable(r.describir()));
+        // Two documents of one type without a number yet.
+        r = servidor_.ejecutar(
+            bd,
+            QStringLiteral("INSERT INTO documentos (id, empresa_id, tipo, numero) VALUES "
+                           "(gen_random_uuid(), :'e', 'factura', ''), "
+                           "(gen_random_uuid(), :'e', 'factura', '');"),
+            Sesion::cuenta(UActualizacion), variablesActualizacion());
+        QVERIFY2(r.ok, qPrintable(r.describir()));
         QCOMPARE(diferencias(catalogoFresco_, catalogo(bd)), QString());
 
         // The rows are all there, and the key is readable only decrypted.
@@ -197,15 +205,6 @@ private Q_SLOTS:
             Sesion::cuenta(UActualizacion));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         QCOMPARE(r.valor(), QStringLiteral("0 H1<"));
-
-        // Two documents of one type without a number yet.
-        r = servidor_.ejecutar(
-            bd,
-            QStringLiteral("INSERT INTO documentos (id, empresa_id, tipo, numero) VALUES "
-                           "(gen_random_uuid(), :'e', 'factura', ''), "
-                           "(gen_random_uuid(), :'e', 'factura', '');"),
-            Sesion::cuenta(UActualizacion), variablesActualizacion());
-        QVERIFY2(r.ok, qPrintable(r.describir()));
     }
 };
 
