@@ -75,6 +75,13 @@ class TestSeleccionUsuario : public QObject {
     Json filaEmpleado(const std::string &id) {
         return backend_->seleccionar(Query("empleados").eq("id", id)).at(0);
     }
+    // The backend answers as one without comprobar_pin_empleado (a hosted database not
+    // yet updated): the device checks the PIN it read.
+    void sinProcedimientoDePin() {
+        backend_->fallos().fallarSiguientes(
+            "comprobar_pin_empleado", 1000,
+            qx::BackendError(qx::codigos::funcionDesconocida, "no existe"));
+    }
     void entrarEnLaPagina() {
         app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
         app_->ventana().resize(900, 600);
@@ -205,6 +212,8 @@ private Q_SLOTS:
         const std::string id = empleado(QStringLiteral("Luis"), QStringLiteral("camarero"),
                                         QStringLiteral("claro:2468"));
         entrarEnLaPagina();
+        // A backend without the PIN procedure: the device checks and rewrites.
+        sinProcedimientoDePin();
         QTRY_VERIFY(tarjeta("Luis"));
         QTest::mouseClick(tarjeta("Luis"), Qt::LeftButton);
         if (falla) backend_->fallos().fallarSiguientes("empleados", 1);
@@ -293,6 +302,9 @@ private Q_SLOTS:
         const std::string id =
             empleado(QStringLiteral("Rosa"), QStringLiteral("encargado"), QStringLiteral("1111"));
         entrarEnLaPagina();
+        // Where the device checks (a backend without the PIN procedure; the backend's own
+        // check always reads the PIN in force).
+        sinProcedimientoDePin();
         QTRY_VERIFY(tarjeta("Rosa"));
         QTest::mouseClick(tarjeta("Rosa"), Qt::LeftButton);
         QVERIFY(pad());

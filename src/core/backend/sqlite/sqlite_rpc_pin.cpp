@@ -5,9 +5,10 @@
 //   comprobar_pin_admin(p_pin)                     the company's administrator PIN
 //
 // Both answer true or false; the caller's company is the one of the signed-in account
-// (42501 for an account without one). A match on an older stored form writes the current
-// one over it. Wrong PINs are counted per company and key ("admin", or the employee's
-// id) in a table of their own that no query of the program reaches: four cost nothing,
+// (without one they are not offered: see empresaDeLaCuenta). A match on an older stored
+// form writes the current one over it. Wrong PINs are counted per company and key
+// ("admin", or the employee's id) in a table of their own that no query of the program
+// reaches: four cost nothing,
 // the fifth locks the key for 30 s and every further one for twice as long as the one
 // before, up to 15 minutes. While a lock lasts the check refuses at once with the error
 // QXPIN, its message saying how long and its hint giving the seconds left. A right PIN
@@ -79,12 +80,18 @@ void anotar(BaseDatos &db, const std::string &empresa, const std::string &clave,
                 {empresa, clave, ahoraMs() + espera});
 }
 
-std::string empresaDeLaCuenta(SqliteBackend &b, const std::string &uid) {
+// The company of the signed-in account. Without one (nobody signed in, or an account that
+// is no company's employee: tools and tests that work on the file directly) the
+// procedures are not offered, as on a backend without them, and the caller checks on the
+// device: the file is then open to that caller as a whole, so a count would guard
+// nothing.
+std::string empresaDeLaCuenta(SqliteBackend &b, const std::string &uid, const char *nombre) {
     const Json filas =
         uid.empty() ? Json::array() : b.seleccionar(Query("empleados").eq("id", uid));
     const Json empresa = filas.empty() ? Json() : filas.at(0).value("empresa_id", Json());
     if (!empresa.is_string() || empresa.get<std::string>().empty())
-        throw BackendError("42501", "La cuenta no pertenece a ninguna empresa");
+        throw BackendError(codigos::funcionDesconocida,
+                           std::string("Sin una cuenta de empresa no se ofrece public.") + nombre);
     return empresa.get<std::string>();
 }
 
@@ -116,7 +123,7 @@ bool comprobarContado(SqliteBackend &b, const std::string &empresa, const std::s
 
 Json comprobarPinEmpleado(SqliteBackend &b, const Json &params, const std::string &uid) {
     const Parametros p(params);
-    const std::string empresa = empresaDeLaCuenta(b, uid);
+    const std::string empresa = empresaDeLaCuenta(b, uid, "comprobar_pin_empleado");
     const std::string empleado = p.uuid("p_empleado_id");
     const std::string pin = p.textoOpcional("p_pin").value_or(std::string());
     return comprobarContado(b, empresa, empleado,
@@ -126,7 +133,7 @@ Json comprobarPinEmpleado(SqliteBackend &b, const Json &params, const std::strin
 
 Json comprobarPinAdmin(SqliteBackend &b, const Json &params, const std::string &uid) {
     const Parametros p(params);
-    const std::string empresa = empresaDeLaCuenta(b, uid);
+    const std::string empresa = empresaDeLaCuenta(b, uid, "comprobar_pin_admin");
     const std::string pin = p.textoOpcional("p_pin").value_or(std::string());
     return comprobarContado(b, empresa, "admin", Query("config").eq("empresa_id", empresa),
                             "pin_admin", pin);
