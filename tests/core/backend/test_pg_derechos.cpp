@@ -644,6 +644,41 @@ private Q_SLOTS:
         QCOMPARE(r[segundaEspera].valor(), QStringLiteral("6|60"));
     }
 
+    // Updating a database improves its older stored PINs without any PIN typed: a plain
+    // one is derived, the fast SHA-256 wrapped; both still take their own PIN only.
+    void formasAntiguasMejoradasAlActualizar() {
+        const QString bd = QStringLiteral("pines_antiguos");
+        QString error = prepararBase(servidor_, bd, false);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        auto r = servidor_.ejecutar(
+            bd,
+            QStringLiteral(
+                "INSERT INTO empresas (id) VALUES (:'a');\n"
+                "INSERT INTO config (empresa_id) VALUES (:'a');\n"
+                "INSERT INTO empleados (id, empresa_id, nombre) VALUES (:'ua', :'a', 'Ana');\n"
+                "INSERT INTO quexal_privado.pines_admin VALUES (:'a', '2468');\n"
+                "INSERT INTO quexal_privado.pines_empleados VALUES (:'ua', '4$abcd$' || "
+                "encode(sha256('abcd1234'), 'hex'));\n"),
+            Sesion::propietario(), variablesDerechos());
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        r = servidor_.ejecutarGuionShell(guionAplicar(), bd);
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        r = servidor_.ejecutar(
+            bd,
+            QStringLiteral(
+                "SELECT split_part(forma, '$', 1) || ' ' || (public._qx_pin_coincide(forma, "
+                "'2468') IS NOT NULL) || ' ' || (public._qx_pin_coincide(forma, '2469') IS NULL) "
+                "FROM quexal_privado.pines_admin;\n"
+                "SELECT split_part(forma, '$', 1) || ' ' || (public._qx_pin_coincide(forma, "
+                "'1234') IS NOT NULL) || ' ' || (public._qx_pin_coincide(forma, '1235') IS NULL) "
+                "|| ' ' || (position(encode(sha256('abcd1234'), 'hex') IN forma) = 0) "
+                "FROM quexal_privado.pines_empleados;"),
+            Sesion::propietario(), variablesDerechos());
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        QCOMPARE(r.lineas(), (QStringList{QStringLiteral("pbkdf2_sha256 true true"),
+                                          QStringLiteral("pbkdf2_sha256_sha256 true true true")}));
+    }
+
     // A database that already holds a number twice is left as it was: the migration
     // stops and names the repeated numbers.
     void repetidosAntesDeLaClave() {
