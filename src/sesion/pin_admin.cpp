@@ -1,6 +1,6 @@
 #include "sesion/pin_admin.h"
 
-#include "shared/models/pin_almacenado.h"
+#include "core/util/pin_almacenado.h"
 
 #include <algorithm>
 

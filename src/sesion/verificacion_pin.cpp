@@ -1,9 +1,11 @@
 #include "sesion/verificacion_pin.h"
 
 #include "core/platform/clock.h"
+#include "core/util/pin_almacenado.h"
 #include "sesion/pin_admin.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace qx {
@@ -34,6 +36,10 @@ VerificacionPinPad bajoLimite(ContextoApp &app, std::string clave, Comprobar com
         bool correcto = false;
         try {
             correcto = co_await c(std::move(tecleado));
+        } catch (const PinBloqueado &e) {
+            // The backend's own count locked it: its wait, and no try of ours spent.
+            *m = QString::fromStdString(e.what());
+            co_return false;
         } catch (const std::exception &) {
             *m = textoPinSinComprobar();
             co_return false;
@@ -75,10 +81,28 @@ VerificacionPinPad verificacionPinDeAlguno(ContextoApp &app, std::vector<QXUser>
                           EmpleadoRepository r = repo;
                           const std::vector<QXUser> lista = empleados;
                           const bool admin = admitirAdmin;
-                          for (const QXUser &u : lista)
-                              if (co_await r.comprobarPin(u, tecleado)) co_return true;
-                          if (!admin) co_return false;
-                          co_return co_await verificarPinAdmin(*ctx, std::move(tecleado));
+                          // A locked PIN is passed over: another one may still match.
+                          std::optional<PinBloqueado> bloqueo;
+                          for (const QXUser &u : lista) {
+                              bool correcto = false;
+                              try {
+                                  correcto = co_await r.comprobarPin(u, tecleado);
+                              } catch (const PinBloqueado &e) {
+                                  if (!bloqueo) bloqueo = e;
+                              }
+                              if (correcto) co_return true;
+                          }
+                          if (admin) {
+                              bool correcto = false;
+                              try {
+                                  correcto = co_await verificarPinAdmin(*ctx, std::move(tecleado));
+                              } catch (const PinBloqueado &e) {
+                                  if (!bloqueo) bloqueo = e;
+                              }
+                              if (correcto) co_return true;
+                          }
+                          if (bloqueo) throw *bloqueo;
+                          co_return false;
                       });
 }
 

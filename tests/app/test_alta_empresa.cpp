@@ -1,6 +1,6 @@
 #include "app/backend_embebido.h"
 #include "app/programa.h"
-#include "shared/models/pin_almacenado.h"
+#include "core/util/pin_almacenado.h"
 #include "shared/models/taller.h"
 #include "shared/models/tenant_config.h"
 #include "shared/services/alta_empresa.h"

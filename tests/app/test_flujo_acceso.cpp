@@ -4,9 +4,9 @@
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/pin_almacenado.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/seleccion_usuario_screen.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"

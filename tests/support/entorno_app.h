@@ -4,7 +4,7 @@
 
 #include "core/backend/sqlite/sqlite_auth.h"
 #include "core/backend/sqlite/sqlite_backend.h"
-#include "shared/models/pin_almacenado.h"
+#include "core/util/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
 

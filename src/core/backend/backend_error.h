@@ -55,6 +55,8 @@ inline constexpr const char *funcionDesconocida = "PGRST202";
 inline constexpr const char *filaUnica = "PGRST116";
 inline constexpr const char *relacionDesconocida = "PGRST200";
 inline constexpr const char *lanzadoPorRpc = "P0001";
+// Too many wrong PINs: the check is refused for a while; the hint gives the seconds left.
+inline constexpr const char *pinBloqueado = "QXPIN";
 inline constexpr const char *red = "network";
 inline constexpr const char *tiempoAgotado = "timeout";
 }  // namespace codigos

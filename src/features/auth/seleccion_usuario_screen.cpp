@@ -1,8 +1,8 @@
 #include "features/auth/seleccion_usuario_screen.h"
 
 #include "core/util/categorias_log.h"
+#include "core/util/pin_almacenado.h"
 #include "sesion/router/rutas.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"

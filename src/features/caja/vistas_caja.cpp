@@ -2,9 +2,9 @@
 
 #include "core/platform/clock.h"
 #include "core/util/dinero.h"
+#include "core/util/pin_almacenado.h"
 #include "features/caja/piezas_caja.h"
 #include "features/comun/texto_legible.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/pin_entry_widget.h"

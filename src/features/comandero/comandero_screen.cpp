@@ -1,5 +1,6 @@
 #include "features/comandero/comandero_screen.h"
 
+#include "core/util/pin_almacenado.h"
 #include "features/comandero/comanda_screen.h"
 #include "features/comandero/inicio_comandero_screen.h"
 #include "features/comandero/piezas_comandero.h"
@@ -9,7 +10,6 @@
 #include "features/mesas/selector_mesas.h"
 #include "features/tpv/tpv_screen.h"
 #include "sesion/router/rutas.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"

@@ -1,9 +1,9 @@
 #include "features/comun/selector_camarero.h"
 
 #include "core/platform/fuentes.h"
+#include "core/util/pin_almacenado.h"
 #include "features/comun/texto_legible.h"
 #include "sesion/flujos_sesion.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/pin_entry_widget.h"

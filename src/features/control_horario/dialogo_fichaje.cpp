@@ -2,12 +2,12 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
+#include "core/util/pin_almacenado.h"
 #include "core/util/uuid.h"
 #include "features/comun/texto_legible.h"
 #include "features/control_horario/piezas_control_horario.h"
 #include "sesion/pin_admin.h"
 #include "sesion/verificacion_pin.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -265,13 +265,22 @@ QCoro::Task<void> DialogoFichaje::confirmarTarea() {
     refrescar();
     bool correcto = false;
     bool comprobado = true;
+    QString bloqueo;
     try {
         correcto = co_await comprobar(digitos_);
+    } catch (const PinBloqueado &e) {
+        bloqueo = QString::fromStdString(e.what());
     } catch (const std::exception &) {
         comprobado = false;
     }
     if (!yo) co_return;
     ocupado_ = false;
+    if (!bloqueo.isEmpty()) {
+        // Locked by the backend's count of wrong PINs: its wait, no try of ours spent.
+        fijarError(bloqueo);
+        agitar();
+        co_return;
+    }
     if (!comprobado) {
         // No answer from the server: no wrong PIN, no try spent.
         fijarError(textoPinSinComprobar());

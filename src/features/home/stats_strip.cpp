@@ -2,12 +2,12 @@
 
 #include "core/platform/clock.h"
 #include "core/util/categorias_log.h"
+#include "core/util/pin_almacenado.h"
 #include "features/caja/dialogo_caja.h"
 #include "features/home/dialogo_pin_admin.h"
 #include "features/home/resumen_periodo_taller.h"
 #include "features/update/update_service.h"
 #include "sesion/pin_admin.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/monigote_widget.h"
 #include "shared/widgets/pin_entry_widget.h"

@@ -1,8 +1,8 @@
 #include "features/opciones/dialogo_usuario.h"
 
 #include "core/platform/fuentes.h"
+#include "core/util/pin_almacenado.h"
 #include "core/util/uuid.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"

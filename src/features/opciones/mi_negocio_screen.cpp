@@ -1,9 +1,9 @@
 #include "features/opciones/mi_negocio_screen.h"
 
+#include "core/util/pin_almacenado.h"
 #include "core/util/tareas.h"
 #include "features/opciones/piezas_opciones.h"
 #include "sesion/router/rutas.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/printing/fuente_logos.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/elegir_archivo.h"

@@ -2,7 +2,7 @@
 
 #include "core/util/json_escritura.h"
 #include "core/util/json_lectura.h"
-#include "shared/models/pin_almacenado.h"
+#include "core/util/pin_almacenado.h"
 
 namespace qx {
 

@@ -1,7 +1,7 @@
 #include "shared/repositories/empleado_repository.h"
 
 #include "core/util/categorias_log.h"
-#include "shared/models/pin_almacenado.h"
+#include "core/util/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/log_service.h"
 
@@ -26,6 +26,13 @@ QCoro::Task<void> reescribirPin(Backend &backend, std::string empresaId, std::st
     }
 }
 
+// The seconds a lock still lasts, as the backend's refusal gives them in its hint.
+int segundosDeBloqueo(const BackendError &e) {
+    bool ok = false;
+    const int s = QString::fromStdString(e.hint()).trimmed().toInt(&ok);
+    return ok && s > 0 ? s : 1;
+}
+
 // The server's answer to a PIN check, or none where the backend has no such procedure
 // (the embedded backend, or a hosted database not yet updated): the device checks then.
 QCoro::Task<std::optional<bool>> comprobarEnServidor(Backend &backend, std::string procedimiento,
@@ -34,6 +41,7 @@ QCoro::Task<std::optional<bool>> comprobarEnServidor(Backend &backend, std::stri
     try {
         respuesta = co_await backend.rpc(std::move(procedimiento), std::move(parametros));
     } catch (const BackendError &e) {
+        if (e.code() == codigos::pinBloqueado) throw PinBloqueado(segundosDeBloqueo(e));
         if (e.code() != codigos::funcionDesconocida) throw;
     }
     if (!respuesta) co_return std::nullopt;

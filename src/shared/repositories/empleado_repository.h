@@ -58,11 +58,12 @@ public:
     // `operacion` says where ("fichaje_pin_incorrecto", "informes_pin_incorrecto").
     void anotarPinIncorrecto(std::string operacion, std::string empleadoId, std::string mensaje);
 
-    // Checks a typed PIN of the employee. The hosted backend checks it on the server
-    // (comprobar_pin_empleado), which also rewrites an older stored form; elsewhere it is
-    // checked against the employee's record as the caller holds it, and a match on an
-    // older form starts its rewrite without waiting for it. False when the employee has
-    // no PIN.
+    // Checks a typed PIN of the employee. The backend checks it (comprobar_pin_empleado),
+    // counting wrong PINs, and rewrites an older stored form itself; it throws
+    // PinBloqueado while too many wrong PINs lock the employee. A hosted database not yet
+    // updated has no such procedure: the PIN is then checked against the employee's
+    // record as the caller holds it, and a match on an older form starts its rewrite
+    // without waiting for it. False when the employee has no PIN.
     QCoro::Task<bool> comprobarPin(QXUser empleado, QString tecleado);
 
     // Writes the stored form of `pin` over the employee's PIN (by id and company). A
@@ -75,10 +76,12 @@ public:
         // when that write failed).
         std::optional<std::string> guardado;
     };
-    // Checks a typed administrator PIN. The hosted backend checks it on the server
-    // (comprobar_pin_admin, which rewrites an older stored form itself); elsewhere it is
-    // checked against `almacenado` (the PIN in force), and a match on an older form writes
-    // its stored form in the company's config row, waiting for that write.
+    // Checks a typed administrator PIN. The backend checks it (comprobar_pin_admin, which
+    // counts wrong PINs and rewrites an older stored form itself); it throws PinBloqueado
+    // while too many wrong PINs lock it. Without that procedure (a hosted database not
+    // yet updated) it is checked against `almacenado` (the PIN in force), and a match on
+    // an older form writes its stored form in the company's config row, waiting for that
+    // write.
     QCoro::Task<PinAdmin> comprobarPinAdmin(std::string almacenado, QString tecleado);
 
     // Writes the stored form of a new administrator PIN (4 to 6 digits) into the

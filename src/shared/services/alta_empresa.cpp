@@ -1,8 +1,8 @@
 #include "shared/services/alta_empresa.h"
 
 #include "core/backend/sqlite/sqlite_auth.h"
+#include "core/util/pin_almacenado.h"
 #include "core/util/uuid.h"
-#include "shared/models/pin_almacenado.h"
 
 namespace qx {
 

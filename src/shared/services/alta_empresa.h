@@ -6,7 +6,7 @@
 
 #include "core/backend/sqlite/sqlite_auth.h"  // CuentaNueva
 #include "core/backend/sqlite/sqlite_backend.h"
-#include "shared/models/pin_almacenado.h"  // pinAdmisible
+#include "core/util/pin_almacenado.h"  // pinAdmisible
 
 #include <optional>
 #include <string>

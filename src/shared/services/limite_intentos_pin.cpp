@@ -1,5 +1,7 @@
 #include "shared/services/limite_intentos_pin.h"
 
+#include "core/util/pin_almacenado.h"
+
 #include <algorithm>
 
 namespace qx {
@@ -29,8 +31,7 @@ int LimiteIntentosPin::fallos(const std::string &clave) const {
 }
 
 QString LimiteIntentosPin::textoEspera(int segundos) {
-    if (segundos < 60) return QStringLiteral("Demasiados intentos. Espera %1 s.").arg(segundos);
-    return QStringLiteral("Demasiados intentos. Espera %1 min.").arg((segundos + 59) / 60);
+    return QString::fromStdString(textoEsperaPin(segundos));
 }
 
 }  // namespace qx

@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/categorias_log.h"
+#include "core/util/pin_almacenado.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -315,8 +316,11 @@ QCoro::Task<void> PinEntryWidget::verificar() {
     const QString pin = texto_;
     const bool previa = pin.size() < longitud_;
     bool correcto = false;
+    QString rechazo;
     try {
         if (comprobar) correcto = co_await comprobar(pin);
+    } catch (const PinBloqueado &e) {
+        rechazo = QString::fromStdString(e.what());
     } catch (const std::exception &e) {
         qCWarning(lcPin, "La verificación falló: %s", e.what());
         correcto = false;
@@ -331,7 +335,8 @@ QCoro::Task<void> PinEntryWidget::verificar() {
         if (onExito) onExito();
         co_return;
     }
-    if (previa) {
+    yo->rechazo_ = rechazo;
+    if (previa && rechazo.isEmpty()) {
         // Not this length: the pad waits for the next digit.
         yo->ocupado_ = false;
         yo->refrescar();
@@ -351,7 +356,10 @@ void PinEntryWidget::alTerminarAgitacion() {
     puntos_->setDesplazamiento(0);
     texto_.clear();
     error_ = true;
-    const QString propio = p_.mensajeError ? p_.mensajeError() : QString();
+    const QString propio = !rechazo_.isEmpty() ? rechazo_
+                           : p_.mensajeError   ? p_.mensajeError()
+                                               : QString();
+    rechazo_.clear();
     estado_->setTexto(propio.isEmpty() ? QStringLiteral("PIN incorrecto") : propio);
     ocupado_ = false;
     refrescar();

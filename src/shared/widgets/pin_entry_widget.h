@@ -11,7 +11,9 @@
 // right PIN, the pad is busy and ignores keys and "Cancelar". A wrong PIN shakes the
 // dots for 380 ms, then empties the pad and shows "PIN incorrecto" until the next
 // digit (or the caller's own text, see Parametros::mensajeError). The pad itself sets
-// no limit on attempts: a caller that slows guessing down refuses in `verificar`.
+// no limit on attempts: a caller that slows guessing down refuses in `verificar`. A check
+// that throws PinBloqueado (the backend locked the PIN after too many wrong ones) shakes
+// too, and shows that refusal's text, which says how long to wait.
 //
 // `showPinDialog` shows the pad in a rounded dialog that a click outside does not close.
 
@@ -103,6 +105,7 @@ private:
     QString texto_;
     bool error_ = false;
     bool ocupado_ = false;
+    QString rechazo_;  // the text of a PinBloqueado, shown after the next shake
 
     QTimer *espera_;
     QVariantAnimation *agitacion_;

@@ -5,7 +5,8 @@
 // key that release kept in the clear, a ticket); then today's aplicar.sh runs over it.
 // The result must be what a new database gets (tables, columns, keys, indexes,
 // functions, policies, grants, triggers, buckets), keep the rows, hold no key in the
-// clear in the certificates' table file, and charge the open table and chain a ticket.
+// clear in the certificates' table file, charge the open table and chain a ticket, and
+// take two documents of one type that have no number yet.
 
 #include "core/backend/pg/base_quexal.h"
 #include "support/soporte.h"
@@ -117,6 +118,9 @@ private Q_SLOTS:
         QTest::newRow("registros fiscales") << QStringLiteral("f607f28");
         QTest::newRow("referencias de empresa") << QStringLiteral("11e8b35");
         QTest::newRow("reintentos seguros") << QStringLiteral("ec605d7");
+        // Its number keys were UNIQUE constraints over every row, under the names the
+        // partial keys have now.
+        QTest::newRow("claves de número completas") << QStringLiteral("4457e43");
     }
     void desdeUnaVersionAnterior() {
         QFETCH(QString, commit);
@@ -141,6 +145,14 @@ private Q_SLOTS:
         QVERIFY2(r.ok, qPrintable(r.describir()));
 
         r = servidor_.ejecutarGuionShell(guionAplicar(), bd);
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        // Two documents of one type without a number yet.
+        r = servidor_.ejecutar(
+            bd,
+            QStringLiteral("INSERT INTO documentos (id, empresa_id, tipo, numero) VALUES "
+                           "(gen_random_uuid(), :'e', 'factura', ''), "
+                           "(gen_random_uuid(), :'e', 'factura', '');"),
+            Sesion::cuenta(UActualizacion), variablesActualizacion());
         QVERIFY2(r.ok, qPrintable(r.describir()));
         QCOMPARE(diferencias(catalogoFresco_, catalogo(bd)), QString());
 

@@ -491,6 +491,28 @@ private Q_SLOTS:
                               "quexal_privado.pines_empleados WHERE empleado_id = %1;")
                    .arg(jefa)
             << "t";
+        // The older form as the upgrade leaves it: PBKDF2 over its SHA-256 text.
+        QTest::newRow("forma antigua envuelta, rehecha al acertar")
+            << QStringLiteral("UPDATE quexal_privado.pines_empleados SET forma = "
+                              "public._qx_pin_envuelto('4$abcd$' || encode(sha256('abcd1234'), "
+                              "'hex')) WHERE empleado_id = %1;")
+                   .arg(jefa)
+            << "encargado" << empleado.arg(jefa, "1234") << "t"
+            << QStringLiteral("SELECT forma LIKE 'pbkdf2_sha256$60000$4$%%' AND "
+                              "public._qx_pin_coincide(forma, '1234') = forma FROM "
+                              "quexal_privado.pines_empleados WHERE empleado_id = %1;")
+                   .arg(jefa)
+            << "t";
+        QTest::newRow("forma antigua envuelta, PIN erróneo")
+            << QStringLiteral("UPDATE quexal_privado.pines_empleados SET forma = "
+                              "public._qx_pin_envuelto('4$abcd$' || encode(sha256('abcd1234'), "
+                              "'hex')) WHERE empleado_id = %1;")
+                   .arg(jefa)
+            << "encargado" << empleado.arg(jefa, "1235") << "f"
+            << QStringLiteral("SELECT forma LIKE 'pbkdf2_sha256_sha256$60000$4$%%$abcd$%%' "
+                              "FROM quexal_privado.pines_empleados WHERE empleado_id = %1;")
+                   .arg(jefa)
+            << "t";
         // A plain PIN left in the column (written with the triggers off, as before the
         // forms left the rows): taken from there, derived and moved aside.
         QTest::newRow("en claro en la fila, rehecho al acertar")
@@ -558,6 +580,103 @@ private Q_SLOTS:
         QCOMPARE(r[llamar].ok ? r[llamar].salida.trimmed() : r[llamar].codigo, esperado);
         if (comprobar >= 0) QCOMPARE(r[comprobar].salida.trimmed(), comprobado);
         QVERIFY2(r[reponer].ok, qPrintable(r[reponer].describir()));
+    }
+
+    // Guessing a PIN from a waiter's account: a PIN of another length is no guess; four
+    // wrong PINs are free, the fifth locks the key for 30 s, and while the lock lasts
+    // every try (the right PIN too) is refused with the wait. Once it has passed (its
+    // time moved back here) the right PIN works and clears the count; the next lock of
+    // a key that failed again lasts twice as long.
+    void intentosDePin_data() {
+        QTest::addColumn<QString>("llamada");  // %1: the PIN typed
+        QTest::addColumn<QString>("clave");
+        QTest::newRow("PIN de administrador")
+            << QStringLiteral("SELECT comprobar_pin_admin('%1');") << QStringLiteral("admin");
+        QTest::newRow("PIN de empleado")
+            << QStringLiteral(
+                   "SELECT comprobar_pin_empleado('0a000000-0000-4000-8000-0000000000e2', '%1');")
+            << QStringLiteral("0a000000-0000-4000-8000-0000000000e2");
+    }
+    void intentosDePin() {
+        QFETCH(QString, llamada);
+        QFETCH(QString, clave);
+        const Sesion camarero = Sesion::cuenta(UCamarero);
+        Guion g;
+        g.variables() = variablesDerechos();
+        g.variables()[QStringLiteral("k")] = clave;
+        g.paso(Sesion::propietario(), QStringLiteral("DELETE FROM quexal_privado.intentos_pin;"));
+        const int otraLongitud = g.paso(camarero, llamada.arg(QStringLiteral("12345")));
+        std::vector<int> fallos;
+        for (int i = 0; i < 20; ++i)
+            fallos.push_back(g.paso(camarero, llamada.arg(5000 + i, 4, 10, QLatin1Char('0'))));
+        const int correctoBloqueado = g.paso(camarero, llamada.arg(QStringLiteral("1234")));
+        const QString pasado = QStringLiteral(
+            "UPDATE quexal_privado.intentos_pin SET bloqueado_hasta = now() - interval '1 s' "
+            "WHERE empresa_id = :'a' AND clave = :'k';");
+        g.paso(Sesion::propietario(), pasado);
+        const int correcto = g.paso(camarero, llamada.arg(QStringLiteral("1234")));
+        const int limpio = g.paso(
+            Sesion::propietario(),
+            QStringLiteral("SELECT count(*) FROM quexal_privado.intentos_pin WHERE clave = :'k';"));
+        for (int i = 0; i < 5; ++i) g.paso(camarero, llamada.arg(QStringLiteral("9999")));
+        g.paso(Sesion::propietario(), pasado);
+        g.paso(camarero, llamada.arg(QStringLiteral("9999")));
+        const int segundaEspera =
+            g.paso(Sesion::propietario(),
+                   QStringLiteral(
+                       "SELECT fallos, round(extract(epoch FROM bloqueado_hasta - now())) FROM "
+                       "quexal_privado.intentos_pin WHERE empresa_id = :'a' AND clave = :'k';"));
+        g.paso(Sesion::propietario(), QStringLiteral("DELETE FROM quexal_privado.intentos_pin;"));
+        const auto r = servidor_.ejecutar(BDDerechos, g);
+        QCOMPARE(int(r.size()), g.tamano());
+        const auto respuesta = [&r](int i) {
+            return r[i].ok ? r[i].salida.trimmed() : r[i].codigo;
+        };
+        QCOMPARE(respuesta(otraLongitud), QStringLiteral("f"));
+        int libres = 0;
+        while (libres < 20 && respuesta(fallos[libres]) == QLatin1String("f")) ++libres;
+        QCOMPARE(libres, 5);
+        for (int i = 5; i < 20; ++i) QCOMPARE(respuesta(fallos[i]), QStringLiteral("QXPIN"));
+        QCOMPARE(r[fallos[5]].mensaje, QStringLiteral("Demasiados intentos. Espera 30 s."));
+        QCOMPARE(respuesta(correctoBloqueado), QStringLiteral("QXPIN"));
+        QCOMPARE(respuesta(correcto), QStringLiteral("t"));
+        QCOMPARE(r[limpio].valor(), QStringLiteral("0"));
+        QCOMPARE(r[segundaEspera].valor(), QStringLiteral("6|60"));
+    }
+
+    // Updating a database improves its older stored PINs without any PIN typed: a plain
+    // one is derived, the fast SHA-256 wrapped; both still take their own PIN only.
+    void formasAntiguasMejoradasAlActualizar() {
+        const QString bd = QStringLiteral("pines_antiguos");
+        QString error = prepararBase(servidor_, bd, false);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        auto r = servidor_.ejecutar(
+            bd,
+            QStringLiteral(
+                "INSERT INTO empresas (id) VALUES (:'a');\n"
+                "INSERT INTO config (empresa_id) VALUES (:'a');\n"
+                "INSERT INTO empleados (id, empresa_id, nombre) VALUES (:'ua', :'a', 'Ana');\n"
+                "INSERT INTO quexal_privado.pines_admin VALUES (:'a', '2468');\n"
+                "INSERT INTO quexal_privado.pines_empleados VALUES (:'ua', '4$abcd$' || "
+                "encode(sha256('abcd1234'), 'hex'));\n"),
+            Sesion::propietario(), variablesDerechos());
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        r = servidor_.ejecutarGuionShell(guionAplicar(), bd);
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        r = servidor_.ejecutar(
+            bd,
+            QStringLiteral(
+                "SELECT split_part(forma, '$', 1) || ' ' || (public._qx_pin_coincide(forma, "
+                "'2468') IS NOT NULL) || ' ' || (public._qx_pin_coincide(forma, '2469') IS NULL) "
+                "FROM quexal_privado.pines_admin;\n"
+                "SELECT split_part(forma, '$', 1) || ' ' || (public._qx_pin_coincide(forma, "
+                "'1234') IS NOT NULL) || ' ' || (public._qx_pin_coincide(forma, '1235') IS NULL) "
+                "|| ' ' || (position(encode(sha256('abcd1234'), 'hex') IN forma) = 0) "
+                "FROM quexal_privado.pines_empleados;"),
+            Sesion::propietario(), variablesDerechos());
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        QCOMPARE(r.lineas(), (QStringList{QStringLiteral("pbkdf2_sha256 true true"),
+                                          QStringLiteral("pbkdf2_sha256_sha256 true true true")}));
     }
 
     // A database that already holds a number twice is left as it was: the migration

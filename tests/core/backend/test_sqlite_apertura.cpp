@@ -1,6 +1,6 @@
 // Opening a data file: a file already prepared for this schema is used as it is, and one
 // that lacks something (an older program's file, a change made by another program) gets
-// it at the next opening.
+// it at the next opening; a file another program is writing is waited for.
 
 #include "core/backend/sqlite/sqlite_db.h"
 #include "sqlite_prueba.h"
@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QTest>
 
+#include <future>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 using qx::Json;
 using qx::Query;
@@ -66,6 +70,45 @@ private Q_SLOTS:
         sembrar(*b);
         QVERIFY(contar(*b, "_qx_cambios") > antes);
         QCOMPARE(contar(*b, "tickets"), 5LL);
+    }
+
+    // Another program holds a write transaction on the file while this one starts with a
+    // saved session: the start waits (past the connection's own wait of 5 s) and, once
+    // the file is free, restores the session; it is never refused as busy. The other
+    // program lets go when the start says it waits again (or, should it never say so,
+    // when the start has ended).
+    void sesionRestauradaTrasEsperarAOtroPrograma() {
+        const std::string carpeta = qxtest::carpetaTemporal().toStdString();
+        qx::SqliteBackendOptions o{ruta_, "", ddl, carpeta};
+        {
+            qx::SqliteBackend b(o);
+            b.crearCuenta("caja@bar.es", "secreto-largo");
+            qxtest::esperar(b.signInWithPassword("caja@bar.es", "secreto-largo"));
+        }
+        std::promise<void> soltar;
+        std::shared_future<void> senal = soltar.get_future().share();
+        std::promise<bool> tomada;
+        std::thread otro([ruta = ruta_, senal, &tomada] {
+            qx::sqlite::BaseDatos db(ruta);
+            // The write lock, as a program in the middle of a sale holds it.
+            db.ejecutar("BEGIN IMMEDIATE");
+            tomada.set_value(true);
+            senal.wait();
+            db.ejecutar("COMMIT");
+        });
+        tomada.get_future().wait();
+        std::once_flag una;
+        const auto liberar = [&] { std::call_once(una, [&] { soltar.set_value(); }); };
+        o.alEsperarArchivo = liberar;
+        std::optional<qx::AuthSession> sesion;
+        {
+            qx::SqliteBackend b(o);
+            sesion = b.currentSession();
+        }
+        liberar();
+        otro.join();
+        QVERIFY(sesion.has_value());
+        QCOMPARE(QString::fromStdString(sesion->user.email), QStringLiteral("caja@bar.es"));
     }
 
     // What the file lacks is made at the next opening: the columns and indexes a newer

@@ -332,7 +332,8 @@ private Q_SLOTS:
         QVERIFY(d.abrir()->currentSession());
     }
 
-    // A restore that meets a busy database keeps the device's copy for the next start.
+    // A restore that meets a busy database says so (the start waits and tries again) and
+    // keeps the device's copy.
     void baseOcupadaConservaLaCopia() {
         Dispositivo d;
         {
@@ -348,7 +349,13 @@ private Q_SLOTS:
             qx::sqlite::BaseDatos db(d.baseDatos());
             sqlite3_busy_timeout(db.handle(), 50);
             qx::sqlite::SqliteAuth auth(db, d.carpeta.toStdString());
-            QVERIFY(!auth.restaurar());
+            QString codigo;
+            try {
+                auth.restaurar();
+            } catch (const qx::BackendError &e) {
+                codigo = QString::fromStdString(e.code());
+            }
+            QCOMPARE(codigo, QStringLiteral("55P03"));
             QVERIFY(!auth.sesion());
             QCOMPARE(leer(d.sesion()), copia);
         }

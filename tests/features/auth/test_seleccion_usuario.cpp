@@ -6,9 +6,9 @@
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/pin_almacenado.h"
 #include "core/util/uuid.h"
 #include "features/auth/seleccion_usuario_screen.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/dialogo_abierto.h"
@@ -74,6 +74,13 @@ class TestSeleccionUsuario : public QObject {
     }
     Json filaEmpleado(const std::string &id) {
         return backend_->seleccionar(Query("empleados").eq("id", id)).at(0);
+    }
+    // The backend answers as one without comprobar_pin_empleado (a hosted database not
+    // yet updated): the device checks the PIN it read.
+    void sinProcedimientoDePin() {
+        backend_->fallos().fallarSiguientes(
+            "comprobar_pin_empleado", 1000,
+            qx::BackendError(qx::codigos::funcionDesconocida, "no existe"));
     }
     void entrarEnLaPagina() {
         app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
@@ -205,6 +212,8 @@ private Q_SLOTS:
         const std::string id = empleado(QStringLiteral("Luis"), QStringLiteral("camarero"),
                                         QStringLiteral("claro:2468"));
         entrarEnLaPagina();
+        // A backend without the PIN procedure: the device checks and rewrites.
+        sinProcedimientoDePin();
         QTRY_VERIFY(tarjeta("Luis"));
         QTest::mouseClick(tarjeta("Luis"), Qt::LeftButton);
         if (falla) backend_->fallos().fallarSiguientes("empleados", 1);
@@ -293,6 +302,9 @@ private Q_SLOTS:
         const std::string id =
             empleado(QStringLiteral("Rosa"), QStringLiteral("encargado"), QStringLiteral("1111"));
         entrarEnLaPagina();
+        // Where the device checks (a backend without the PIN procedure; the backend's own
+        // check always reads the PIN in force).
+        sinProcedimientoDePin();
         QTRY_VERIFY(tarjeta("Rosa"));
         QTest::mouseClick(tarjeta("Rosa"), Qt::LeftButton);
         QVERIFY(pad());

@@ -6,10 +6,10 @@
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/pin_almacenado.h"
 #include "features/comandero/comandero_screen.h"
 #include "features/comandero/estado_comandero.h"
 #include "sesion/router/rutas.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"

@@ -3,6 +3,7 @@
 // modules, the VERI*FACTU activation and the company's certificate.
 
 #include "core/util/fechas.h"
+#include "core/util/pin_almacenado.h"
 #include "features/home/dialogo_pin_admin.h"
 #include "features/home/entorno_home.h"
 #include "features/home/home_screen.h"
@@ -11,7 +12,6 @@
 #include "features/opciones/modulos_screen.h"
 #include "features/opciones/opciones_screen.h"
 #include "features/verifactu/dialogo_certificado.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/services/verifactu/agencia_prueba.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/interruptor.h"

@@ -6,6 +6,7 @@
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/pin_almacenado.h"
 #include "features/tpv/campo_codigo.h"
 #include "features/tpv/dialogos_tpv.h"
 #include "features/tpv/linea_tpv_widget.h"
@@ -15,7 +16,6 @@
 #include "features/tpv/zona_productos.h"
 #include "features/tpv/zona_ticket.h"
 #include "sesion/router/rutas.h"
-#include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/entorno_app.h"

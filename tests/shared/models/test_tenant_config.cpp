@@ -2,8 +2,8 @@
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/json_lectura.h"
+#include "core/util/pin_almacenado.h"
 #include "core/util/uuid.h"
-#include "shared/models/pin_almacenado.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 

@@ -1,10 +1,14 @@
-// The PINs of one company: an employee's PIN still in plain digits is rewritten in its
-// stored form at its first match, only on that company's row; the administrator PIN
-// likewise in the company's config row.
+// The PINs of one company. Where the backend has no PIN procedures (a hosted database
+// not yet updated), the device checks: an employee's PIN still in plain digits is
+// rewritten in its stored form at its first match, only on that company's row; the
+// administrator PIN likewise in the company's config row. Where it has them, its answer
+// holds, and its count of wrong PINs locks the check for a while.
 
 #include "support/dos_empresas.h"
 
-#include "shared/models/pin_almacenado.h"
+#include "core/platform/clock.h"
+#include "core/util/hash.h"
+#include "core/util/pin_almacenado.h"
 #include "shared/repositories/empleado_repository.h"
 
 #include <QTest>
@@ -21,6 +25,13 @@ std::string pinDe(DosEmpresas &d, const char *tabla, const std::string &columna,
     const Json f = d.fila(tabla, columna, valor);
     return f.is_object() && f.at(campo).is_string() ? f.at(campo).get<std::string>()
                                                     : std::string("<sin PIN>");
+}
+
+// The backend answers as a hosted database without the PIN procedures.
+void sinProcedimientosDePin(DosEmpresas &d) {
+    for (const char *rpc : {"comprobar_pin_empleado", "comprobar_pin_admin"})
+        d.backend.fallos().fallarSiguientes(
+            rpc, 1000, qx::BackendError(qx::codigos::funcionDesconocida, "no existe"));
 }
 
 }  // namespace
@@ -62,6 +73,7 @@ private Q_SLOTS:
         QFETCH(bool, correcto);
         QFETCH(bool, reescrito);
         DosEmpresas d;
+        sinProcedimientosDePin(d);
         const std::string guardado = almacenado.startsWith(QLatin1String("hash:"))
                                          ? qx::formatoPin(almacenado.mid(5).toStdString())
                                          : almacenado.toStdString();
@@ -137,6 +149,7 @@ private Q_SLOTS:
         QFETCH(bool, correcto);
         QFETCH(bool, guardado);
         DosEmpresas d;
+        sinProcedimientosDePin(d);
         const std::string pinA = almacenado.startsWith(QLatin1String("hash:"))
                                      ? qx::formatoPin(almacenado.mid(5).toStdString())
                                      : almacenado.toStdString();
@@ -202,9 +215,94 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(llamadas.dump()), QString::fromStdString(esperadas.dump()));
     }
 
+    // A waiter's account guessing a PIN through the embedded backend's procedures: a PIN
+    // of another length is no guess; five wrong ones are answered, and then every try
+    // (the right PIN too) is refused with the wait, 30 s, until it has passed. The right
+    // PIN then works and clears the count; a key that fails again waits twice as long.
+    void intentosAcotados_data() {
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("PIN de administrador") << true;
+        QTest::newRow("PIN de empleado") << false;
+    }
+    void intentosAcotados() {
+        QFETCH(bool, admin);
+        qx::FakeClock reloj;
+        qx::Clock::Instalado instalado(&reloj);
+        DosEmpresas d;
+        const std::string uid = d.backend.crearCuenta("camarero@bar.es", "secreto-largo");
+        esperar(d.backend.insert(
+            "empleados",
+            Json{{"id", uid}, {"empresa_id", d.a}, {"nombre", "Carlos"}, {"rol", "camarero"}}));
+        esperar(d.backend.insert("empleados", Json{{"id", EMPLEADO},
+                                                   {"empresa_id", d.a},
+                                                   {"nombre", "Jefa"},
+                                                   {"rol", "admin"},
+                                                   {"pin", qx::formatoPin("1234")}}));
+        d.backend.actualizar(qx::Query("config").eq("empresa_id", d.a),
+                             Json{{"pin_admin", qx::formatoPin("1234")}}, false);
+        esperar(d.backend.signInWithPassword("camarero@bar.es", "secreto-largo"));
+        const qx::QXUser jefa = qx::QXUser::fromRow(d.fila("empleados", "id", EMPLEADO));
+        qx::EmpleadoRepository r(d.backend, d.a);
+        // "t", "f", or the lock's seconds and text.
+        const auto intentar = [&](const char *pin) -> QString {
+            const QString tecleado = QString::fromLatin1(pin);
+            try {
+                const bool ok = admin ? esperar(r.comprobarPinAdmin({}, tecleado)).correcto
+                                      : esperar(r.comprobarPin(jefa, tecleado));
+                return ok ? QStringLiteral("t") : QStringLiteral("f");
+            } catch (const qx::PinBloqueado &e) {
+                return QStringLiteral("%1 | %2").arg(e.segundos()).arg(QString::fromUtf8(e.what()));
+            }
+        };
+        QCOMPARE(intentar("12345"), QStringLiteral("f"));
+        QStringList respuestas;
+        for (int i = 0; i < 20; ++i)
+            respuestas << intentar(QByteArray::number(5000 + i).constData());
+        QStringList esperadas;
+        for (int i = 0; i < 20; ++i)
+            esperadas << (i < 5 ? QStringLiteral("f")
+                                : QStringLiteral("30 | Demasiados intentos. Espera 30 s."));
+        QCOMPARE(respuestas, esperadas);
+        reloj.avanzar(std::chrono::seconds(29));
+        QCOMPARE(intentar("1234"), QStringLiteral("1 | Demasiados intentos. Espera 1 s."));
+        reloj.avanzar(std::chrono::seconds(1));
+        QCOMPARE(intentar("1234"), QStringLiteral("t"));
+        for (int i = 0; i < 5; ++i) QCOMPARE(intentar("9999"), QStringLiteral("f"));
+        reloj.avanzar(std::chrono::seconds(30));
+        QCOMPARE(intentar("9999"), QStringLiteral("f"));
+        QCOMPARE(intentar("1234"), QStringLiteral("60 | Demasiados intentos. Espera 1 min."));
+    }
+
+    // An older stored form (one SHA-256) loses its weakness at the first check through
+    // the embedded backend, a wrong PIN included: it is wrapped in the derivation (still
+    // the same PIN), and the right PIN then leaves the usual derived form.
+    void formaAntiguaMejoradaSinAcertar() {
+        DosEmpresas d;
+        const std::string uid = d.backend.crearCuenta("caja@bar.es", "secreto-largo");
+        const std::string antigua = "4$abcd$" + qx::sha256Hex("abcd1234");
+        esperar(d.backend.insert("empleados", Json{{"id", uid},
+                                                   {"empresa_id", d.a},
+                                                   {"nombre", "Ana"},
+                                                   {"rol", "admin"},
+                                                   {"pin", antigua}}));
+        esperar(d.backend.signInWithPassword("caja@bar.es", "secreto-largo"));
+        const qx::QXUser ana = qx::QXUser::fromRow(d.fila("empleados", "id", uid));
+        qx::EmpleadoRepository r(d.backend, d.a);
+        QVERIFY(!esperar(r.comprobarPin(ana, QStringLiteral("4321"))));
+        const std::string envuelta = pinDe(d, "empleados", "id", uid, "pin");
+        QVERIFY(QString::fromStdString(envuelta).startsWith(
+            QStringLiteral("pbkdf2_sha256_sha256$60000$4$")));
+        QVERIFY(
+            !QString::fromStdString(envuelta).contains(QString::fromStdString(antigua.substr(7))));
+        QVERIFY(esperar(r.comprobarPin(ana, QStringLiteral("1234"))));
+        QVERIFY(QString::fromStdString(pinDe(d, "empleados", "id", uid, "pin"))
+                    .startsWith(QStringLiteral("pbkdf2_sha256$60000$4$")));
+    }
+
     // A failed rewrite of the administrator PIN is no failed check: the PIN was right.
     void pinAdminConEscrituraFallida() {
         DosEmpresas d;
+        sinProcedimientosDePin(d);
         d.backend.fallos().fallarSiguientes("config", 1);
         qx::EmpleadoRepository r(d.backend, d.a);
         const auto res = esperar(r.comprobarPinAdmin("1234", QStringLiteral("1234")));

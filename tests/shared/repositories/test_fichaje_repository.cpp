@@ -7,7 +7,7 @@
 #include "support/dos_empresas.h"
 
 #include "core/util/fechas.h"
-#include "shared/models/pin_almacenado.h"
+#include "core/util/pin_almacenado.h"
 #include "shared/repositories/empleado_repository.h"
 #include "shared/repositories/fichaje_repository.h"
 

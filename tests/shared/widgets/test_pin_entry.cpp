@@ -2,6 +2,7 @@
 // deletions before a due verification, busy states, "Cancelar", a pad removed while
 // it waits, and the dialog that a click outside does not close.
 
+#include "core/util/pin_almacenado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/pin_entry_widget.h"
@@ -35,11 +36,13 @@ struct Verificador {
     QStringList llamadas;
     std::optional<bool> inmediata = true;
     bool lanzar = false;
+    int bloqueo = 0;  // seconds of a PinBloqueado to throw; 0: none
     Respuesta respuesta;
 
     static QCoro::Task<bool> responder(Verificador *v, QString pin) {
         v->llamadas << pin;
         if (v->lanzar) throw std::runtime_error("sin conexión");
+        if (v->bloqueo > 0) throw PinBloqueado(v->bloqueo);
         if (v->inmediata) co_return *v->inmediata;
         const bool r = co_await qCoro(&v->respuesta, &Respuesta::lista);
         co_return r;
@@ -317,6 +320,24 @@ private Q_SLOTS:
         b.teclear("1234");
         QTRY_VERIFY(b.pad->hayError() && !b.pad->ocupado());
         QCOMPARE(b.exitos, 0);
+    }
+
+    // A check the backend refused for too many wrong PINs shakes like a wrong one and
+    // says how long to wait, until the next digit; the next wrong PIN says "PIN
+    // incorrecto" again.
+    void bloqueoDelServidorDiceLaEspera() {
+        BancoPinEntry b;
+        b.verif.bloqueo = 90;
+        QVERIFY(b.listo());
+        b.teclear("1234");
+        QTRY_VERIFY(b.pad->hayError() && !b.pad->ocupado());
+        QCOMPARE(b.pad->mensajeError(), QStringLiteral("Demasiados intentos. Espera 2 min."));
+        QCOMPARE(b.exitos, 0);
+        b.verif.bloqueo = 0;
+        b.verif.inmediata = false;
+        b.teclear("1235");
+        QTRY_VERIFY(b.pad->hayError() && !b.pad->ocupado() && b.verif.llamadas.size() == 2);
+        QTRY_COMPARE(b.pad->mensajeError(), QStringLiteral("PIN incorrecto"));
     }
 
     void longitudSeis() {

@@ -1,5 +1,6 @@
 #include "core/backend/sqlite/sqlite_auth.h"
 
+#include "core/backend/error_transitorio.h"
 #include "core/platform/clock.h"
 #include "core/util/aleatorio.h"
 #include "core/util/categorias_log.h"
@@ -211,8 +212,12 @@ std::optional<AuthSession> SqliteAuth::restaurar() {
         db_.ejecutar("DELETE FROM _qx_sesiones WHERE refresco_hash = ?", {sha256Hex(refresco)});
         nueva = abrirSesion(usuario);
         tx.confirmar();
+    } catch (const BackendError &e) {
+        // A busy file is the caller's to wait for; the device's copy stays either way.
+        if (e.code() == codigos::ocupado) throw;
+        qCWarning(lcBackendAuth, "No se pudo restaurar la sesión: %s", e.what());
+        return std::nullopt;
     } catch (const std::exception &e) {
-        // The database may be busy for a moment: keep the device's copy for the next start.
         qCWarning(lcBackendAuth, "No se pudo restaurar la sesión: %s", e.what());
         return std::nullopt;
     }

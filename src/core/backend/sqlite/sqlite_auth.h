@@ -46,6 +46,8 @@ public:
     const std::optional<AuthSession> &sesion() const { return sesion_; }
     std::string uid() const { return sesion_ ? sesion_->user.id : std::string(); }
     // Restores the session kept on the device, when it is still valid on this database.
+    // A file busy past the connection's own wait throws BackendError 55P03 (nothing is
+    // changed, and the device's copy is kept): the caller may try again.
     std::optional<AuthSession> restaurar();
 
 private:

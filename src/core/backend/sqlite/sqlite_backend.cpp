@@ -161,7 +161,8 @@ std::pair<long long, long long> versionesArchivo(BaseDatos &db) {
 // then gives up with a message the user can act on.
 constexpr std::chrono::seconds kEsperaApertura{60};
 
-template <class Paso> void conEsperaAcotada(Paso &&paso) {
+template <class Paso>
+void conEsperaAcotada(Paso &&paso, const std::function<void()> &alEsperar = {}) {
     using namespace std::chrono;
     const auto limite = steady_clock::now() + kEsperaApertura;
     for (int intento = 1;; ++intento) {
@@ -170,6 +171,7 @@ template <class Paso> void conEsperaAcotada(Paso &&paso) {
             return;
         } catch (const BackendError &e) {
             if (e.code() != codigos::ocupado) throw;
+            if (alEsperar) alEsperar();
             if (steady_clock::now() >= limite)
                 throw BackendError(codigos::ocupado,
                                    "No se pudo abrir la base de datos local: otro programa Quexal "
@@ -411,19 +413,23 @@ SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
     if (opciones_.aperturaAnticipada &&
         opciones_.aperturaAnticipada->ruta() == opciones_.rutaBaseDatos)
         db_ = opciones_.aperturaAnticipada->tomar();
+    const std::function<void()> &alEsperar = opciones_.alEsperarArchivo;
     if (!db_)
-        conEsperaAcotada([this] { db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos); });
+        conEsperaAcotada([this] { db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos); },
+                         alEsperar);
     registrarFunciones(*db_);
     auth_ = std::make_unique<SqliteAuth>(*db_, opciones_.carpetaDatos, claves_.get());
     realtime_ =
         std::make_unique<SqliteRealtime>(*this, *db_, esquema_, opciones_.intervaloSondeo, this);
-    conEsperaAcotada([this] { prepararEsquema(); });
+    conEsperaAcotada([this] { prepararEsquema(); }, alEsperar);
     storage_ = std::make_unique<SqliteStorage>(opciones_.carpetaDatos);
     registrarRpcsIncorporadas(*this);
 
     if (opciones_.restaurarSesion) {
         try {
-            auth_->restaurar();
+            // It writes (the refresh token is used once): it waits for the other
+            // programs' writes as the steps above do.
+            conEsperaAcotada([this] { auth_->restaurar(); }, alEsperar);
         } catch (const std::exception &e) {
             qCWarning(lcBackendAuth) << "No se pudo restaurar la sesión guardada:" << e.what();
         }
@@ -449,6 +455,7 @@ void SqliteBackend::prepararEsquema() {
     realtime_->instalar();
     instalarCadena(db, esquema_);
     instalarNumeracion(db, esquema_);
+    mejorarPinesGuardados(db, esquema_);
     const long long version = versionesArchivo(db).first;
     db.ejecutar("PRAGMA user_version = " + std::to_string(marcaEsquema(definicion, version)));
     tx.confirmar();

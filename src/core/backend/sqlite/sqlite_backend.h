@@ -38,6 +38,10 @@ struct SqliteBackendOptions {
     // The connection to `rutaBaseDatos` opened ahead by the caller, taken instead of opening
     // the file here; when it failed, or names another file, the file is opened here.
     std::shared_ptr<sqlite::AperturaAnticipada> aperturaAnticipada{};
+    // Called on the opening thread each time a step of opening (the file, its schema, the
+    // saved session) found the file held by another process past the connection's own
+    // wait, and is about to try again (within a bound of a minute in all).
+    std::function<void()> alEsperarArchivo{};
 };
 
 // Fault injection for tests. Keys are table names or RPC names.

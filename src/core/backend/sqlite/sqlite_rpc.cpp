@@ -14,6 +14,7 @@ void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsTaller(backend);
     registrarRpcsHistorial(backend);
     registrarRpcsCatalogo(backend);
+    registrarRpcsPin(backend);
 }
 
 }  // namespace qx::sqlite

@@ -43,6 +43,11 @@ void registrarRpcsTaller(SqliteBackend &backend);  // sqlite_rpc_taller.cpp
 void registrarRpcsHistorial(SqliteBackend &backend);
 // The counter's catalogue, a page at a time (sqlite_rpc_catalogo.cpp).
 void registrarRpcsCatalogo(SqliteBackend &backend);
+// The PIN checks, with their count of wrong PINs (sqlite_rpc_pin.cpp).
+void registrarRpcsPin(SqliteBackend &backend);
+// Replaces the older stored PINs (plain digits, one SHA-256) of employees and the
+// administrator by their derived or wrapped forms (formaMejorada).
+void mejorarPinesGuardados(BaseDatos &db, const Esquema &esquema);
 
 // Procedures called by another one (cobrar_ticket), inside its transaction; the same
 // functions as the RPCs of the same name.

@@ -11,11 +11,17 @@
 // PIN at the first match (requiereMigrar): "<digits>$<salt hex>$<SHA-256 hex of salt hex +
 // PIN>" (one fast hash, found by brute force at once), and a value made only of digits (a
 // PIN kept in plain form). An empty or missing value means "no PIN": nothing matches it.
+// Neither has to wait for a right entry to lose its weakness (formaMejorada): a plain PIN
+// gets its stored form, and the fast hash is wrapped in the same derivation,
+// "pbkdf2_sha256_sha256$<iterations>$<digits>$<salt>$<older salt>$<PBKDF2-HMAC-SHA256 of
+// the older SHA-256 hex text>", which is read too and replaced at its first match.
 //
 // The hosted database keeps the stored form to itself and shows the devices
 // "servidor$<number of digits>": there is a PIN, checked by the server; nothing typed
 // matches it on the device.
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -37,6 +43,11 @@ struct VerificacionPin {
 // form, or empty, never matches.
 VerificacionPin verificarPin(std::string_view almacenado, std::string_view tecleado);
 
+// The stored form that replaces an older one without knowing the PIN: formatoPin of a
+// plain PIN, the wrapped form of a fast hash; none for any other value (already derived,
+// "servidor$…", empty, unreadable).
+std::optional<std::string> formaMejorada(std::string_view almacenado);
+
 // The number of digits of the PIN behind a stored value (stored form, plain digits or
 // the hosted database's "servidor$<digits>"); 0 when there is no PIN or the value is
 // none of these. The PIN pad sizes
@@ -54,5 +65,21 @@ bool esPinEnClaro(std::string_view almacenado);
 
 // The derivation's iterations in the stored form formatoPin writes.
 inline constexpr int iteracionesPin = 60000;
+
+// What a PIN check refused for too many wrong PINs says: "Demasiados intentos. Espera
+// 30 s." under a minute, "… Espera 2 min." (whole minutes, rounded up) from there.
+std::string textoEsperaPin(int segundos);
+
+// A PIN check refused because too many wrong PINs locked it for a while (by the backend,
+// which counts them); what() is textoEsperaPin of the seconds left.
+class PinBloqueado : public std::runtime_error {
+public:
+    explicit PinBloqueado(int segundos)
+        : std::runtime_error(textoEsperaPin(segundos)), segundos_(segundos) {}
+    int segundos() const { return segundos_; }
+
+private:
+    int segundos_;
+};
 
 }  // namespace qx

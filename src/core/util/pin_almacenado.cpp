@@ -1,4 +1,4 @@
-#include "shared/models/pin_almacenado.h"
+#include "core/util/pin_almacenado.h"
 
 #include "core/util/aleatorio.h"
 #include "core/util/hash.h"
@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace qx {
 
@@ -17,6 +18,7 @@ namespace {
 constexpr std::size_t bytesSal = 16;
 constexpr std::size_t digitosMaximos = 2;  // the length field: "4" … "99"
 constexpr std::string_view prefijoKdf = "pbkdf2_sha256$";
+constexpr std::string_view prefijoEnvuelto = "pbkdf2_sha256_sha256$";
 constexpr std::string_view prefijoServidor = "servidor$";
 constexpr int iteracionesMinimas = 1000;
 constexpr int iteracionesMaximas = 10'000'000;
@@ -39,38 +41,48 @@ struct FormaAlmacenada {
     int longitud = 0;
     std::string_view sal;
     std::string_view huella;
-    int iteraciones = 0;  // 0: the older form, one SHA-256
+    int iteraciones = 0;      // 0: the older form, one SHA-256
+    std::string_view salSha;  // the wrapped form: the older form's salt
 };
 
 // A positive number of at most `maximo` digits, or 0.
-int numero(std::string_view t, std::size_t maximo) {
+int numeroCorto(std::string_view t, std::size_t maximo) {
     if (!soloCifras(t) || t.size() > maximo) return 0;
     int n = 0;
     for (char c : t) n = n * 10 + (c - '0');
     return n;
 }
 
-// "pbkdf2_sha256$<iterations>$<length>$<salt>$<hash>".
+// The fields of `t` between its "$".
+std::vector<std::string_view> camposPin(std::string_view t) {
+    std::vector<std::string_view> campos;
+    for (;;) {
+        const auto p = t.find('$');
+        campos.push_back(t.substr(0, p));
+        if (p == std::string_view::npos) return campos;
+        t.remove_prefix(p + 1);
+    }
+}
+
+// "pbkdf2_sha256$<iterations>$<length>$<salt>$<hash>", or the wrapped
+// "pbkdf2_sha256_sha256$<iterations>$<length>$<salt>$<older salt>$<hash>".
 std::optional<FormaAlmacenada> leerFormaKdf(std::string_view t) {
-    if (t.substr(0, prefijoKdf.size()) != prefijoKdf) return std::nullopt;
-    t.remove_prefix(prefijoKdf.size());
-    const auto p1 = t.find('$');
-    if (p1 == std::string_view::npos) return std::nullopt;
-    const int iteraciones = numero(t.substr(0, p1), 8);
-    if (iteraciones < iteracionesMinimas || iteraciones > iteracionesMaximas) return std::nullopt;
-    FormaAlmacenada f;
-    const auto p2 = t.find('$', p1 + 1);
-    if (p2 == std::string_view::npos) return std::nullopt;
-    f.longitud = numero(t.substr(p1 + 1, p2 - p1 - 1), digitosMaximos);
-    const auto p3 = t.find('$', p2 + 1);
-    if (f.longitud == 0 || p3 == std::string_view::npos ||
-        t.find('$', p3 + 1) != std::string_view::npos)
+    const std::vector<std::string_view> c = camposPin(t);
+    const bool envuelto =
+        c.size() == 6 && c[0] == prefijoEnvuelto.substr(0, prefijoEnvuelto.size() - 1);
+    if (!envuelto && !(c.size() == 5 && c[0] == prefijoKdf.substr(0, prefijoKdf.size() - 1)))
         return std::nullopt;
-    f.sal = t.substr(p2 + 1, p3 - p2 - 1);
-    f.huella = t.substr(p3 + 1);
-    f.iteraciones = iteraciones;
-    if (f.sal.size() != 2 * bytesSal || !esHexMinusculas(f.sal) || f.huella.size() != 64 ||
-        !esHexMinusculas(f.huella))
+    FormaAlmacenada f;
+    f.iteraciones = numeroCorto(c[1], 8);
+    if (f.iteraciones < iteracionesMinimas || f.iteraciones > iteracionesMaximas)
+        return std::nullopt;
+    f.longitud = numeroCorto(c[2], digitosMaximos);
+    f.sal = c[3];
+    f.salSha = envuelto ? c[4] : std::string_view();
+    f.huella = c.back();
+    if (f.longitud == 0 || f.sal.size() != 2 * bytesSal || !esHexMinusculas(f.sal) ||
+        f.huella.size() != 64 || !esHexMinusculas(f.huella) ||
+        (envuelto && !esHexMinusculas(f.salSha)))
         return std::nullopt;
     return f;
 }
@@ -123,6 +135,7 @@ std::string huellaKdf(std::string_view salHex, std::string_view pin, int iteraci
 }
 
 std::string huellaDe(const FormaAlmacenada &f, std::string_view pin) {
+    if (!f.salSha.empty()) return huellaKdf(f.sal, huella(f.salSha, pin), f.iteraciones);
     return f.iteraciones ? huellaKdf(f.sal, pin, f.iteraciones) : huella(f.sal, pin);
 }
 
@@ -149,7 +162,8 @@ VerificacionPin verificarPin(std::string_view almacenado, std::string_view tecle
     const std::string calculada = huellaDe(*forma, tecleado);
     const bool mismaLongitud = std::size_t(forma->longitud) == tecleado.size();
     r.correcto = igualesEnTiempoConstante(calculada, forma->huella) && mismaLongitud;
-    r.requiereMigrar = r.correcto && forma->iteraciones < iteracionesPin;
+    r.requiereMigrar =
+        r.correcto && (forma->iteraciones < iteracionesPin || !forma->salSha.empty());
     return r;
 }
 
@@ -157,10 +171,26 @@ int longitudPin(std::string_view almacenado) {
     if (esPinEnClaro(almacenado)) return int(almacenado.size());
     if (almacenado.substr(0, prefijoServidor.size()) == prefijoServidor) {
         const std::string_view cifras = almacenado.substr(prefijoServidor.size());
-        return numero(cifras, 2);
+        return numeroCorto(cifras, 2);
     }
     const auto forma = leerForma(almacenado);
     return forma ? forma->longitud : 0;
+}
+
+std::optional<std::string> formaMejorada(std::string_view almacenado) {
+    if (esPinEnClaro(almacenado)) return formatoPin(almacenado);
+    const auto forma = leerForma(almacenado);
+    if (!forma || forma->iteraciones != 0) return std::nullopt;
+    const std::string sal = bytesAleatorios(int(bytesSal)).toHex().toStdString();
+    return std::string(prefijoEnvuelto) + std::to_string(iteracionesPin) + "$" +
+           std::to_string(forma->longitud) + "$" + sal + "$" + std::string(forma->sal) + "$" +
+           huellaKdf(sal, forma->huella, iteracionesPin);
+}
+
+std::string textoEsperaPin(int segundos) {
+    const std::string espera = segundos < 60 ? std::to_string(segundos) + " s."
+                                             : std::to_string((segundos + 59) / 60) + " min.";
+    return "Demasiados intentos. Espera " + espera;
 }
 
 bool esPinEnClaro(std::string_view almacenado) { return soloCifras(almacenado); }

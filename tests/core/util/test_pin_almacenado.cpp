@@ -1,4 +1,4 @@
-#include "shared/models/pin_almacenado.h"
+#include "core/util/pin_almacenado.h"
 
 #include <QTest>
 
@@ -22,6 +22,12 @@ const char *const almacenado1234 =
 const char *const almacenado987654 =
     "6$00112233445566778899aabbccddeeff$"
     "60a5c3263f921cb13d174b18a4de74c1bfac53162ca5ec953bb626d998212176";
+// almacenado1234 wrapped without its PIN, as the hosted database and the local file do it
+// (Python's hashlib: PBKDF2-HMAC-SHA256 of the older digest's hex text, with salt
+// ffeedd…00, 60,000 iterations).
+const char *const envuelto1234 = "pbkdf2_sha256_sha256$60000$4$ffeeddccbbaa99887766554433221100$"
+                                 "00112233445566778899aabbccddeeff$"
+                                 "e6b035f8f143629da702abb44dbb134409312479e1948d024555fd0dd513f870";
 
 }  // namespace
 
@@ -94,6 +100,13 @@ private Q_SLOTS:
             << almacenado1234 << "1235" << false << false << 4;
         QTest::newRow("forma con prefijo del pin")
             << almacenado1234 << "123" << false << false << 4;
+        QTest::newRow("forma antigua envuelta correcta: se rehace")
+            << envuelto1234 << "1234" << true << true << 4;
+        QTest::newRow("forma antigua envuelta incorrecta")
+            << envuelto1234 << "1235" << false << false << 4;
+        QTest::newRow("envuelta sin la sal antigua")
+            << QString(envuelto1234).replace("$00112233445566778899aabbccddeeff$", "$") << "1234"
+            << false << false << 0;
         QTest::newRow("en claro correcto") << "1234"
                                            << "1234" << true << true << 4;
         QTest::newRow("en claro incorrecto") << "1234"
@@ -140,6 +153,42 @@ private Q_SLOTS:
         QVERIFY(qx::verificarPin(guardado, "4821").correcto);
         const double ms = 1000.0 * double(std::clock() - antes) / CLOCKS_PER_SEC;
         QVERIFY2(ms < 100, qPrintable(QString::number(ms)));
+    }
+    // The older forms lose their weakness without their PIN: the plain one gets its
+    // derived form, the fast hash is wrapped (and a fresh salt makes each wrapping
+    // differ); both still take the same PIN and only it. Nothing else is touched.
+    void formaMejorada_data() {
+        QTest::addColumn<QString>("almacenado");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("prefijo");  // of the new form; "" for none
+        QTest::newRow("en claro") << "5678"
+                                  << "5678"
+                                  << "pbkdf2_sha256$60000$4$";
+        QTest::newRow("forma antigua") << almacenado987654 << "987654"
+                                       << "pbkdf2_sha256_sha256$60000$6$";
+        QTest::newRow("ya derivada") << kdf1234 << "1234"
+                                     << "";
+        QTest::newRow("ya envuelta") << envuelto1234 << "1234"
+                                     << "";
+        QTest::newRow("del servidor") << "servidor$4"
+                                      << "1234"
+                                      << "";
+        QTest::newRow("sin pin") << ""
+                                 << ""
+                                 << "";
+    }
+    void formaMejorada() {
+        QFETCH(QString, almacenado);
+        QFETCH(QString, pin);
+        QFETCH(QString, prefijo);
+        const auto mejor = qx::formaMejorada(almacenado.toStdString());
+        QCOMPARE(mejor.has_value(), !prefijo.isEmpty());
+        if (!mejor) return;
+        QVERIFY(QString::fromStdString(*mejor).startsWith(prefijo));
+        QVERIFY(qx::verificarPin(*mejor, pin.toStdString()).correcto);
+        QVERIFY(!qx::verificarPin(*mejor, "0000").correcto);
+        QCOMPARE(qx::longitudPin(*mejor), int(pin.size()));
+        QVERIFY(qx::formaMejorada(almacenado.toStdString()) != mejor);
     }
     void verificar() {
         QFETCH(QString, almacenado);
