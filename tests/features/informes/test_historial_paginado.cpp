@@ -315,11 +315,11 @@ private Q_SLOTS:
         QCOMPARE(t->tarjetas().front()->ticket().id, t->tickets().front().id);
     }
 
-    // While a year's report is read, made and written the window keeps answering: an event
-    // posted to it while the report is read is handled between two slices of the reading
-    // (the progress on the button moves on between the events it handles), and one posted
-    // while the report is made is handled before it is done (the making is off the
-    // window's thread); the file chosen holds the report and is announced; and the button
+    // While a year's report is read and made the window keeps answering: an event posted
+    // to it while the report is read is handled between two slices of the reading (the
+    // progress on the button moves on between the events it handles), and one posted while
+    // the report is made is handled before it is done (the making is off the window's
+    // thread); the file chosen holds the report and is announced; and the button
     // cancels the report on the way. How long each event waited is the benchmark's
     // business (bench_informe_anual), not this test's: on a busy machine any wait may be
     // long.
@@ -327,8 +327,14 @@ private Q_SLOTS:
         EntornoInformesApp e;
         QTemporaryDir dir;
         const QString ruta = dir.filePath(QStringLiteral("informe.pdf"));
-        e.app->impresion().guardarComo = [ruta](QWidget *, QString,
+        // What the button said when each event posted to the window was handled, and how
+        // many of them had been handled when the file was asked for (the report made).
+        QStringList atendidos;
+        qsizetype hechoElInforme = -1;
+        e.app->impresion().guardarComo =
+            [ruta, &atendidos, &hechoElInforme](QWidget *, QString,
                                                 QString) -> QCoro::Task<std::optional<QString>> {
+            hechoElInforme = atendidos.size();
             co_return ruta;
         };
         sembrarHistorialPaginado(e, 3000);
@@ -337,8 +343,6 @@ private Q_SLOTS:
         elegirAnioPaginado(t);
         QCOMPARE(t->cantidad(), 3000LL);
         qx::sinEsperar(t->exportarPdf());
-        // What the button said when each event posted to the window was handled.
-        QStringList atendidos;
         QDeadlineTimer limite(std::chrono::minutes(5));
         while (t->botonPdf()->text() != QStringLiteral("PDF") && !limite.hasExpired()) {
             QMetaObject::invokeMethod(
@@ -350,7 +354,8 @@ private Q_SLOTS:
         for (const QString &a : atendidos)
             if (a.startsWith(QStringLiteral("Cancelar ("))) progresos.insert(a);
         QVERIFY2(progresos.size() >= 2, qPrintable(atendidos.join(QStringLiteral(" | "))));
-        QVERIFY2(atendidos.contains(QStringLiteral("Generando…")),
+        QVERIFY(hechoElInforme >= 0);
+        QVERIFY2(atendidos.first(hechoElInforme).contains(QStringLiteral("Generando…")),
                  qPrintable(atendidos.join(QStringLiteral(" | "))));
         QFile escrito(ruta);
         QVERIFY(escrito.open(QIODevice::ReadOnly));
