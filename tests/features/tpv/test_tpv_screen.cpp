@@ -778,7 +778,16 @@ private Q_SLOTS:
         };
         const auto alSalir = qScopeGuard(soltar);
         if (raton.valido()) {
-            raton.irA(b->mapToGlobal(b->rect().center()));
+            // The pointer comes to rest over the button as the program sees it: a window
+            // manager that answers late may still place the window after the button's place
+            // was read, so the pointer is brought there again, its last step a move inside
+            // the button, until the button has it.
+            QTRY_VERIFY([&] {
+                const QPoint g = b->mapToGlobal(b->rect().center());
+                raton.irA(g + QPoint(2, 2));
+                raton.irA(g);
+                return b->underMouse();
+            }());
             if (!b->toolTip().isEmpty()) {
                 QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 30000);
                 QCOMPARE(QToolTip::text(), b->toolTip());
