@@ -1,7 +1,8 @@
 // Benchmarks of the embedded backend against the same work done with raw SQLite calls.
 // Each line prints the embedded time, the raw time and their ratio; the last one prints
 // the embedded backend's insert under synchronous=FULL (its setting) in the first
-// column and under NORMAL in the second, so its ratio is what durability costs.
+// column and under NORMAL in the second, so its ratio is what durability costs. Two lines
+// give how soon a second instance on the same file sees a row and hears a broadcast.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
@@ -305,6 +306,63 @@ void listaViva(const QString &carpeta) {
              tCrudo[tCrudo.size() / 2], 1.5);
 }
 
+// Two instances of the embedded backend on one file, as two windows of the program: the
+// time from one writing a row until the other's live list holds it, and from one sending a
+// broadcast until the other hears it (each the median of 40; goal: at most 200 ms). The
+// tests only check that both arrive; how soon is this figure.
+void entreInstancias(const QString &carpeta) {
+    const QString ruta = carpeta + "/compartida.db";
+    const auto escritor = qxbench::abrirBackend(ruta, carpeta + "/datos-escritor", kDdl);
+    const auto lector = qxbench::abrirBackend(ruta, carpeta + "/datos-lector", kDdl);
+    qx::StreamSpec spec;
+    spec.table = "tickets";
+    spec.eqColumn = "empresa_id";
+    spec.eqValue = kEmpresa;
+    auto flujo = lector->stream(spec);
+    size_t enLista = 0;
+    bool leida = false;
+    QObject::connect(flujo.get(), &qx::RowStream::datos, [&](const Json &filas) {
+        enLista = filas.size();
+        leida = true;
+    });
+    int oidas = 0;
+    auto oye = lector->channel("taller_tickets_bench");
+    oye->onBroadcast("reimprimir", [&](const Json &) { ++oidas; });
+    qxtest::esperar(oye->subscribe());
+    auto habla = escritor->channel("taller_tickets_bench");
+    qxtest::esperar(habla->subscribe());
+    auto esperarA = [](const std::function<bool()> &hecho) {
+        QElapsedTimer t;
+        t.start();
+        while (!hecho() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            1);
+        if (!hecho()) std::abort();
+    };
+    esperarA([&] { return leida; });
+    std::vector<double> filas, difusiones;
+    for (int i = 0; i < 40; ++i) {
+        const size_t antes = enLista;
+        QElapsedTimer r;
+        r.start();
+        qxtest::esperar(escritor->insert("tickets", filaTicket(500000 + i)));
+        esperarA([&] { return enLista > antes; });
+        filas.push_back(double(r.nsecsElapsed()) / 1e6);
+        const int oidasAntes = oidas;
+        r.restart();
+        qxtest::esperar(habla->sendBroadcast("reimprimir", Json{{"n", i}}));
+        esperarA([&] { return oidas > oidasAntes; });
+        difusiones.push_back(double(r.nsecsElapsed()) / 1e6);
+    }
+    std::sort(filas.begin(), filas.end());
+    std::sort(difusiones.begin(), difusiones.end());
+    for (const auto &[nombre, v] :
+         {std::pair{"otra instancia: un alta hasta su lista viva", filas[filas.size() / 2]},
+          std::pair{"otra instancia: una difusión hasta oírla", difusiones[difusiones.size() / 2]}})
+        std::printf("%-52s %9.3f ms (meta ≤ 200) %s\n", nombre, v, qxbench::cumple(v, 200));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -373,6 +431,8 @@ int main(int argc, char **argv) {
 
     // 3. A live list of 10,000 tickets: one new ticket until the consumer's list holds it.
     listaViva(dir.path());
+    // 3b. Another instance on the same file: a row until its list holds it, a broadcast.
+    entreInstancias(dir.path());
     // 4. What synchronous=FULL costs a commit: the embedded backend inserting one ticket
     // per call as it runs (FULL), against the same with the connection set to NORMAL.
     {

@@ -177,7 +177,7 @@ private:
     QStringList impresoDirectoODialogo(const char *que) {
         QElapsedTimer reloj;
         reloj.start();
-        while (reloj.elapsed() < 20000) {
+        while (reloj.elapsed() < 60000) {
             if (auto *d = qxtest::dialogoAbierto<QPrintDialog>()) d->accept();
             const QByteArray pdf = tickets_.esperarTrabajo(50);
             if (!pdf.isEmpty()) return qxtest::impresion::textoPdf(pdf);

@@ -30,6 +30,7 @@
 #include "features/taller/nueva_reparacion_sheet.h"
 #include "features/taller/seguimiento_reparacion_screen.h"
 #include "features/taller/taller_screen.h"
+#include "support/contraste.h"
 #include "support/jornada_programa.h"
 
 #include <QComboBox>
@@ -422,6 +423,7 @@ void TestPrimerDiaTaller::aceptacionDelCliente() {
         pulsarEn(confirmar, QStringLiteral("confirmarAceptacion"));
         QTRY_VERIFY(p->aceptado());
         QTRY_VERIFY(visibleEnVentana(p, QStringLiteral("bannerExito")));
+        qxtest::esperarAnimaciones(&movil.ventana());
         QImage img = movil.ventana().grab().toImage();
         QDir(qxtest::carpetaGaleria()).mkpath(QStringLiteral("primer_dia_taller"));
         img.save(QDir(qxtest::carpetaGaleria())

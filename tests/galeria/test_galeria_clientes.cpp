@@ -91,6 +91,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f->cargado().has_value());
         guardarVentana(QStringLiteral("clientes_ficha"), oscuro);
         // The read-only file shows its values at full contrast, not greyed out.
+        qxtest::esperarAnimaciones(&e_->app->ventana());
         qxtest::exigirLegibles(&e_->app->ventana(), e_->app->ventana().grab().toImage(),
                                {QStringLiteral("campo_*")});
         f->findChild<QAbstractButton *>(QStringLiteral("editarFicha"))->click();

@@ -71,6 +71,9 @@ class TestPrimeraHora : public QObject {
     // The window as the user sees it, with the dialogs open over it.
     void captura(const QString &nombre) {
         QApplication::processEvents();
+        qxtest::esperarAnimaciones(&ventana());
+        for (QDialog *d : ventana().findChildren<QDialog *>())
+            if (d->isVisible()) qxtest::esperarAnimaciones(d);
         QImage img = ventana().grab().toImage();
         QVERIFY(!img.isNull());
         {
@@ -221,7 +224,7 @@ private Q_SLOTS:
         QDialog *actualizacion = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (actualizacion = dialogoVisible(QString::fromLatin1(UpdateService::kNombreDialogo))),
-            8000);
+            60000);
         QVERIFY2(desdeInicio.elapsed() >= 1900, qPrintable(QString::number(desdeInicio.elapsed())));
         bool nueva = false;
         for (auto *l : actualizacion->findChildren<QLabel *>())

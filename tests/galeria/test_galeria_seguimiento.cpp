@@ -42,7 +42,7 @@ class TestGaleriaSeguimiento : public QObject {
     }
     SeguimientoReparacionScreen *verificar(const std::string &id, const QString &telefono) {
         auto *p = e_->abrir(id);
-        if (!p || !QTest::qWaitFor([p] { return !p->cargando(); }, 3000)) return nullptr;
+        if (!p || !QTest::qWaitFor([p] { return !p->cargando(); }, 30000)) return nullptr;
         p->campoTelefono()->setText(telefono);
         p->findChild<QPushButton *>(QStringLiteral("continuarSeguimiento"))->click();
         QTest::qWait(200);

@@ -26,9 +26,18 @@
 // A window with dialogs over it is taken with fotoConDialogos(), which draws each dialog
 // where it stands and fails the test when a rounded dialog is neither centred over its
 // window nor anchored across its bottom.
+//
+// No picture is taken half-way through a change of look: fotoLegible() first waits (for a
+// state, not for a time) until every animation of the grabbed widget's window has stopped
+// (esperarAnimaciones(): each QAbstractAnimation among the window's descendants, such as a
+// page fading in through a QGraphicsOpacityEffect, a chip's ValorAnimado, a shaken PIN
+// pad). Endless ones (loopCount() -1, a spinner) are not waited for. A picture taken with
+// a plain grab() waits for them the same way first.
 
 #include "shared/widgets/qx_theme.h"
+#include "support/soporte.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDebug>
@@ -414,9 +423,26 @@ inline bool galeriaEstricta() {
            (todaLaGaleriaEstricta || estrictas.contains(prueba));
 }
 
-// The picture of `w`, its texts checked as legible() does, named after `w`; in a strict
-// gallery test a text that falls short fails it.
+// Whether an animation of `w`'s window that ends on its own is still running.
+inline bool animacionEnCurso(const QWidget *w) {
+    const auto animaciones = w->window()->findChildren<QAbstractAnimation *>();
+    return std::any_of(animaciones.begin(), animaciones.end(), [](const QAbstractAnimation *a) {
+        return a->state() == QAbstractAnimation::Running && a->loopCount() != -1;
+    });
+}
+
+// Processes events until every animation of `w`'s window that ends on its own has ended;
+// fails the running test when one is still running after a minute.
+inline void esperarAnimaciones(const QWidget *w) {
+    if (!hasta([w] { return !animacionEnCurso(w); }, 60000))
+        QTest::qFail("una animación no terminó antes de la foto", __FILE__, __LINE__);
+}
+
+// The picture of `w` once its window's animations have ended, its texts checked as
+// legible() does, named after `w`; in a strict gallery test a text that falls short fails
+// it.
 inline QImage fotoLegible(QWidget *w) {
+    esperarAnimaciones(w);
     const QImage img = w->grab().toImage();
     const QString nombre = QString::fromLatin1(w->metaObject()->className());
     if (!legible(w, img, nombre) && galeriaEstricta())

@@ -45,7 +45,7 @@ inline std::string uuidDe(int n) {
 
 // The visible button named `nombre` under `raiz`, waited for up to `esperaMs` (a zone
 // rebuilt shows its new buttons on the next turn of the event loop); none when there is none.
-inline QPushButton *boton(QWidget *raiz, const QString &nombre, int esperaMs = 3000) {
+inline QPushButton *boton(QWidget *raiz, const QString &nombre, int esperaMs = 30000) {
     QPushButton *r = nullptr;
     const bool visto = QTest::qWaitFor(
         [&] {

@@ -19,6 +19,7 @@
 #include "features/opciones/impresora_screen.h"
 #include "sesion/router/rutas.h"
 #include "shared/printing/apoyo_impresion.h"
+#include "support/contraste.h"
 #include "support/dialogo_abierto.h"
 #include "support/soporte.h"
 
@@ -276,7 +277,11 @@ public:
     // The window as the user sees it, with the dialogs open over it, in
     // galeria/<carpeta>/<nombre>_<theme>.png.
     void captura(const QString &nombre) {
-        QTest::qWait(80);
+        QApplication::processEvents();
+        qxtest::esperarAnimaciones(&ventana());
+        for (QWidget *d : QApplication::topLevelWidgets())
+            if (d != &ventana() && d->isVisible() && qobject_cast<QDialog *>(d))
+                qxtest::esperarAnimaciones(d);
         QImage img = ventana().grab().toImage();
         QVERIFY(!img.isNull());
         {

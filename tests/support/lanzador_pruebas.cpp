@@ -1,8 +1,18 @@
 #include "support/lanzador_pruebas.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qxtest {
@@ -16,6 +26,83 @@ const PruebaDelPrograma *buscarPrueba(const char *nombre, const PruebaDelProgram
         if (std::strcmp(pruebas[i].nombre, nombre) == 0) return &pruebas[i];
     return nullptr;
 }
+
+// What a folder of the user looked like: whether it is there, when its list of entries
+// last changed, and that list.
+struct Huella {
+    QString ruta;
+    bool existe = false;
+    QDateTime cambio;
+    QStringList entradas;
+
+    static Huella de(const QString &ruta) {
+        Huella h;
+        h.ruta = ruta;
+        const QFileInfo info(ruta);
+        h.existe = info.isDir();
+        if (h.existe) {
+            h.cambio = info.lastModified();
+            h.entradas = QDir(ruta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                              QDir::Hidden | QDir::System);
+        }
+        return h;
+    }
+    bool operator==(const Huella &o) const {
+        return existe == o.existe && cambio == o.cambio && entradas == o.entradas;
+    }
+};
+
+// Each test process runs with a home folder of its own, made empty for it (with its own
+// Downloads and Documents folders, the ones Qt's standard paths name there, also in
+// QtTest's test mode): a test never reads or writes the user's real folders, and a test
+// and its X11 twin may run at the same time. The XDG folders follow the new home. A
+// process a test starts again (QUEXAL_CASA_PRUEBA set) stays in its parent's home. In CI
+// ($CI set), where nothing else runs, the user's real Downloads and Documents folders are
+// looked at before and after: a test that changed them fails. (On a desk other programs
+// may change them meanwhile, so there they are not watched.)
+class CasaDePrueba {
+public:
+    CasaDePrueba() {
+        if (qEnvironmentVariableIsSet("QUEXAL_CASA_PRUEBA")) return;
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            for (const auto lugar :
+                 {QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation})
+                for (const QString &ruta : QStandardPaths::standardLocations(lugar))
+                    reales_.push_back(Huella::de(ruta));
+        dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                               QStringLiteral("/quexal-casa-XXXXXX"));
+        if (!dir_->isValid()) return;
+        const QString casa = dir_->path();
+        // Readable by the helpers run under another user (the PostgreSQL server).
+        QFile::setPermissions(casa, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                        QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                        QFileDevice::ExeGroup);
+        QDir(casa).mkpath(QStringLiteral("Downloads"));
+        QDir(casa).mkpath(QStringLiteral("Documents"));
+        const QByteArray nativa = QFile::encodeName(casa);
+        setenv("HOME", nativa.constData(), 1);
+        setenv("QUEXAL_CASA_PRUEBA", nativa.constData(), 1);
+        for (const char *v :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            unsetenv(v);
+    }
+
+    // The test's result, failed when the test changed one of the user's real folders.
+    int resultado(int r) const {
+        for (const Huella &antes : reales_) {
+            if (Huella::de(antes.ruta) == antes) continue;
+            std::fprintf(stderr, "FAIL!  : la prueba cambió la carpeta real %s\n",
+                         qPrintable(antes.ruta));
+            if (r == 0) r = 1;
+        }
+        return r;
+    }
+
+private:
+    std::vector<Huella> reales_;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
 
 }  // namespace
 
@@ -34,9 +121,10 @@ int lanzarPrueba(int argc, char **argv, const PruebaDelPrograma *pruebas, std::s
         return 2;
     }
     setenv("QUEXAL_PRUEBA", elegida->nombre, 1);
+    const CasaDePrueba casa;
     const int n = int(args.size());
     args.push_back(nullptr);
-    return elegida->principal(n, args.data());
+    return casa.resultado(elegida->principal(n, args.data()));
 }
 
 }  // namespace qxtest

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,22 @@ inline void esperar(QCoro::Task<void> &&tarea) {
     auto corrutina = envoltura();
     if (!hecho) bucle.exec();
     if (error) std::rethrow_exception(error);
+}
+
+// Whether `tarea` ran to its end before giving the event loop a turn (QCoro's tasks start
+// at once): a wait on the fake clock takes no real time, so work that only waits on it
+// ends there and then, however busy the machine. The task is run to its end either way;
+// its failure is rethrown.
+inline bool acabaEnElActo(QCoro::Task<void> &&tarea) {
+    auto hecho = std::make_shared<bool>(false);
+    auto envoltura = [](QCoro::Task<void> t, std::shared_ptr<bool> h) -> QCoro::Task<void> {
+        co_await std::move(t);
+        *h = true;
+    };
+    QCoro::Task<void> corrutina = envoltura(std::move(tarea), hecho);
+    const bool enElActo = *hecho;
+    esperar(std::move(corrutina));
+    return enElActo;
 }
 
 // The schema file of the source tree.

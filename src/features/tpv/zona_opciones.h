@@ -22,6 +22,8 @@ public:
     // is written; otherwise it stays, with the error shown.
     QCoro::Task<void> imprimirComanda();
     void mostrarCambiarCamarero();
+    // How many tables are open, as far as the list read so far tells (0 before it arrives).
+    int mesasAbiertas() const { return cuentasAbiertas().first; }
 
 private:
     using FilasBotones = std::vector<std::vector<QPushButton *>>;

@@ -4,7 +4,6 @@
 #include "core/platform/clock.h"
 #include "sqlite_prueba.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -109,11 +108,15 @@ private Q_SLOTS:
         qx::Clock::Instalado instalado(&reloj);
         const QDateTime inicio = reloj.now();
         b_->fallos().retrasar(1500ms);
-        QElapsedTimer t;
-        t.start();
-        QCOMPARE(esperar(b_->select(Query("tickets"))).size(), size_t(5));
-        insertarTicket("N1");
-        QVERIFY(t.elapsed() < 1000);
+        // Waited on the fake clock only: each call ends before the event loop turns.
+        Json filas;
+        QVERIFY(qxtest::acabaEnElActo(
+            [&]() -> QCoro::Task<void> { filas = co_await b_->select(Query("tickets")); }()));
+        QCOMPARE(filas.size(), size_t(5));
+        const Json nuevo = {{"empresa_id", E1}, {"numero", "N1"}};
+        QVERIFY(qxtest::acabaEnElActo(
+            [&]() -> QCoro::Task<void> { co_await b_->insert("tickets", nuevo); }()));
+        QCOMPARE(hay("N1"), size_t(1));
         QCOMPARE(reloj.esperas(), (std::vector<std::chrono::milliseconds>{1500ms, 1500ms}));
         QCOMPARE(inicio.msecsTo(reloj.now()), 3000LL);
 

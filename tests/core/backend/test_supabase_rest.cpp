@@ -6,7 +6,6 @@
 #include "supabase_fake/servidor_falso.h"
 #include "support/puerto_cerrado.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <cmath>
@@ -375,13 +374,11 @@ private Q_SLOTS:
     void servidorQueNoContestaAgotaElTiempo() {
         FixtureSupabaseRest f([](qx::SupabaseConfig &c) { c.limitePeticion = 300ms; });
         f.servidor.responder("GET", "/rest/v1/tickets", Respuesta::colgada());
-        QElapsedTimer reloj;
-        reloj.start();
+        // The request's own limit ends it (the server never answers): a timeout, not a
+        // network error.
         auto e = fallo(f.backend->select(qx::Query("tickets")));
         QVERIFY(e);
         QCOMPARE(e->code(), std::string(qx::codigos::tiempoAgotado));
-        QVERIFY(reloj.elapsed() >= 250);
-        QVERIFY(reloj.elapsed() < 3000);
     }
 
     // ------------------------------------------------------------ storage

@@ -1,8 +1,9 @@
 #include "core/platform/clock.h"
 #include "support/soporte.h"
 
-#include <QElapsedTimer>
+#include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -13,18 +14,20 @@ private Q_SLOTS:
         qx::FakeClock reloj;
         qx::Clock::Instalado instalado(&reloj);
         const QDateTime inicio = qx::Clock::actual().now();
-        QElapsedTimer t;
-        t.start();
-        qxtest::esperar(qx::Clock::actual().esperar(3600s));
-        QVERIFY(t.elapsed() < 1000);
+        QVERIFY(qxtest::acabaEnElActo(qx::Clock::actual().esperar(3600s)));
         QCOMPARE(inicio.msecsTo(qx::Clock::actual().now()), 3600 * 1000LL);
         QCOMPARE(reloj.esperas().size(), size_t(1));
     }
+    // The system clock's wait ends after a timer started with it and due before its end.
     void relojDelSistemaEsperaDeVerdad() {
-        QElapsedTimer t;
-        t.start();
-        qxtest::esperar(qx::Clock::actual().esperar(50ms));
-        QVERIFY(t.elapsed() >= 49);
+        QStringList orden;
+        QTimer::singleShot(10ms, Qt::PreciseTimer, [&] { orden << QStringLiteral("antes"); });
+        auto espera = [&]() -> QCoro::Task<void> {
+            co_await qx::Clock::actual().esperar(50ms);
+            orden << QStringLiteral("espera");
+        };
+        QVERIFY(!qxtest::acabaEnElActo(espera()));
+        QCOMPARE(orden, QStringList({QStringLiteral("antes"), QStringLiteral("espera")}));
     }
     void instalacionSeDeshace() {
         qx::Clock *antes = &qx::Clock::actual();

@@ -1,13 +1,15 @@
 // Whether the system can open a link: web addresses always; another scheme when
 // xdg-mime names a handler for it, asked while the event loop goes on (a slow answer
 // does not hold the screen) and given up after two seconds. A stand-in xdg-mime first
-// in PATH answers as the real one does: the desktop file's name, or nothing.
+// in PATH answers as the real one does: the desktop file's name, or nothing. The slow
+// stand-in answers only once the event loop has turned while it runs (a timer of the
+// test leaves it a mark), and the one that does not answer in time answers later with
+// a handler, which must not count.
 
 #include "core/platform/escritorio.h"
 #include "support/soporte.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -57,12 +59,14 @@ private Q_SLOTS:
         QTest::newRow("web sin preguntar")
             << "https://wa.me/34600123456" << QByteArray("exit 1") << true << false;
         QTest::newRow("con manejador")
-            << "whatsapp://send?phone=34600123456" << QByteArray("sleep 0.3; echo whatsapp.desktop")
+            << "whatsapp://send?phone=34600123456"
+            << QByteArray("while [ ! -e SEGUIR ]; do sleep 0.02; done; echo whatsapp.desktop")
             << true << true;
         QTest::newRow("sin manejador")
             << "whatsapp://send?phone=34600123456" << QByteArray("") << false << true;
         QTest::newRow("falla") << "tel:600123456" << QByteArray("echo x; exit 4") << false << true;
-        QTest::newRow("no contesta") << "tel:600123456" << QByteArray("sleep 30") << false << true;
+        QTest::newRow("no contesta")
+            << "tel:600123456" << QByteArray("sleep 30; echo tel.desktop") << false << true;
         QTest::newRow("no valida") << "" << QByteArray("echo x") << false << false;
     }
     void puedeAbrir() {
@@ -74,27 +78,28 @@ private Q_SLOTS:
         QFile::remove(marca);
         QFile f(dir_.filePath(QStringLiteral("xdg-mime")));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QString seguir = dir_.filePath(QStringLiteral("seguir"));
+        QFile::remove(seguir);
+        respuesta.replace("SEGUIR", "'" + QFile::encodeName(seguir) + "'");
         f.write("#!/bin/sh\necho \"$*\" > '" + QFile::encodeName(marca) + "'\n" + respuesta + "\n");
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-        // Ticks of the event loop while the answer is awaited.
-        int latidos = 0;
+        // The event loop's first turn while the answer is awaited leaves the mark the slow
+        // stand-in waits for.
         QTimer latido;
-        latido.setInterval(20);
-        connect(&latido, &QTimer::timeout, this, [&] { ++latidos; });
-        latido.start();
-        QElapsedTimer reloj;
-        reloj.start();
+        latido.setSingleShot(true);
+        connect(&latido, &QTimer::timeout, this, [&] {
+            QFile m(seguir);
+            QVERIFY(m.open(QIODevice::WriteOnly));
+        });
+        latido.start(0);
         QCOMPARE(qxtest::esperar(qx::escritorio().puedeAbrir(QUrl(url))), puede);
-        QVERIFY(reloj.elapsed() < 2800);
         QCOMPARE(QFile::exists(marca), preguntado);
         if (!preguntado) return;
         QFile m(marca);
         QVERIFY(m.open(QIODevice::ReadOnly));
         QCOMPARE(m.readAll().trimmed(),
                  "query default x-scheme-handler/" + QUrl(url).scheme().toUtf8());
-        // The slow ones left the loop running.
-        if (reloj.elapsed() > 250) QVERIFY2(latidos >= 5, qPrintable(QString::number(latidos)));
     }
 };
 

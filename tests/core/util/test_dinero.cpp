@@ -28,6 +28,12 @@ private Q_SLOTS:
         QTest::newRow("grande") << 1234567.125 << 1234567.13;
         QTest::newRow("minusculo") << 1e-9 << 0.0;
         QTest::newRow("negativo a cero") << -0.004 << 0.0;
+        // Beyond 15 digits the rounding goes through the digits of the exact value: the
+        // sign still comes back.
+        QTest::newRow("negativo de 16 cifras") << -12345678901234.56 << -12345678901234.56;
+        QTest::newRow("negativo de 15 cifras") << -98765432109876.5 << -98765432109876.5;
+        QTest::newRow("negativo 2 elevado a 70")
+            << -1180591620717411303424.0 << -1180591620717411303424.0;
     }
     void redondear2() {
         QFETCH(double, valor);
@@ -45,6 +51,10 @@ private Q_SLOTS:
         QTest::newRow("0 decimales 0.5") << 0.5 << 0 << 1.0;
         QTest::newRow("3 decimales") << 1.0005 << 3 << 1.001;
         QTest::newRow("1 decimal") << 0.45 << 1 << 0.5;
+        QTest::newRow("negativo, 17 cifras con 10 decimales")
+            << -1234567.123456789 << 10 << -1234567.123456789;
+        QTest::newRow("negativo, 13 cifras con 3 decimales")
+            << -9876543210987.25 << 3 << -9876543210987.25;
     }
     void redondearOtrosDecimales() {
         QFETCH(double, valor);

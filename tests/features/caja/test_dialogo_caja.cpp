@@ -46,15 +46,16 @@ QString aviso(DispositivoCaja &d) {
 
 // From the employee list, through the PIN pad, to the opening form or the summary.
 bool identificarse(DispositivoCaja &d, const std::string &empleado, const QString &pin) {
-    if (!QTest::qWaitFor([&] { return pasoDelDialogoCaja(d) == P::Empleados; }, 5000)) return false;
+    if (!QTest::qWaitFor([&] { return pasoDelDialogoCaja(d) == P::Empleados; }, 30000))
+        return false;
     auto *tile = dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("empleado_") +
                                                           QString::fromStdString(empleado));
     if (!tile) return false;
     tile->click();
-    if (!QTest::qWaitFor([&] { return pasoDelDialogoCaja(d) == P::Pin; }, 2000)) return false;
+    if (!QTest::qWaitFor([&] { return pasoDelDialogoCaja(d) == P::Pin; }, 30000)) return false;
     auto *pad = dialogoCaja(d)->findChild<qx::PinEntryWidget *>();
     for (QChar c : pin) pad->tecla(QString(c));
-    return QTest::qWaitFor([&] { return pasoDelDialogoCaja(d) == P::Formulario; }, 3000);
+    return QTest::qWaitFor([&] { return pasoDelDialogoCaja(d) == P::Formulario; }, 30000);
 }
 
 void confirmarCierre(DispositivoCaja &d) {

@@ -26,7 +26,7 @@ const std::string VARIOS = uuidDe(13);
 
 void pulsarComandero(QWidget *raiz, const QString &nombre) {
     QAbstractButton *b = nullptr;
-    QVERIFY2(QTest::qWaitFor([&] { return (b = visible<QAbstractButton>(raiz, nombre)); }, 3000),
+    QVERIFY2(QTest::qWaitFor([&] { return (b = visible<QAbstractButton>(raiz, nombre)); }, 30000),
              qPrintable(nombre));
     QTest::mouseClick(b, Qt::LeftButton);
 }

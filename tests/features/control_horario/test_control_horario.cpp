@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <ctime>
 
@@ -139,7 +140,9 @@ private Q_SLOTS:
         QCOMPARE(inf->textoRango(), QStringLiteral("9 jun – 15 jun"));
 
         QString abierto;
-        QVERIFY2(!inf->carpetaExportacion().startsWith(QDir::tempPath()),
+        // By default the user's documents folder (the test's own, see lanzador_pruebas.h).
+        QVERIFY2(inf->carpetaExportacion().startsWith(
+                     QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
                  qPrintable(inf->carpetaExportacion()));
         const QString carpeta = carpetaTemporal();
         inf->setCarpetaExportacion(carpeta);

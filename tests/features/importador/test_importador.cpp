@@ -36,7 +36,7 @@ namespace {
 
 QDialog *dialogoImportador(const QString &nombre) {
     QDialog *d = nullptr;
-    return QTest::qWaitFor([&] { return (d = qxtest::dialogoAbierto(nombre)) != nullptr; }, 3000)
+    return QTest::qWaitFor([&] { return (d = qxtest::dialogoAbierto(nombre)) != nullptr; }, 30000)
                ? d
                : nullptr;
 }

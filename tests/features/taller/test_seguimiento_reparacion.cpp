@@ -48,10 +48,10 @@ class TestSeguimientoReparacion : public QObject {
     // Opens the repair and passes the phone check.
     SeguimientoReparacionScreen *verificada(const std::string &id) {
         auto *p = e_->abrir(id);
-        if (!p || !QTest::qWaitFor([p] { return !p->cargando(); }, 3000)) return nullptr;
+        if (!p || !QTest::qWaitFor([p] { return !p->cargando(); }, 30000)) return nullptr;
         teclearSeguimiento(p, QStringLiteral("600123456"));
         QTest::keyClick(p->campoTelefono(), Qt::Key_Return);
-        return QTest::qWaitFor([p] { return p->verificado(); }, 3000) ? p : nullptr;
+        return QTest::qWaitFor([p] { return p->verificado(); }, 30000) ? p : nullptr;
     }
 
 private Q_SLOTS:

@@ -78,13 +78,13 @@ public:
             [t] {
                 return t->findChildren<QPushButton *>(QRegularExpression("^producto_")).size() > 0;
             },
-            5000);
+            30000);
         if (!conCatalogo) {
             qWarning("La pantalla de venta no mostró ningún producto");
             return nullptr;
         }
         // The screen's opening step (after its first frame) maximises the window.
-        if (!QTest::qWaitFor([this] { return app->ventana().isMaximized(); }, 2000)) {
+        if (!QTest::qWaitFor([this] { return app->ventana().isMaximized(); }, 30000)) {
             qWarning("La pantalla de venta no completó su apertura");
             return nullptr;
         }

@@ -9,6 +9,7 @@
 
 #include "core/util/uuid.h"
 #include "features/comandero/dialogos_comandero.h"
+#include "features/tpv/zona_opciones.h"
 #include "shared/repositories/config_repository.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/backend_memoria.h"
@@ -16,8 +17,10 @@
 #include "support/raton_x11.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolTip>
 
 #include <utility>
@@ -44,14 +47,23 @@ QString idTpv(const char *prefijo, const std::string &uuid) {
 }
 
 // The visible button of that name, waited for a moment; none when there is none.
-QPushButton *botonTpv(QWidget *raiz, const QString &nombre, int esperaMs = 1000) {
+QPushButton *botonTpv(QWidget *raiz, const QString &nombre, int esperaMs = 30000) {
     return qxtest::boton(raiz, nombre, esperaMs);
+}
+
+// Waits until `ventana` has taken `tamano` (on an X server the window manager answers the
+// resize in its own time) and its layouts have settled at it: no layout request is left.
+void asentarTamano(QWidget &ventana, QSize tamano) {
+    QTRY_COMPARE(ventana.size(), tamano);
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
 }
 
 void pulsarTpv(QWidget *raiz, const QString &nombre) {
     QPushButton *b = nullptr;
-    QVERIFY2(QTest::qWaitFor([&] { return (b = botonTpv(raiz, nombre)) != nullptr; }, 3000),
-             qPrintable(nombre));
+    QVERIFY2((b = botonTpv(raiz, nombre)) != nullptr, qPrintable(nombre));
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
@@ -327,7 +339,8 @@ private Q_SLOTS:
             *esperar(cocina.abrirMesa(qx::MesaTPV{3, "interior"}, c)).actual;
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
-        QTest::qWait(50);  // the counter's list of open tables has arrived
+        // The counter's list of open tables has arrived (tables 3 and 5).
+        QTRY_COMPARE(t->findChild<qx::ZonaOpciones *>()->mesasAbiertas(), 2);
         if (guardadas)
             e_->estado().servirMesa(tres.mesa, tres.lineas, tres.version);
         else
@@ -557,8 +570,9 @@ private Q_SLOTS:
         pulsarTpv(t, idTpv("producto_", AGUA_TPV));
         pulsarTpv(t, idTpv("producto_", AGUA_TPV));
         QTRY_COMPARE(e_->lineas().size(), std::size_t(2));
+        const QPointer<qx::TpvScreen> anterior(t);
         e_->app->router().go(QString(qx::rutas::kInicio));
-        QTest::qWait(20);
+        QTRY_VERIFY(!anterior);  // the counter left behind is gone
         t = e_->abrir();
         QVERIFY(t);
         QTRY_COMPARE(t->findChildren<qx::LineaTPVWidget *>().size(), qsizetype(2));
@@ -700,7 +714,7 @@ private Q_SLOTS:
         pulsarTpv(t, "botonTicketRegalo");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("dialogoTicketRegalo")));
-        QTRY_VERIFY_WITH_TIMEOUT(d->property("cargado").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->property("cargado").toBool(), 30000);
         QVERIFY(!d->findChild<QLabel *>("errorRegalo"));
         auto *pagina = d->findChild<QLabel *>("paginaRegalo");
         QVERIFY(pagina);
@@ -764,9 +778,18 @@ private Q_SLOTS:
         };
         const auto alSalir = qScopeGuard(soltar);
         if (raton.valido()) {
-            raton.irA(b->mapToGlobal(b->rect().center()));
+            // The pointer comes to rest over the button as the program sees it: a window
+            // manager that answers late may still place the window after the button's place
+            // was read, so the pointer is brought there again, its last step a move inside
+            // the button, until the button has it.
+            QTRY_VERIFY([&] {
+                const QPoint g = b->mapToGlobal(b->rect().center());
+                raton.irA(g + QPoint(2, 2));
+                raton.irA(g);
+                return b->underMouse();
+            }());
             if (!b->toolTip().isEmpty()) {
-                QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 30000);
                 QCOMPARE(QToolTip::text(), b->toolTip());
                 QToolTip::hideText();
             }
@@ -776,11 +799,15 @@ private Q_SLOTS:
         }
         apretado = true;
         QTRY_VERIFY(QGuiApplication::mouseButtons() & Qt::LeftButton);
-        QTest::qWait(30);  // the idle program runs what the press set going
+        // The idle program runs what the press set going (what it posted, or timed at
+        // once, before this mark).
+        bool ocioso = false;
+        QTimer::singleShot(0, this, [&ocioso] { ocioso = true; });
+        QTRY_VERIFY(ocioso);
         QVERIFY2(b->isDown(), "the press was cancelled before the release");
         soltar();
         // A lost tap never answers; a loaded machine may take a while to deliver the release.
-        QTRY_COMPARE_WITH_TIMEOUT(estado(), despues, 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(estado(), despues, 30000);
         // The keys go to the code field again.
         if (!QApplication::activeModalWidget()) QTRY_VERIFY(codigo->hasFocus());
     }
@@ -811,7 +838,7 @@ private Q_SLOTS:
         auto *area = qobject_cast<QScrollArea *>(rejilla->parentWidget()->parentWidget());
         QVERIFY(area);
         QTRY_COMPARE(rejilla->findChildren<QPushButton *>().size(), qsizetype(2 + extra));
-        QTest::qWait(100);  // the layouts of the new size settle
+        asentarTamano(e_->app->ventana(), tamano);
         QFont letra = t->font();
         letra.setPixelSize(12);
         letra.setBold(true);
@@ -860,8 +887,8 @@ private Q_SLOTS:
         auto *rejilla = z->findChild<QWidget *>("rejillaProductos");
         auto *nav = z->findChild<QWidget *>("navPaginas");
         const int n = 4 + extra;
+        asentarTamano(e_->app->ventana(), tamano);
         QTRY_VERIFY(qAbs(z->width() - tamano.width() / 2) <= 1);
-        QTest::qWait(100);  // the layouts of the new size settle
         const int cols = qx::ZonaProductos::cols(z->width());
         if (tamano.height() >= 1080) QCOMPARE(z->filasPorPagina(), 3);
         const int porPagina = cols * z->filasPorPagina();

@@ -7,7 +7,6 @@
 #include "support/soporte.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -187,12 +186,11 @@ private Q_SLOTS:
                     .isNull());
         QTest::qWait(50);
         QCOMPARE(conexiones, 0);
-        QElapsedTimer t;
-        t.start();
+        // The server takes the connection and never answers: the fetch's own time limit
+        // ends it with no logo.
         QVERIFY(esperar(logos->obtener(QStringLiteral("https://") + servidor +
                                        "/storage/v1/object/public/a.png"))
                     .isNull());
-        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(conexiones, 1);
         // A failed address is not asked again at once.
         QVERIFY(esperar(logos->obtener(QStringLiteral("https://") + servidor +

@@ -5,6 +5,7 @@
 
 #include "shared/procesos/proceso_factura_taller.h"
 
+#include "core/util/dinero.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/repositories/banco.h"
 #include "support/reloj_instalado.h"
@@ -127,6 +128,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("cuota");
         QTest::newRow("121") << 121.0 << 100.0 << 21.0;
         QTest::newRow("10, sin base neta que lo dé") << 10.0 << 8.26 << 1.74;
+        QTest::newRow("45,50") << 45.5 << 37.6 << 7.9;
     }
     void facturaEnlazada() {
         QFETCH(double, presupuesto);
@@ -150,6 +152,22 @@ private Q_SLOTS:
         QCOMPARE(fila["total"].get<double>(), presupuesto);
         QCOMPARE(fila["subtotal"].get<double>(), base);
         QCOMPARE(DesgloseIva::deDocumento(Documento::fromRow(fila).lineas).total, presupuesto);
+
+        // Its corrective invoice gives the budget back: base, VAT at 21 % and total are
+        // the negatives of the invoice's, stored and as its lines' breakdown reads them.
+        DocumentoRepository documentos(b.backend, b.empresa);
+        const Documento r = esperar(documentos.crearRectificativa(Documento::fromRow(fila)));
+        for (const Documento &x : {r, Documento::fromRow(b.fila("documentos", r.id))}) {
+            QCOMPARE(redondear2(x.subtotal), -base);
+            QCOMPARE(redondear2(x.totalIva), -cuota);
+            QCOMPARE(redondear2(x.total), -presupuesto);
+            const std::vector<GrupoDesgloseIva> grupos =
+                DesgloseIva::deDocumento(x.lineas).porTipoAscendente();
+            QCOMPARE(grupos.size(), size_t(1));
+            QCOMPARE(grupos[0].tipo, 21.0);
+            QCOMPARE(redondear2(grupos[0].base), -base);
+            QCOMPARE(redondear2(grupos[0].cuota), -cuota);
+        }
     }
 
     // Faults after the invoice was written, or in the link: one invoice, linked, also

@@ -107,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(cat.estado.value().cargando);
 
         empresa = d.a;
-        QVERIFY(QTest::qWaitFor([&] { return cat.estado.value().valor.has_value(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return cat.estado.value().valor.has_value(); }, 30000));
         const CatalogoData c = *cat.estado.value().valor;
         QCOMPARE(c.familias.size(), std::size_t(3));
         QCOMPARE(c.familias[0].nombre, std::string("fb"));
@@ -157,11 +157,11 @@ private Q_SLOTS:
         qx::SeriesEnVivo s(repos, empresa);
         QVERIFY(s.estado.value().cargando);
         empresa = d.a;
-        QVERIFY(QTest::qWaitFor([&] { return s.estado.value().valor.has_value(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return s.estado.value().valor.has_value(); }, 30000));
         QCOMPARE(s.estado.value().valor->size(), std::size_t(1));
         QCOMPARE(s.estado.value().valor->at(0).prefijo, std::string("T"));
         serie(d.a, "U", true);
-        QVERIFY(QTest::qWaitFor([&] { return s.estado.value().valor->size() == 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return s.estado.value().valor->size() == 2; }, 30000));
     }
 };
 

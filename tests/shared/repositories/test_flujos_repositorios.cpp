@@ -39,7 +39,7 @@ void escuchar(qx::Flujo<std::vector<T>> &flujo, QObject *contexto, Recogida &r,
 }
 
 bool esperarLista(const Recogida &r, const QStringList &esperada) {
-    return QTest::qWaitFor([&] { return r.ultima() == esperada; }, 3000);
+    return QTest::qWaitFor([&] { return r.ultima() == esperada; }, 30000);
 }
 
 // The rows of one kind: a row of the company named `nombre`.
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QVERIFY2(esperarLista(r, {"Uno"}), qPrintable(r.ultima().join(',') + r.error));
         esperar(b.backend.insert(t, fila(b.empresa, "Dos")));
         esperar(b.backend.insert(t, fila(otra, "Otra ajena")));
-        QVERIFY2(QTest::qWaitFor([&] { return r.ultima().size() == 2; }, 3000),
+        QVERIFY2(QTest::qWaitFor([&] { return r.ultima().size() == 2; }, 30000),
                  qPrintable(r.ultima().join(',')));
         QVERIFY(r.ultima().contains("Dos"));
 
@@ -120,7 +120,7 @@ private Q_SLOTS:
         Json cambio = Json::object();
         cambio[columnaNombre.toStdString()] = "Uno bis";
         esperar(b.backend.update(laPrimera, cambio));
-        QVERIFY2(QTest::qWaitFor([&] { return r.ultima().contains("Uno bis"); }, 3000),
+        QVERIFY2(QTest::qWaitFor([&] { return r.ultima().contains("Uno bis"); }, 30000),
                  qPrintable(r.ultima().join(',')));
         esperar(b.backend.remove(laPrimera));
         QVERIFY2(esperarLista(r, {"Dos"}), qPrintable(r.ultima().join(',')));

@@ -9,6 +9,7 @@
 #include "shared/models/caja_state.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/models/documento.h"
+#include "shared/repositories/documento_repository.h"
 #include "shared/repositories/historial_cierres_repository.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/services/verifactu/verifactu_xml.h"
@@ -657,6 +658,64 @@ private Q_SLOTS:
         QCOMPARE(qx::redondear2(t.subtotal), base);
         QCOMPARE(qx::redondear2(t.total), total);
         QCOMPARE(qx::redondear2(t.subtotal + t.totalIva), total);
+    }
+
+    // The corrective invoice of a ticket's invoice gives back exactly what the ticket
+    // charged: per rate, its base and VAT are the negatives of the ticket's (gross of the
+    // rate ÷ (1 + rate), rounded; VAT = gross − base), and so are its totals, stored and
+    // as its lines' breakdown reads them again.
+    void rectificativaDeTicketConvertido_data() {
+        QTest::addColumn<QList<double>>("lineas");  // price, quantity, VAT, ...
+        QTest::addColumn<QList<double>>("grupos");  // rate, base, VAT, ... by rising rate
+        QTest::newRow("dos cañas y croquetas")
+            << QList<double>{1.80, 2, 10, 6.00, 1, 10} << QList<double>{10, 8.73, 0.87};
+        QTest::newRow("céntimos en dos tipos")
+            << QList<double>{0.35, 3, 10, 1.15, 1, 21, 2.35, 3, 21}
+            << QList<double>{10, 0.95, 0.10, 21, 6.78, 1.42};
+        QTest::newRow("sin IVA y al 21")
+            << QList<double>{12.10, 2, 21, 5, 1, 0} << QList<double>{0, 5, 0, 21, 20, 4.20};
+    }
+    void rectificativaDeTicketConvertido() {
+        QFETCH(QList<double>, lineas);
+        QFETCH(QList<double>, grupos);
+        Banco b;
+        std::vector<LineaTicket> ls;
+        double cobrado = 0;
+        for (qsizetype i = 0; i + 2 < lineas.size(); i += 3) {
+            ls.push_back(
+                lineaHistorialTicketsRepository("", lineas[i], lineas[i + 1], lineas[i + 2]));
+            cobrado += lineas[i] * lineas[i + 1];
+        }
+        const Ticket t = vender(b.backend, b.empresa, ls, cobrado);
+        HistorialTicketsRepository s(b.backend, b.empresa);
+        const auto conversion =
+            esperar(s.convertirAFactura(t, clienteHistorialTicketsRepository(b)));
+        qx::DocumentoRepository documentos(b.backend, b.empresa);
+        const qx::Documento r = esperar(documentos.crearRectificativa(conversion.factura));
+
+        double base = 0, cuota = 0;
+        std::vector<qx::GrupoDesgloseIva> esperados;
+        for (qsizetype i = 0; i + 2 < grupos.size(); i += 3) {
+            esperados.push_back({grupos[i], -grupos[i + 1], -grupos[i + 2]});
+            base += grupos[i + 1];
+            cuota += grupos[i + 2];
+        }
+        QCOMPARE(qx::redondear2(base + cuota), qx::redondear2(cobrado));
+        const qx::Documento guardada = qx::Documento::fromRow(b.fila("documentos", r.id));
+        for (const qx::Documento &d : {r, guardada}) {
+            QCOMPARE(qx::redondear2(d.subtotal), -qx::redondear2(base));
+            QCOMPARE(qx::redondear2(d.totalIva), -qx::redondear2(cuota));
+            QCOMPARE(qx::redondear2(d.total), -qx::redondear2(cobrado));
+            const qx::DesgloseIva desglose = qx::DesgloseIva::deDocumento(d.lineas);
+            const std::vector<qx::GrupoDesgloseIva> porTipo = desglose.porTipoAscendente();
+            QCOMPARE(porTipo.size(), esperados.size());
+            for (size_t i = 0; i < porTipo.size(); ++i) {
+                QCOMPARE(porTipo[i].tipo, esperados[i].tipo);
+                QCOMPARE(qx::redondear2(porTipo[i].base), esperados[i].base);
+                QCOMPARE(qx::redondear2(porTipo[i].cuota), esperados[i].cuota);
+            }
+            QCOMPARE(qx::redondear2(desglose.total), -qx::redondear2(cobrado));
+        }
     }
 
     // A ticket rectified from one sheet: the other sheet's rectification is refused and

@@ -510,6 +510,30 @@ private Q_SLOTS:
         QCOMPARE(b.fila("tickets", original.id)["estado"], Json("cobrado"));
     }
 
+    // A rectifying ticket whose id another company's ticket already holds is not stored:
+    // the insert's duplicate is not this company's row, so the write fails as such (it is
+    // not taken for written and then reported as missing), the cancelled ticket goes back
+    // to charged, no stock comes back and the other company's ticket is left as it was.
+    void rectificativoConIdDeOtraEmpresa() {
+        Banco b;
+        const std::string cafe = b.producto(10);
+        TicketRepository repo(b.backend, b.empresa);
+        const Ticket original = cobrar(repo, venta({lineaTicketRepository(cafe, 4, 2)}, 8));
+        QCOMPARE(b.stock(cafe), 8.0);
+        const std::string otra = qx::nuevoUuid();
+        esperar(b.backend.insert("empresas", Json{{"id", otra}}));
+        TicketRepository repoOtra(b.backend, otra);
+        const Ticket ajeno = cobrar(repoOtra, venta({lineaTicketRepository("", 5, 1)}, 5));
+        const Json filaAjena = b.fila("tickets", ajeno.id);
+
+        QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida, esperar(repo.crearTicketRectificativo(
+                                                           std::nullopt, original, ajeno.id)));
+        QCOMPARE(b.fila("tickets", original.id)["estado"], Json("cobrado"));
+        QCOMPARE(b.fila("tickets", ajeno.id), filaAjena);
+        QCOMPARE(b.stock(cafe), 8.0);
+        QCOMPARE(b.filas("tickets").size(), 1u);  // the company's: the original alone
+    }
+
     void marcarConFactura() {
         Banco b;
         TicketRepository repo(b.backend, b.empresa);

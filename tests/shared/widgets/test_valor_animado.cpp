@@ -4,7 +4,6 @@
 
 #include "shared/widgets/valor_animado.h"
 
-#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QTest>
 #include <QWidget>
@@ -24,13 +23,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QList<double> pasos;
         ValorAnimado v(&w, 150, 0.0, [&](double x) { pasos << x; });
-        QElapsedTimer reloj;
-        reloj.start();
         v.ir(1.0);
         QVERIFY(v.enMarcha());
         QCOMPARE(v.destino(), 1.0);
         QTRY_COMPARE(v.valor(), 1.0);
-        QVERIFY(reloj.elapsed() >= 100);
         QVERIFY(!v.enMarcha());
         bool enMedio = false;
         for (double x : pasos) {

@@ -767,6 +767,27 @@ private Q_SLOTS:
         QCOMPARE(qx::leerEntero(despues, "verifactu_fallos_servidor", -1), 0);
     }
 
+    // The wait itself for any count of faults, the ones past the cap included (a caller
+    // that does not cap the count first still gets the longest wait, never a longer one).
+    void esperaEntrePasadas_data() {
+        QTest::addColumn<int>("fallos");
+        QTest::addColumn<int>("horas");
+        QTest::newRow("1 fallo") << 1 << 1;
+        QTest::newRow("2 fallos") << 2 << 2;
+        QTest::newRow("4 fallos") << 4 << 8;
+        QTest::newRow("5 fallos, el tope") << 5 << 16;
+        QTest::newRow("6 fallos") << 6 << 16;
+        QTest::newRow("7 fallos") << 7 << 16;
+        QTest::newRow("8 fallos") << 8 << 16;
+    }
+    void esperaEntrePasadas() {
+        QFETCH(int, fallos);
+        QFETCH(int, horas);
+        QCOMPARE(VerifactuEnvioService::topeFallosServidor, 5);
+        QCOMPARE(VerifactuEnvioService::esperaEntrePasadas(fallos).count(),
+                 std::chrono::seconds(std::chrono::hours(horas)).count());
+    }
+
     void dosPasadasDosBackends() {
         const QString carpeta = qxtest::carpetaTemporal();
         qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
