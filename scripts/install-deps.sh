@@ -10,7 +10,7 @@ PAQUETES=(
   qt6-base-dev libqt6sql6-sqlite qt6-websockets-dev qt6-pdf-dev qt6-svg-dev qcoro-qt6-dev
   libqrencode-dev libxlsxwriter-dev libquazip1-qt6-dev libssl-dev libsqlite3-dev nlohmann-json3-dev
   zlib1g-dev
-  postgresql poppler-utils xvfb xauth fonts-noto-color-emoji openssl libxml2-utils
+  postgresql poppler-utils xvfb xauth fonts-noto-color-emoji fonts-dejavu-core openssl libxml2-utils
   cups cups-bsd cups-client zbar-tools clang-format qt6-translations-l10n openbox
   chromium python3 python3-openpyxl
   qtkeychain-qt6-dev qt6-image-formats-plugins dbus gnome-keyring libsecret-1-0

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -8,7 +9,7 @@ namespace qx {
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Quexal"));
-    setMinimumSize(900, 600);
+    setMinimumSize(kMinimoConMarco);
     auto *centro = new QWidget(this);
     auto *caja = new QVBoxLayout(centro);
     caja->setContentsMargins(0, 0, 0, 0);
@@ -35,6 +36,27 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 void MainWindow::setAvisosFijos(const QStringList &avisos) {
     avisos_->setText(avisos.join(QLatin1Char('\n')));
     avisos_->setVisible(!avisos.isEmpty());
+}
+
+bool MainWindow::event(QEvent *event) {
+    const bool r = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        ajustarMinimo();
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
+void MainWindow::ajustarMinimo() {
+    const QSize marco = frameGeometry().size() - geometry().size();
+    const QSize minimo = (kMinimoConMarco - marco).expandedTo(QSize(0, 0));
+    if (minimumSize() != minimo) setMinimumSize(minimo);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event) {

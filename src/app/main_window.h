@@ -9,8 +9,9 @@
 
 namespace qx {
 
-// The program's one window: titled "Quexal", never smaller than 900 × 600, opened
-// maximised. Its central area is the page stack where the router shows the screens.
+// The program's one window: titled "Quexal", never smaller than 900 × 600 with its frame
+// (title bar and borders) included, opened maximised. Its central area is the page stack where the
+// router shows the screens.
 //
 // Going back works the same on every page: Alt+Left always, and Escape when nothing in
 // the page takes the key for itself (a field, list or popup that handles Escape keeps
@@ -19,6 +20,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    // The smallest the window may be, its frame included.
+    static constexpr QSize kMinimoConMarco{900, 600};
     QStackedWidget *pilaPaginas() const { return pila_; }
 
     // Notices that stay above every page until they are taken away (the print station's
@@ -31,8 +34,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // Keeps the minimum of the contents at kMinimoConMarco less the frame the window
+    // system draws around them, once it is known (none before the window is shown).
+    void ajustarMinimo();
+
     QStackedWidget *pila_;
     QLabel *avisos_;
     std::function<bool()> volver_;

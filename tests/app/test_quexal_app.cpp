@@ -119,6 +119,21 @@ private Q_SLOTS:
         QCOMPARE(estados_, QStringList{"-|Mi negocio|sin cargar|-"});
     }
 
+    // The smallest window, frame included, is 900 × 600: on a 900 × 600 screen the whole
+    // window shows, its contents that much smaller than it (offscreen there is no frame).
+    void minimoConElMarco() {
+        crearApp();
+        esperarCargas();
+        qx::MainWindow &v = app_->ventana();
+        v.showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        if (qxtest::enX11()) QTRY_VERIFY(v.frameGeometry().size() != v.geometry().size());
+        v.resize(200, 200);
+        QTRY_COMPARE(v.frameGeometry().size(), QSize(900, 600));
+        QCOMPARE(v.minimumSize(), QSize(900, 600) - (v.frameGeometry().size() - v.size()));
+        v.hide();
+    }
+
     void loginLlegaASeleccionDeUsuario() {
         crearApp();
         esperarCargas();

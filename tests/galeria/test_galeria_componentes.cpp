@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLine>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -94,7 +95,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("falta");
         const QString largo = QStringLiteral("Importe pendiente de cobro ").repeated(6);
         QTest::newRow("cabe a 1366, no a 900")
-            << largo << QString() << false << QStringLiteral("a 900×600: QLabel «Importe");
+            << largo << QString() << false << QStringLiteral("a 884×561: QLabel «Importe");
         QTest::newRow("cabe en todas")
             << QStringLiteral("Importe pendiente") << QString() << false << QString();
         QTest::newRow("cuenta en plural con uno")
@@ -142,6 +143,82 @@ private Q_SLOTS:
             QCOMPARE(faltas.size(), 1);
             QVERIFY2(faltas.first().contains(falta), qPrintable(faltas.first()));
         }
+    }
+
+    // What the gallery must catch in a window laid out at its three sizes (the smallest
+    // with the frame taken off): a page's foot laid out past the window's bottom, a chosen
+    // chip whose bold text is wider than its room, a button whose padding leaves its text
+    // no room, a faint second line under a bold one, a sign none of the program's fonts
+    // has. Each fault is named once, at the size where it shows.
+    void revisionCortes_data() {
+        QTest::addColumn<int>("caso");
+        QTest::addColumn<QString>("falta");
+        QTest::newRow("pie tras el borde a 900×600 con marco")
+            << 0 << QStringLiteral("a 884×561: QWidget: la página necesita");
+        QTest::newRow("chip elegido en negrita")
+            << 1 << QStringLiteral("QPushButton «Preproducción AEAT»: necesita");
+        QTest::newRow("botón sin sitio dentro de su relleno")
+            << 2 << QStringLiteral("QPushButton «Foto»: necesita");
+        QTest::newRow("segunda línea tenue") << 3 << QStringLiteral("texto #a3a3ab");
+        QTest::newRow("signo sin fuente")
+            << 4 << QStringLiteral("«＋» U+FF0B en ninguna fuente del programa");
+    }
+    void revisionCortes() {
+        QFETCH(int, caso);
+        QFETCH(QString, falta);
+        QXTheme::light().aplicar();
+        QMainWindow ventana;
+        auto *pagina = new QWidget(&ventana);
+        ventana.setCentralWidget(pagina);
+        auto *col = new QVBoxLayout(pagina);
+        switch (caso) {
+        case 0: {
+            auto *cuerpo = new QFrame(pagina);
+            cuerpo->setMinimumHeight(560);
+            col->addWidget(cuerpo);
+            col->addWidget(new QLabel(QStringLiteral("Total sin IVA"), pagina));
+            break;
+        }
+        case 1: {
+            auto *chip = new QPushButton(QStringLiteral("Preproducción AEAT"), pagina);
+            chip->setCheckable(true);
+            chip->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 14px; font-weight: "
+                                               "400; } QPushButton:checked { font-weight: 700; }"));
+            chip->setFixedWidth(chip->sizeHint().width());
+            chip->setChecked(true);
+            col->addWidget(chip, 0, Qt::AlignLeft);
+            break;
+        }
+        case 2: {
+            auto *foto = new QPushButton(QStringLiteral("Foto"), pagina);
+            foto->setIcon(icono(Icono::FotoMas, Qt::gray, 28));
+            foto->setIconSize(QSize(28, 28));
+            foto->setStyleSheet(QStringLiteral("QPushButton { padding: 12px 20px; }"));
+            foto->setFixedSize(90, 90);
+            col->addWidget(foto, 0, Qt::AlignLeft);
+            break;
+        }
+        case 3:
+            col->addWidget(new QLabel(QStringLiteral("<b>Opciones</b><br><span style='color:"
+                                                     "#A3A3AB'>Configuración</span>"),
+                                      pagina),
+                           0, Qt::AlignLeft);
+            break;
+        default:
+            col->addWidget(new QLabel(QStringLiteral("＋ Nuevo"), pagina), 0, Qt::AlignLeft);
+            break;
+        }
+        col->addStretch();
+        ventana.resize(1366, 768);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        QStringList faltas = qxtest::textosQueNoCaben(&ventana);
+        for (const qxtest::FaltaContraste &f :
+             qxtest::faltasDeContraste(&ventana, ventana.grab().toImage()))
+            faltas << QStringLiteral("poco contraste: ") + f.linea;
+        faltas += qxtest::textosQueNoCabenATamanos(&ventana, faltas);
+        QVERIFY2(!faltas.isEmpty(), "nada encontrado");
+        QVERIFY2(faltas.first().contains(falta), qPrintable(faltas.join(QLatin1Char('\n'))));
     }
 
     // A button squeezed below the theme's padding cuts its text at the bottom although the

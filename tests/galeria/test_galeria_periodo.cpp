@@ -51,6 +51,8 @@ private Q_SLOTS:
         series->fijarSeries({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("R")});
         col->addWidget(new GrupoFiltro(QStringLiteral("SERIE"), QColor(0x1A916E), series));
         col->addStretch(1);
+        // Four filters side by side with the series: a sample sheet, not a screen.
+        pagina.setProperty("qxMuestrario", true);
         pagina.resize(900, 560);
         pagina.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pagina));

@@ -51,7 +51,7 @@ private Q_SLOTS:
         }
         {
             Entorno e;
-            e.entrar("qxfacturacion");
+            e.entrar("qxtpv");
             e.elegir(UserRole::encargado, "Luis");
             e.caja(true, reloj.now().addSecs(-83 * 60));
             StatsStrip *s = e.strip();

@@ -218,8 +218,54 @@ inline QRect zonaDelTexto(const QRect &r) {
     return r.adjusted(dentro, dentro, -dentro, -dentro);
 }
 
-inline Medida medir(const QImage &img, const QRect &r) {
-    return medirEn(img, zonaDelTexto(r), fondoDelBorde(img, r));
+// Whether a band's ink is a symbol in one of the program's role or module colours (the
+// icons of cards and badges): a graphic, held to WCAG's 3:1 for graphics, not to a text's.
+inline bool esIcono(const Medida &m) {
+    if (m.razon < 3.0) return false;
+    for (const ParDeMarca &p : paresDeMarca())
+        if (p.forma == ParDeMarca::SobreSuTinte && igual(m.texto, p.color, 3)) return true;
+    return false;
+}
+
+// The rows of `zona` that hold ink (a pixel other than `fondo`), in bands of consecutive
+// rows: one band for each line of text the box draws.
+inline QList<QRect> franjasConTinta(const QImage &img, const QRect &zona, QRgb fondo) {
+    QList<QRect> franjas;
+    int desde = -1;
+    const auto cerrar = [&](int hasta) {
+        if (desde >= 0) franjas << QRect(zona.left(), desde, zona.width(), hasta - desde);
+        desde = -1;
+    };
+    for (int y = zona.top(); y <= zona.bottom(); ++y) {
+        const auto *fila = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        bool tinta = false;
+        for (int x = zona.left(); x <= zona.right() && !tinta; ++x)
+            tinta = !igual(fila[x] | 0xFF000000u, fondo, 8);
+        if (tinta && desde < 0) desde = y;
+        if (!tinta) cerrar(y);
+    }
+    cerrar(zona.bottom() + 1);
+    return franjas;
+}
+
+// The contrast of the faintest line of text in the box `r`: a widget that draws two lines
+// itself (a bold label over a faint second line) is measured by each, not by its
+// strongest ink alone. A band lower than a small letter's body (a rule, an underline's
+// fringe) or taller than `altoLinea` (a picture, an icon's tile) is not a line of text,
+// nor is one that differs from the background in hue alone.
+inline Medida medir(const QImage &img, const QRect &r, int altoLinea = 0) {
+    const QRgb fondo = fondoDelBorde(img, r);
+    const QRect zona = zonaDelTexto(r);
+    Medida peor = medirEn(img, zona, fondo);
+    if (altoLinea <= 0) return peor;
+    constexpr int kAltoMinimoLinea = 5;
+    constexpr double kSoloTono = 1.1;
+    for (const QRect &f : franjasConTinta(img, zona, fondo)) {
+        if (f.height() < kAltoMinimoLinea || f.height() > altoLinea) continue;
+        const Medida m = medirEn(img, f, fondo);
+        if (m.razon >= kSoloTono && m.razon < peor.razon && !esIcono(m)) peor = m;
+    }
+    return peor;
 }
 
 // The text a widget shows and the box it is drawn in (widget coordinates); an empty
@@ -338,8 +384,10 @@ struct FaltaContraste {
 };
 
 // The texts of `raiz` (grabbed as `img`, at one device pixel per pixel) whose contrast
-// falls short.
-inline QList<FaltaContraste> faltasDeContraste(QWidget *raiz, const QImage &imagen) {
+// falls short. Without `sinTintaEsFalta` a box that shows no ink at all (a field whose
+// text is laid out again after a resize) is left out.
+inline QList<FaltaContraste> faltasDeContraste(QWidget *raiz, const QImage &imagen,
+                                               bool sinTintaEsFalta = true) {
     // A window dimmed behind a dialog is not read: the dialog is, on its own picture.
     const auto *velo = raiz->window()->findChild<QWidget *>(QStringLiteral("veloDialogo"),
                                                             Qt::FindDirectChildrenOnly);
@@ -371,10 +419,12 @@ inline QList<FaltaContraste> faltasDeContraste(QWidget *raiz, const QImage &imag
             if (r.size() != t.caja.size() && !r.contains(medio)) continue;
             // Nor does a box under a notice laid over it: the notice is read, not the box.
             if (contraste::tapado(raiz, w, r.center())) continue;
+            // A line of text is no taller than one and a half of the widget's lines.
+            const int altoLinea = QFontMetrics(w->font()).height() * 3 / 2;
             const contraste::Medida m = hecho == contraste::Hechura::Mezcla
                                             ? contraste::medirLetras(img, r, w, t.texto)
-                                            : contraste::medir(img, r);
-            if (r.size() != t.caja.size() && m.razon <= 1.0) continue;
+                                            : contraste::medir(img, r, altoLinea);
+            if ((r.size() != t.caja.size() || !sinTintaEsFalta) && m.razon <= 1.0) continue;
             const double minimo = contraste::esGrande(w) ? 3.0 : 4.5;
             if (m.razon + 0.005 < minimo && !contraste::esDeMarca(m.texto, m.fondo, w))
                 faltas.append({w, QStringLiteral("%1 «%2» (%3): %4:1, texto %5 sobre %6")

@@ -1,6 +1,9 @@
 #pragma once
 // A PDF as the gallery shows its pages: each on white paper with a 20 px grey margin all
-// round, as a viewer shows it.
+// round, as a viewer shows it. In the gallery's run a PDF that embeds a font the program
+// does not ship fails the test.
+
+#include "support/fuentes_cubiertas.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -11,12 +14,20 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QTest>
 
 namespace qxtest {
 
 class PdfGaleria {
 public:
     explicit PdfGaleria(const QByteArray &pdf) {
+        // A printout in a font the program does not ship drew a character none of its
+        // fonts has (the PDF writer fell back to one of the machine's).
+        if (qEnvironmentVariableIsSet("QUEXAL_GALERIA_TEXTOS"))
+            if (const QStringList ajenas = fuentesAjenasDelPdf(pdf); !ajenas.isEmpty())
+                QTest::qFail(qPrintable(QStringLiteral("impreso con fuentes ajenas: ") +
+                                        ajenas.join(QStringLiteral(", "))),
+                             __FILE__, __LINE__);
         buffer_.setData(pdf);
         buffer_.open(QIODevice::ReadOnly);
         doc_.load(&buffer_);

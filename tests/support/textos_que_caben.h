@@ -3,11 +3,15 @@
 // button, chip, check box, combo box (its text and its open list) and the placeholder
 // of an empty field, measured in the widget's own font against the rectangle the style
 // gives its text; elided texts whose whole text is at hand; and counts written with the
-// wrong number ("1 líneas"). The gallery calls it on each picture it takes, so a screen
+// wrong number ("1 líneas"), and characters none of the program's fonts has
+// (support/fuentes_cubiertas.h). The gallery calls it on each picture it takes, so a screen
 // is checked where it is already drawn: at the size photographed, and laid out again at
-// each window size the program runs at (900 × 600, 1366 × 768, 1920 × 1080).
+// each window size the program runs at (900 × 600 with the window's frame, 1366 × 768,
+// 1920 × 1080). A text that what holds it cuts short (a page laid out past the window's
+// bottom with nothing to scroll it) is a fault too.
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyleOptionFrame>
@@ -29,6 +34,8 @@
 #include <QtMath>
 
 #include "support/barra_unica.h"
+#include "support/contraste.h"
+#include "support/fuentes_cubiertas.h"
 #include "support/soporte.h"
 
 namespace qxtest {
@@ -202,6 +209,40 @@ inline int altoDeSala(const QAbstractButton *b) {
     return b->height();
 }
 
+// The width a button's text and icon are drawn in: a push button's contents rect as its
+// style (the style sheet's padding and border) gives it; a whole button otherwise.
+inline int anchoDeSala(const QAbstractButton *b) {
+    if (pintaSolo(b)) return b->width();
+    if (auto *p = qobject_cast<const QPushButton *>(b)) {
+        QStyleOptionButton o;
+        o.initFrom(p);
+        o.text = p->text();
+        o.icon = p->icon();
+        o.iconSize = p->iconSize();
+        if (p->isFlat()) o.features |= QStyleOptionButton::Flat;
+        return p->style()->subElementRect(QStyle::SE_PushButtonContents, &o, p).width();
+    }
+    return b->width();
+}
+
+// The font a checked button's text is drawn in: its style sheet may set a heavier weight
+// under ":checked" (a chosen chip in bold), which the style draws with but the widget's
+// font and its size hint do not know.
+inline QFont fuenteDibujada(const QAbstractButton *b) {
+    QFont f = b->font();
+    if (!b->isChecked()) return f;
+    static const QRegularExpression peso(
+        QStringLiteral(":checked[^{]*\\{[^}]*font-weight\\s*:\\s*(bold|\\d+)"));
+    for (const QWidget *w = b; w; w = w->parentWidget()) {
+        const auto m = peso.match(w->styleSheet());
+        if (!m.hasMatch()) continue;
+        const int valor = m.captured(1) == QLatin1String("bold") ? 700 : m.captured(1).toInt();
+        if (valor > f.weight()) f.setWeight(QFont::Weight(valor));
+        break;
+    }
+    return f;
+}
+
 // Buttons drawn by the style (push buttons, tool buttons, check boxes, radio buttons, and
 // chips made of them): the text and its icon within the room the style leaves for them.
 inline void boton(const QAbstractButton *b, QStringList &faltas) {
@@ -214,20 +255,20 @@ inline void boton(const QAbstractButton *b, QStringList &faltas) {
     if (auto *t = qobject_cast<const QToolButton *>(b);
         t && t->toolButtonStyle() == Qt::ToolButtonIconOnly)
         return;
-    const QFontMetrics fm(b->font());
+    const QFontMetrics fm(fuenteDibujada(b));
     int ancho = anchoTexto(fm, QString(b->text()).remove(QLatin1Char('&')));
     if (!b->icon().isNull()) ancho += b->iconSize().width() + 4;
     if (qobject_cast<const QCheckBox *>(b) || qobject_cast<const QRadioButton *>(b))
         ancho += b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) + 4;
     const int alto = fm.height() * int(b->text().count(QLatin1Char('\n')) + 1);
-    const int sala = altoDeSala(b);
-    if (ancho > b->width() || alto > sala + 1)
+    const QSize sala(anchoDeSala(b), altoDeSala(b));
+    if (ancho > sala.width() + 1 || alto > sala.height() + 1)
         faltas << QStringLiteral("%1 «%2»: necesita %3×%4, tiene %5×%6")
                       .arg(quien(b), b->text().left(60))
                       .arg(ancho)
                       .arg(alto)
-                      .arg(b->width())
-                      .arg(sala);
+                      .arg(sala.width())
+                      .arg(sala.height());
 }
 
 inline void campo(const QLineEdit *e, QStringList &faltas) {
@@ -300,6 +341,70 @@ inline void elidido(const QWidget *w, const QString &texto, QStringList &faltas)
         }
 }
 
+// The text `w` shows of its own (what the checks here read); empty for other widgets.
+inline QString textoPropio(const QWidget *w) {
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return l->pixmap().isNull() ? l->text() : QString();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w)) return b->text();
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text().isEmpty() ? e->placeholderText() : e->text();
+    if (auto *c = qobject_cast<const QComboBox *>(w)) return c->currentText();
+    return {};
+}
+
+// A text widget that the widgets holding it cut short, up to its window: laid out past
+// the window's edge (a page taller than the window, with no scroll bar to reach the rest)
+// or past a parent's. Inside a scroll area's viewport what is cut is reached by scrolling,
+// and a parent still growing in (or collapsed) shows nothing yet. An empty text when it
+// shows whole.
+inline QString cortado(const QWidget *w) {
+    const QString texto = textoPropio(w);
+    if (texto.isEmpty()) return {};
+    QRect r = w->rect();
+    const QWidget *hijo = w;
+    for (const QWidget *p = w->parentWidget(); p && !hijo->isWindow();
+         hijo = p, p = p->parentWidget()) {
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+            area && area->viewport() == p)
+            return {};
+        if (p->width() < 4 || p->height() < 4) return {};
+        r = r.translated(hijo->pos()).intersected(p->rect());
+        if (r.isEmpty()) return {};
+    }
+    // Wholly out of view it was placed away on purpose, or is not laid out yet; a page
+    // too big for its window is told by paginaApretada.
+    if (r.isEmpty() || (r.width() >= w->width() - 1 && r.height() >= w->height() - 1)) return {};
+    return QStringLiteral("%1 «%2»: se ve %3×%4 de %5×%6, cortado por lo que lo contiene")
+        .arg(quien(w), texto.left(60))
+        .arg(std::max(0, r.width()))
+        .arg(std::max(0, r.height()))
+        .arg(w->width())
+        .arg(w->height());
+}
+
+// The page a window shows (the current page of the program's page stack, else its central
+// widget) when its layout needs more room than the window gives it: its rows are squeezed
+// below their size or laid out past the window's edge, with no scroll bar to reach them.
+// An empty text when it fits.
+inline QString paginaApretada(QWidget *ventana) {
+    auto *mw = qobject_cast<QMainWindow *>(ventana);
+    if (!mw || !mw->centralWidget()) return {};
+    QWidget *pagina = mw->centralWidget();
+    if (auto *pila = mw->findChild<QStackedWidget *>(QStringLiteral("pilaPaginas"));
+        pila && pila->currentWidget())
+        pagina = pila->currentWidget();
+    const QSize necesita = pagina->minimumSizeHint().expandedTo(pagina->minimumSize());
+    if (!pagina->isVisible() ||
+        (necesita.width() <= pagina->width() && necesita.height() <= pagina->height()))
+        return {};
+    return QStringLiteral("%1: la página necesita %2×%3, la ventana le da %4×%5")
+        .arg(quien(pagina))
+        .arg(necesita.width())
+        .arg(necesita.height())
+        .arg(pagina->width())
+        .arg(pagina->height());
+}
+
 }  // namespace textos
 
 // What does not fit under `raiz` as it is laid out now, one line per fault. Without
@@ -311,6 +416,8 @@ inline QStringList textosQueNoCaben(QWidget *raiz, bool listas = true) {
     for (QWidget *w : todos) {
         // A row still growing in (or collapsed) shows no text yet.
         if (!w->isVisible() || w->width() < 4 || w->height() < 4) continue;
+        if (w != raiz && w->window() == raiz->window())
+            if (const QString c = textos::cortado(w); !c.isEmpty()) faltas << c;
         // Only what is on screen: a widget scrolled out of its viewport is not read.
         if (w != raiz && w->visibleRegion().isEmpty()) continue;
         QString texto;
@@ -329,6 +436,10 @@ inline QStringList textosQueNoCaben(QWidget *raiz, bool listas = true) {
         }
         if (texto.isEmpty()) continue;
         textos::elidido(w, texto, faltas);
+        if (const QStringList sin = caracteresSinFuente(texto); !sin.isEmpty())
+            faltas << QStringLiteral("%1: %2 en ninguna fuente del programa, en «%3»")
+                          .arg(textos::quien(w), sin.join(QStringLiteral(", ")),
+                               texto.simplified().left(60));
         for (const QString &linea : texto.split(QLatin1Char('\n'))) {
             if (const QString mal = textos::numeroMalEscrito(linea); !mal.isEmpty())
                 faltas << QStringLiteral("%1: número mal concordado en «%2»")
@@ -342,18 +453,27 @@ inline QStringList textosQueNoCaben(QWidget *raiz, bool listas = true) {
     return faltas;
 }
 
+// What a window's frame takes around its contents: a desktop window's title bar and
+// resize borders (Windows 10 and 11 at 100 %: 8 each side and below, a 31 high title bar
+// over a top border of 8; the 8 at the sides and below are drawn outside the window but
+// count in its size).
+inline QSize marcoDeVentana() { return {16, 39}; }
+
 // The window sizes every screen is checked at besides the one it is photographed at: the
-// smallest the program allows, a laptop's and a desktop's.
+// smallest the program allows, frame included (what is left inside it), a laptop's and a
+// desktop's.
 inline const QList<QSize> &tamanosDeVentana() {
-    static const QList<QSize> t{{900, 600}, {1366, 768}, {1920, 1080}};
+    static const QList<QSize> t{QSize(900, 600) - marcoDeVentana(), {1366, 768}, {1920, 1080}};
     return t;
 }
 
 // Whether a window shown is a screen to lay out at the other sizes: the program's window or
 // a page photographed on its own at a window's size, not a dialog, popup or lone component.
+// A sample sheet of components a test lays out (property "qxMuestrario") is no screen.
 inline bool esPantalla(const QWidget *w) {
     return !qobject_cast<const QDialog *>(w) && !w->inherits("QMenu") &&
-           w->windowType() == Qt::Window && w->width() >= 800 && w->height() >= 500;
+           !w->property("qxMuestrario").toBool() && w->windowType() == Qt::Window &&
+           w->width() >= 800 && w->height() >= 500;
 }
 
 // Lets a window take a new size and its layouts follow it.
@@ -365,8 +485,9 @@ inline void asentar() {
 }
 
 // What does not fit in the screen `w` laid out at each window size, its open lists left
-// closed (they were opened at the size photographed), those in `yaVistas` left out; `w` is
-// given back its size after. Nothing is painted meanwhile: only the layouts are run.
+// closed (they were opened at the size photographed), and the texts whose contrast falls
+// short in its picture at that size (support/contraste.h), those in `yaVistas` left out;
+// `w` is given back its size after. Nothing is painted on screen meanwhile.
 inline QStringList textosQueNoCabenATamanos(QWidget *w, const QStringList &yaVistas) {
     QStringList faltas;
     w->setUpdatesEnabled(false);
@@ -382,7 +503,22 @@ inline QStringList textosQueNoCabenATamanos(QWidget *w, const QStringList &yaVis
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         w->resize(t);
         asentar();
-        for (const QString &f : textosQueNoCaben(w, false))
+        QStringList aqui = textosQueNoCaben(w, false);
+        if (const QString f = textos::paginaApretada(w); !f.isEmpty()) aqui.prepend(f);
+        // A page shown on its own is laid out no smaller than its layout: one that needs
+        // more than the window gives would be squeezed or cut in the program's window.
+        if (suelo.width() > t.width() || suelo.height() > t.height())
+            aqui.prepend(QStringLiteral("%1: la página necesita %2×%3")
+                             .arg(textos::quien(w))
+                             .arg(suelo.width())
+                             .arg(suelo.height()));
+        // The texts' contrast, in the picture of the screen at this size.
+        w->setUpdatesEnabled(true);
+        const QImage img = w->grab().toImage();
+        w->setUpdatesEnabled(false);
+        for (const FaltaContraste &f : faltasDeContraste(w, img, false))
+            aqui << QStringLiteral("poco contraste: ") + f.linea;
+        for (const QString &f : std::as_const(aqui))
             if (!yaVistas.contains(f))
                 faltas << QStringLiteral("a %1×%2: %3").arg(t.width()).arg(t.height()).arg(f);
     }

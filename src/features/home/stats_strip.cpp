@@ -182,7 +182,8 @@ void StatsStrip::actualizar() {
     }
     usuario_->setTextos(nombre.isEmpty() ? QStringLiteral("Usuario") : nombre, rol);
 
-    mostrarChip(taller, cfg.stripEstadoCaja);
+    // An invoicing office has no till: no till chip.
+    mostrarChip(taller, cfg.stripEstadoCaja && ofrece(cfg, Apartado::cierresCaja));
     if (chipCaja_) chipCaja_->setCaja(cajaActual());
     if (chipPeriodo_) chipPeriodo_->setUltimoCierre(ultimoCierre_);
 

@@ -24,6 +24,10 @@ constexpr int kEntreLineas = 2;
 
 QFont fuenteEtiqueta() { return fuenteTexto(12, 700); }
 
+// The second line of every piece: the theme's secondary text, which reads at 4.5:1 on
+// the strip's surface in both looks (the small-label style's 40 % would not).
+QColor colorSegundaLinea(const QXTheme &t) { return t.colores().onSurfaceVariant; }
+
 // The rounded frame every piece of the strip is drawn in.
 void pintarMarco(QPainter &p, const QRectF &r, const QColor &fondo, const QColor &borde) {
     const QRectF dentro = r.adjusted(kBorde / 2, kBorde / 2, -kBorde / 2, -kBorde / 2);
@@ -123,7 +127,7 @@ void StripActionBtn::paintEvent(QPaintEvent *) {
                recortar(me, text(), rEtiqueta.width()));
 
     p.setFont(fs);
-    p.setPen(t.colorTexto(EstiloTexto::LabelSmall));
+    p.setPen(colorSegundaLinea(t));
     const QRect rSub(area.left(), arriba + altoFila + kEntreLineas, area.width(), ms.height());
     p.drawText(rSub, Qt::AlignLeft | Qt::AlignVCenter, recortar(ms, subetiqueta_, rSub.width()));
 }
@@ -212,7 +216,7 @@ void CajaChip::paintEvent(QPaintEvent *) {
     }
 
     p.setFont(fs);
-    p.setPen(t.colorTexto(EstiloTexto::LabelSmall));
+    p.setPen(colorSegundaLinea(t));
     const QRect rs(area.left(), arriba + m1.height() + kEntreLineas, area.width(), ms.height());
     p.drawText(rs, Qt::AlignLeft | Qt::AlignVCenter, recortar(ms, lineaSecundaria(), rs.width()));
 }
@@ -266,7 +270,7 @@ void PeriodoChip::paintEvent(QPaintEvent *) {
     const QRect r1(area.left(), arriba, area.width(), m1.height());
     p.drawText(r1, Qt::AlignLeft | Qt::AlignVCenter, recortar(m1, lineaPrincipal(), r1.width()));
     p.setFont(fs);
-    p.setPen(t.colorTexto(EstiloTexto::LabelSmall));
+    p.setPen(colorSegundaLinea(t));
     const QRect rs(area.left(), arriba + m1.height() + kEntreLineas, area.width(), ms.height());
     p.drawText(rs, Qt::AlignLeft | Qt::AlignVCenter, recortar(ms, lineaSecundaria(), rs.width()));
 }

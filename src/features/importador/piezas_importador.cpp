@@ -188,9 +188,13 @@ void BarraProgresoImportador::paintEvent(QPaintEvent *) {
     const QColor primario = t.colores().primary;
     const QColor tenue = conOpacidad(t.colores().onSurface, 0.15);
     const QColor atenuado = t.colores().onSurfaceVariant;
-    const qreal ancho = width() - 40;
+    // Each step's name is centred under its circle in a room of kAnchoEtiqueta: the first
+    // and last circles stand that half in, so their names are not cut at the edges.
+    constexpr qreal kAnchoEtiqueta = 100;
+    const qreal margen = kAnchoEtiqueta / 2;
+    const qreal ancho = width() - 2 * margen;
     const qreal y = 16;
-    auto x = [&](int n) { return 20 + ancho * (n - 1) / (kPasosImportacion - 1); };
+    auto x = [&](int n) { return margen + ancho * (n - 1) / (kPasosImportacion - 1); };
     // How far circle n went: 0 still to come, 1 the current step, 2 done; in between
     // while the bar moves from one step to another.
     const double pos = posicion_->valor();
@@ -222,7 +226,8 @@ void BarraProgresoImportador::paintEvent(QPaintEvent *) {
         const InfoPaso &info = pasosImportacion()[size_t(n - 1)];
         p.setPen(n == paso_ ? primario : atenuado);
         p.setFont(fuenteTexto(11, n == paso_ ? 700 : 400));
-        p.drawText(QRectF(x(n) - 50, y + 18, 100, 18), Qt::AlignCenter, info.etiqueta);
+        p.drawText(QRectF(x(n) - margen, y + 18, kAnchoEtiqueta, 18), Qt::AlignCenter,
+                   info.etiqueta);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "sesion/router/rutas.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace qx {
 
 const std::vector<DestinoMenu> &InformesScreen::destinos() {
@@ -24,9 +27,28 @@ const std::vector<DestinoMenu> &InformesScreen::destinos() {
     return lista;
 }
 
+std::vector<DestinoMenu> InformesScreen::destinos(const TenantConfig &config) {
+    // The cards that only some businesses are offered, by their route.
+    static const std::vector<std::pair<QLatin1StringView, Apartado>> segun{
+        {rutas::kInformesCierres, Apartado::cierresCaja},
+        {rutas::kInformesTickets, Apartado::ticketsTpv},
+        {rutas::kAlbaranes, Apartado::albaranes},
+        {rutas::kProformas, Apartado::proformas},
+        {rutas::kInformesPresupuestosCapitulados, Apartado::presupuestosCapitulados},
+        {rutas::kInformesTecnicos, Apartado::informesTecnicos},
+    };
+    std::vector<DestinoMenu> r;
+    for (const DestinoMenu &d : destinos()) {
+        const auto it = std::find_if(segun.begin(), segun.end(),
+                                     [&d](const auto &p) { return p.first == d.ruta; });
+        if (it == segun.end() || ofrece(config, it->second)) r.push_back(d);
+    }
+    return r;
+}
+
 InformesScreen::InformesScreen(ContextoApp &app, QWidget *parent)
-    : MenuRutas(QStringLiteral("Informes"), destinos(), app.router, QString(rutas::kInicio), 0,
-                parent) {
+    : MenuRutas(QStringLiteral("Informes"), destinos(app.sesion.tenantConfig.value()), app.router,
+                QString(rutas::kInicio), 0, parent) {
     setObjectName(QStringLiteral("InformesScreen"));
 }
 

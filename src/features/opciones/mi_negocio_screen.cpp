@@ -258,7 +258,13 @@ QWidget *MiNegocioScreen::construirMensajes(QVBoxLayout *lista) {
         if (t.maximo > 0) limitar(e, t.maximo);
         d->addWidget(e);
         ultimo = seccion(QString::fromUtf8(t.titulo), f, this);
+        ultimo->setObjectName(QStringLiteral("seccion_") + QString::fromLatin1(t.nombre));
         lista->addWidget(ultimo);
+        // Repair-order conditions only where the business makes repair orders; the text
+        // is still kept, and saved back as it was.
+        if (qstrcmp(t.nombre, "textoLegalPartes") == 0)
+            ultimo->setHidden(
+                !ofrece(app_.sesion.tenantConfig.value(), Apartado::partesReparacion));
     }
     return ultimo;
 }

@@ -108,6 +108,12 @@ QPushButton *chipEntorno(const QString &texto, const QString &nombre, bool elegi
                        "QPushButton:checked:disabled { color: %3; }")
             .arg(conOpacidad(c, 0.14).name(QColor::HexArgb), c.name(),
                  textoSobreTinte(c, 0.14).name()));
+    // Chosen, its text is bold: its width is the bold text's whichever is chosen.
+    b->ensurePolished();
+    QFont negrita = b->font();
+    negrita.setWeight(QFont::Bold);
+    constexpr int kRellenoYBorde = 2 * 14 + 2 * 1;
+    b->setMinimumWidth(QFontMetrics(negrita).horizontalAdvance(texto) + kRellenoYBorde + 2);
     return b;
 }
 

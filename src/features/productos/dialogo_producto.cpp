@@ -231,10 +231,12 @@ QWidget *DialogoProducto::construirCabecera() {
     foto_ = new QPushButton(w);
     foto_->setObjectName(QStringLiteral("fotoProducto"));
     foto_->setFixedSize(90, 90);
+    // A tile: its icon and word take the whole square, not the raised button's padding.
+    foto_->setProperty("qxTecla", true);
     const QColor tenue = QXTheme::de(this).colores().onSurfaceVariant;
     foto_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px dashed %2;"
-                       " border-radius: 12px; color: %2; }")
+                       " border-radius: 12px; color: %2; padding: 0px; }")
             .arg(conOpacidad(QXTheme::de(this).colores().onSurface, 0.05).name(QColor::HexArgb),
                  tenue.name(QColor::HexArgb)));
     connect(foto_, &QPushButton::clicked, this, [this] { elegirFoto(); });

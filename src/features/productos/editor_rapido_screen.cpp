@@ -32,9 +32,13 @@ namespace {
 
 const QColor kAcentoRapido = QColor::fromRgba(0xFFB07D04);
 
-// The amber as text: the shade of it that reads on the look's surfaces.
+// The amber as text: the shade of it that reads on the look's surfaces, and on a price
+// field's fill laid over them (a shade darker: hence the margin over 4.5:1).
 QString colorTextoRapido() {
-    return legibleSobre(kAcentoRapido, QXTheme::actual().colores().surfaceContainerHighest).name();
+    constexpr double kConMargen = 4.8;
+    return legibleSobre(kAcentoRapido, QXTheme::actual().colores().surfaceContainerHighest,
+                        kConMargen)
+        .name();
 }
 
 }  // namespace

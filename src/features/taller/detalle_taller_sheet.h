@@ -32,10 +32,11 @@ class QVBoxLayout;
 namespace qx {
 
 // What the tracking menu says, and the actions that need the link tell, when the web
-// application's address (the tracking page) is not configured.
+// application's address (the tracking page) is not configured. Staff read it: no file or
+// setting names (the README tells the installer where the address is set).
 inline constexpr const char *kSinEnlaceSeguimiento =
-    "Sin página de seguimiento: su dirección se configura en «app» del apartado [web] de "
-    "quexal.ini o con QUEXAL_WEB_APP";
+    "Sin página de seguimiento: la dirección de la web de seguimiento la configura quien "
+    "instaló el programa";
 
 // Opens the sheet over `sobre`'s window; completes when it closes.
 QCoro::Task<void> mostrarDetalleTaller(QWidget *sobre, ContextoApp &app, Reparacion r);

@@ -618,8 +618,10 @@ QCoro::Task<std::optional<QString>> elegirTipoDispositivo(QWidget *padre, Contex
             }
         }(d, elegido, std::move(titulo), std::move(pista), std::move(si)));
     };
-    auto *nuevo = new QPushButton(QStringLiteral("＋ Nuevo"), d);
+    auto *nuevo = new QPushButton(QStringLiteral("Nuevo"), d);
     nuevo->setObjectName(QStringLiteral("tipoNuevo"));
+    nuevo->setIcon(icono(Icono::Mas, QXTheme::de(d).colores().onSurface, 16));
+    nuevo->setIconSize(QSize(16, 16));
     QObject::connect(nuevo, &QPushButton::clicked, d, [pedir] {
         pedir(QStringLiteral("Nuevo tipo de dispositivo"),
               QStringLiteral("Ej: Portátil, Moto, Cafetera…"), QStringLiteral("Añadir"));

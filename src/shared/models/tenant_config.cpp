@@ -283,4 +283,26 @@ std::string TenantConfig::direccionCompleta() const {
     return r;
 }
 
+bool ofrece(const TenantConfig &c, Apartado a) {
+    const bool tienda = c.modoApp != "qxtaller" && c.modoApp != "qxfacturacion";
+    const bool oficina = c.modoApp == "qxfacturacion";
+    switch (a) {
+    case Apartado::cierresCaja:
+        return !oficina && c.moduloCierreCaja;
+    case Apartado::ticketsTpv:
+        return !oficina && c.moduloTickets;
+    case Apartado::albaranes:
+        return !tienda || c.moduloAlbaranes;
+    case Apartado::proformas:
+        return !tienda || c.moduloProformas;
+    case Apartado::presupuestosCapitulados:
+        return !tienda || c.moduloPresupuestosCapitulados;
+    case Apartado::informesTecnicos:
+        return !tienda;
+    case Apartado::partesReparacion:
+        return c.modoApp == "qxtaller";
+    }
+    return true;
+}
+
 }  // namespace qx

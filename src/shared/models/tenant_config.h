@@ -180,4 +180,22 @@ struct TenantConfig {
     std::string direccionCompleta() const;
 };
 
+// The parts of the program that depend on what kind of business the company is (its
+// `modoApp`) and on the modules it switched on: a bar is not offered a workshop's papers,
+// an invoicing office has no till.
+enum class Apartado {
+    cierresCaja,              // till closings and their history (workshop periods too)
+    ticketsTpv,               // the till's tickets and their history
+    albaranes,                // delivery notes
+    proformas,                // pro-forma invoices
+    presupuestosCapitulados,  // budgets by chapters
+    informesTecnicos,         // technical reports of a repair
+    partesReparacion,         // repair orders and their legal conditions
+};
+
+// Whether the company described by `c` is offered `a`: a point of sale ("qxtpv") gets the
+// documents of a works or office business only when their module is on; an invoicing
+// office ("qxfacturacion") has no till; repair orders are a workshop's ("qxtaller").
+bool ofrece(const TenantConfig &c, Apartado a);
+
 }  // namespace qx

@@ -333,6 +333,8 @@ QString QXTheme::hojaEstilo() const {
              .arg(css(c.surface), texto, borde);
     s += QStringLiteral("QMenu::item:selected { background-color: %1; }\n")
              .arg(css(conOpacidad(c.primary, 0.12)));
+    // A menu's colour would be its disabled items' too: they are drawn faint.
+    s += QStringLiteral("QMenu::item:disabled { color: %1; }\n").arg(apagado);
     return s;
 }
 

@@ -78,7 +78,7 @@ private Q_SLOTS:
             << "Luis"
             << "encargado";
         QTest::newRow("abierta hace 2 h 5 min")
-            << "qxfacturacion" << camarero << "Eva" << true << true << 125 << "caja"
+            << "qxtpv" << camarero << "Eva" << true << true << 125 << "caja"
             << "Abierta"
             << "2h 05m"
             << "Caja · desde 10:55"
@@ -117,6 +117,14 @@ private Q_SLOTS:
                                   << ""
                                   << "Ana"
                                   << "admin";
+        // An invoicing office has no till to show, whatever its switch says.
+        QTest::newRow("oficina sin caja")
+            << "qxfacturacion" << camarero << "Eva" << true << true << 125 << ""
+            << ""
+            << ""
+            << ""
+            << "Eva"
+            << "camarero";
         QTest::newRow("taller sin cierres")
             << "qxtaller" << admin << "Ana" << true << true << 45 << "periodo"
             << "Sin cierres"

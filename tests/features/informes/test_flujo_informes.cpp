@@ -134,8 +134,8 @@ private Q_SLOTS:
         e.app->router().go(QString(qx::rutas::kInformes));
         auto *hub = e.pantalla<qx::InformesScreen>();
         QVERIFY(hub);
-        QCOMPARE(hub->cards().size(), 8);
-        hub->cards().at(1).onTap();  // "Tickets TPV"
+        QCOMPARE(hub->cards().size(), 4);  // a bar's: closings, tickets, invoices, quotes
+        hub->cards().at(1).onTap();        // "Tickets TPV"
         QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
         auto *tickets = e.pantalla<qx::TicketsScreen>();
         QCOMPARE(tickets->rutaVolver(), QString(qx::rutas::kInformes));

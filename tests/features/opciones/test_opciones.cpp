@@ -8,6 +8,7 @@
 #include "features/home/entorno_home.h"
 #include "features/home/home_screen.h"
 #include "features/home/stats_strip.h"
+#include "features/informes/informes_screen.h"
 #include "features/opciones/mi_negocio_screen.h"
 #include "features/opciones/modulos_screen.h"
 #include "features/opciones/opciones_screen.h"
@@ -236,6 +237,77 @@ private Q_SLOTS:
         QVERIFY(!esPinEnClaro(guardado));
         QVERIFY(verificarPin(guardado, "864200").correcto);
         QCOMPARE(e_->sesion().tenantConfig.value().pinAdmin, guardado);
+    }
+
+    // ---------------------------------------------------------------- each business
+
+    // What each kind of business is offered: the reports hub's cards, the till chip of the
+    // home's strip and the repair-order conditions in "Mi negocio". A bar sees neither a
+    // workshop's nor an office's papers unless it switched their module on; an office has
+    // no till.
+    void cadaNegocioVeLoSuyo_data() {
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<bool>("modulos");  // delivery notes, pro formas, chaptered budgets on
+        QTest::addColumn<QStringList>("informes");
+        QTest::addColumn<bool>("chipCaja");
+        QTest::addColumn<bool>("condicionesPartes");
+        const QStringList todos{"Cierres",
+                                "Tickets TPV",
+                                "Facturas",
+                                "Albaranes",
+                                "Presupuestos",
+                                "Proformas",
+                                "Presupuestos capitulados",
+                                "Informes técnicos"};
+        QTest::newRow("bar") << "qxtpv" << false
+                             << QStringList{"Cierres", "Tickets TPV", "Facturas", "Presupuestos"}
+                             << true << false;
+        QTest::newRow("tienda con módulos") << "qxtpv" << true
+                                            << QStringList{"Cierres",
+                                                           "Tickets TPV",
+                                                           "Facturas",
+                                                           "Albaranes",
+                                                           "Presupuestos",
+                                                           "Proformas",
+                                                           "Presupuestos capitulados"}
+                                            << true << false;
+        QTest::newRow("taller") << "qxtaller" << false << todos << false << true;
+        QTest::newRow("oficina") << "qxfacturacion" << false
+                                 << QStringList{"Facturas",
+                                                "Albaranes",
+                                                "Presupuestos",
+                                                "Proformas",
+                                                "Presupuestos capitulados",
+                                                "Informes técnicos"}
+                                 << false << false;
+    }
+    void cadaNegocioVeLoSuyo() {
+        QFETCH(QString, modo);
+        QFETCH(bool, modulos);
+        QFETCH(QStringList, informes);
+        QFETCH(bool, chipCaja);
+        QFETCH(bool, condicionesPartes);
+        TenantConfig t = e_->sesion().tenantConfig.value();
+        t.modoApp = modo.toStdString();
+        t.moduloAlbaranes = t.moduloProformas = t.moduloPresupuestosCapitulados = modulos;
+        e_->sesion().tenantConfig = t;
+
+        StatsStrip *s = strip();
+        QVERIFY(s);
+        QCOMPARE(s->chipCaja() != nullptr, chipCaja);
+
+        router().push(QString(qx::rutas::kInformes));
+        auto *hub = qobject_cast<InformesScreen *>(router().paginaActual());
+        QVERIFY(hub);
+        QStringList titulos;
+        for (const MenuCard &c : hub->cards()) titulos << c.titulo;
+        QCOMPARE(titulos, informes);
+
+        auto *negocio = abrir<MiNegocioScreen>("/opciones/negocio");
+        QVERIFY(negocio);
+        QCOMPARE(negocio->findChild<QWidget *>(QStringLiteral("seccion_textoLegalPartes"))
+                     ->isVisibleTo(negocio),
+                 condicionesPartes);
     }
 
     // ---------------------------------------------------------------- business data

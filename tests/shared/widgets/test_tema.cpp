@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -178,6 +179,30 @@ private Q_SLOTS:
         img = raiz.grab().toImage();
         QVERIFY(parecidoTema(img.pixelColor(card->geometry().center()),
                              QXTheme::light().colores().surface));
+    }
+
+    // A menu's disabled item is drawn faint, in both looks: its ink stands out from the
+    // menu far less than an enabled item's.
+    void menuConOpcionApagada_data() { qxtest::filasTemas(); }
+    void menuConOpcionApagada() {
+        QFETCH(bool, oscuro);
+        const QXTheme &tema = QXTheme::segun(oscuro);
+        tema.aplicar();
+        QMenu menu;
+        QAction *activa = menu.addAction(QStringLiteral("Copiar enlace"));
+        QAction *apagada = menu.addAction(QStringLiteral("Enviar por correo"));
+        apagada->setEnabled(false);
+        menu.popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QImage img = menu.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto tinta = [&](QAction *a) {
+            return qxtest::contraste::medir(img, menu.actionGeometry(a)).razon;
+        };
+        const double enCuerpo = tinta(activa), enApagada = tinta(apagada);
+        QVERIFY2(enCuerpo >= 4.5, qPrintable(QString::number(enCuerpo)));
+        QVERIFY2(enApagada < enCuerpo / 2,
+                 qPrintable(QStringLiteral("%1 frente a %2").arg(enApagada).arg(enCuerpo)));
+        menu.close();
     }
 
     // Scrollbars in both looks: no arrow buttons, a thin track, and a handle that shows
