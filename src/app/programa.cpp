@@ -20,12 +20,46 @@
 
 namespace qx {
 
+namespace {
+
+// The few texts of Qt's file dialog that the distribution's Spanish file leaves in English.
+class TextosQtQueFaltan : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *contexto, const char *texto, const char *, int) const override {
+        static const struct {
+            const char *contexto, *texto, *traduccion;
+        } kTabla[] = {
+            {"QAbstractFileIconProvider", "Folder", "Carpeta"},
+            {"QAbstractFileIconProvider", "Drive", "Unidad"},
+            {"QAbstractFileIconProvider", "File", "Archivo"},
+            {"QAbstractFileIconProvider", "%1 File", "Archivo %1"},
+            {"QAbstractFileIconProvider", "File Folder", "Carpeta"},
+            {"QAbstractFileIconProvider", "Alias", "Alias"},
+            {"QAbstractFileIconProvider", "Shortcut", "Acceso directo"},
+        };
+        for (const auto &t : kTabla)
+            if (qstrcmp(contexto, t.contexto) == 0 && qstrcmp(texto, t.texto) == 0)
+                return QString::fromUtf8(t.traduccion);
+        return {};
+    }
+};
+
+}  // namespace
+
 void prepararAplicacion() {
     QCoreApplication::setApplicationName(QStringLiteral("Quexal"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUEXAL_VERSION));
-    // Qt's own dialogs (print, file) in Spanish, once per application.
+    // Dates, sizes and numbers that Qt's own dialogs write, as in Spain ("17 dic", "1,5 KiB").
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    // Qt's own dialogs (print, file) in Spanish, once per application: the distribution's
+    // translation (qt6-translations-l10n), and over it the texts it lacks.
     auto *app = QCoreApplication::instance();
     if (app && !app->findChild<QTranslator *>(QStringLiteral("qx_traduccion_qt"))) {
+        auto *faltan = new TextosQtQueFaltan(app);
+        faltan->setObjectName(QStringLiteral("qx_traduccion_qt_faltan"));
+        QCoreApplication::installTranslator(faltan);
         auto *traductor = new QTranslator(app);
         traductor->setObjectName(QStringLiteral("qx_traduccion_qt"));
         if (traductor->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),

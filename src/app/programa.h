@@ -38,7 +38,8 @@ private:
     std::shared_ptr<CierrePrinter> cierreAnterior_;  // given back at the end
 };
 
-// Sets the application's name (it names the data folder) and version.
+// Sets the application's name (it names the data folder) and version, the Spanish locale
+// and Qt's own translations into Spanish.
 void prepararAplicacion();
 
 // Runs one command-line order (`args` as the program got them, the order second) on

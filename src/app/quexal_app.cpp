@@ -103,9 +103,14 @@ void QuexalApp::registrarPantallas() {
 }
 
 void QuexalApp::iniciar() {
+    // The look chosen last on this device, kept across restarts and sign-outs.
+    if (const std::optional<bool> oscuro = prefs_.leerBool(QString::fromLatin1(kPrefTemaOscuro)))
+        sesion_->themeMode = *oscuro;
     QXTheme::segun(sesion_->themeMode.value()).aplicar();
-    temaSub_ = sesion_->themeMode.addNotifier(
-        [this] { QXTheme::segun(sesion_->themeMode.value()).aplicar(); });
+    temaSub_ = sesion_->themeMode.addNotifier([this] {
+        QXTheme::segun(sesion_->themeMode.value()).aplicar();
+        prefs_.escribir(QString::fromLatin1(kPrefTemaOscuro), sesion_->themeMode.value());
+    });
     router_->go(QString(AppRouter::kUbicacionInicial));
     auth_->authStateChanges(
         this, [this](std::optional<UsuarioSesion> u) { alCambiarAuth(std::move(u)); });

@@ -44,7 +44,11 @@ public:
               std::shared_ptr<ClavesCarpetaDatos> claves = nullptr, QObject *parent = nullptr);
     ~QuexalApp() override;
 
-    // Opens the router at "/login", follows the theme and starts the listener.
+    // The device preference that keeps the dark look on across restarts.
+    static constexpr const char *kPrefTemaOscuro = "tema_oscuro";
+
+    // Opens the router at "/login", follows the theme (as last chosen on this device) and
+    // starts the listener.
     void iniciar();
 
     MainWindow &ventana() { return *ventana_; }

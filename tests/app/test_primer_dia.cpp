@@ -763,17 +763,21 @@ void TestPrimerDia::cierre() {
     QCOMPARE(qx::redondear2(c["total_devoluciones"].get<double>()), qx::redondear2(-devuelto));
     QCOMPARE(c["efectivo_inicial"].get<double>(), 100.0);
     const QString todo = qxtest::lineasJuntas(z);
-    QVERIFY2(z.contains(QStringLiteral("CIERRE DE CAJA - Z")) &&
-                 z.contains(QStringLiteral("TOTAL VENTAS: ") +
-                            qxtest::eurosImpresos(efectivo + tarjeta)) &&
-                 z.contains(QStringLiteral("TOTAL TICKETS: 3")) &&
-                 todo.contains(QStringLiteral("EFECTIVO | Tickets: 2 | Total: ") +
-                               qxtest::eurosImpresos(efectivo)) &&
-                 todo.contains(QStringLiteral("TARJETA | Tickets: 1 | Total: ") +
-                               qxtest::eurosImpresos(tarjeta - devuelto)) &&
-                 todo.contains(QStringLiteral("DEVOLUCIONES (1):")) &&
-                 z.contains(QStringLiteral("Efectivo inicial: 100,00 €")) && conDatosDelNegocio(z),
-             qPrintable(todo));
+    QVERIFY2(
+        z.contains(QStringLiteral("CIERRE DE CAJA - Z")) &&
+            z.contains(QStringLiteral("TOTAL VENTAS: ") +
+                       qxtest::eurosImpresos(efectivo + tarjeta)) &&
+            z.contains(QStringLiteral("TOTAL TICKETS: 3")) &&
+            todo.contains(QStringLiteral("EFECTIVO | Tickets: 2 | Total: ") +
+                          qxtest::eurosImpresos(efectivo)) &&
+            // The card's sale, its refund and what is left, adding up.
+            todo.contains(QStringLiteral("TARJETA | Tickets: 1 | Ventas: ") +
+                          qxtest::eurosImpresos(tarjeta) + QStringLiteral(" | Devoluciones (1): ") +
+                          qxtest::eurosImpresos(-devuelto) + QStringLiteral(" | Total neto: ") +
+                          qxtest::eurosImpresos(tarjeta - devuelto)) &&
+            todo.contains(QStringLiteral("DEVOLUCIONES (1):")) &&
+            z.contains(QStringLiteral("Efectivo inicial: 100,00 €")) && conDatosDelNegocio(z),
+        qPrintable(todo));
     QVERIFY(!app().sesion().cajaState.value().abierta);
     captura(QStringLiteral("8c_caja_cerrada"));
 }

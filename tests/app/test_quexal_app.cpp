@@ -3,17 +3,20 @@
 // (saved session, token refresh, sign-out and sign-in, the 10 s limit, overlapping
 // events), the device lookup, and the company-less page.
 
+#include "app/programa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "shared/services/alta_empresa.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace qx;
 
@@ -132,6 +135,41 @@ private Q_SLOTS:
         QTRY_COMPARE(v.frameGeometry().size(), QSize(900, 600));
         QCOMPARE(v.minimumSize(), QSize(900, 600) - (v.frameGeometry().size() - v.size()));
         v.hide();
+    }
+
+    // The look chosen on the home screen is the one the program opens with next time, on
+    // this device; a first start is light.
+    void temaTrasReiniciar() {
+        crearApp();
+        QVERIFY(!app_->sesion().themeMode.value());
+        QVERIFY(!QXTheme::actual().oscuro());
+        for (bool oscuro : {true, false, true}) {
+            app_->sesion().themeMode = oscuro;
+            app_.reset();
+            crearApp();
+            QCOMPARE(app_->sesion().themeMode.value(), oscuro);
+            QCOMPARE(QXTheme::actual().oscuro(), oscuro);
+        }
+        app_->sesion().themeMode = false;
+    }
+
+    // Qt's own print and file dialogs speak Spanish once the program is prepared: the
+    // distribution's translation, the texts it lacks, and Spanish dates and sizes.
+    void dialogosDeQtEnEspanol() {
+        const QString nombre = QCoreApplication::applicationName();
+        const QLocale antes;
+        qx::prepararAplicacion();
+        qx::prepararAplicacion();  // twice: one translation of each
+        QCoreApplication::setApplicationName(nombre);
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Ver en:"));
+        QCOMPARE(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Imprimir"));
+        QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder",
+                                             "All other platforms"),
+                 QStringLiteral("Carpeta"));
+        QCOMPARE(qApp->findChildren<QTranslator *>(QStringLiteral("qx_traduccion_qt")).size(), 1);
+        QCOMPARE(QLocale().monthName(12, QLocale::ShortFormat), QStringLiteral("dic"));
+        QCOMPARE(QLocale().formattedDataSize(1536), QStringLiteral("1,50 KiB"));
+        QLocale::setDefault(antes);
     }
 
     void loginLlegaASeleccionDeUsuario() {

@@ -180,12 +180,12 @@ AbridorCarpetas &abridorCarpetasInstalado() {
 
 }  // namespace
 
-void abrirCarpeta(const QString &carpeta) {
+bool abrirCarpeta(const QString &carpeta) {
     if (const AbridorCarpetas &a = abridorCarpetasInstalado()) {
         a(carpeta);
-        return;
+        return true;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(carpeta));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(carpeta));
 }
 
 AbridorCarpetas instalarAbridorCarpetas(AbridorCarpetas abridor) {

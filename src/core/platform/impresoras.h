@@ -96,10 +96,10 @@ public:
     virtual QCoro::Task<QString> compartir(QString nombreArchivo, QByteArray pdf) = 0;
 };
 
-// Opens `carpeta` in the system's file manager; returns at once. Tests put a stand-in in
-// its place with instalarAbridorCarpetas, which answers the one it replaced (none: the
-// system's).
-void abrirCarpeta(const QString &carpeta);
+// Opens `carpeta` in the system's file manager; returns at once, false when the system
+// has nothing to open it with. Tests put a stand-in in its place with
+// instalarAbridorCarpetas, which answers the one it replaced (none: the system's).
+bool abrirCarpeta(const QString &carpeta);
 using AbridorCarpetas = std::function<void(const QString &carpeta)>;
 AbridorCarpetas instalarAbridorCarpetas(AbridorCarpetas abridor);
 

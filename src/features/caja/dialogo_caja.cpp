@@ -2,12 +2,16 @@
 
 #include "core/platform/clock.h"
 #include "core/util/categorias_log.h"
+#include "core/util/dinero.h"
 #include "core/util/importe_tecleado.h"
 #include "core/util/pin_almacenado.h"
 #include "features/caja/piezas_caja.h"
+#include "features/comun/texto_legible.h"
 #include "sesion/verificacion_pin.h"
 #include "shared/models/cierre_caja.h"
+#include "shared/models/venta_tpv.h"
 #include "shared/printing/cierre_printer.h"
+#include "shared/repositories/cocina_repository.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/pin_entry_widget.h"
 
@@ -189,7 +193,40 @@ QCoro::Task<void> DialogoCaja::confirmarAbrir(QPointer<DialogoCaja> yo) {
     if (yo && yo->isVisible()) yo->accept();
 }
 
+QCoro::Task<QString> DialogoCaja::abiertoSinCobrar(ContextoApp &app) {
+    QStringList abiertas;
+    try {
+        CocinaRepository cocina = app.repositorios.cocina(app.sesion.empresaId.value());
+        const std::vector<MesaEnCocina> mesas = co_await cocina.mesas(false);
+        for (const MesaEnCocina &m : mesas) {
+            if (m.lineas.empty()) continue;
+            const std::string nombre =
+                m.mesa.mesaZona == "terraza"
+                    ? m.mesa.zonaLabel() + " " + std::to_string(m.mesa.mesaNumero)
+                    : m.mesa.label();
+            abiertas << QStringLiteral("%1 (%2)").arg(QString::fromStdString(nombre),
+                                                      formatearEuros(totalLineas(m.lineas)));
+        }
+        const std::vector<PedidoEnCocina> pedidos = co_await cocina.pedidos(false);
+        for (const PedidoEnCocina &p : pedidos) {
+            if (p.items.empty()) continue;
+            abiertas << QStringLiteral("Pedido de %1 (%2)")
+                            .arg(QString::fromStdString(p.pedidoInfo.nombre),
+                                 formatearEuros(totalLineas(p.items)));
+        }
+    } catch (const std::exception &e) {
+        co_return QStringLiteral("No se pudo comprobar si quedan mesas abiertas: ") +
+            QString::fromUtf8(e.what());
+    }
+    if (abiertas.isEmpty()) co_return QString();
+    co_return QStringLiteral("Quedan sin cobrar: ") + abiertas.join(QStringLiteral(", ")) +
+        QStringLiteral(". Seguirán abiertas en el siguiente turno; cóbralas antes si deben "
+                       "entrar en este cierre.");
+}
+
 QCoro::Task<void> DialogoCaja::preguntarCierre(QPointer<DialogoCaja> yo) {
+    if (!yo || yo->guardando_) co_return;
+    const QString abiertas = co_await abiertoSinCobrar(yo->app_);
     if (!yo || yo->guardando_) co_return;
     auto *d = new DialogoRedondeado(yo, 20, true);
     d->setObjectName(QStringLiteral("confirmarCierre"));
@@ -204,6 +241,12 @@ QCoro::Task<void> DialogoCaja::preguntarCierre(QPointer<DialogoCaja> yo) {
         fuenteTexto(14));
     texto->setObjectName(QStringLiteral("textoConfirmacion"));
     col->addWidget(texto);
+    if (!abiertas.isEmpty()) {
+        const QColor aviso = textoSobreSuperficie(QXTheme::de(yo).colores().error);
+        auto *l = crearEtiqueta(abiertas, 13, true, aviso, d, QStringLiteral("avisoMesasAbiertas"));
+        l->setWordWrap(true);
+        col->addWidget(l);
+    }
     auto *si =
         boton(QStringLiteral("Cerrar caja"), QStringLiteral("botonSi"), QStringLiteral("peligro"));
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);

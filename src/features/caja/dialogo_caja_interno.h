@@ -51,6 +51,9 @@ private:
                             const std::exception_ptr &error);
     static QCoro::Task<void> confirmarAbrir(QPointer<DialogoCaja> yo);
     static QCoro::Task<void> preguntarCierre(QPointer<DialogoCaja> yo);
+    // What stays open and uncharged at closing: "Terraza 2 (9,60 €), Pedido de Ana
+    // (4,00 €)", "" when nothing, or why it could not be read.
+    static QCoro::Task<QString> abiertoSinCobrar(ContextoApp &app);
     static QCoro::Task<void> confirmarCerrar(QPointer<DialogoCaja> yo);
 
     ContextoApp &app_;

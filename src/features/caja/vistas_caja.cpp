@@ -207,29 +207,37 @@ QWidget *DialogoCaja::construirCerrar() {
     divisor->setProperty("qxDivisor", true);
     divisor->setFixedHeight(1);
     colVentas->addWidget(divisor);
+    // The line under the rule is the sum of the method rows above it. Those are net of
+    // the refunds handed back in each method, so with refunds that line is the net total,
+    // and the sales and the refunds follow it.
+    const bool conDevoluciones = caja_.numDevoluciones > 0;
+    const double neto = caja_.totalVentas + caja_.totalDevoluciones;
     auto *total = new QWidget;
     auto *filaTotal = new QHBoxLayout(total);
     filaTotal->setContentsMargins(0, 4, 0, 4);
-    filaTotal->addWidget(crearEtiqueta(QStringLiteral("Total ventas"), fuenteTexto(14, 600)));
+    filaTotal->addWidget(crearEtiqueta(conDevoluciones ? QStringLiteral("Total neto")
+                                                       : QStringLiteral("Total ventas"),
+                                       fuenteTexto(14, 600)));
     filaTotal->addStretch(1);
-    auto *valorTotal = crearEtiqueta(formatearEuros(caja_.totalVentas), fuenteTexto(15, 700));
-    valorTotal->setObjectName(QStringLiteral("totalVentas"));
+    auto *valorTotal = crearEtiqueta(formatearEuros(conDevoluciones ? neto : caja_.totalVentas),
+                                     fuenteTexto(15, 700));
+    valorTotal->setObjectName(conDevoluciones ? QStringLiteral("totalNeto")
+                                              : QStringLiteral("totalVentas"));
     valorTotal->setStyleSheet(
         QStringLiteral("color: %1;").arg(textoSobreTinte(verde, 0.10).name()));
     filaTotal->addWidget(valorTotal);
     colVentas->addWidget(total);
-    colVentas->addWidget(filaResumen(QStringLiteral("Nº tickets"),
-                                     QString::number(caja_.numTickets),
-                                     QStringLiteral("numTickets")));
-    if (caja_.numDevoluciones > 0) {
+    if (conDevoluciones) {
+        colVentas->addWidget(filaResumen(QStringLiteral("Total ventas"),
+                                         formatearEuros(caja_.totalVentas),
+                                         QStringLiteral("totalVentas")));
         colVentas->addWidget(
             filaResumen(QStringLiteral("Devoluciones (%1)").arg(caja_.numDevoluciones),
                         formatearEuros(caja_.totalDevoluciones), QStringLiteral("devoluciones")));
-        colVentas->addWidget(
-            filaResumen(QStringLiteral("Total neto"),
-                        formatearEuros(caja_.totalVentas + caja_.totalDevoluciones),
-                        QStringLiteral("totalNeto")));
     }
+    colVentas->addWidget(filaResumen(QStringLiteral("Nº tickets"),
+                                     QString::number(caja_.numTickets),
+                                     QStringLiteral("numTickets")));
     col->addWidget(ventas);
 
     auto *datos = recuadro(tema.colores().onSurface);

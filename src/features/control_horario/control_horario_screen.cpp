@@ -60,6 +60,14 @@ QWidget *vistaVacia() {
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     c->addWidget(l);
+    // Where to turn it on: each employee's own switch.
+    auto *pista = crearEtiquetaTenue(
+        QStringLiteral("Actívalo en cada empleado: Opciones › Usuarios, abre el empleado y "
+                       "marca «Control horario (ficha)»."),
+        w);
+    pista->setObjectName(QStringLiteral("pistaFichaje"));
+    pista->setAlignment(Qt::AlignCenter);
+    c->addWidget(pista);
     c->addStretch();
     return w;
 }

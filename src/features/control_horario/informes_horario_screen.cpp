@@ -147,7 +147,9 @@ QDate InformesHorarioScreen::hoy() { return enHoraLocal(Clock::actual().now()).d
 InformesHorarioScreen::InformesHorarioScreen(ContextoApp &app, QWidget *parent)
     : QWidget(parent), app_(app), carpeta_(CompartirEnCarpeta::carpetaPorDefecto().absolutePath()) {
     setObjectName(QStringLiteral("InformesHorarioScreen"));
-    abrir_ = [](const QString &ruta) { QDesktopServices::openUrl(QUrl::fromLocalFile(ruta)); };
+    abrir_ = [](const QString &ruta) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(ruta));
+    };
     auto *caja = new QVBoxLayout(this);
     caja->setContentsMargins(0, 0, 0, 0);
     caja->setSpacing(0);
@@ -423,12 +425,19 @@ QCoro::Task<void> InformesHorarioScreen::cargarTarea(int generacion) {
     const std::optional<std::string> empleado = empleado_;
     std::vector<Fichaje> filas;
     try {
+        // The periods still open (no row until the exit) come first, as they are the latest.
+        std::vector<Fichaje> abiertos = co_await repo.enCurso();
         if (limites) {
             const QDateTime desde = limites->desde, hasta = limites->hasta;
+            std::erase_if(abiertos, [&](const Fichaje &f) {
+                return *f.entrada < desde || *f.entrada >= hasta;
+            });
             filas = co_await repo.entre(desde, hasta);
         } else {
             filas = co_await repo.ultimos(10);
         }
+        filas.insert(filas.begin(), abiertos.begin(), abiertos.end());
+        if (!limites && filas.size() > 10) filas.resize(10);
     } catch (const std::exception &e) {
         if (!yo || generacion != yo->generacion_) co_return;
         yo->cargando_ = false;
@@ -505,8 +514,15 @@ void InformesHorarioScreen::exportarExcel() {
     try {
         const QByteArray bytes = libroHorasXlsx(filas_, ahora);
         ultimoExportado_ = guardarLibroHoras(bytes, ahora, carpeta_);
-        avisarArchivoGuardado(this, ultimoExportado_, QStringLiteral("Libro de horas"));
-        if (abrir_) abrir_(ultimoExportado_);
+        const bool abierto = abrir_ && abrir_(ultimoExportado_);
+        if (abierto)
+            avisarArchivoGuardado(this, ultimoExportado_, QStringLiteral("Libro de horas"));
+        else
+            mostrarAviso(this,
+                         QStringLiteral("Libro de horas guardado en %1. No hay ningún programa "
+                                        "en este equipo para abrir hojas de cálculo.")
+                             .arg(QDir::toNativeSeparators(ultimoExportado_)),
+                         10000);
     } catch (const std::exception &e) {
         mostrarAviso(this, QStringLiteral("Error al exportar: ") + QString::fromUtf8(e.what()),
                      4000);

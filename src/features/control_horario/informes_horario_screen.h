@@ -64,7 +64,8 @@ public:
     // The workbooks go to the user's documents (Quexal), unless told otherwise.
     void setCarpetaExportacion(QString carpeta) { carpeta_ = std::move(carpeta); }
     const QString &carpetaExportacion() const { return carpeta_; }
-    void setAbrirArchivo(std::function<void(const QString &)> abrir) { abrir_ = std::move(abrir); }
+    // Opens a written workbook; false when nothing on the system opens it.
+    void setAbrirArchivo(std::function<bool(const QString &)> abrir) { abrir_ = std::move(abrir); }
     QString ultimoExportado() const { return ultimoExportado_; }
 
     // The local day of "now" (today at 00:00 is its start).
@@ -96,7 +97,7 @@ private:
     int generacion_ = 0;
     std::vector<Fichaje> filas_;
     QString carpeta_;
-    std::function<void(const QString &)> abrir_;
+    std::function<bool(const QString &)> abrir_;
     QString ultimoExportado_;
 
     std::shared_ptr<void> observacion_;

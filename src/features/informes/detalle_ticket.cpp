@@ -5,11 +5,14 @@
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
+#include "features/clientes/dialogo_nuevo_cliente_rapido.h"
 #include "features/informes/piezas_informes.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/printing/documento_pdf.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -488,9 +491,17 @@ QCoro::Task<std::optional<Cliente>> elegirCliente(QWidget *padre, ContextoApp &a
     auto *cerrar = new QPushButton(QStringLiteral("✕"), d);
     cab->addWidget(cerrar);
     d->contenido()->addLayout(cab);
+    auto *filaBuscar = new QHBoxLayout;
     auto *buscar = new QLineEdit(d);
     buscar->setPlaceholderText(QStringLiteral("Buscar cliente…"));
-    d->contenido()->addWidget(buscar);
+    filaBuscar->addWidget(buscar, 1);
+    // A client who is not on file yet is made here with the quick form of the invoices'
+    // picker and taken at once.
+    auto *nuevo = crearBoton(QStringLiteral("Nuevo"), QColor(0xFF1A916E), d);
+    nuevo->setObjectName(QStringLiteral("nuevoCliente"));
+    nuevo->setIcon(icono(Icono::PersonaMas, Qt::white));
+    filaBuscar->addWidget(nuevo);
+    d->contenido()->addLayout(filaBuscar);
     auto *lista = new QListWidget(d);
     lista->setObjectName(QStringLiteral("clientes"));
     d->contenido()->addWidget(lista, 1);
@@ -536,6 +547,16 @@ QCoro::Task<std::optional<Cliente>> elegirCliente(QWidget *padre, ContextoApp &a
         d->accept();
     });
     QObject::connect(cerrar, &QPushButton::clicked, d, &QDialog::reject);
+    ContextoApp *a = &app;
+    QObject::connect(nuevo, &QPushButton::clicked, d, [d, a, resultado] {
+        auto *rapido = new DialogoNuevoClienteRapido(d, *a);
+        rapido->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(rapido, &QDialog::accepted, d, [d, rapido, resultado] {
+            *resultado = rapido->creado();
+            if (*resultado) d->accept();
+        });
+        rapido->abrir();
+    });
     QObject::connect(d, &QObject::destroyed, [flujo] { flujo->reset(); });
     QPointer<QDialog> vivo(d);
     d->abrir();

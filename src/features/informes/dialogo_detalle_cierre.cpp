@@ -111,7 +111,10 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
                                         caja));
             bv->addLayout(h1);
             auto *h2 = new QHBoxLayout;
-            h2->addWidget(crearEtiqueta(QStringLiteral("Total"), caja));
+            // A method's amount is net of the refunds handed back in it.
+            h2->addWidget(crearEtiqueta(c.numDevoluciones > 0 ? QStringLiteral("Total neto")
+                                                              : QStringLiteral("Total"),
+                                        caja));
             h2->addStretch(1);
             h2->addWidget(crearEtiqueta(formatearMoneda(b.importe), caja,
                                         QStringLiteral("font-weight:700;")));

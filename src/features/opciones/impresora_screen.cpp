@@ -2,6 +2,7 @@
 
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
+#include "features/comun/texto_legible.h"
 #include "features/opciones/piezas_opciones.h"
 #include "sesion/router/rutas.h"
 #include "shared/repositories/cocina_repository.h"
@@ -133,8 +134,8 @@ void ImpresoraScreen::setNombre(Papel p, const std::string &nombre) { rolRef(p).
 void ImpresoraScreen::setCajon(bool tiene) { tieneCajon_ = tiene; }
 
 void ImpresoraScreen::setModo(const std::string &modo) {
-    const std::string mostrado = modoRemota_ == "remoto" ? "remoto" : "local";
-    if (modo == mostrado) return;
+    // «Local» is shown for a device with no role yet; tapping it gives it that role.
+    if (modo == modoRemota_) return;
     modoRemota_ = modo;
     reconstruir();
 }
@@ -413,9 +414,14 @@ QWidget *ImpresoraScreen::seccionRol(Papel p, const QString &tituloRol, const QS
     c->addWidget(crearEtiquetaTenue(linea, card));
     c->addWidget(opciones::divisor(card));
     c->addWidget(selectorTipo(p));
-    if (rol(p).tipo != "pdf") {
-        c->addWidget(opciones::divisor(card));
-        c->addWidget(selectorNombre(p));
+    // With "pdf" the name has no use and is hidden, keeping its room: choosing a printer
+    // type does not move what is under it (the next card, the save button).
+    for (QWidget *w : {static_cast<QWidget *>(opciones::divisor(card)), selectorNombre(p)}) {
+        QSizePolicy sitio = w->sizePolicy();
+        sitio.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(sitio);
+        w->setVisible(rol(p).tipo != "pdf");
+        c->addWidget(w);
     }
     if (extra) {
         c->addWidget(opciones::divisor(card));
@@ -451,6 +457,7 @@ QWidget *ImpresoraScreen::selectorNombre(Papel p) {
     f->setContentsMargins(0, 0, 0, 0);
     const QString clave = QLatin1String(clavePapel(p));
     if (cargandoImpresoras_) {
+        w->setMinimumHeight(QComboBox().sizeHint().height());  // the list's room, kept
         auto *i = new IndicadorCircular(18, w);
         i->setObjectName(QStringLiteral("cargandoImpresoras_") + clave);
         f->addWidget(i, 0, Qt::AlignLeft);
@@ -528,6 +535,17 @@ QWidget *ImpresoraScreen::seccionRemota() {
                                   : QStringLiteral("Este equipo tiene la impresora física y "
                                                    "recibe los trabajos"),
                            card));
+    if (modoRemota_.empty()) {
+        // «Local» is shown, but no role is stored: the station does not run until one is.
+        auto *aviso = crearEtiqueta(
+            QStringLiteral("Este equipo aún no tiene rol y no imprime los trabajos de los "
+                           "demás. Toca «Local» y guarda, o pulsa «Publicar», para que "
+                           "sea la estación de impresión."),
+            12, true, textoSobreSuperficie(QColor(0xB45309)), card);
+        aviso->setObjectName(QStringLiteral("avisoSinRol"));
+        aviso->setWordWrap(true);
+        c->addWidget(aviso);
+    }
     if (!remoto) remotaEquipoLocal(card, c);
     // The published stations.
     remotaPublicadas(card, c, remoto);

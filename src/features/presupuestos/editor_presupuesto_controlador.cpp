@@ -1,6 +1,7 @@
 #include "features/presupuestos/editor_presupuesto_controlador.h"
 
 #include "core/platform/ruta_exportacion.h"
+#include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
 #include "sesion/router/rutas.h"
 #include "shared/bc3/bc3_exporter.h"
@@ -327,6 +328,19 @@ QCoro::Task<void> EditorPresupuestoControlador::crearFactura() {
     for (const Partida &p : ProcesoFacturaParcial::seleccionadas(*presupuesto_, seleccion_))
         if (ProcesoFacturaParcial::facturable(p)) partidas.push_back(p);
     if (partidas.empty()) co_return;
+    // The budget's own client is the invoice's, as stored, when none was picked here.
+    if (!cliente_ && presupuesto_->clienteId) {
+        std::optional<Cliente> guardado;
+        try {
+            ClienteRepository clientes = repos_.clientes(sesion_.empresaId.value());
+            guardado = co_await clientes.buscarPorId(*presupuesto_->clienteId);
+        } catch (const std::exception &e) {
+            qCWarning(lcInformes).noquote()
+                << "No se pudo leer el cliente del presupuesto:" << e.what();
+        }
+        if (!yo || !presupuesto_) co_return;
+        if (!cliente_ && guardado) cliente_ = std::move(guardado);
+    }
     const std::optional<Facturacion> f = co_await entorno_.dialogoFacturar(partidas, cliente_);
     if (!yo || !f || !presupuesto_ || facturando_) co_return;
 

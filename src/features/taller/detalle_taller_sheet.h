@@ -6,6 +6,9 @@
 // invoiced), the update by WhatsApp, the reception ticket (here or on the company's
 // print station), the work order, the appointment to the calendar and the tracking link.
 //
+// Closing it («Cerrar», Escape or a tap outside) with changes not saved asks first whether
+// to save them, drop them or go on editing.
+//
 // Saving writes only what changed, through ProcesoDetalleTaller. An action that needs the
 // saved record saves first; one started while a save runs waits for it, and the
 // printouts, the message and the charge use the record as saved.
@@ -68,6 +71,8 @@ public:
     void anadirAlCalendario();
     void copiarEnlace();
     void abrirEnlace();
+    // Closes the sheet, or asks first when there are changes not saved.
+    void reject() override;
 
 Q_SIGNALS:
     void guardadoTerminado();
@@ -98,6 +103,7 @@ private:
     Json filaGuardada() const;
     QCoro::Task<void> guardarYCerrar();
     QCoro::Task<void> guardarCambios();
+    QCoro::Task<void> preguntarAlCerrar();
 
     ContextoApp &app_;
     std::optional<Reparacion> r_;
@@ -106,6 +112,8 @@ private:
     int estado_ = 0;
     bool guardando_ = false;
     bool subiendo_ = false;
+    bool preguntando_ = false;  // the question on closing is shown
+    bool descartar_ = false;    // the user chose to drop the changes
     std::vector<std::string> fotos_;
     QColor colorTipo_;
     QLabel *chipEstado_ = nullptr;

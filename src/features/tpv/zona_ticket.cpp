@@ -435,6 +435,7 @@ namespace {
 QCoro::Task<bool> preguntar(QWidget *contexto, QString nombre, QString icono, QString titulo,
                             QString texto, QString no, QString si, QColor colorSi) {
     auto *d = new DialogoRedondeado(contexto->window(), 16, true);
+    d->exigirRespuesta();  // a tap beside it must not drop the table's sale unsaid
     d->setObjectName(nombre);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(380);

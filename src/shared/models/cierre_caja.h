@@ -19,6 +19,15 @@
 
 namespace qx {
 
+// The refunds handed back in one payment method during a shift.
+struct DevolucionesMetodo {
+    std::string metodo;
+    int num = 0;
+    double total = 0.0;  // their (negative) sum
+
+    bool operator==(const DevolucionesMetodo &) const = default;
+};
+
 struct CierreCaja {
     std::optional<QDateTime> abiertaEn;  // local
     std::optional<QDateTime> cerradaEn;  // local
@@ -36,6 +45,9 @@ struct CierreCaja {
     // The VAT of the shift's tickets per rate, refunds netted (DesgloseIva::anadir of each
     // ticket's own breakdown); not a column: loaded for the printout, none when unknown.
     std::optional<DesgloseIva> desgloseIva;
+    // The shift's refunds per method (out of totalesPorMetodo already); not a column:
+    // loaded for the printout with the VAT, none when unknown.
+    std::optional<std::vector<DevolucionesMetodo>> devolucionesPorMetodo;
 
     bool operator==(const CierreCaja &) const = default;
 

@@ -59,6 +59,40 @@ const T *buscar(const std::vector<std::pair<std::string, T>> &mapa, const std::s
     return nullptr;
 }
 
+// One payment method of the Z: its tickets and what it took in. A method's amount is net
+// of the refunds handed back in it: with refunds the sales, the refunds and the net amount
+// are printed, so that the lines add up; when the refunds of each method are unknown the
+// amount is said to be net wherever the shift had refunds.
+BloquePtr bloqueMetodo(const CierreCaja &c, const std::string &m, const EstilosCierre &s) {
+    const int *n = buscar(c.ticketsPorMetodo, m);
+    const double *importe = buscar(c.totalesPorMetodo, m);
+    const double neto = importe ? *importe : 0;
+    const DevolucionesMetodo *dev = nullptr;
+    if (c.devolucionesPorMetodo)
+        for (const DevolucionesMetodo &d : *c.devolucionesPorMetodo)
+            if (d.metodo == m) dev = &d;
+    auto bloque = std::make_unique<Columna>(0, 8);
+    bloque->agregar(texto(CierrePrinter::labelMetodo(m), s.negrita, Alineacion::Izquierda))
+        .agregar(hueco(2));
+    auto sangrado = std::make_unique<Columna>();
+    sangrado->agregar(
+        filaZ(QStringLiteral("Tickets:"), QString::number(n ? *n : 0), s.normal, s.normal));
+    QString etiqueta = QStringLiteral("Total:");
+    if (dev && dev->num > 0) {
+        sangrado->agregar(filaZ(QStringLiteral("Ventas:"), formatearEuros(neto - dev->total),
+                                s.normal, s.normal));
+        sangrado->agregar(filaZ(QStringLiteral("Devoluciones (%1):").arg(dev->num),
+                                formatearEuros(dev->total), s.normal, s.normal));
+        etiqueta = QStringLiteral("Total neto:");
+    } else if (!c.devolucionesPorMetodo && c.numDevoluciones > 0) {
+        etiqueta = QStringLiteral("Total neto:");
+    }
+    sangrado->agregar(filaZ(etiqueta, formatearEuros(neto), s.normal, s.negrita));
+    bloque->agregar(caja(Recuadro{0, Qt::transparent, Qt::transparent, QMarginsF(8, 0, 0, 0)},
+                         std::move(sangrado)));
+    return bloque;
+}
+
 }  // namespace
 
 std::shared_ptr<CierrePrinter> CierrePrinter::actual() { return instalada(); }
@@ -159,20 +193,7 @@ QCoro::Task<DocumentoImpresion> CierrePrinterRollo::generar(CierreCaja c, Tenant
     poner(hueco(8));
     poner(texto(QStringLiteral("DESGLOSE POR METODO DE PAGO"), s.negrita, I));
     poner(hueco(6));
-    for (const std::string &m : orden) {
-        const int *n = buscar(c.ticketsPorMetodo, m);
-        const double *importe = buscar(c.totalesPorMetodo, m);
-        auto bloque = std::make_unique<Columna>(0, 8);
-        bloque->agregar(texto(labelMetodo(m), s.negrita, I)).agregar(hueco(2));
-        auto sangrado = std::make_unique<Columna>();
-        sangrado->agregar(
-            filaZ(QStringLiteral("Tickets:"), QString::number(n ? *n : 0), s.normal, s.normal));
-        sangrado->agregar(filaZ(QStringLiteral("Total:"), formatearEuros(importe ? *importe : 0),
-                                s.normal, s.negrita));
-        bloque->agregar(caja(Recuadro{0, Qt::transparent, Qt::transparent, QMarginsF(8, 0, 0, 0)},
-                             std::move(sangrado)));
-        poner(std::move(bloque));
-    }
+    for (const std::string &m : orden) poner(bloqueMetodo(c, m, s));
     if (c.totalesPorMetodo.empty()) {
         poner(texto(QStringLiteral("(Sin desglose disponible)"), s.pequeno));
         poner(hueco(6));
@@ -236,13 +257,19 @@ QCoro::Task<DocumentoImpresion> CierrePrinterRollo::generar(CierreCaja c, Tenant
 
 QCoro::Task<void> CierrePrinterRollo::imprimir(CierreCaja cierre, TenantConfig config) {
     const QString nombre = nombreArchivo(cierre);
-    // The dialog opens on the ticket printer (the roll the Z is laid out for), not on
-    // whatever the system last used, which on a print station is the kitchen's.
-    const QString rollo = config.impresoraTipo != "pdf" && config.impresoraNombre
-                              ? QString::fromStdString(*config.impresoraNombre)
-                              : QString();
+    // The dialog opens on the printer the device keeps for closings, the documents
+    // printer ("Facturas, cierres y otros documentos") when it names one, else the ticket
+    // printer (the roll the Z is laid out for); never on whatever the system last used,
+    // which on a print station is the kitchen's.
+    const auto porNombre = [](const std::string &tipo, const std::optional<std::string> &n) {
+        return tipo != "pdf" && n && !QString::fromStdString(*n).trimmed().isEmpty()
+                   ? QString::fromStdString(*n)
+                   : QString();
+    };
+    QString propuesta = porNombre(config.impresoraDocumentosTipo, config.impresoraDocumentosNombre);
+    if (propuesta.isEmpty()) propuesta = porNombre(config.impresoraTipo, config.impresoraNombre);
     DocumentoImpresion d = co_await generar(std::move(cierre), std::move(config));
-    d.impresoraPropuesta = rollo;
+    d.impresoraPropuesta = propuesta;
     if (!e_.dialogo) throw std::runtime_error("No hay diálogo de impresión en este equipo");
     co_await e_.dialogo->mostrar(nombre, std::move(d));
 }

@@ -3,6 +3,7 @@
 #include "core/util/categorias_log.h"
 #include "shared/models/ticket.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qx {
@@ -49,10 +50,40 @@ QCoro::Task<DesgloseIva> CajaRepository::desgloseIvaDelTurno(std::string cajaId)
     co_return total;
 }
 
+QCoro::Task<std::vector<DevolucionesMetodo>>
+CajaRepository::devolucionesDelTurno(std::string cajaId) {
+    if (empresaId_.empty()) throw std::runtime_error("No hay empresa activa");
+    constexpr long long kPagina = 200;
+    std::vector<DevolucionesMetodo> porMetodo;
+    std::optional<std::string> ultimo;
+    for (;;) {
+        Query q("caja_tickets", "ticket_id,metodo,total");
+        q.eq("empresa_id", empresaId_).eq("caja_id", cajaId).lt("total", 0);
+        if (ultimo) q.gt("ticket_id", *ultimo);
+        q.orderBy("ticket_id").limitTo(kPagina);
+        const Json filas = co_await backend_.select(std::move(q));
+        for (const Json &f : filas) {
+            const Json &t = f.value("total", Json());
+            if (f.value("ticket_id", Json()).is_string())
+                ultimo = f.at("ticket_id").get<std::string>();
+            if (!t.is_number() || !f.value("metodo", Json()).is_string()) continue;
+            const std::string metodo = f.at("metodo").get<std::string>();
+            auto it = std::find_if(porMetodo.begin(), porMetodo.end(),
+                                   [&](const DevolucionesMetodo &d) { return d.metodo == metodo; });
+            if (it == porMetodo.end()) it = porMetodo.insert(porMetodo.end(), {metodo, 0, 0.0});
+            ++it->num;
+            it->total += t.get<double>();
+        }
+        if (static_cast<long long>(filas.size()) < kPagina) break;
+    }
+    co_return porMetodo;
+}
+
 QCoro::Task<CierreCaja> CajaRepository::conDesgloseIva(CierreCaja cierre) {
     if (!cierre.cajaId) co_return cierre;
     try {
         cierre.desgloseIva = co_await desgloseIvaDelTurno(*cierre.cajaId);
+        cierre.devolucionesPorMetodo = co_await devolucionesDelTurno(*cierre.cajaId);
     } catch (const std::exception &e) {
         qCWarning(lcCaja).noquote() << "Sin desglose de IVA para el cierre:" << e.what();
     }

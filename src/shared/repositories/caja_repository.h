@@ -28,9 +28,13 @@ public:
     // refunds netted: the sum of each ticket's own breakdown (DesgloseIva::anadir).
     QCoro::Task<DesgloseIva> desgloseIvaDelTurno(std::string cajaId);
 
-    // `cierre` with the VAT of its shift (desgloseIvaDelTurno of its cajaId) for the
-    // printout; as it is when it names no shift or the tickets cannot be read (logged):
-    // the Z still prints.
+    // The refunds added to the till while shift `cajaId` was open, per method, in the
+    // order their methods first appear.
+    QCoro::Task<std::vector<DevolucionesMetodo>> devolucionesDelTurno(std::string cajaId);
+
+    // `cierre` with the VAT and the refunds per method of its shift (desgloseIvaDelTurno,
+    // devolucionesDelTurno) for the printout; without them when it names no shift or they
+    // cannot be read (logged): the Z still prints.
     QCoro::Task<CierreCaja> conDesgloseIva(CierreCaja cierre);
 
 private:

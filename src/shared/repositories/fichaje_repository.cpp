@@ -2,6 +2,7 @@
 
 #include "core/util/fechas.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qx {
@@ -30,6 +31,26 @@ QCoro::Task<std::vector<Fichaje>> FichajeRepository::entre(QDateTime desde, QDat
         .orderBy("entrada", false);
     const Json filas = co_await backend_.select(std::move(q));
     co_return leer(filas);
+}
+
+QCoro::Task<std::vector<Fichaje>> FichajeRepository::enCurso() {
+    if (empresaId_.empty()) co_return std::vector<Fichaje>{};
+    Query q("empleados");
+    q.eq("empresa_id", empresaId_).eq("fichado", true);
+    const Json filas = co_await backend_.select(std::move(q));
+    std::vector<Fichaje> out;
+    for (const Json &f : filas) {
+        const QXUser u = QXUser::fromRow(f);
+        if (!u.fichado || !u.fichadoDesde) continue;
+        Fichaje abierto;
+        abierto.empleadoId = u.id;
+        abierto.empleadoNombre = u.nombreCompleto();
+        abierto.entrada = u.fichadoDesde;
+        out.push_back(std::move(abierto));
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Fichaje &a, const Fichaje &b) { return *a.entrada > *b.entrada; });
+    co_return out;
 }
 
 QCoro::Task<void> FichajeRepository::registrarEntrada(std::string empleadoId, QDateTime ahora) {

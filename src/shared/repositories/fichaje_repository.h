@@ -31,6 +31,11 @@ public:
     // The periods whose entry lies in [desde, hasta), by entry time descending.
     QCoro::Task<std::vector<Fichaje>> entre(QDateTime desde, QDateTime hasta);
 
+    // The periods still open: the employees at work now (fichado), each as a period from
+    // its fichado_desde with no exit and no row id, by entry time descending. Their
+    // fichajes row is written only at the exit.
+    QCoro::Task<std::vector<Fichaje>> enCurso();
+
     // Marks the employee at work since `ahora` (by id and company).
     QCoro::Task<void> registrarEntrada(std::string empleadoId, QDateTime ahora);
     // Closes the employee's open period at `ahora` under the row id `fichajeId`: the

@@ -299,6 +299,12 @@ void sostenerHojaBajo(QDialog *encima) {
 }
 
 void DialogoRedondeado::closeEvent(QCloseEvent *event) {
+    // A popup is closed this way by a tap outside it; its buttons and Escape finish it
+    // through done() instead.
+    if (exigeRespuesta_ && windowType() == Qt::Popup) {
+        event->ignore();
+        return;
+    }
     const bool trasCierreEncima =
         cierreEncima_.isValid() && cierreEncima_.elapsed() < kMsTrasCierreEncima;
     if (cerrableFuera_ && trasCierreEncima &&

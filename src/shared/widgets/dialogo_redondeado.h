@@ -51,6 +51,10 @@ public:
     // The outline of the sheet in its own coordinates, as it is painted smoothed.
     QPainterPath marco() const;
     bool cerrableFuera() const { return cerrableFuera_; }
+    // A question that must be answered by one of its buttons (or Escape): a tap outside it
+    // does nothing, even when it is a popup (opened from a sheet that is one).
+    void exigirRespuesta() { exigeRespuesta_ = true; }
+    bool exigeRespuesta() const { return exigeRespuesta_; }
     // The sheet's content; its margins are the inner padding of the dialog.
     QVBoxLayout *contenido() const { return contenido_; }
     // Puts the grab handle of a sheet first in contenido().
@@ -94,6 +98,7 @@ private:
 
     qreal radio_;
     bool cerrableFuera_;
+    bool exigeRespuesta_ = false;
     // When a popup stacked over this one last closed (see closeEvent).
     QElapsedTimer cierreEncima_;
     bool translucida_;

@@ -253,7 +253,13 @@ void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs, Acc
 void avisarArchivoEscrito(QWidget *contexto, const QString &mensaje, const QString &ruta) {
     if (ruta.isEmpty()) return;
     const QString carpeta = QFileInfo(ruta).absolutePath();
-    AccionAviso abrir{QStringLiteral("Abrir carpeta"), [carpeta] { abrirCarpeta(carpeta); }};
+    QPointer<QWidget> donde(contexto);
+    AccionAviso abrir{QStringLiteral("Abrir carpeta"), [carpeta, donde] {
+                          if (abrirCarpeta(carpeta) || !donde) return;
+                          mostrarError(donde, QStringLiteral("No hay ningún programa para abrir "
+                                                             "carpetas en este equipo. Está en ") +
+                                                  QDir::toNativeSeparators(carpeta));
+                      }};
     mostrarAviso(contexto, mensaje, 8000, std::move(abrir));
 }
 

@@ -57,7 +57,8 @@ bool RuedaConFoco::eventFilter(QObject *objeto, QEvent *evento) {
     if (!control || control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()))
         return false;
     QAbstractScrollArea *pagina = paginaConScroll(control);
-    if (!pagina) return false;
+    // In a dialog with nothing to scroll the wheel passing over a setting does nothing.
+    if (!pagina) return true;
     // The page scrolls as if the control were not there.
     auto *rueda = static_cast<QWheelEvent *>(evento);
     QWidget *vista = pagina->viewport();

@@ -1,7 +1,8 @@
 #pragma once
 // The mouse wheel over a combo, a spin box or a slider changes its value only when that
 // control has the focus (a tap or Tab gave it): inside a scrolling page the wheel scrolls
-// the page instead, so that scrolling past a setting never changes it. Installed once on
+// the page instead, and elsewhere (a dialog with nothing to scroll) it does nothing, so
+// that a wheel passing over a setting never changes it. Installed once on
 // the application; every window and dialog of the program follows it.
 
 #include <QObject>

@@ -11,11 +11,14 @@
 #include "features/informes/cierres_screen.h"
 #include "features/informes/dialogo_detalle_cierre.h"
 #include "shared/printing/apoyo_impresion.h"
+#include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/widgets/pin_entry_widget.h"
 
+#include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -73,11 +76,36 @@ void confirmarCierre(DispositivoCaja &d) {
 
 qx::CajaState estadoCaja(const Json &fila) { return qx::CajaState::fromRow(fila); }
 
+// The rows of the summary's sales box, label and amount, top to bottom; the rule as "—".
+QStringList filasVentas(QDialog *resumen) {
+    QFrame *regla = nullptr;
+    for (auto *f : resumen->findChildren<QFrame *>())
+        if (f->property("qxDivisor").toBool() &&
+            f->parentWidget()->findChild<QLabel *>(QStringLiteral("numTickets")))
+            regla = f;
+    if (!regla) return {QStringLiteral("<sin regla>")};
+    QLayout *caja = regla->parentWidget()->layout();
+    QStringList filas;
+    for (int i = 0; i < caja->count(); ++i) {
+        QWidget *w = caja->itemAt(i)->widget();
+        if (!w) continue;
+        if (w == regla) {
+            filas << QStringLiteral("—");
+            continue;
+        }
+        QStringList textos;
+        for (auto *l : w->findChildren<QLabel *>()) textos << l->text();
+        filas << textos.join(QLatin1Char(' '));
+    }
+    return filas;
+}
+
 // An amount in cents, to compare sums of euros.
 long long centimos(double euros) { return std::llround(euros * 100); }
 
-// A one-line cash sale charged through the charge procedure, as the payment dialog does.
-qx::Ticket cobrarEnEfectivo(DispositivoCaja &d, const std::string &turno, double importe) {
+// A one-line sale charged through the charge procedure, as the payment dialog does.
+qx::Ticket cobrarEnEfectivo(DispositivoCaja &d, const std::string &turno, double importe,
+                            std::string metodo = "efectivo") {
     qx::LineaTicket l;
     l.nombre = "Menú";
     l.precio = importe;
@@ -86,7 +114,8 @@ qx::Ticket cobrarEnEfectivo(DispositivoCaja &d, const std::string &turno, double
     c.venta.cajaId = turno;
     c.venta.lineas = {l};
     c.venta.total = importe;
-    c.venta.efectivoEntregado = importe;
+    c.venta.metodoPago = metodo;
+    if (metodo == "efectivo") c.venta.efectivoEntregado = importe;
     qx::TicketRepository tickets(*d.backend, d.sesion().empresaId.value());
     return *esperar(tickets.cobrar(std::move(c), qx::nuevoUuid())).ticket;
 }
@@ -452,6 +481,7 @@ private Q_SLOTS:
         QCOMPARE(textoCaja(c, "textoConfirmacion"),
                  QStringLiteral("Se cerrará la caja y se guardará el registro Z.\nEsta acción no "
                                 "se puede deshacer."));
+        QVERIFY(!c->findChild<QLabel *>(QStringLiteral("avisoMesasAbiertas")));
         c->findChild<QPushButton *>(QStringLiteral("botonNo"))->click();
         QTest::qWait(50);
         QCOMPARE(pasoDelDialogoCaja(d), std::optional(P::Formulario));
@@ -460,6 +490,44 @@ private Q_SLOTS:
         QCOMPARE_JSON(e.caja(), antes);
         QVERIFY(e.cierres().empty());
         QVERIFY(e.impresora->impresos.empty());
+    }
+
+    // Tables and orders left with something on them are named, with their amounts, in the
+    // confirmation of the closing; an empty table is not. Nothing else changes: the
+    // closing goes ahead when confirmed and they stay open for the next shift.
+    void mesasAbiertasAlCerrar() {
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        e.abrirEnBackend(10);
+        qx::CocinaRepository cocina(*d.backend, d.sesion().empresaId.value());
+        const auto linea = [](std::string nombre, double precio, double cantidad) {
+            qx::LineaTPV l;
+            l.id = qx::nuevoUuid();
+            l.nombre = std::move(nombre);
+            l.precio = precio;
+            l.cantidad = cantidad;
+            return l;
+        };
+        qx::ContenidoCocina terraza;
+        terraza.lineas = {linea("Caña", 2.4, 3), linea("Bravas", 2.4, 1)};
+        QVERIFY(esperar(cocina.abrirMesa(qx::MesaTPV{2, "terraza"}, terraza)).resultado ==
+                qx::ResultadoGuardado::Guardado);
+        QVERIFY(esperar(cocina.abrirMesa(qx::MesaTPV{5, "interior"}, {})).resultado ==
+                qx::ResultadoGuardado::Guardado);
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(e.caja()));
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
+        QDialog *c = nullptr;
+        QTRY_VERIFY((c = dialogoCaja(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) &&
+                    c->isVisible());
+        const QString aviso = textoCaja(c, "avisoMesasAbiertas");
+        QVERIFY2(aviso.startsWith(QStringLiteral("Quedan sin cobrar: Terraza 2 (9,60 €).")),
+                 qPrintable(aviso));
+        QVERIFY(!aviso.contains(QStringLiteral("Mesa 5")));
+        c->findChild<QPushButton *>(QStringLiteral("botonSi"))->click();
+        QTRY_VERIFY(!dialogoCaja(d));
+        QCOMPARE(int(e.cierres().size()), 1);
+        QCOMPARE(esperar(cocina.mesa("2_terraza"))->lineas.size(), std::size_t(2));
     }
 
     // Closing: the closing row takes the till row as it is at that moment (a sale
@@ -535,6 +603,42 @@ private Q_SLOTS:
         QCOMPARE(aviso(d), QString());
     }
 
+    // A bar's shift: 17,30 in cash and a 4,20 card sale refunded on the card. The method
+    // rows of the summary add up to the line right under the rule (the net total), and the
+    // sales and the refund follow it; the Z's card block shows the sale, the refund and
+    // the net amount, so that its lines add up too.
+    void resumenQueSuma() {
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        const std::string turno = e.abrirEnBackend(50);
+        cobrarEnEfectivo(d, turno, 9.60);
+        cobrarEnEfectivo(d, turno, 7.70);
+        const qx::Ticket tarjeta = cobrarEnEfectivo(d, turno, 4.20, "tarjeta");
+        qx::HistorialTicketsRepository historial(*d.backend, e.empresa.empresaId);
+        esperar(historial.rectificar(tarjeta, qx::nuevoUuid()));
+
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(e.caja()));
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        const QStringList filas = filasVentas(dialogoCaja(d));
+        QCOMPARE(filas,
+                 (QStringList{"Efectivo 17,30 €", "Tarjeta 0,00 €", "—", "Total neto 17,30 €",
+                              "Total ventas 21,50 €", "Devoluciones (1) -4,20 €", "Nº tickets 3"}));
+        confirmarCierre(d);
+        QTRY_VERIFY(!dialogoCaja(d));
+
+        QCOMPARE(int(e.impresora->impresos.size()), 1);
+        qx::CierrePrinterRollo rollo(qx::CierrePrinterRollo::Entorno{});
+        const QStringList papel = qxtest::impresion::textoPdf(
+            esperar(rollo.generar(e.impresora->impresos.at(0), d.sesion().tenantConfig.value()))
+                .pdf);
+        const qsizetype i = papel.indexOf(QStringLiteral("TARJETA"));
+        QVERIFY2(i >= 0, qPrintable(papel.join(QLatin1Char('\n'))));
+        QCOMPARE(papel.mid(i, 5), (QStringList{"TARJETA", "Tickets: 1", "Ventas: 4,20 €",
+                                               "Devoluciones (1): -4,20 €", "Total neto: 0,00 €"}));
+        const qsizetype j = papel.indexOf(QStringLiteral("EFECTIVO"));
+        QCOMPARE(papel.mid(j, 3), (QStringList{"EFECTIVO", "Tickets: 2", "Total: 17,30 €"}));
+    }
+
     // A shift with three cash sales, two of them refunded in cash: the refunds leave the
     // cash and are counted on their own, a refund finished again counts once, and the
     // summary, the stored closing and the printed Z give the same figures; the Z adds the
@@ -594,6 +698,12 @@ private Q_SLOTS:
         QCOMPARE(centimos(iva.grupos.at(0).cuota), neto - base);
         QCOMPARE(centimos(iva.total), neto);
         impreso.desgloseIva.reset();
+        QVERIFY(impreso.devolucionesPorMetodo);
+        QCOMPARE(impreso.devolucionesPorMetodo->size(), std::size_t(1));
+        QCOMPARE(impreso.devolucionesPorMetodo->at(0).metodo, std::string("efectivo"));
+        QCOMPARE(impreso.devolucionesPorMetodo->at(0).num, 2);
+        QCOMPARE(centimos(impreso.devolucionesPorMetodo->at(0).total), devuelto);
+        impreso.devolucionesPorMetodo.reset();
         QCOMPARE(impreso, guardado);
         qx::CierrePrinterRollo rollo(qx::CierrePrinterRollo::Entorno{});
         const QStringList papel = qxtest::impresion::textoPdf(
@@ -607,7 +717,10 @@ private Q_SLOTS:
         QVERIFY(papel.contains(QStringLiteral("TOTAL TICKETS: 3")));
         QVERIFY(papel.contains(linea(QStringLiteral("DEVOLUCIONES (2):"), devuelto)));
         QVERIFY(papel.contains(linea(QStringLiteral("TOTAL NETO:"), neto)));
-        QVERIFY(papel.contains(linea(QStringLiteral("Total:"), neto)));  // the cash
+        // The cash: its sales, its refunds and what is left.
+        QVERIFY(papel.contains(linea(QStringLiteral("Ventas:"), vendido)));
+        QVERIFY(papel.contains(linea(QStringLiteral("Devoluciones (2):"), devuelto)));
+        QVERIFY(papel.contains(linea(QStringLiteral("Total neto:"), neto)));
         QVERIFY(papel.contains(QStringLiteral("IVA 10%")));
         QVERIFY(papel.contains(linea(QStringLiteral("Base:"), base)));
         QVERIFY(papel.contains(linea(QStringLiteral("Cuota:"), neto - base)));

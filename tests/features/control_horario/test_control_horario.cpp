@@ -146,7 +146,10 @@ private Q_SLOTS:
                  qPrintable(inf->carpetaExportacion()));
         const QString carpeta = carpetaTemporal();
         inf->setCarpetaExportacion(carpeta);
-        inf->setAbrirArchivo([&](const QString &r) { abierto = r; });
+        inf->setAbrirArchivo([&](const QString &r) {
+            abierto = r;
+            return true;
+        });
         QVERIFY(inf->botonExcel()->isVisible());
         QTest::mouseClick(inf->botonExcel(), Qt::LeftButton);
         QVERIFY(!abierto.isEmpty());
@@ -158,6 +161,42 @@ private Q_SLOTS:
                                  QDir::toNativeSeparators(abierto)) &&
                      avisos.contains(QStringLiteral("Abrir carpeta")),
                  qPrintable(avisos.join(" | ")));
+        // With nothing on the system to open it, the notice says so, with the path.
+        inf->setAbrirArchivo([&](const QString &r) {
+            abierto = r;
+            return false;
+        });
+        QTest::mouseClick(inf->botonExcel(), Qt::LeftButton);
+        QTRY_VERIFY(qxtest::textosAvisos(inf->window(), true)
+                        .contains(QStringLiteral("Libro de horas guardado en %1. No hay ningún "
+                                                 "programa en este equipo para abrir hojas de "
+                                                 "cálculo.")
+                                      .arg(QDir::toNativeSeparators(abierto))));
+    }
+
+    // An employee at work, not yet clocked out: "Este mes" and the last ten show the period
+    // as open, counted up to now, before any exit wrote its row.
+    void turnoAbiertoEnElInforme() {
+        abrir();
+        QVERIFY(fichar(*e_, kLuis, QStringLiteral("1357")));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
+        QTRY_COMPARE(estadoTarjeta(*e_, kLuis), QStringLiteral("Trabajando"));
+        reloj_->avanzar(std::chrono::minutes(2 * 60 + 5));
+        QTest::mouseClick(e_->pagina()->findChild<QPushButton *>(QStringLiteral("botonInformes")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(e_->pantalla<InformesHorarioScreen>());
+        auto *inf = e_->pantalla<InformesHorarioScreen>();
+        for (QChar c : QString::fromLatin1(kPinAdmin)) inf->pad()->tecla(QString(c));
+        QTRY_VERIFY(inf->acceso());
+        for (qx::PeriodoHorario p : {qx::PeriodoHorario::ultimos10, qx::PeriodoHorario::mes}) {
+            inf->elegirPeriodo(p);
+            QTRY_VERIFY(!inf->cargando());
+            QCOMPARE(inf->filas().size(), std::size_t(1));
+            QVERIFY2(inf->textosFilas().first().contains(QStringLiteral("en curso")),
+                     qPrintable(inf->textosFilas().first()));
+            QCOMPARE(inf->textoTotal(), QStringLiteral("Total: 2h 05m"));
+        }
+        QVERIFY(e_->backend->seleccionar(qx::Query("fichajes")).empty());
     }
 
     // Wrong PINs: "Contraseña incorrecta", nothing written, a warning in the log; from the

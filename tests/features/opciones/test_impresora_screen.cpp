@@ -28,6 +28,14 @@ namespace {
 
 const char *const kDispositivo = "5b0e7c1a-3f55-4c1e-9a57-3d2f1c0b9e11";
 
+// The control named `nombre` on the page as it stands (not one of a page built before
+// and waiting to be deleted).
+template <typename T> T *enPagina(QWidget *s, const char *nombre) {
+    for (T *w : s->findChildren<T *>(QLatin1String(nombre)))
+        if (w->isVisibleTo(s)) return w;
+    return nullptr;
+}
+
 }  // namespace
 
 class TestImpresoraScreen : public QObject {
@@ -225,6 +233,56 @@ private Q_SLOTS:
         QVERIFY(!pref(LocalConfigService::kRemotaModo));
         QVERIFY(!pref(LocalConfigService::kRemotaDestinoId));
         QVERIFY(pref(LocalConfigService::kTicketsTipo));
+    }
+
+    // A device with no role shows «Local» and says that it prints nothing for the others;
+    // tapping «Local» and saving makes it the print station without publishing it.
+    void rolLocalSinPublicar() {
+        ImpresoraScreen *s = abrir();
+        QTRY_VERIFY(!s->cargandoPublicadas());
+        QCOMPARE(s->modoRemota(), std::string());
+        QVERIFY(!e_->sesion().impresoraLocalModo.value());
+        const auto aviso = [s] { return enPagina<QLabel>(s, "avisoSinRol"); };
+        QTRY_VERIFY(aviso());
+        QVERIFY(aviso()->text().contains(QStringLiteral("no imprime")));
+        auto *local = enPagina<QPushButton>(s, "modoLocal");
+        QVERIFY(local->isChecked());
+        QTest::mouseClick(local, Qt::LeftButton);
+        QTRY_VERIFY(!aviso());
+        QCOMPARE(s->modoRemota(), std::string("local"));
+        QPushButton *guardar = nullptr;
+        QTRY_VERIFY((guardar = enPagina<QPushButton>(s, "botonGuardarConfiguracion")));
+        QTest::mouseClick(guardar, Qt::LeftButton);
+        QTRY_COMPARE(e_->sesion().impresoraLocalModo.value(), std::optional<std::string>("local"));
+        QCOMPARE(pref(LocalConfigService::kRemotaModo), std::optional<QVariant>(QString("local")));
+    }
+
+    // Choosing a printer type leaves «Guardar configuración» where it was: the name's row
+    // keeps its room while "PDF" hides it.
+    void tipoSinMoverLaPagina() {
+        qx::TenantConfig c = e_->sesion().tenantConfig.value();
+        c.impresoraTipo = "pdf";
+        c.impresoraDocumentosTipo = "pdf";
+        e_->sesion().tenantConfig = c;
+        ImpresoraScreen *s = abrir();
+        QTRY_VERIFY(!s->cargandoImpresoras() && !s->cargandoPublicadas());
+        const auto guardar = [s] {
+            QPushButton *b = nullptr;
+            for (int i = 0; i < 100 && !(b = enPagina<QPushButton>(s, "botonGuardarConfiguracion"));
+                 ++i)
+                QTest::qWait(10);
+            QCoreApplication::processEvents();
+            return b ? b->mapTo(s, QPoint(0, 0)) : QPoint(-1, -1);
+        };
+        const QPoint antes = guardar();
+        for (const char *tipo : {"tipo_tickets_normal", "tipo_documentos_termica",
+                                 "tipo_tickets_pdf", "tipo_documentos_pdf"}) {
+            QPushButton *boton = nullptr;
+            QTRY_VERIFY((boton = enPagina<QPushButton>(s, tipo)));
+            QTest::mouseClick(boton, Qt::LeftButton);
+            QCOMPARE(guardar(), antes);
+        }
+        QCOMPARE(s->rol(Papel::tickets).tipo, std::string("pdf"));
     }
 
     // A change of type empties the name; the same type changes nothing.

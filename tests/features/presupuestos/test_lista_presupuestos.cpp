@@ -7,6 +7,7 @@
 
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
+#include "features/presupuestos/dialogo_partida.h"
 #include "features/presupuestos/entorno_presupuestos.h"
 #include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
 #include "features/presupuestos/obra_bc3.h"
@@ -16,6 +17,7 @@
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/dialogo_abierto.h"
+#include "support/raton_x11.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <ctime>
@@ -455,6 +458,51 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(propuesto_.isEmpty());
         QVERIFY(!QFile::exists(guardarEn_));
+    }
+
+    // "Nueva partida" over the program's window has nothing to scroll: with the focus in
+    // the quantity, a wheel notch passing over the unit list leaves the unit and the total
+    // as they were (the real wheel on an X server).
+    void ruedaSobreLaUnidadSinFoco() {
+        auto *d = new qx::DialogoPartida(&e_->app->ventana(), std::nullopt);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->elegirUnidad(QStringLiteral("hora"));
+        d->nombre()->setText(QStringLiteral("Oficial de primera"));
+        d->precio()->setText(QStringLiteral("25"));
+        d->cantidad()->setText(QStringLiteral("3"));
+        d->abrir();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        d->activateWindow();
+        d->cantidad()->setFocus();
+        QTRY_VERIFY(d->cantidad()->hasFocus());
+        QCOMPARE(d->total()->text(), QStringLiteral("75,00 €"));
+        QComboBox *unidad = d->unidad();
+        const QPoint centro = unidad->rect().center();
+        qxtest::RatonX11 raton;
+        for (int boton : {4, 5, 4}) {
+            if (raton.valido()) {
+                raton.irA(unidad->mapToGlobal(centro));
+                QTest::qWait(50);
+                raton.pulsar(boton);
+                QTest::qWait(100);
+            } else {
+                QWheelEvent e(QPointF(centro), QPointF(unidad->mapToGlobal(centro)), QPoint(),
+                              QPoint(0, boton == 5 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+                QApplication::sendEvent(unidad, &e);
+            }
+            QCOMPARE(unidad->currentData().toString(), QStringLiteral("hora"));
+        }
+        QCOMPARE(d->partida().unidadMedida, std::string("hora"));
+        QCOMPARE(d->total()->text(), QStringLiteral("75,00 €"));
+        // Once tapped, the list is the one the wheel turns.
+        unidad->setFocus();
+        QTRY_VERIFY(unidad->hasFocus());
+        QWheelEvent e(QPointF(centro), QPointF(unidad->mapToGlobal(centro)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(unidad, &e);
+        QCOMPARE_NE(unidad->currentData().toString(), QStringLiteral("hora"));
+        d->reject();
     }
 };
 

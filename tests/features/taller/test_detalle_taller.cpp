@@ -202,6 +202,55 @@ private Q_SLOTS:
         hoja->reject();
     }
 
+    // «Cerrar» with a state chosen and not saved asks: «Guardar» stores it and closes,
+    // «Descartar» closes leaving the record as it was, «Seguir editando» and a tap outside
+    // the question keep the sheet open with the choice; without changes it closes at once.
+    void cerrarConCambios_data() {
+        QTest::addColumn<QString>("respuesta");
+        QTest::addColumn<bool>("guardado");
+        QTest::addColumn<bool>("abierta");
+        QTest::newRow("guardar") << "guardarAlCerrar" << true << false;
+        QTest::newRow("descartar") << "descartarCambios" << false << false;
+        QTest::newRow("seguir editando") << "seguirEditando" << false << true;
+        QTest::newRow("tocar fuera") << "" << false << true;
+    }
+    void cerrarConCambios() {
+        QFETCH(QString, respuesta);
+        QFETCH(bool, guardado);
+        QFETCH(bool, abierta);
+        EntornoTaller e;
+        reparacionDetalle(e, 45.5);
+        QPointer<DetalleTallerSheet> hoja = abrirDetallePrueba(e);
+        QVERIFY(hoja);
+        const int aceptado = int(EstadoReparacion::presupuestoAceptado);
+        hoja->elegirEstado(aceptado);
+        auto *cerrar = hoja->findChild<QPushButton *>(QStringLiteral("cerrarDetalle"));
+        QTest::mouseClick(cerrar, Qt::LeftButton);
+        QWidget *pregunta = nullptr;
+        QTRY_VERIFY((pregunta = qxtest::dialogoAbierto("dialogoCambiosSinGuardar")));
+        QVERIFY(hoja->isVisible());
+        if (respuesta.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowExposed(pregunta));
+            QTest::mouseClick(pregunta, Qt::LeftButton, {}, QPoint(-30, pregunta->height() / 2));
+            QTest::qWait(100);
+            QCOMPARE(qxtest::dialogoAbierto("dialogoCambiosSinGuardar"), pregunta);
+            QTest::keyClick(pregunta, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(pregunta->findChild<QPushButton *>(respuesta), Qt::LeftButton);
+        }
+        QTRY_VERIFY(!qxtest::dialogoAbierto("dialogoCambiosSinGuardar"));
+        QTRY_COMPARE(bool(hoja && hoja->isVisible()), abierta);
+        const Reparacion r = Reparacion::fromMap(e.filas("reparaciones")[0]);
+        QCOMPARE(r.estado == EstadoReparacion::presupuestoAceptado, guardado);
+        if (!abierta) return;
+        QCOMPARE(hoja->estado(), aceptado);
+        // Back to the state stored: nothing to ask.
+        hoja->elegirEstado(int(r.estado));
+        QTest::mouseClick(cerrar, Qt::LeftButton);
+        QTRY_VERIFY(!hoja || !hoja->isVisible());
+        QVERIFY(!qxtest::dialogoAbierto("dialogoCambiosSinGuardar"));
+    }
+
     // "Parte" prints the work order of the record as stored on this device's documents
     // printer; with the "pdf" type it is saved under its file name and the sheet tells
     // where it went.

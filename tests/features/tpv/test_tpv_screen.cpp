@@ -531,7 +531,8 @@ private Q_SLOTS:
     }
 
     // Leaving keeps the sale; lines handed over replace it, on opening and while shown.
-    // "Guardar" at a table: after the confirmation the row is written as printed, the
+    // "Guardar" at a table: a tap outside the confirmation leaves it asking; after the
+    // confirmation the row is written as printed, the
     // sale is cleared and the save is in the operation log with the table and total.
     void guardarMesa() {
         qx::TpvScreen *t = e_->abrir();
@@ -544,6 +545,21 @@ private Q_SLOTS:
         pulsarTpv(t, "botonGuardar");
         QWidget *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("confirmarGuardar")));
+        // A tap outside the question (on the page behind it) neither cancels nor saves.
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        const QPoint fuera = d->mapToGlobal(QPoint(-40, d->height() / 2));
+        qxtest::RatonX11 raton;
+        if (raton.valido()) {
+            raton.irA(fuera);
+            QTest::qWait(50);
+            raton.pulsar();
+        } else {
+            QTest::mouseClick(d, Qt::LeftButton, {}, d->mapFromGlobal(fuera));
+        }
+        QTest::qWait(200);
+        QCOMPARE(dialogoAbierto("confirmarGuardar"), d);
+        QVERIFY(d->isVisible());
+        QCOMPARE(e_->lineas().size(), std::size_t(1));
         QTest::mouseClick(botonTpv(d, "botonSi"), Qt::LeftButton);
         QTRY_VERIFY(e_->lineas().empty());
         const Json filas = e_->backend->seleccionar(

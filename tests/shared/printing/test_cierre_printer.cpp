@@ -238,29 +238,58 @@ private Q_SLOTS:
                                  esperar(impresora()->imprimir(cierre(), barLaPlaza())));
     }
 
-    // The dialog opens on the ticket printer, not on the system's last choice (on a
-    // print station, the kitchen's); a device that keeps receipts as PDF proposes none.
+    // The dialog opens on the documents printer (closings are among its documents) when
+    // one is named, else on the ticket printer; never on the system's last choice (on a
+    // print station, the kitchen's). Printers kept as PDF propose none.
     void impresoraDelRollo_data() {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("tipoDocs");
+        QTest::addColumn<QString>("nombreDocs");
         QTest::addColumn<QString>("propuesta");
-        QTest::newRow("impresora de tickets") << "sistema"
+        QTest::newRow("impresora de tickets") << "termica"
                                               << "TM-T20"
+                                              << "pdf"
+                                              << ""
                                               << "TM-T20";
         QTest::newRow("recibos en PDF") << "pdf"
                                         << "TM-T20"
+                                        << "pdf"
+                                        << ""
                                         << "";
-        QTest::newRow("sin impresora") << "sistema"
+        QTest::newRow("sin impresora") << "termica"
+                                       << ""
+                                       << "normal"
                                        << ""
                                        << "";
+        QTest::newRow("impresora de documentos") << "termica"
+                                                 << "TM-T20"
+                                                 << "normal"
+                                                 << "Oficina"
+                                                 << "Oficina";
+        QTest::newRow("documentos en PDF") << "termica"
+                                           << "TM-T20"
+                                           << "pdf"
+                                           << "Oficina"
+                                           << "TM-T20";
+        QTest::newRow("documentos sin nombre") << "normal"
+                                               << "TM-T20"
+                                               << "normal"
+                                               << "  "
+                                               << "TM-T20";
     }
     void impresoraDelRollo() {
         QFETCH(QString, tipo);
         QFETCH(QString, nombre);
+        QFETCH(QString, tipoDocs);
+        QFETCH(QString, nombreDocs);
         QFETCH(QString, propuesta);
         qx::TenantConfig c = barLaPlaza();
         c.impresoraTipo = tipo.toStdString();
         c.impresoraNombre = nombre.isEmpty() ? std::nullopt : std::optional(nombre.toStdString());
+        c.impresoraDocumentosTipo = tipoDocs.toStdString();
+        c.impresoraDocumentosNombre =
+            nombreDocs.isEmpty() ? std::nullopt : std::optional(nombreDocs.toStdString());
         c.impresoraComandaNombre = "Cocina";
         auto dlg = std::make_shared<DialogoGrabado>();
         esperar(impresora(dlg)->imprimir(cierre(), c));

@@ -266,6 +266,13 @@ void DialogoCobro::construir() {
     teclado_->setObjectName(QStringLiteral("teclado_cobro"));
     teclado_->setFixedWidth(180);
     cuerpo->addWidget(teclado_, 0, Qt::AlignTop);
+    // Off cash, the keypad and the cash panel are hidden keeping their room: choosing a
+    // method does not move «Confirmar cobro» under the finger.
+    for (QWidget *w : std::initializer_list<QWidget *>{teclado_, panelEfectivo_}) {
+        QSizePolicy sitio = w->sizePolicy();
+        sitio.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(sitio);
+    }
     raiz->addLayout(cuerpo, 1);
 
     error_ = new QLabel(this);

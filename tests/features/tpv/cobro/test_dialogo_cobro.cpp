@@ -228,9 +228,15 @@ private Q_SLOTS:
         qx::DialogoCobro *d = nullptr;
         QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         d->presionarTecla("5");
+        // «Confirmar cobro» stays where it was under the finger as the keypad goes.
+        auto *confirmar = hijoCobro<QWidget>(d, QStringLiteral("btn_confirmar"));
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        const QRect antes(confirmar->mapToGlobal(QPoint(0, 0)), confirmar->size());
         pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         QVERIFY(!hijoCobro<QWidget>(d, QStringLiteral("teclado_cobro"))->isVisible());
         QVERIFY(!hijoCobro<QWidget>(d, QStringLiteral("caja_efectivo"))->isVisible());
+        qxtest::procesarEventos(20);
+        QCOMPARE(QRect(confirmar->mapToGlobal(QPoint(0, 0)), confirmar->size()), antes);
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cobrado);
         qxtest::procesarEventos(50);
