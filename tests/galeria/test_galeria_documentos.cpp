@@ -162,9 +162,9 @@ private Q_SLOTS:
                                 .crear(c, ls, std::nullopt, TipoDocumento::factura));
         app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(d.id));
         QTRY_VERIFY(editor() && editor()->controlador().documento());
-        auto *total = editor()->findChild<QLabel *>(QStringLiteral("totalDocumento"));
-        QVERIFY(total);
-        QCOMPARE(total->text(), QStringLiteral("35,00\u00A0€"));
+        QTRY_VERIFY(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento")));
+        QTRY_COMPARE(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento"))->text(),
+                     QStringLiteral("35,00\u00A0€"));
         guardar(QStringLiteral("documento_factura_taller"), false);
         editor()->controlador().empezarEdicion();
         QTRY_VERIFY(editor()->findChild<QLineEdit *>(QStringLiteral("precioSinIva")));
@@ -172,8 +172,8 @@ private Q_SLOTS:
                  QStringLiteral("28,9256"));
         QCOMPARE(editor()->findChild<QLineEdit *>(QStringLiteral("precioConIva"))->text(),
                  QStringLiteral("35,00"));
-        QCOMPARE(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento"))->text(),
-                 QStringLiteral("35,00\u00A0€"));
+        QTRY_COMPARE(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento"))->text(),
+                     QStringLiteral("35,00\u00A0€"));
         guardar(QStringLiteral("documento_factura_taller_edicion"), false);
         terminar();
     }

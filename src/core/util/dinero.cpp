@@ -169,6 +169,10 @@ QString formatearFijo(double valor, int decimales) {
     return conPunto(descomponer(valor, decimales));
 }
 
+QString formatearFijoComa(double valor, int decimales) {
+    return formatearFijo(valor, decimales).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 QString formatearNumero(double valor, int decimales) {
     if (!std::isfinite(valor)) return noFinito(valor);
     return espaniol(descomponer(valor, decimales));

@@ -27,6 +27,10 @@ double redondear2(double valor);
 // 1234.5 -> "1234.50", -3.5 -> "-3.50".
 QString formatearFijo(double valor, int decimales = 2);
 
+// formatearFijo with a comma before the decimals, for an input that shows an amount in
+// the Spanish form and reads it back: 1234.5 -> "1234,50", -3.5 -> "-3,50".
+QString formatearFijoComa(double valor, int decimales = 2);
+
 // The Spanish pattern "#,##0.00": a point between thousands, a comma before the
 // decimals: 1234.5 -> "1.234,50", -0.5 -> "-0,50".
 QString formatearNumero(double valor, int decimales = 2);

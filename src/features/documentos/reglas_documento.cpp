@@ -156,13 +156,18 @@ QString textoNumeroLinea(double valor) { return formatearCifraCompleta(valor, 2)
 
 namespace {
 double factor(double iva) { return iva / 100 + 1; }
-// A gross price as its input shows it: two places, Spanish form, no grouping.
-QString textoBrutoLinea(double bruto) { return formatearCifraCompleta(redondear2(bruto), 2); }
+// A gross price worked out from the net as its input shows it: two places, Spanish form,
+// no grouping.
+QString textoBrutoLinea(double bruto) { return formatearFijoComa(bruto, 2); }
+// A carried gross price: two places, or every decimal it has when it has more.
+QString textoBrutoLlevado(double bruto) {
+    return redondear2(bruto) == bruto ? textoBrutoLinea(bruto) : textoNumeroLinea(bruto);
+}
 }  // namespace
 
 PrecioVinculado::PrecioVinculado(double neto, double iva, std::optional<double> bruto)
     : neto_(textoNumeroLinea(neto)),
-      bruto_(bruto ? textoNumeroLinea(*bruto) : textoBrutoLinea(neto * factor(iva))), iva_(iva) {}
+      bruto_(bruto ? textoBrutoLlevado(*bruto) : textoBrutoLinea(neto * factor(iva))), iva_(iva) {}
 
 std::optional<double> PrecioVinculado::teclearNeto(const QString &texto) {
     const std::optional<double> v = leerNumeroLinea(texto);

@@ -134,9 +134,7 @@ PrecioComandero leerPrecioComandero(const QString &texto) {
     return {true, l.valor};
 }
 
-QString textoPrecioEditable(double precio) {
-    return formatearFijo(precio, 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
+QString textoPrecioEditable(double precio) { return formatearFijoComa(precio, 2); }
 
 // ---------------------------------------------------------------- code field
 

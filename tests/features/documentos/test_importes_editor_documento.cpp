@@ -72,7 +72,7 @@ std::vector<LineaDocumento> lineasDe(const QString &origen) {
     return ProcesoFacturaParcial::lineas(partidas, 21);
 }
 
-// "21:123.88:26.02" per group of the registration XML.
+// "21.00:123.88:26.02" per group of the registration XML.
 QStringList gruposDelRegistro(const std::string &xml) {
     QStringList r;
     const QString x = QString::fromStdString(xml);
@@ -102,10 +102,9 @@ QString textoDelPdf(const QByteArray &pdf) {
     return t.replace(QChar(0x00A0), QLatin1Char(' '));
 }
 
-// "21:123.88:26.02", the form of the XML, from a group in euros.
+// "21.00:123.88:26.02", the form of the XML, from a group in euros.
 QString grupoComoRegistro(double tipo, double base, double cuota) {
-    return formatearFijo(tipo, tipo == std::floor(tipo) ? 0 : 2) + ":" + formatearFijo(base) + ":" +
-           formatearFijo(cuota);
+    return formatearFijo(tipo) + ":" + formatearFijo(base) + ":" + formatearFijo(cuota);
 }
 
 }  // namespace importes_editor
@@ -186,15 +185,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("total");
         // Texts the printed invoice must hold (quantities with their unit).
         QTest::addColumn<QStringList>("impresos");
-        QTest::newRow("taller 35,00") << "taller 35" << QStringList{"21:28.93:6.07"} << "35.00"
+        QTest::newRow("taller 35,00") << "taller 35" << QStringList{"21.00:28.93:6.07"} << "35.00"
                                       << QStringList{"28,93", "6,07", "35,00", "1 ud."};
-        QTest::newRow("taller 149,90") << "taller 149.90" << QStringList{"21:123.88:26.02"}
+        QTest::newRow("taller 149,90") << "taller 149.90" << QStringList{"21.00:123.88:26.02"}
                                        << "149.90" << QStringList{"123,88", "26,02", "149,90"};
         QTest::newRow("ticket convertido")
-            << "ticket" << QStringList{"10:6.09:0.61", "21:4.05:0.85"} << "11.60"
+            << "ticket" << QStringList{"10.00:6.09:0.61", "21.00:4.05:0.85"} << "11.60"
             << QStringList{"6,09", "0,61", "4,05", "0,85", "11,60"};
         QTest::newRow("factura parcial")
-            << "parcial" << QStringList{"21:258.66:54.32"} << "312.98"
+            << "parcial" << QStringList{"21.00:258.66:54.32"} << "312.98"
             << QStringList{"258,66", "54,32", "312,98", "257,50", "1,16", "20,858 m²", "0,347 ud."};
     }
     void mismosImportes() {

@@ -126,6 +126,10 @@ private Q_SLOTS:
                          QString::number(paso),
                          despues ? QStringLiteral("1") : QStringLiteral("0")}));
                 if (!r.muerto) {
+                    // Ended on its own: every call was a step; it ended without an error.
+                    QVERIFY2(r.salida.contains(QStringLiteral("llamadas=")) &&
+                                 !r.salida.contains(QStringLiteral("error=")),
+                             qPrintable(QStringLiteral("[") + r.salida + QStringLiteral("]")));
                     terminado = true;
                     break;
                 }
