@@ -13,6 +13,7 @@
 #include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
+#include "support/formas_de_dinero.h"
 #include "support/galeria.h"
 #include "support/soporte.h"
 #include <QLabel>
@@ -165,7 +166,7 @@ private Q_SLOTS:
         QTRY_VERIFY(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento")));
         QTRY_COMPARE(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento"))->text(),
                      QStringLiteral("35,00\u00A0€"));
-        guardar(QStringLiteral("documento_factura_taller"), false);
+        QCOMPARE(qxtest::dosFormasDeNumero(&app_->ventana()), QString());
         editor()->controlador().empezarEdicion();
         QTRY_VERIFY(editor()->findChild<QLineEdit *>(QStringLiteral("precioSinIva")));
         QCOMPARE(editor()->findChild<QLineEdit *>(QStringLiteral("precioSinIva"))->text(),
@@ -174,7 +175,7 @@ private Q_SLOTS:
                  QStringLiteral("35,00"));
         QTRY_COMPARE(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento"))->text(),
                      QStringLiteral("35,00\u00A0€"));
-        guardar(QStringLiteral("documento_factura_taller_edicion"), false);
+        QCOMPARE(qxtest::dosFormasDeNumero(&app_->ventana()), QString());
         terminar();
     }
 

@@ -98,7 +98,7 @@ void agregarConOpciones(std::vector<LineaTPV> &lineas, const Producto &p,
 
 QString etiquetaOpcion(const OpcionProducto &o) {
     QString t = QString::fromStdString(o.nombre);
-    if (o.precioExtra > 0) t += QStringLiteral(" (+") + textoImporteTpv(o.precioExtra) + ")";
+    if (o.precioExtra > 0) t += QStringLiteral(" (+") + formatearEuros(o.precioExtra) + ")";
     return t;
 }
 

@@ -194,7 +194,7 @@ private Q_SLOTS:
             << QStringList{"6,09", "0,61", "4,05", "0,85", "11,60"};
         QTest::newRow("factura parcial")
             << "parcial" << QStringList{"21.00:258.66:54.32"} << "312.98"
-            << QStringList{"258,66", "54,32", "312,98", "257,50", "1,16", "20,858 m²", "0,347 ud."};
+            << QStringList{"258,66", "54,32", "312,98", "257,50", "1,16", "20,858 m²", "0,347 ud"};
     }
     void mismosImportes() {
         QFETCH(QString, origen);

@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(!op->findChild<QWidget *>("filaTotalOpciones")->isVisible());
         QTest::mouseClick(botonTpv(op, "opcion_0"), Qt::LeftButton);
         QTest::mouseClick(botonTpv(op, "opcion_2"), Qt::LeftButton);
-        QCOMPARE(op->findChild<QLabel *>("precioTotalOpciones")->text(), QStringLiteral("11.50 €"));
+        QCOMPARE(op->findChild<QLabel *>("precioTotalOpciones")->text(), QStringLiteral("11,50 €"));
         QTest::mouseClick(botonTpv(op, "botonAnadir"), Qt::LeftButton);
         QTRY_COMPARE(e_->lineas().size(), std::size_t(3));
         const LineaTPV conOpciones = e_->lineas()[2];

@@ -20,6 +20,7 @@ int hijoRectificar(const QStringList &a) {
     const std::string empresa = a.at(1).toStdString();
     qx::HistorialTicketsRepository historial(b, empresa);
     const qx::Ticket t = qxtest::esperar(historial.releer(a.at(2).toStdString()))->ticket;
+    b.llamadas = 0;  // the steps counted are those of the rectification alone
     b.matarEn = a.at(4).toInt();
     b.despues = a.at(5) == QStringLiteral("1");
     try {
