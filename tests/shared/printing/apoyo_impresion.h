@@ -106,10 +106,10 @@ struct FilaDocumentoImpresa {
     QString cantidad, precio, descuento, importe;
 };
 inline std::vector<FilaDocumentoImpresa> filasDocumento(const QStringList &lineas) {
-    static const QRegularExpression fila(
-        QStringLiteral("^(?:.+? )?"
-                       "?(?:(-?[\\d.]*\\d(?:,\\d{2,3})?)[ \\x{00A0}]ud\\. )?(-?[\\d.]*\\d,\\d{2,4}) "
-                       "(-|[\\d,]+%) [\\d,]+% (-?[\\d.]*\\d,\\d{2})$"));
+    static const QRegularExpression fila(QStringLiteral(
+        "^(?:.+? )?"
+        "?(?:(-?[\\d.]*\\d(?:,\\d{2,3})?)[ \\x{00A0}]ud\\. )?(-?[\\d.]*\\d,\\d{2,4}) "
+        "(-|[\\d,]+%) [\\d,]+% (-?[\\d.]*\\d,\\d{2})$"));
     static const QRegularExpression numero(QStringLiteral("^-?[\\d.]*\\d(?:,\\d{2,3})?$"));
     std::vector<FilaDocumentoImpresa> r;
     for (qsizetype i = 0; i < lineas.size(); ++i) {
