@@ -50,6 +50,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/raton_x11.h        | core/platform"
   "support/textos_que_caben.h | shared/widgets"
   "support/barra_unica.h      | shared/widgets"
+  "support/formas_de_dinero.h | shared/widgets"
   "support/backend_memoria.h  | core/backend"
   "support/backend_que_cae.h  | core/backend"
   "support/backend_lecturas_fallidas.h | core/backend"

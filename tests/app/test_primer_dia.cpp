@@ -459,7 +459,7 @@ void TestPrimerDia::ventas() {
     for (const char *k : {"tecla_1", "tecla_0"})
         pulsar(cobro->findChild<QAbstractButton *>(QLatin1String(k)));
     QCOMPARE(cobro->findChild<QLabel *>(QStringLiteral("importe_cambio"))->text(),
-             QStringLiteral("5.40 €"));
+             QStringLiteral("5,40 €"));
     captura(QStringLiteral("4b_cobro_efectivo"));
     pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
     QTRY_VERIFY(estado().empty());

@@ -6,14 +6,18 @@
 #include "core/platform/fuentes.h"
 #include "core/util/uuid.h"
 #include "features/documentos/editor_documento_screen.h"
+#include "shared/procesos/proceso_factura_taller.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
+#include "support/formas_de_dinero.h"
 #include "support/galeria.h"
 #include "support/soporte.h"
+#include <QLabel>
+#include <QLineEdit>
 
 #include <QApplication>
 #include <QDialog>
@@ -138,6 +142,40 @@ private Q_SLOTS:
         app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(b.id));
         QTRY_VERIFY(editor() && editor()->controlador().documento());
         guardar(nombre + QStringLiteral("_bloqueado"), oscuro);
+        terminar();
+    }
+
+    // An invoice carrying a repair charged at 35,00 € with VAT and a measured floor of
+    // 20,8575 m² at 12,345 €, in edit mode: its prices as stored, one form of numbers,
+    // and the totals of the amount charged.
+    void facturaDeTallerEditada() {
+        preparar(false);
+        ProcesoFacturaTaller::Registro r;
+        r.id = nuevoUuid();
+        r.numero = "R-0001";
+        r.concepto = "Cambio de pantalla";
+        std::vector<LineaDocumento> ls{ProcesoFacturaTaller::lineaFactura(
+            r, ProcesoFacturaTaller::importes(35, true, 21), 21)};
+        Cliente c = cliente_;
+        const Documento d =
+            qxtest::esperar(app_->repositorios()
+                                .documentos(empresa_.empresaId)
+                                .crear(c, ls, std::nullopt, TipoDocumento::factura));
+        app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(d.id));
+        QTRY_VERIFY(editor() && editor()->controlador().documento());
+        QTRY_VERIFY(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento")));
+        QTRY_COMPARE(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento"))->text(),
+                     QStringLiteral("35,00\u00A0€"));
+        QCOMPARE(qxtest::dosFormasDeNumero(&app_->ventana()), QString());
+        editor()->controlador().empezarEdicion();
+        QTRY_VERIFY(editor()->findChild<QLineEdit *>(QStringLiteral("precioSinIva")));
+        QCOMPARE(editor()->findChild<QLineEdit *>(QStringLiteral("precioSinIva"))->text(),
+                 QStringLiteral("28,9256"));
+        QCOMPARE(editor()->findChild<QLineEdit *>(QStringLiteral("precioConIva"))->text(),
+                 QStringLiteral("35,00"));
+        QTRY_COMPARE(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento"))->text(),
+                     QStringLiteral("35,00\u00A0€"));
+        QCOMPARE(qxtest::dosFormasDeNumero(&app_->ventana()), QString());
         terminar();
     }
 

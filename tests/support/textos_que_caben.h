@@ -35,6 +35,7 @@
 
 #include "support/barra_unica.h"
 #include "support/contraste.h"
+#include "support/formas_de_dinero.h"
 #include "support/fuentes_cubiertas.h"
 #include "support/soporte.h"
 
@@ -531,7 +532,8 @@ inline QStringList textosQueNoCabenATamanos(QWidget *w, const QStringList &yaVis
 }
 
 // The check of what the gallery photographs: every window shown, its texts and its top
-// bars (support/barra_unica.h). The faults found are
+// bars (support/barra_unica.h) and the form of its numbers (support/formas_de_dinero.h).
+// The faults found are
 // written out and the test fails (once; the walk goes on, so one run lists every fault).
 inline void comprobarTextosALaVista() {
     QStringList faltas;
@@ -558,6 +560,15 @@ inline void comprobarTextosALaVista() {
         QTest::qFail(qPrintable(QStringLiteral("%1 barras superiores de otra forma: %2")
                                     .arg(barras.size())
                                     .arg(barras.first())),
+                     __FILE__, __LINE__);
+    // One form of numbers per window (support/formas_de_dinero.h).
+    QStringList formas;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->inherits("QComboBoxPrivateContainer"))
+            if (const QString f = dosFormasDeNumero(w); !f.isEmpty()) formas << f;
+    for (const QString &f : formas) qWarning("dos formas de número: %s", qPrintable(f));
+    if (!formas.isEmpty() && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("dos formas de número: ") + formas.first()),
                      __FILE__, __LINE__);
 }
 

@@ -169,9 +169,36 @@ QString formatearFijo(double valor, int decimales) {
     return conPunto(descomponer(valor, decimales));
 }
 
+QString formatearFijoComa(double valor, int decimales) {
+    return formatearFijo(valor, decimales).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 QString formatearNumero(double valor, int decimales) {
     if (!std::isfinite(valor)) return noFinito(valor);
     return espaniol(descomponer(valor, decimales));
+}
+
+QString formatearCifraCompleta(double valor, int minimoDecimales) {
+    if (!std::isfinite(valor)) return noFinito(valor);
+    const double magnitud = std::fabs(valor);
+    const int enteros = magnitud < 1 ? 1 : int(std::floor(std::log10(magnitud))) + 1;
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, valor, std::chars_format::fixed,
+                                 std::max(0, 15 - enteros));
+    std::string s(buffer, r.ptr);
+    const size_t punto = s.find('.');
+    if (punto != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    const size_t coma = s.find('.');
+    if (coma == std::string::npos) return QString::fromLatin1(s.data(), qsizetype(s.size()));
+    s[coma] = ',';
+    const size_t decimales = s.size() - coma - 1;
+    if (decimales < size_t(std::max(minimoDecimales, 0)))
+        s.append(size_t(minimoDecimales) - decimales, '0');
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
 QString formatearEuros(double valor) { return formatearNumero(valor, 2) + QStringLiteral(" €"); }
@@ -194,6 +221,10 @@ int decimalesCantidad(double cantidad) {
 
 QString formatearCantidad(double cantidad) {
     return formatearFijo(cantidad, decimalesCantidad(cantidad));
+}
+
+QString formatearCantidadNumero(double cantidad) {
+    return formatearNumero(cantidad, decimalesCantidad(cantidad));
 }
 
 QString formatearCantidad(double cantidad, int decimales) {

@@ -27,9 +27,20 @@ double redondear2(double valor);
 // 1234.5 -> "1234.50", -3.5 -> "-3.50".
 QString formatearFijo(double valor, int decimales = 2);
 
+// formatearFijo with a comma before the decimals, for an input that shows an amount in
+// the Spanish form and reads it back: 1234.5 -> "1234,50", -3.5 -> "-3,50".
+QString formatearFijoComa(double valor, int decimales = 2);
+
 // The Spanish pattern "#,##0.00": a point between thousands, a comma before the
 // decimals: 1234.5 -> "1.234,50", -0.5 -> "-0,50".
 QString formatearNumero(double valor, int decimales = 2);
+
+// A stored price or quantity as an input shows it: the decimal number the double stands
+// for (read to 15 significant digits, as the rounding above reads it), in the Spanish
+// form without grouping, no decimals when it is whole and at least `minimoDecimales`
+// otherwise: 12 -> "12", 8.5 -> "8,50", 28.9256 -> "28,9256", 1519.06 -> "1519,06",
+// 4.35 × 4.795 -> "20,85825". A number typed with up to 15 digits reads back as itself.
+QString formatearCifraCompleta(double valor, int minimoDecimales = 2);
 
 // formatearNumero with two decimals, a blank and the euro sign: "1.234,56 €".
 QString formatearEuros(double valor);
@@ -47,6 +58,9 @@ bool esCifraValida(double valor);
 int decimalesCantidad(double cantidad);
 // A quantity with those places and a point: 2 -> "2", 1.5 -> "1.50", 0.125 -> "0.125".
 QString formatearCantidad(double cantidad);
+// A quantity with those places in the Spanish pattern: 2 -> "2", 1.5 -> "1,50",
+// 0.347 -> "0,347", 1234.5 -> "1.234,50".
+QString formatearCantidadNumero(double cantidad);
 // A quantity with a point and no grouping, with no decimals when it is whole (to the
 // thousandth it is kept to) and with exactly `decimales` places otherwise:
 // (7, 1) -> "7", (7.25, 1) -> "7.3", (7.25, 2) -> "7.25", (7.96, 1) -> "8.0".

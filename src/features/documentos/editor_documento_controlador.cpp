@@ -219,9 +219,10 @@ void EditorDocumentoControlador::setCantidad(int i, double v) {
     Q_EMIT totalesCambiados();
 }
 
-void EditorDocumentoControlador::setPrecio(int i, double v) {
+void EditorDocumentoControlador::setPrecio(int i, double v, std::optional<double> bruto) {
     if (i < 0 || i >= int(lineas_.size())) return;
     lineas_[i].precio = v;
+    if (lineas_[i].precioConIva) lineas_[i].precioConIva = bruto;
     Q_EMIT totalesCambiados();
 }
 
@@ -232,6 +233,8 @@ void EditorDocumentoControlador::setDescripcion(int i, std::optional<std::string
 
 void EditorDocumentoControlador::setIva(int i, double iva) {
     if (i < 0 || i >= int(lineas_.size())) return;
+    // A new rate keeps the net price: the carried price with VAT no longer holds.
+    if (lineas_[i].iva != iva) lineas_[i].precioConIva.reset();
     lineas_[i].iva = iva;
     Q_EMIT totalesCambiados();
 }

@@ -98,7 +98,10 @@ public:
     void anadirLinea(LineaEditable linea);
     void quitarLinea(int i);
     void setCantidad(int i, double v);
-    void setPrecio(int i, double v);
+    // A typed net price (`bruto` none) or gross price (`bruto` the price typed, `v` the
+    // net it gives). A line carrying its price with VAT keeps the gross typed as that
+    // price and drops it when the net is typed.
+    void setPrecio(int i, double v, std::optional<double> bruto = std::nullopt);
     void setDescripcion(int i, std::optional<std::string> texto);
     void setIva(int i, double iva);
     // A manual line's title (no rebuild).

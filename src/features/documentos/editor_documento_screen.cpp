@@ -298,8 +298,9 @@ namespace {
 // The net and gross price inputs of one line.
 class PrecioDobleField : public QWidget {
 public:
-    PrecioDobleField(double neto, double iva, std::function<void(double)> alCambiar, QWidget *p)
-        : QWidget(p), vinculo_(neto, iva), alCambiar_(std::move(alCambiar)) {
+    using AlCambiar = std::function<void(double neto, std::optional<double> bruto)>;
+    PrecioDobleField(const LineaEditable &l, AlCambiar alCambiar, QWidget *p)
+        : QWidget(p), vinculo_(l.precio, l.iva, l.precioConIva), alCambiar_(std::move(alCambiar)) {
         auto *v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(6);
@@ -311,13 +312,13 @@ public:
         connect(sinIva_, &QLineEdit::textEdited, this, [this](const QString &t) {
             if (auto n = vinculo_.teclearNeto(t)) {
                 conIva_->setText(vinculo_.textoBruto());
-                alCambiar_(*n);
+                alCambiar_(*n, std::nullopt);
             }
         });
         connect(conIva_, &QLineEdit::textEdited, this, [this](const QString &t) {
             if (auto n = vinculo_.teclearBruto(t)) {
                 sinIva_->setText(vinculo_.textoNeto());
-                alCambiar_(*n);
+                alCambiar_(*n, leerNumeroLinea(t));
             }
         });
     }
@@ -343,7 +344,7 @@ private:
     }
 
     PrecioVinculado vinculo_;
-    std::function<void(double)> alCambiar_;
+    AlCambiar alCambiar_;
     QLineEdit *sinIva_ = nullptr;
     QLineEdit *conIva_ = nullptr;
 };
@@ -585,7 +586,7 @@ QHBoxLayout *EditorDocumentoScreen::celdasLinea(QFrame *card, int i) {
         });
         cant = e;
     } else {
-        cant = crearEtiqueta(textoCantidad(l.cantidad), nullptr, 13, 500);
+        cant = crearEtiqueta(formatearCantidadNumero(l.cantidad), nullptr, 13, 500);
     }
     auto *cCant = celda(QStringLiteral("Cant."), cant, card);
     cCant->setFixedWidth(68);
@@ -594,7 +595,11 @@ QHBoxLayout *EditorDocumentoScreen::celdasLinea(QFrame *card, int i) {
     QWidget *precioW;
     if (ed && l.precioEditable) {
         precio = new PrecioDobleField(
-            l.precio, l.iva, [this, i](double n) { controlador_->setPrecio(i, n); }, nullptr);
+            l,
+            [this, i](double n, std::optional<double> bruto) {
+                controlador_->setPrecio(i, n, bruto);
+            },
+            nullptr);
         precioW = precio;
     } else {
         precioW = crearEtiqueta(formatearMoneda(l.precio), nullptr, 13, 500);

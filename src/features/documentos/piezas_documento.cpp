@@ -134,7 +134,7 @@ QCoro::Task<std::optional<LineaEditable>> elegirLinea(QWidget *padre,
         } else if (e.valor) {
             for (const Producto &p : *e.valor) {
                 auto *b = new QPushButton(QString::fromStdString(p.nombre) + QStringLiteral("   ") +
-                                          formatearFijo(p.precio, 2) + QStringLiteral(" €"));
+                                          formatearEuros(p.precio));
                 b->setStyleSheet(
                     QStringLiteral("QPushButton { text-align: left; padding: 10px; }"));
                 QObject::connect(b, &QPushButton::clicked, d, [d, elegida, p] {

@@ -76,6 +76,11 @@ double LineaEditable::cuotaIva() const {
     return precio * cantidad * (1 - descuento / 100) * iva / 100;
 }
 
+double LineaEditable::total() const {
+    if (precioConIva) return *precioConIva * cantidad * (1 - descuento / 100);
+    return base() + cuotaIva();
+}
+
 LineaEditable LineaEditable::desdeLinea(const LineaDocumento &l) {
     LineaEditable e;
     e.productoId = l.productoId;
@@ -87,6 +92,7 @@ LineaEditable LineaEditable::desdeLinea(const LineaDocumento &l) {
     e.iva = l.iva;
     e.unidad = l.unidad;
     e.precioEditable = true;
+    e.precioConIva = l.precioConIva;
     return e;
 }
 
@@ -118,6 +124,7 @@ LineaDocumento LineaEditable::aLinea() const {
     l.descuento = descuento;
     l.iva = iva;
     l.unidad = unidad;
+    l.precioConIva = precioConIva;
     return l;
 }
 
@@ -137,31 +144,36 @@ TotalesEditor calcularTotales(const std::vector<LineaEditable> &lineas) {
 
 std::optional<double> leerNumeroLinea(const QString &texto) {
     OpcionesImporte o;
-    o.maxDecimales = 6;
+    // As many places as an input shows (textoNumeroLinea), so a shown value reads back.
+    o.maxDecimales = 15;
     o.permitirNegativo = true;
     const LecturaImporte l = leerImporte(texto, o);
     if (!l.ok()) return std::nullopt;
     return l.valor;
 }
 
-QString textoNumeroLinea(double valor) {
-    if (std::isfinite(valor) && valor == std::floor(valor) && std::fabs(valor) < 1e15)
-        return formatearFijo(valor, 0);
-    return formatearFijo(valor, 2);
-}
+QString textoNumeroLinea(double valor) { return formatearCifraCompleta(valor, 2); }
 
 namespace {
 double factor(double iva) { return iva / 100 + 1; }
+// A gross price worked out from the net as its input shows it: two places, Spanish form,
+// no grouping.
+QString textoBrutoLinea(double bruto) { return formatearFijoComa(bruto, 2); }
+// A carried gross price: two places, or every decimal it has when it has more.
+QString textoBrutoLlevado(double bruto) {
+    return redondear2(bruto) == bruto ? textoBrutoLinea(bruto) : textoNumeroLinea(bruto);
+}
 }  // namespace
 
-PrecioVinculado::PrecioVinculado(double neto, double iva)
-    : neto_(textoNumeroLinea(neto)), bruto_(formatearFijo(neto * factor(iva), 2)), iva_(iva) {}
+PrecioVinculado::PrecioVinculado(double neto, double iva, std::optional<double> bruto)
+    : neto_(textoNumeroLinea(neto)),
+      bruto_(bruto ? textoBrutoLlevado(*bruto) : textoBrutoLinea(neto * factor(iva))), iva_(iva) {}
 
 std::optional<double> PrecioVinculado::teclearNeto(const QString &texto) {
     const std::optional<double> v = leerNumeroLinea(texto);
     if (!v) return std::nullopt;
     neto_ = texto;
-    bruto_ = formatearFijo(*v * factor(iva_), 2);
+    bruto_ = textoBrutoLinea(*v * factor(iva_));
     return v;
 }
 
@@ -170,14 +182,14 @@ std::optional<double> PrecioVinculado::teclearBruto(const QString &texto) {
     if (!v) return std::nullopt;
     bruto_ = texto;
     const double neto = *v / factor(iva_);
-    neto_ = formatearFijo(neto, 2);
+    neto_ = textoNumeroLinea(neto);
     return neto;
 }
 
 void PrecioVinculado::cambiarIva(double iva, double netoActual) {
     if (iva == iva_) return;
     iva_ = iva;
-    bruto_ = formatearFijo(netoActual * factor(iva_), 2);
+    bruto_ = textoBrutoLinea(netoActual * factor(iva_));
 }
 
 bool bloqueado(const std::optional<Documento> &d) {

@@ -46,12 +46,18 @@ struct LineaEditable {
     double iva = 21;       // percent
     std::string unidad = "ud.";
     bool precioEditable = true;
+    // The price with VAT a line carries from an amount charged or agreed with VAT
+    // included (LineaDocumento::precioConIva): kept as it stands until the line's price
+    // or VAT rate is typed over.
+    std::optional<double> precioConIva;
 
     // precio × cantidad × (1 − descuento / 100), unrounded.
     double base() const;
     // base × iva / 100, unrounded.
     double cuotaIva() const;
-    double total() const { return base() + cuotaIva(); }
+    // The line with VAT: from the carried price with VAT when there is one, else
+    // base + cuotaIva; unrounded.
+    double total() const;
 
     static LineaEditable desdeLinea(const LineaDocumento &linea);
     // The product's price includes VAT: the line's net price is precio ÷ (1 + iva / 100).
@@ -80,16 +86,18 @@ TotalesEditor calcularTotales(const std::vector<LineaEditable> &lineas);
 // A typed quantity or price: one reader for every typed number. None when it does not
 // read (the caller keeps what it had).
 std::optional<double> leerNumeroLinea(const QString &texto);
-// A quantity or net price as its input shows it: whole numbers without decimals ("12"),
-// others with two ("8.26"), halves away from zero.
+// A quantity or net price as its input shows it: the number stored, in the Spanish form,
+// with every decimal it has (formatearCifraCompleta): "12", "8,50", "28,9256". The input
+// writes back only what is typed: a line saved untouched keeps its stored number.
 QString textoNumeroLinea(double valor);
 
 // The net and gross price inputs of a line, linked: a typed change of one rewrites the
-// other; nothing else does (moving the caret is not a change). The gross shows
-// net × (1 + iva / 100) with two decimals, halves away from zero.
+// other; nothing else does (moving the caret is not a change). The gross shows the
+// carried price with VAT when there is one, else net × (1 + iva / 100) with two decimals
+// (halves away from zero), both in the Spanish form.
 class PrecioVinculado {
 public:
-    PrecioVinculado(double neto, double iva);
+    PrecioVinculado(double neto, double iva, std::optional<double> bruto = std::nullopt);
 
     const QString &textoNeto() const { return neto_; }
     const QString &textoBruto() const { return bruto_; }
@@ -98,7 +106,7 @@ public:
     // The net text typed: the gross follows; answers the net price read (none when the
     // text does not read, and then nothing changes).
     std::optional<double> teclearNeto(const QString &texto);
-    // The gross text typed: the net follows (two decimals shown); answers the net price
+    // The gross text typed: the net follows (shown unrounded); answers the net price
     // unrounded, gross ÷ (1 + iva / 100).
     std::optional<double> teclearBruto(const QString &texto);
     // A new VAT rate: the line's net price stays and the gross follows it (from the

@@ -152,7 +152,7 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
             nv->addWidget(crearEtiqueta(o.join(QStringLiteral(" · ")), nombre, pequeno));
         }
         g->addWidget(nombre, fila, 0);
-        g->addWidget(crearEtiqueta(TicketPrinter::cantidad(l.cantidad), cuerpo), fila, 1,
+        g->addWidget(crearEtiqueta(formatearCantidadNumero(l.cantidad), cuerpo), fila, 1,
                      Qt::AlignCenter);
         g->addWidget(crearEtiqueta(importeComa(l.precio), cuerpo), fila, 2, Qt::AlignRight);
         g->addWidget(crearEtiqueta(importeComa(importeLinea(l.precio, l.cantidad)), cuerpo,

@@ -45,8 +45,6 @@ QString estiloAtenuado() {
         .arg(c.alphaF());
 }
 
-QString importePunto(double importe) { return formatearFijo(importe) + QStringLiteral(" €"); }
-
 QString importeComa(double importe) { return formatearEuros(importe); }
 
 QString capitalizar(const QString &texto) {

@@ -27,8 +27,6 @@ const QLocale &es();
 QLabel *badgeZ(QWidget *p, int lado);
 // "color:…;" with the text colour of the look in force at 60 %.
 QString estiloAtenuado();
-// "2345.50 €" (point, no grouping).
-QString importePunto(double importe);
 // "2.345,50 €".
 QString importeComa(double importe);
 // "Efectivo": first letter upper-cased.

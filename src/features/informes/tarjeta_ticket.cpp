@@ -49,7 +49,7 @@ TarjetaTicket::TarjetaTicket(const Ticket &t, QWidget *parent) : QFrame(parent),
     estado->setObjectName(QStringLiteral("estado"));
     f1->addWidget(estado);
     f1->addStretch(1);
-    auto *total = new QLabel(importePunto(t.total), this);
+    auto *total = new QLabel(importeComa(t.total), this);
     total->setObjectName(QStringLiteral("total"));
     total->setStyleSheet(
         t.total < 0 ? QStringLiteral("font-weight:700;color:%1;").arg(QColor(colores::error).name())

@@ -34,7 +34,7 @@ DialogoEstadoCobro::DialogoEstadoCobro(double total, Eleccion inicial, QWidget *
         connect(b, &QPushButton::clicked, this, [this, estado] {
             e_.estado = estado;
             if (estado == EstadoCobro::cobrado) {
-                e_.importe = formatearFijo(total_, 2);
+                e_.importe = formatearNumero(total_, 2);
                 e_.fecha = momentoActual();
             } else if (estado == EstadoCobro::pendiente) {
                 e_.importe.clear();

@@ -158,9 +158,7 @@ void FacturaDetalleSheet::construirLineas(QWidget *cuerpo, QVBoxLayout *v) {
             concepto->addWidget(
                 crearEtiqueta(QString::fromStdString(*l.descripcion), cuerpo, 11, 400, gris));
         tabla->addLayout(concepto, fila, 0);
-        const QString cantidad = l.cantidad == std::floor(l.cantidad)
-                                     ? QString::number(qint64(l.cantidad))
-                                     : formatearFijo(l.cantidad, 2);
+        const QString cantidad = formatearCantidadNumero(l.cantidad);
         tabla->addWidget(crearEtiqueta(cantidad, cuerpo, 12), fila, 1, Qt::AlignHCenter);
         tabla->addWidget(crearEtiqueta(formatearEuros(l.precio), cuerpo, 12), fila, 2,
                          Qt::AlignRight);
@@ -343,7 +341,7 @@ QCoro::Task<void> FacturaDetalleSheet::editarCobro() {
     DialogoEstadoCobro::Eleccion inicial;
     inicial.estado = estado_;
     const double monto = estado_ == EstadoCobro::cobrado ? factura_.total : monto_;
-    inicial.importe = monto > 0 ? formatearFijo(monto, 2) : QString();
+    inicial.importe = monto > 0 ? formatearNumero(monto, 2) : QString();
     inicial.fecha = fecha_.value_or(momentoActual());
     inicial.metodo = metodo_.value_or("efectivo");
     QPointer<DialogoEstadoCobro> d = new DialogoEstadoCobro(factura_.total, inicial, this);

@@ -238,7 +238,7 @@ private:
         cabecera->addLayout(der);
         tc->addLayout(cabecera);
         int i = 0;
-        for (const QString &linea : lineasTarjetaPedido(p.items)) {
+        for (const QString &linea : lineasTarjetaPedido(p.items, v_.totalConPunto)) {
             auto *l = etiquetaTexto(QString(), fuenteTexto(13), 0.8);
             l->setObjectName(QStringLiteral("linea_") + QString::number(i++));
             l->setFixedWidth(340);

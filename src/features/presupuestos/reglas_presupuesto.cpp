@@ -23,8 +23,8 @@ QString textoImporte(double valor) { return formatearEuros(valor); }
 QString textoPrecioDialogo(double valor) {
     // Six places hold any price a budget carries (four typed, six from BC3); the zeros
     // beyond the second place are dropped.
-    QString t = formatearFijo(valor, 6);
-    const qsizetype punto = t.indexOf(QLatin1Char('.'));
+    QString t = formatearFijoComa(valor, 6);
+    const qsizetype punto = t.indexOf(QLatin1Char(','));
     if (punto < 0) return t;
     qsizetype fin = t.size();
     while (fin > punto + 3 && t.at(fin - 1) == QLatin1Char('0')) --fin;
@@ -32,16 +32,14 @@ QString textoPrecioDialogo(double valor) {
     return t;
 }
 
-QString textoPrecioCampo(double valor) {
-    return textoPrecioDialogo(valor).replace(QLatin1Char('.'), QLatin1Char(','));
-}
+QString textoPrecioCampo(double valor) { return textoPrecioDialogo(valor); }
 
 QString textoDecimalDialogo(double valor) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed);
     QString t = QString::fromLatin1(buf, int(r.ptr - buf));
     if (!t.contains(QLatin1Char('.'))) t += QStringLiteral(".0");
-    return t;
+    return t.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 LecturaImporte leerPrecio(QStringView texto) {

@@ -240,12 +240,14 @@ QWidget *CatalogoScreen::fila(const Producto &p, const std::vector<Familia> &fam
     auto *precios = new QVBoxLayout;
     precios->setSpacing(0);
     auto *precio = crearEtiqueta(
-        formatearFijo(p.precio) + QStringLiteral(" €/") + unidadCorta(p.unidadMedida), 14, true, w);
+        formatearEuros(p.precio) + QLatin1Char('/') + unidadCorta(p.unidadMedida), 14, true, w);
     precio->setObjectName(QStringLiteral("precio"));
     precio->setStyleSheet(QStringLiteral("color: %1;").arg(c.primaryTexto.name()));
     precio->setAlignment(Qt::AlignRight);
     precios->addWidget(precio);
-    auto *iva = crearEtiqueta(QStringLiteral("+ %1% IVA").arg(qint64(p.iva)), 11, false, w);
+    // A product's price is its selling price, VAT included.
+    auto *iva = crearEtiqueta(QStringLiteral("IVA %1% incluido").arg(qint64(p.iva)), 11, false, w);
+    iva->setObjectName(QStringLiteral("ivaPrecio"));
     iva->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name(QColor::HexArgb)));
     iva->setAlignment(Qt::AlignRight);
     precios->addWidget(iva);

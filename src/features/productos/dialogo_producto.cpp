@@ -368,9 +368,10 @@ QWidget *DialogoProducto::construirOpciones() {
 void DialogoProducto::cargar(const std::optional<Producto> &p) {
     enlazando_ = true;
     nombre_->setText(p ? QString::fromStdString(p->nombre) : QString());
-    conIva_->setText(p ? formatearFijo(p->precio) : QString());
-    sinIva_->setText(!p ? QString()
-                        : formatearFijo(p->iva > 0 ? p->precio / (1 + p->iva / 100) : p->precio));
+    conIva_->setText(p ? formatearFijoComa(p->precio) : QString());
+    sinIva_->setText(
+        !p ? QString()
+           : formatearFijoComa(p->iva > 0 ? p->precio / (1 + p->iva / 100) : p->precio));
     descripcion_->setText(p ? QString::fromStdString(p->descripcion.value_or("")) : QString());
     codigo_->setText(p ? QString::fromStdString(p->codigo.value_or("")) : QString());
     familiaId_ = p ? std::optional<std::string>(p->familiaId) : std::nullopt;
@@ -381,8 +382,10 @@ void DialogoProducto::cargar(const std::optional<Producto> &p) {
     precioEditable_->setChecked(p && p->precioEditable);
     descripcionEditable_->setChecked(p && p->descripcionEditable);
     controlStock_->setChecked(p && p->controlStock);
-    stockActual_->setText(formatearCantidad(p ? p->stockActual : 0));
-    stockMinimo_->setText(formatearCantidad(p ? p->stockMinimo : 0));
+    // Spanish form without grouping, as the price fields: what is shown reads back.
+    const double actual = p ? p->stockActual : 0, minimo = p ? p->stockMinimo : 0;
+    stockActual_->setText(formatearFijoComa(actual, decimalesCantidad(actual)));
+    stockMinimo_->setText(formatearFijoComa(minimo, decimalesCantidad(minimo)));
     fotoGuardada_ = p ? p->imagenUrl : std::nullopt;
     fotoPendiente_.reset();
     opciones_ = p ? p->opciones : std::vector<OpcionProducto>{};
@@ -468,7 +471,7 @@ void DialogoProducto::pintarOpciones() {
         h->setContentsMargins(0, 0, 0, 0);
         QString t = QString::fromStdString(o.nombre);
         if (o.precioExtra > 0)
-            t += QStringLiteral("  (+") + formatearFijo(o.precioExtra) + QStringLiteral(" €)");
+            t += QStringLiteral("  (+") + formatearEuros(o.precioExtra) + QStringLiteral(")");
         auto *l = new QLabel(t, w);
         l->setObjectName(QStringLiteral("opcion"));
         h->addWidget(l, 1);
@@ -566,7 +569,7 @@ void DialogoProducto::alCambiarSinIva() {
         const long long factor = std::llround(100 + r);
         const long long pvp = (cent * factor + 50) / 100;
         enlazando_ = true;
-        conIva_->setText(formatearFijo(double(pvp) / 100));
+        conIva_->setText(formatearFijoComa(double(pvp) / 100));
         enlazando_ = false;
     }
     refrescar();
@@ -577,7 +580,7 @@ void DialogoProducto::recalcularConNuevoIva() {
     const auto pvp = leerNumeroProducto(conIva_->text());
     if (pvp && r > 0) {
         enlazando_ = true;
-        sinIva_->setText(formatearFijo(*pvp / (1 + r / 100)));
+        sinIva_->setText(formatearFijoComa(*pvp / (1 + r / 100)));
         enlazando_ = false;
     }
     refrescar();

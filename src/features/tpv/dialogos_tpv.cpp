@@ -1,5 +1,6 @@
 #include "features/tpv/dialogos_tpv.h"
 
+#include "core/util/dinero.h"
 #include "features/comun/texto_legible.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -159,7 +160,7 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
         }
         const double extra = extrasPositivos(producto, v);
         filaTotal->setVisible(extra > 0);
-        total->setText(textoImporteTpv(producto.precio + extra));
+        total->setText(formatearEuros(producto.precio + extra));
         chips->recolocar();
         area->setMinimumHeight(std::min(320, chips->minimumHeight() + 4));
     };

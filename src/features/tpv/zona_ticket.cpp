@@ -3,6 +3,7 @@
 #include "features/tpv/dialogos_tpv.h"
 #include "features/tpv/linea_tpv_widget.h"
 
+#include "core/util/dinero.h"
 #include "core/util/texto.h"
 #include "features/mesas/eliminar_cocina.h"
 
@@ -139,7 +140,7 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
     mas->setStyleSheet(estiloCuadro);
     connect(menos, &QPushButton::clicked, this, [cantidad] { cantidad(-1); });
     connect(mas, &QPushButton::clicked, this, [cantidad] { cantidad(1); });
-    auto *cant = crearEtiqueta(textoCantidadTpv(linea.cantidad), 14, true, this,
+    auto *cant = crearEtiqueta(formatearCantidadNumero(linea.cantidad), 14, true, this,
                                QStringLiteral("cantidadLinea"));
     cant->setMinimumWidth(30);
     cant->setAlignment(Qt::AlignCenter);
@@ -173,7 +174,7 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
         texto->addWidget(obs);
     }
     fila->addLayout(texto, 1);
-    fila->addWidget(crearEtiqueta(textoImporteTpv(linea.total()), 14, true, this,
+    fila->addWidget(crearEtiqueta(formatearEuros(linea.total()), 14, true, this,
                                   QStringLiteral("importeLinea")));
     if (editar) {
         auto *lapiz = iconoTexto(QStringLiteral("editar"), QStringLiteral("✎"), this);
@@ -389,7 +390,7 @@ void ZonaTicket::reconstruir() {
 
     cuenta_->setText(
         contado(qsizetype(lineas.size()), QStringLiteral("línea"), QStringLiteral("líneas")));
-    total_->setText(textoImporteTpv(total));
+    total_->setText(formatearEuros(total));
 
     guardar_->setVisible(mesa || pedido);
     const bool liberarMesa = lineas.empty() && mesa;
@@ -416,7 +417,7 @@ void ZonaTicket::reconstruir() {
                      cssZonaTicket(QXTheme::actual().colores().onSurface)));
     regalo_->setVisible(config.moduloTicketRegalo);
     regalo_->setEnabled(!lineas.empty());
-    cobrar_->setText(QStringLiteral("Cobrar ") + textoImporteTpv(total));
+    cobrar_->setText(QStringLiteral("Cobrar ") + formatearEuros(total));
     cobrar_->setEnabled(!lineas.empty());
 }
 

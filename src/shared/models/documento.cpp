@@ -92,7 +92,10 @@ double LineaDocumento::base() const { return precio * cantidad * (1 - descuento 
 
 double LineaDocumento::cuotaIva() const { return base() * iva / 100; }
 
-double LineaDocumento::total() const { return base() + cuotaIva(); }
+double LineaDocumento::total() const {
+    if (precioConIva) return *precioConIva * cantidad * (1 - descuento / 100);
+    return base() + cuotaIva();
+}
 
 LineaDocumento LineaDocumento::fromMap(const Json &map) {
     LineaDocumento l;

@@ -68,7 +68,8 @@ struct LineaDocumento {
     double base() const;
     // base × iva / 100
     double cuotaIva() const;
-    // base + VAT, unrounded
+    // base + VAT, unrounded; the carried price with VAT × cantidad × (1 − descuento /
+    // 100) on a line that carries one
     double total() const;
 
     // Missing and null keys take the defaults above; numbers may be integers or reals.

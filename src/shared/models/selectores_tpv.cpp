@@ -54,15 +54,16 @@ QString textoEspera(const QDateTime &creado, const QDateTime &ahora) {
     return QString::number(minutos) + QStringLiteral(" min");
 }
 
-QString textoCantidad(double cantidad) {
-    const QString n = cantidad == std::floor(cantidad) ? QString::number(cantidad, 'f', 0)
-                                                       : QString::number(cantidad, 'f', 1);
+QString textoCantidad(double cantidad, bool conPunto) {
+    const int decimales = cantidad == std::floor(cantidad) ? 0 : 1;
+    const QString n =
+        conPunto ? formatearFijo(cantidad, decimales) : formatearFijoComa(cantidad, decimales);
     return n + QStringLiteral("×");
 }
 
-QString textoLineaPedido(const LineaTPV &linea) {
-    QString t =
-        textoCantidad(linea.cantidad) + QStringLiteral(" ") + QString::fromStdString(linea.nombre);
+QString textoLineaPedido(const LineaTPV &linea, bool conPunto) {
+    QString t = textoCantidad(linea.cantidad, conPunto) + QStringLiteral(" ") +
+                QString::fromStdString(linea.nombre);
     if (!linea.opciones.empty()) {
         QStringList ops;
         for (const auto &o : linea.opciones) ops << QString::fromStdString(o);
@@ -71,10 +72,10 @@ QString textoLineaPedido(const LineaTPV &linea) {
     return t;
 }
 
-QStringList lineasTarjetaPedido(const std::vector<LineaTPV> &items) {
+QStringList lineasTarjetaPedido(const std::vector<LineaTPV> &items, bool conPunto) {
     QStringList lineas;
     const std::size_t visibles = std::min<std::size_t>(items.size(), 3);
-    for (std::size_t i = 0; i < visibles; ++i) lineas << textoLineaPedido(items[i]);
+    for (std::size_t i = 0; i < visibles; ++i) lineas << textoLineaPedido(items[i], conPunto);
     if (items.size() > 3)
         lineas << QStringLiteral("+ ") + QString::number(items.size() - 3) +
                       QStringLiteral(" más...");

@@ -58,12 +58,14 @@ QString textoMesasOcupadas(int filas);
 // The minutes waited since `creado` at `ahora`, truncated: "Ahora" under one minute or
 // when `creado` is ahead of `ahora`, else "N min" (also past an hour).
 QString textoEspera(const QDateTime &creado, const QDateTime &ahora);
-// "2×" for a whole quantity, "1.5×" otherwise (one decimal, decimal point).
-QString textoCantidad(double cantidad);
+// "2×" for a whole quantity, "1,5×" otherwise (one decimal; a decimal point with
+// `conPunto`, the form of the waiter's amounts).
+QString textoCantidad(double cantidad, bool conPunto = false);
 // "2× Café (Leche, Azúcar)"
-QString textoLineaPedido(const LineaTPV &linea);
-// A counter card's lines: the first three, then "+ N más..." when there are more.
-QStringList lineasTarjetaPedido(const std::vector<LineaTPV> &items);
+QString textoLineaPedido(const LineaTPV &linea, bool conPunto = false);
+// A card's lines: the first three, then "+ N más..." when there are more; quantities in
+// the form of the card's total (VariantePedidos::totalConPunto).
+QStringList lineasTarjetaPedido(const std::vector<LineaTPV> &items, bool conPunto = false);
 // The counter card's line under the name: "600123123  ·  Recogida 13:00" or
 // "Recogida 13:00" without a phone.
 QString textoRecogida(const PedidoTPV &pedido);

@@ -98,7 +98,7 @@ void agregarConOpciones(std::vector<LineaTPV> &lineas, const Producto &p,
 
 QString etiquetaOpcion(const OpcionProducto &o) {
     QString t = QString::fromStdString(o.nombre);
-    if (o.precioExtra > 0) t += QStringLiteral(" (+") + textoImporteTpv(o.precioExtra) + ")";
+    if (o.precioExtra > 0) t += QStringLiteral(" (+") + formatearEuros(o.precioExtra) + ")";
     return t;
 }
 
@@ -134,9 +134,7 @@ PrecioComandero leerPrecioComandero(const QString &texto) {
     return {true, l.valor};
 }
 
-QString textoPrecioEditable(double precio) {
-    return formatearFijo(precio, 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
+QString textoPrecioEditable(double precio) { return formatearFijoComa(precio, 2); }
 
 // ---------------------------------------------------------------- code field
 

@@ -46,7 +46,7 @@ void agregarConOpciones(std::vector<LineaTPV> &lineas, const Producto &p,
                         const std::vector<std::size_t> &elegidas, const std::string &sufijo = {});
 // Sum of the positive extras of the chosen options (the dialog's "Precio total:").
 double extrasPositivos(const Producto &p, const std::vector<std::size_t> &elegidas);
-// "Sin cebolla" / "Extra queso (+1.50 €)"
+// "Sin cebolla" / "Extra queso (+1,50 €)"
 QString etiquetaOpcion(const OpcionProducto &o);
 
 // The sale's lines as the gift ticket and the charge take them.

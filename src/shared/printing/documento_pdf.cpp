@@ -343,10 +343,19 @@ BloquePtr tablaLineas(const Documento &d, const DesgloseIva &desglose, const Est
     auto celda = [](double ancho, BloquePtr bloque) {
         return CeldaTabla{ancho, std::move(bloque)};
     };
+    // One form with the prices beside it, the unit kept on the quantity's line: the column
+    // is 52 pt, or as wide as its widest quantity and unit with the cell's padding.
+    std::vector<QString> cantidades;
+    double anchoCant = 52;
+    for (const LineaDocumento &l : d.lineas) {
+        cantidades.push_back(formatearCantidadNumero(l.cantidad) + QChar(0x00A0) + q(l.unidad));
+        anchoCant =
+            std::max(anchoCant, std::ceil(anchoTexto(cantidades.back(), cuerpo.fuente)) + 17);
+    }
     {
         std::vector<CeldaTabla> cab;
         cab.push_back(celda(0, izq(QStringLiteral("Descripción"), th)));
-        cab.push_back(celda(52, texto(QStringLiteral("Cant."), th, Alineacion::Centro)));
+        cab.push_back(celda(anchoCant, texto(QStringLiteral("Cant."), th, Alineacion::Centro)));
         cab.push_back(celda(62, der(QStringLiteral("P. Unit."), th)));
         cab.push_back(celda(36, texto(QStringLiteral("Dto%"), th, Alineacion::Centro)));
         cab.push_back(celda(36, texto(QStringLiteral("IVA%"), th, Alineacion::Centro)));
@@ -360,14 +369,13 @@ BloquePtr tablaLineas(const Documento &d, const DesgloseIva &desglose, const Est
             l.precio,
             decimalesPrecioUnitario(l.precio, l.cantidad, desglose.importesLinea[i], l.descuento));
         if (i > 0) lineas->agregar(regla(kReglaFilas, 0.3, 0.3));
-        const QString cantidad =
-            TicketPrinter::cantidad(l.cantidad) + QLatin1Char(' ') + q(l.unidad);
+        const QString &cantidad = cantidades[i];
         const QString dto =
             l.descuento > 0 ? porcentajeDescuento(l.descuento) : QStringLiteral("-");
         if (!conTexto(l.descripcion)) {
             // One block for the whole row: the common case stays cheap to lay out.
             lineas->agregar(filaSimple({{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},
-                                        {52, cantidad, cuerpo, Alineacion::Centro},
+                                        {anchoCant, cantidad, cuerpo, Alineacion::Centro},
                                         {62, precio, cuerpo, Alineacion::Derecha},
                                         {36, dto, cuerpo, Alineacion::Centro},
                                         {36, porcentaje(l.iva), cuerpo, Alineacion::Centro},
@@ -379,7 +387,7 @@ BloquePtr tablaLineas(const Documento &d, const DesgloseIva &desglose, const Est
         desc->agregar(izq(q(*l.descripcion), pequeno));
         std::vector<CeldaTabla> fila_;
         fila_.push_back(celda(0, std::move(desc)));
-        fila_.push_back(celda(52, texto(cantidad, cuerpo, Alineacion::Centro)));
+        fila_.push_back(celda(anchoCant, texto(cantidad, cuerpo, Alineacion::Centro)));
         fila_.push_back(celda(62, der(precio, cuerpo)));
         fila_.push_back(celda(36, texto(dto, cuerpo, Alineacion::Centro)));
         fila_.push_back(celda(36, texto(porcentaje(l.iva), cuerpo, Alineacion::Centro)));

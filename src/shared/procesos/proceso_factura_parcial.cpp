@@ -111,6 +111,10 @@ ProcesoFacturaParcial::facturar(PresupuestoCapitulado presupuesto, std::set<std:
     Documento factura =
         co_await crearFactura(reservado, std::move(partidas), std::move(cliente), iva, facturaId);
 
+    Json extra = Json::object();
+    extra["presupuesto_id"] = presupuesto.id;
+    co_await documentos_.anotar("facturar_parcial", factura, std::move(extra));
+
     Resultado r;
     r.presupuesto = marcar(reservado, factura);
     r.factura = std::move(factura);
@@ -154,6 +158,12 @@ ProcesoFacturaParcial::recuperar(PresupuestoCapitulado presupuesto) {
     PresupuestoCapitulado r = presupuesto;
     for (const std::string &id : abiertas) {
         const std::optional<Documento> factura = co_await documentos_.buscarPorId(id);
+        if (factura) {
+            // The invoice's line, when the stop came before it.
+            Json extra = Json::object();
+            extra["presupuesto_id"] = presupuesto.id;
+            co_await documentos_.anotar("facturar_parcial", *factura, std::move(extra));
+        }
         r = factura ? marcar(r, *factura) : liberar(r, id);
     }
     co_return r;

@@ -19,7 +19,8 @@ namespace {
 QCoro::Task<void> reafirmarEnlaceTaller(TallerRepository taller, bool esReparacion, std::string id,
                                         std::string facturaId) {
     try {
-        if (!co_await taller.reclamarFactura(esReparacion, id, facturaId))
+        const bool enlazada = co_await taller.reclamarFactura(esReparacion, id, facturaId);
+        if (!enlazada)
             qCWarning(lcTaller).noquote()
                 << "El registro" << QString::fromStdString(id) << "tiene otra factura; la factura"
                 << QString::fromStdString(facturaId) << "queda sin enlazar";
@@ -103,6 +104,32 @@ Cliente ProcesoFacturaTaller::clienteEfectivo(const std::optional<Cliente> &carg
     return c;
 }
 
+namespace {
+
+// The invoice's line in the operation log, once.
+QCoro::Task<void> anotarFacturaTaller(DocumentoRepository documentos, const Documento &factura,
+                                      bool esReparacion, std::string id) {
+    Json extra = Json::object();
+    extra[esReparacion ? "reparacion_id" : "pedido_id"] = std::move(id);
+    co_await documentos.anotar("facturar_taller", factura, std::move(extra));
+}
+
+// The lines a stop lost: every linked invoice that exists has its line.
+QCoro::Task<void> completarAnotaciones(DocumentoRepository documentos,
+                                       const std::vector<EnlaceFacturaTaller> &enlaces,
+                                       const std::set<std::string> &hay) {
+    std::set<std::string> ids(hay.begin(), hay.end());
+    if (ids.empty()) co_return;
+    const std::set<std::string> anotadas = co_await documentos.anotados("facturar_taller", ids);
+    for (const EnlaceFacturaTaller &e : enlaces) {
+        if (!hay.count(e.facturaId) || anotadas.count(e.facturaId)) continue;
+        const std::optional<Documento> d = co_await documentos.buscarPorId(e.facturaId);
+        if (d) co_await anotarFacturaTaller(documentos, *d, e.esReparacion, e.id);
+    }
+}
+
+}  // namespace
+
 ProcesoFacturaTaller::ProcesoFacturaTaller(TallerRepository taller, DocumentoRepository documentos,
                                            Registro r)
     : taller_(std::move(taller)), documentos_(std::move(documentos)), registro_(std::move(r)),
@@ -114,8 +141,8 @@ QCoro::Task<Documento> ProcesoFacturaTaller::facturar(Cliente cliente, LineaDocu
     DocumentoRepository documentos = documentos_;
     const Registro r = registro_;
     const std::string facturaId = facturaId_;
-    if (!co_await taller.reclamarFactura(r.esReparacion, r.id, facturaId))
-        throw ErrorTaller("Este registro ya está facturado");
+    const bool reclamada = co_await taller.reclamarFactura(r.esReparacion, r.id, facturaId);
+    if (!reclamada) throw ErrorTaller("Este registro ya está facturado");
     DocumentoRepository::Opciones o;
     o.id = facturaId;
     o.serie = std::move(serie);
@@ -128,6 +155,7 @@ QCoro::Task<Documento> ProcesoFacturaTaller::facturar(Cliente cliente, LineaDocu
             co_await documentos.crear(std::move(cliente), std::move(lineas), std::move(obs),
                                       TipoDocumento::factura, std::move(o));
         co_await reafirmarEnlaceTaller(taller, r.esReparacion, r.id, facturaId);
+        co_await anotarFacturaTaller(documentos, creado, r.esReparacion, r.id);
         co_return creado;
     } catch (const std::exception &e) {
         mensaje = e.what();
@@ -142,6 +170,7 @@ QCoro::Task<Documento> ProcesoFacturaTaller::facturar(Cliente cliente, LineaDocu
     }
     if (existente) {
         co_await reafirmarEnlaceTaller(taller, r.esReparacion, r.id, facturaId);
+        co_await anotarFacturaTaller(documentos, *existente, r.esReparacion, r.id);
         co_return *existente;
     }
     try {
@@ -155,10 +184,15 @@ QCoro::Task<Documento> ProcesoFacturaTaller::facturar(Cliente cliente, LineaDocu
 QCoro::Task<bool> ProcesoFacturaTaller::recuperar(TallerRepository taller,
                                                   DocumentoRepository documentos, bool esReparacion,
                                                   std::string id, std::string facturaId) {
-    if (co_await documentos.buscarPorId(facturaId)) co_return true;
+    const std::optional<Documento> hay = co_await documentos.buscarPorId(facturaId);
+    if (hay) {
+        co_await anotarFacturaTaller(documentos, *hay, esReparacion, id);
+        co_return true;
+    }
     co_await taller.liberarFactura(esReparacion, id, facturaId);
     // An invoicing under way elsewhere may have created it meanwhile: it keeps its link.
-    if (!co_await documentos.buscarPorId(facturaId)) co_return false;
+    const std::optional<Documento> creada = co_await documentos.buscarPorId(facturaId);
+    if (!creada) co_return false;
     co_await reafirmarEnlaceTaller(taller, esReparacion, id, facturaId);
     co_return true;
 }
@@ -173,8 +207,9 @@ QCoro::Task<int> ProcesoFacturaTaller::recuperarPendientes(TallerRepository tall
     for (const EnlaceFacturaTaller &e : enlaces) {
         if (hay.count(e.facturaId)) continue;
         try {
-            if (!co_await recuperar(taller, documentos, e.esReparacion, e.id, e.facturaId))
-                ++liberados;
+            const bool existe =
+                co_await recuperar(taller, documentos, e.esReparacion, e.id, e.facturaId);
+            if (!existe) ++liberados;
         } catch (const std::exception &ex) {
             qCWarning(lcTaller).noquote()
                 << "No se pudo revisar la factura del registro" << QString::fromStdString(e.id)
@@ -183,6 +218,12 @@ QCoro::Task<int> ProcesoFacturaTaller::recuperarPendientes(TallerRepository tall
     }
     if (liberados > 0)
         qCInfo(lcTaller).noquote() << "Registros de taller sin factura liberados:" << liberados;
+    try {
+        co_await completarAnotaciones(documentos, enlaces, hay);
+    } catch (const std::exception &ex) {
+        qCWarning(lcTaller).noquote() << "No se pudieron revisar las anotaciones de las facturas"
+                                      << "del taller:" << QString::fromUtf8(ex.what());
+    }
     co_return liberados;
 }
 

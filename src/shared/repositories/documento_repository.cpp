@@ -268,6 +268,27 @@ QCoro::Task<void> DocumentoRepository::actualizar(Documento documento) {
     co_await actualizarVerificado(documento.id, std::move(fila), std::move(verificar));
 }
 
+QCoro::Task<bool> DocumentoRepository::anotar(std::string operacion, const Documento &d,
+                                              Json extra) {
+    EntradaOplog op;
+    op.empresaId = empresaId_;
+    op.operacion = std::move(operacion);
+    op.tabla = "documentos";
+    op.registroId = d.id;
+    op.datosExtra = extra.is_object() ? std::move(extra) : Json::object();
+    op.datosExtra["numero"] = d.numero;
+    op.datosExtra["total"] = d.total;
+    const bool hecho = co_await OplogService::registrarUnaVez(backend_, std::move(op));
+    co_return hecho;
+}
+
+QCoro::Task<std::set<std::string>> DocumentoRepository::anotados(std::string operacion,
+                                                                 std::set<std::string> ids) {
+    std::set<std::string> r = co_await OplogService::registrados(
+        backend_, empresaId_, std::move(operacion), std::move(ids));
+    co_return r;
+}
+
 QCoro::Task<void> DocumentoRepository::eliminar(std::string id) {
     Query donde = porId(id);
     co_await backend_.remove(std::move(donde));

@@ -65,6 +65,14 @@ public:
     QCoro::Task<std::optional<Documento>> buscarPorId(std::string id);
     // Which of `ids` are documents of the company.
     QCoro::Task<std::set<std::string>> existentes(std::vector<std::string> ids);
+    // The one line of `operacion` ("facturar_taller", "facturar_parcial", "convertir")
+    // for the stored document `d` in the operation log, with its number and total and
+    // `extra`: written when missing, never twice (OplogService::registrarUnaVez). Never
+    // raises; answers whether the line is there.
+    QCoro::Task<bool> anotar(std::string operacion, const Documento &d,
+                             Json extra = Json::object());
+    // Which of `ids` have a line of `operacion` in the operation log.
+    QCoro::Task<std::set<std::string>> anotados(std::string operacion, std::set<std::string> ids);
     // The company's documents and chaptered budgets that match the filters, newest first
     // (see busqueda_documentos.h). A failed read reaches the caller.
     QCoro::Task<std::vector<DocItem>> buscar(consulta::Filtros filtros);

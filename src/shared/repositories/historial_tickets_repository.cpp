@@ -13,6 +13,7 @@
 #include "shared/repositories/stock.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/services/log_service.h"
+#include "shared/services/oplog_service.h"
 
 #include <QDebug>
 
@@ -219,18 +220,23 @@ QCoro::Task<int> HistorialTicketsRepository::completarRectificaciones() {
     const Json filas = co_await backend_.select(std::move(q));
     std::vector<std::pair<Ticket, std::string>> reclamados;
     std::set<std::string> ids, productos;
+    std::map<std::string, std::string> originales;
     for (const Json &f : filas) {
         const Json r = f.value("rectificacion_id", Json());
         if (!r.is_string()) continue;
         Ticket t = Ticket::fromRow(f);
         const std::string id = r.get<std::string>();
+        originales[id] = t.id;
         if (id == idRectificativoConversion(t.id)) continue;
         ids.insert(id);
         for (const LineaTicket &l : t.lineas)
             if (!l.productoId.empty()) productos.insert(l.productoId);
         reclamados.emplace_back(std::move(t), id);
     }
-    if (reclamados.empty()) co_return 0;
+    if (reclamados.empty()) {
+        co_await completarAnotaciones(std::move(originales));
+        co_return 0;
+    }
 
     // What is already done: the rectifying tickets stored, the products that keep stock,
     // the stock each rectifying ticket gave back and the refunds the open till holds.
@@ -274,7 +280,52 @@ QCoro::Task<int> HistorialTicketsRepository::completarRectificaciones() {
         }
     }
     if (hechas > 0) qCInfo(lcVerifactu).noquote() << "Rectificaciones terminadas:" << hechas;
+    co_await completarAnotaciones(std::move(originales));
     co_return hechas;
+}
+
+QCoro::Task<void>
+HistorialTicketsRepository::completarConversiones(std::map<std::string, std::string> originales) {
+    std::map<std::string, std::string> facturas;  // invoice id → ticket id
+    for (const auto &[id, original] : originales)
+        if (id == idRectificativoConversion(original))
+            facturas[idFacturaConversion(original)] = original;
+    if (facturas.empty()) co_return;
+    DocumentoRepository documentos(backend_, empresaId_);
+    std::set<std::string> ids;
+    for (const auto &[factura, ticket] : facturas) ids.insert(factura);
+    const std::set<std::string> anotadas = co_await documentos.anotados("convertir", ids);
+    for (const auto &[factura, ticket] : facturas) {
+        if (anotadas.count(factura)) continue;
+        const std::optional<Documento> d = co_await documentos.buscarPorId(factura);
+        if (!d) continue;
+        Json extra = Json::object();
+        extra["ticket_id"] = ticket;
+        co_await documentos.anotar("convertir", *d, std::move(extra));
+    }
+}
+
+QCoro::Task<void>
+HistorialTicketsRepository::completarAnotaciones(std::map<std::string, std::string> originales) {
+    if (originales.empty()) co_return;
+    co_await completarConversiones(originales);
+    std::set<std::string> ids;
+    for (const auto &[id, original] : originales) ids.insert(id);
+    const std::set<std::string> anotados =
+        co_await OplogService::registrados(backend_, empresaId_, "rectificar", ids);
+    for (const std::string &id : anotados) ids.erase(id);
+    if (ids.empty()) co_return;
+    Query q("tickets", "id, numero, total");
+    q.eq("empresa_id", empresaId_).in("id", listaJsonHistorial(ids));
+    const Json guardados = co_await backend_.select(std::move(q));
+    TicketRepository tickets(backend_, empresaId_);
+    for (const Json &f : guardados) {
+        Ticket r;
+        r.id = f.value("id", Json("")).get<std::string>();
+        r.numero = f.value("numero", Json("")).is_string() ? f.at("numero").get<std::string>() : "";
+        r.total = f.value("total", Json(0.0)).is_number() ? f.at("total").get<double>() : 0.0;
+        co_await tickets.anotarRectificacion(r, originales[r.id]);
+    }
 }
 
 namespace {
@@ -346,6 +397,9 @@ HistorialTicketsRepository::convertirAFactura(Ticket ticket, Cliente cliente) {
     // missing when a retry found the invoice an earlier attempt stored.
     std::map<std::string, double> vendidas = TicketRepository::lineasAcantidades(original.lineas);
     co_await moverStockDeRegistro(backend_, std::move(vendidas), empresaId_, c.factura.id, false);
+    Json extra = Json::object();
+    extra["ticket_id"] = original.id;
+    co_await documentos.anotar("convertir", c.factura, std::move(extra));
     if (trasPaso) trasPaso(Paso::Factura);
 
     co_await documentos.marcarCobro(c.factura.id, EstadoCobro::cobrado, original.fechaHora,

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -77,7 +78,9 @@ public:
     // did not finish (no rectifying ticket stored, or its stock not given back) is
     // finished under the id of its claim, each step only where it is missing. A
     // conversion into an invoice is left to the ticket's sheet, which asks for the
-    // client. Returns how many were finished; a failed read reaches the caller.
+    // client. Returns how many were finished; a failed read reaches the caller. Every
+    // stored rectifying ticket of a claimed ticket, a conversion's too, also gets its
+    // "rectificar" line in the operation log when a stop lost it.
     QCoro::Task<int> completarRectificaciones();
 
     // The invoice lines of a ticket: prices without VAT, unit "ud.", the chosen modifiers
@@ -99,6 +102,11 @@ public:
     std::function<void(Paso)> trasPaso;
 
 private:
+    // The "rectificar" lines missing for the rectifying tickets of `originales`
+    // (rectifying ticket id → original ticket id) that are stored.
+    QCoro::Task<void> completarAnotaciones(std::map<std::string, std::string> originales);
+    // The "convertir" lines missing for the invoices of the conversions among them.
+    QCoro::Task<void> completarConversiones(std::map<std::string, std::string> originales);
     // Of the rectifying tickets `ids`, the refunds made in the till's open shift that
     // the till does not hold yet (none when the till is closed).
     QCoro::Task<std::set<std::string>> devolucionesFueraDeCaja(std::set<std::string> ids);

@@ -324,6 +324,16 @@ void TicketRepository::registrarCobro(const Ticket &t) {
     OplogService::registrar(backend_, std::move(op));
 }
 
+QCoro::Task<bool> TicketRepository::anotarRectificacion(const Ticket &r, std::string originalId) {
+    EntradaOplog op{
+        .empresaId = empresaId_, .operacion = "rectificar", .registroId = r.id, .tabla = "tickets"};
+    op.datosExtra["numero"] = r.numero;
+    op.datosExtra["ticket_original"] = std::move(originalId);
+    op.datosExtra["total"] = r.total;
+    const bool hecho = co_await OplogService::registrarUnaVez(backend_, std::move(op));
+    co_return hecho;
+}
+
 QCoro::Task<void> TicketRepository::descontarStock(const Ticket &t) {
     std::map<std::string, double> vendidas = lineasAcantidades(t.lineas);
     co_await actualizarStockPorVenta(backend_, std::move(vendidas), empresaId_);
@@ -404,7 +414,6 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
     // A retry finds the rectifying ticket an earlier attempt stored and finishes it:
     // every step below is done only where it is still missing.
     std::optional<Ticket> guardado = co_await buscar(idNuevo);
-    const bool nuevo = !guardado;
     Ticket r;
     if (guardado) {
         r = std::move(*guardado);
@@ -478,16 +487,9 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
         r = co_await fingerprint(std::move(r), std::move(tipoR5), true, std::move(textoR5));
     }
 
-    if (nuevo) {
-        EntradaOplog op{.empresaId = empresaId_,
-                        .operacion = "rectificar",
-                        .registroId = r.id,
-                        .tabla = "tickets"};
-        op.datosExtra["numero"] = r.numero;
-        op.datosExtra["ticket_original"] = original.id;
-        op.datosExtra["total"] = r.total;
-        OplogService::registrar(backend_, std::move(op));
-    }
+    // Awaited and written once: a repetition or the recovery pass writes it when a stop
+    // lost it, and never a second time.
+    co_await anotarRectificacion(r, original.id);
 
     // Keyed by the rectifying ticket's id: a retry gives back only what did not go back.
     std::map<std::string, double> devueltas = lineasAcantidades(original.lineas);

@@ -88,6 +88,10 @@ public:
     static bool completado(const Ticket &guardado) { return guardado.verifactu.huella.has_value(); }
     // "cobrar" in the operation log, without waiting.
     void registrarCobro(const Ticket &guardado);
+    // The "rectificar" line of a stored rectifying ticket of `originalId` in the
+    // operation log, written once (OplogService::registrarUnaVez): by the rectification
+    // itself, by its repetition, or by the recovery pass when a stop lost it.
+    QCoro::Task<bool> anotarRectificacion(const Ticket &rectificativo, std::string originalId);
     // Lowers the stock of the products sold.
     QCoro::Task<void> descontarStock(const Ticket &guardado);
     // The company's ticket with this id, none when there is none. Failures reach the

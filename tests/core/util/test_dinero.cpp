@@ -178,6 +178,45 @@ private Q_SLOTS:
         QFETCH(QString, texto);
         QCOMPARE(qx::formatearCantidad(valor, decimales), texto);
     }
+
+    // A stored price or quantity in an input: every decimal it has, Spanish form, and a
+    // number typed with up to 15 digits reads back as itself.
+    void cifraCompleta_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("entera") << 12.0 << "12";
+        QTest::newRow("un decimal") << 8.5 << "8,50";
+        QTest::newRow("cuatro decimales") << 28.9256 << "28,9256";
+        QTest::newRow("sin miles") << 1519.06 << "1519,06";
+        QTest::newRow("tres decimales") << 0.347 << "0,347";
+        QTest::newRow("producto de medidas") << 4.35 * 4.795 << "20,85825";
+        QTest::newRow("cociente") << 10 / 1.21 << "8,26446280991736";
+        QTest::newRow("suma casi entera") << 0.1 + 0.2 << "0,30";
+        QTest::newRow("negativa") << -3.333 << "-3,333";
+        QTest::newRow("menos cero") << -0.0 << "0";
+        QTest::newRow("diminuta") << 1e-17 << "0";
+        QTest::newRow("millones") << 123456789.125 << "123456789,125";
+    }
+    void cifraCompleta() {
+        QFETCH(double, valor);
+        QFETCH(QString, texto);
+        QCOMPARE(qx::formatearCifraCompleta(valor), texto);
+    }
+
+    void cantidadEspanola_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("entera") << 2.0 << "2";
+        QTest::newRow("media") << 1.5 << "1,50";
+        QTest::newRow("tres decimales") << 0.347 << "0,347";
+        QTest::newRow("medida") << 4.35 * 4.795 << "20,858";
+        QTest::newRow("miles") << 1234.5 << "1.234,50";
+    }
+    void cantidadEspanola() {
+        QFETCH(double, valor);
+        QFETCH(QString, texto);
+        QCOMPARE(qx::formatearCantidadNumero(valor), texto);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDinero)

@@ -246,30 +246,39 @@ private Q_SLOTS:
         QTest::newRow("inicio entero") << 12.0 << 21.0 << ""
                                        << ""
                                        << "12"
-                                       << "14.52" << -1.0;
+                                       << "14,52" << -1.0;
+        // A stored price is shown with every decimal it has: saved unchanged, it stays.
+        QTest::newRow("inicio cuatro decimales") << 28.9256 << 21.0 << ""
+                                                 << ""
+                                                 << "28,9256"
+                                                 << "35,00" << -1.0;
+        QTest::newRow("inicio miles") << 1255.42 << 21.0 << ""
+                                      << ""
+                                      << "1255,42"
+                                      << "1519,06" << -1.0;
         QTest::newRow("neto con coma") << 0.0 << 21.0 << "neto"
                                        << "12,5"
                                        << "12,5"
-                                       << "15.13" << 12.5;
+                                       << "15,13" << 12.5;
         QTest::newRow("bruto 10 al 21") << 0.0 << 21.0 << "bruto"
                                         << "10"
-                                        << "8.26"
+                                        << "8,26446280991736"
                                         << "10" << 10 / 1.21;
         QTest::newRow("medio céntimo bruto") << 0.0 << 10.0 << "neto"
                                              << "0.05"
                                              << "0.05"
-                                             << "0.06" << 0.05;
+                                             << "0,06" << 0.05;
         QTest::newRow("no se lee") << 8.0 << 21.0 << "neto"
                                    << "8,x"
                                    << "8"
-                                   << "9.68" << -1.0;
+                                   << "9,68" << -1.0;
         QTest::newRow("tipo 21 a 10") << 100.0 << 21.0 << "iva"
                                       << "10"
                                       << "100"
-                                      << "110.00" << -1.0;
+                                      << "110,00" << -1.0;
         QTest::newRow("tipo 0 iguales") << 0.0 << 0.0 << "bruto"
                                         << "7,25"
-                                        << "7.25"
+                                        << "7,25"
                                         << "7,25" << 7.25;
     }
     void preciosVinculados() {
@@ -281,6 +290,8 @@ private Q_SLOTS:
         QFETCH(QString, netoMostrado);
         QFETCH(QString, brutoMostrado);
         PrecioVinculado p(neto, iva);
+        // What the input shows reads back as the very price stored.
+        QCOMPARE(leerNumeroLinea(p.textoNeto()).value_or(-1), neto);
         std::optional<double> r;
         if (accion == "neto") r = p.teclearNeto(texto);
         if (accion == "bruto") r = p.teclearBruto(texto);

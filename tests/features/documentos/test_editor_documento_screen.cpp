@@ -328,7 +328,8 @@ private Q_SLOTS:
         elegirCliente();
         lineaManual(QStringLiteral("10"));
         auto *neto = hijoEditor<QLineEdit>(editor(), "precioSinIva");
-        QCOMPARE(neto->text(), QString("8.26"));
+        // The net price in full, in the Spanish form: saved untouched, it is what is stored.
+        QCOMPARE(neto->text(), QString("8,26446280991736"));
         neto->setFocus();
         neto->setCursorPosition(0);
         neto->end(false);
@@ -341,7 +342,7 @@ private Q_SLOTS:
         // A typed net price rewrites the gross.
         neto->clear();
         QTest::keyClicks(neto, QStringLiteral("12,5"));
-        QCOMPARE(hijoEditor<QLineEdit>(editor(), "precioConIva")->text(), QString("15.13"));
+        QCOMPARE(hijoEditor<QLineEdit>(editor(), "precioConIva")->text(), QString("15,13"));
         QCOMPARE(editor()->controlador().lineas().at(0).precio, 12.5);
     }
 

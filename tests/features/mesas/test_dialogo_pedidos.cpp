@@ -116,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(textoPedidos(ta, QStringLiteral("total")), QStringLiteral("26,50 €"));
         QCOMPARE(textoPedidos(ta, QStringLiteral("espera")), QStringLiteral("75 min"));
         QCOMPARE(textoPedidos(ta, QStringLiteral("linea_0")), QStringLiteral("2× Pizza"));
-        QCOMPARE(textoPedidos(ta, QStringLiteral("linea_1")), QStringLiteral("0.5× Agua"));
+        QCOMPARE(textoPedidos(ta, QStringLiteral("linea_1")), QStringLiteral("0,5× Agua"));
         QCOMPARE(textoPedidos(ta, QStringLiteral("linea_3")), QStringLiteral("+ 2 más..."));
         QVERIFY(!hijo(ta, QStringLiteral("bannerComerAqui")));
         QWidget *tb = tarjeta(d, b);

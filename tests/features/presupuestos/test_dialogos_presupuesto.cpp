@@ -181,18 +181,18 @@ private Q_SLOTS:
         }
         DialogoPartida d(nullptr, p);
         QCOMPARE(textoPresupuesto(&d, "tituloDialogoPartida"), QStringLiteral("Editar partida"));
-        QCOMPARE(d.precio()->text(), QStringLiteral("12.50"));
+        QCOMPARE(d.precio()->text(), QStringLiteral("12,50"));
         QCOMPARE(d.tarjetas().size(), size_t(2));
         QCOMPARE(d.insigniaUnidades()->text(), QStringLiteral("10 m²"));
         QCOMPARE(d.total()->text(), QStringLiteral("125,00 €"));
-        QCOMPARE(d.tarjetas()[1]->campo(0)->text(), QStringLiteral("4.0"));
+        QCOMPARE(d.tarjetas()[1]->campo(0)->text(), QStringLiteral("4,0"));
         QCOMPARE(d.tarjetas()[1]->findChild<QLabel *>("numeroMedicion")->text(),
                  QStringLiteral("2"));
         d.show();
         QVERIFY(d.tarjetas()[0]->findChild<QPushButton *>("quitarMedicion")->isVisible());
         d.tarjetas()[0]->findChild<QPushButton *>("quitarMedicion")->click();
         QCOMPARE(d.tarjetas().size(), size_t(1));
-        QCOMPARE(d.tarjetas()[0]->campo(0)->text(), QStringLiteral("4.0"));
+        QCOMPARE(d.tarjetas()[0]->campo(0)->text(), QStringLiteral("4,0"));
         QCOMPARE(d.tarjetas()[0]->findChild<QLabel *>("numeroMedicion")->text(),
                  QStringLiteral("1"));
         QVERIFY(!d.tarjetas()[0]->findChild<QPushButton *>("quitarMedicion")->isVisible());
@@ -200,7 +200,7 @@ private Q_SLOTS:
 
         d.elegirUnidad(QStringLiteral("unidad"));
         QVERIFY(d.tarjetas().empty());
-        QCOMPARE(d.cantidad()->text(), QStringLiteral("4.0"));
+        QCOMPARE(d.cantidad()->text(), QStringLiteral("4,0"));
         const Partida r = d.partida();
         QCOMPARE(r.id, p.id);
         QVERIFY(r.mediciones.empty());

@@ -540,7 +540,7 @@ private Q_SLOTS:
         visible<QPushButton>(filaDe(card, fina.id), QStringLiteral("editarPartida"))->click();
         DialogoPartida *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto<DialogoPartida>("dialogoPartida")));
-        QCOMPARE(d->precio()->text(), QStringLiteral("0.1234"));
+        QCOMPARE(d->precio()->text(), QStringLiteral("0,1234"));
         QCOMPARE(d->total()->text(), QStringLiteral("1.234,00 €"));
         d->nombre()->setText(QStringLiteral("Tornillo inox"));
         d->botonGuardar()->click();

@@ -58,36 +58,36 @@ private Q_SLOTS:
         QTest::newRow("entero") << 2.0 << "2"
                                 << "2,00 €"
                                 << "2,00"
-                                << "2.0";
+                                << "2,0";
         QTest::newRow("medio") << 2.5 << "2,5"
                                << "2,50 €"
                                << "2,50"
-                               << "2.5";
+                               << "2,5";
         QTest::newRow("miles") << 9876.543 << "9.876,54"
                                << "9.876,54 €"
                                << "9876,543"
-                               << "9876.543";
+                               << "9876,543";
         QTest::newRow("precio con medio céntimo") << 2750.505 << "2.750,51"
                                                   << "2.750,51 €"
                                                   << "2750,505"
-                                                  << "2750.505";
+                                                  << "2750,505";
         // Prices keep the decimals they hold: four typed, six read from BC3.
         QTest::newRow("cuatro decimales") << 0.1234 << "0,12"
                                           << "0,12 €"
                                           << "0,1234"
-                                          << "0.1234";
+                                          << "0,1234";
         QTest::newRow("seis decimales") << 1.234567 << "1,23"
                                         << "1,23 €"
                                         << "1,234567"
-                                        << "1.234567";
+                                        << "1,234567";
         QTest::newRow("negativo") << -1.5 << "-1,5"
                                   << "-1,50 €"
                                   << "-1,50"
-                                  << "-1.5";
+                                  << "-1,5";
         QTest::newRow("cero") << 0.0 << "0"
                               << "0,00 €"
                               << "0,00"
-                              << "0.0";
+                              << "0,0";
     }
     void textos() {
         QFETCH(double, valor);

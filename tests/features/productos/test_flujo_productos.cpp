@@ -121,7 +121,7 @@ private Q_SLOTS:
         QTRY_VERIFY(d->findChild<QLineEdit *>("sinFamilias")->isVisibleTo(d));
         d->nombre()->setText(QStringLiteral("Café de olla"));
         teclearProductos(d->precioConIva(), QStringLiteral("1.8"));
-        QCOMPARE(d->precioSinIva()->text(), QStringLiteral("1.49"));
+        QCOMPARE(d->precioSinIva()->text(), QStringLiteral("1,49"));
         QVERIFY(!d->botonGuardar()->isEnabled());
         d->findChild<QAbstractButton *>("nuevaFamilia")->click();
         DialogoFamilia *fam = nullptr;
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(cat);
         QTRY_COMPARE(cat->mostrados().size(), std::size_t(2));
         DialogoProducto *d = cat->abrirEditar(cat->mostrados().at(0));
-        QCOMPARE(d->stockActual()->text(), QStringLiteral("7.25"));
+        QCOMPARE(d->stockActual()->text(), QStringLiteral("7,25"));
         const QString primero = d->nombre()->text();
         d->nombre()->setText(primero + QStringLiteral(" verdes"));
         QVERIFY(esperar(d->guardarActual()));

@@ -5,6 +5,7 @@
 // the screen, lines handed over by another module, the assistant picker and the gift
 // ticket's preview.
 
+#include "core/util/dinero.h"
 #include "entorno_tpv.h"
 
 #include "core/util/uuid.h"
@@ -172,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(!op->findChild<QWidget *>("filaTotalOpciones")->isVisible());
         QTest::mouseClick(botonTpv(op, "opcion_0"), Qt::LeftButton);
         QTest::mouseClick(botonTpv(op, "opcion_2"), Qt::LeftButton);
-        QCOMPARE(op->findChild<QLabel *>("precioTotalOpciones")->text(), QStringLiteral("11.50 €"));
+        QCOMPARE(op->findChild<QLabel *>("precioTotalOpciones")->text(), QStringLiteral("11,50 €"));
         QTest::mouseClick(botonTpv(op, "botonAnadir"), Qt::LeftButton);
         QTRY_COMPARE(e_->lineas().size(), std::size_t(3));
         const LineaTPV conOpciones = e_->lineas()[2];
@@ -224,8 +225,8 @@ private Q_SLOTS:
         QTRY_COMPARE(e_->lineas()[1].cantidad, 4.0);
 
         const double total = qx::totalLineas(e_->lineas());
-        QCOMPARE(t->findChild<QLabel *>("totalTicket")->text(), qx::textoImporteTpv(total));
-        QCOMPARE(botonTpv(t, "botonCobrar")->text(), "Cobrar " + qx::textoImporteTpv(total));
+        QCOMPARE(t->findChild<QLabel *>("totalTicket")->text(), qx::formatearEuros(total));
+        QCOMPARE(botonTpv(t, "botonCobrar")->text(), "Cobrar " + qx::formatearEuros(total));
         QCOMPARE(t->findChild<QLabel *>("cuentaLineas")->text(), QStringLiteral("5 líneas"));
 
         // The kitchen write fails: the table and its lines stay, with the error shown.
@@ -514,7 +515,7 @@ private Q_SLOTS:
         pulsarTpv(t, idTpv("producto_", CAFE));
         pulsarTpv(t, idTpv("producto_", CAFE));
         pulsarTpv(t, idTpv("producto_", AGUA_TPV));
-        QTRY_COMPARE(botonTpv(t, "botonCobrar")->text(), QStringLiteral("Cobrar 3.40 €"));
+        QTRY_COMPARE(botonTpv(t, "botonCobrar")->text(), QStringLiteral("Cobrar 3,40 €"));
         pulsarTpv(t, "botonCobrar");
         QTRY_COMPARE(ventas.size(), std::size_t(1));
         QCOMPARE(ventas[0].lineas, e_->lineas());

@@ -203,8 +203,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");
 
         QTest::newRow("entera") << 2.0 << QStringList{} << "2× Café";
-        QTest::newRow("media y una") << 1.5 << QStringList{} << "1.5× Café";
-        QTest::newRow("por debajo de uno") << 0.5 << QStringList{} << "0.5× Café";
+        QTest::newRow("media y una") << 1.5 << QStringList{} << "1,5× Café";
+        QTest::newRow("por debajo de uno") << 0.5 << QStringList{} << "0,5× Café";
         QTest::newRow("con opciones")
             << 1.0 << QStringList{"Leche", "Sin azúcar"} << "1× Café (Leche, Sin azúcar)";
         QTest::newRow("una opción") << 3.0 << QStringList{"Grande"} << "3× Café (Grande)";

@@ -202,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(l.size(), std::size_t(3));
         QCOMPARE(l[2].id, std::string("burger"));
         QCOMPARE(l[2].cantidad, 2.0);
-        QCOMPARE(qx::etiquetaOpcion(p.opciones[0]), QStringLiteral("Extra (+1.50 €)"));
+        QCOMPARE(qx::etiquetaOpcion(p.opciones[0]), QStringLiteral("Extra (+1,50 €)"));
         QCOMPARE(qx::etiquetaOpcion(p.opciones[1]), QStringLiteral("Sin cebolla"));
         QCOMPARE(qx::etiquetaOpcion(p.opciones[3]), QStringLiteral("Sin pan"));
     }

@@ -97,19 +97,20 @@ inline bool lineaCuadra(const QString &cantidad, const QString &precio, const QS
     return (exacto < 0 ? -centimos : centimos) == unidadesImpresas(importe, 2, true);
 }
 
-// The line rows of a document PDF as textoPdf gives them ("Name 1.50 ud. 40,00 10% 21%
-// 54,00"; a name with a description stands on the line above): quantity, unit price,
+// The line rows of a document PDF as textoPdf gives them ("Name 1,50 ud. 40,00 10% 21%
+// 54,00"; a name with a description stands on the line above): quantity (with a point),
+// unit price,
 // discount ("0" for "-") and amount. A quantity cell that wrapped (its number on the line
 // above the row, its unit below) is taken from above.
 struct FilaDocumentoImpresa {
     QString cantidad, precio, descuento, importe;
 };
 inline std::vector<FilaDocumentoImpresa> filasDocumento(const QStringList &lineas) {
-    static const QRegularExpression fila(
-        QStringLiteral("^(?:.+? )?"
-                       "?(?:(-?\\d+(?:\\.\\d{2,3})?) ud\\. )?(-?[\\d.]*\\d,\\d{2,4}) (-|[\\d,]+%) "
-                       "[\\d,]+% (-?[\\d.]*\\d,\\d{2})$"));
-    static const QRegularExpression numero(QStringLiteral("^-?\\d+(?:\\.\\d{2,3})?$"));
+    static const QRegularExpression fila(QStringLiteral(
+        "^(?:.+? )?"
+        "?(?:(-?[\\d.]*\\d(?:,\\d{2,3})?)[ \\x{00A0}]ud\\. )?(-?[\\d.]*\\d,\\d{2,4}) "
+        "(-|[\\d,]+%) [\\d,]+% (-?[\\d.]*\\d,\\d{2})$"));
+    static const QRegularExpression numero(QStringLiteral("^-?[\\d.]*\\d(?:,\\d{2,3})?$"));
     std::vector<FilaDocumentoImpresa> r;
     for (qsizetype i = 0; i < lineas.size(); ++i) {
         const auto m = fila.match(lineas[i]);
@@ -117,6 +118,8 @@ inline std::vector<FilaDocumentoImpresa> filasDocumento(const QStringList &linea
         QString cantidad = m.captured(1);
         if (cantidad.isEmpty() && i > 0 && numero.match(lineas[i - 1]).hasMatch())
             cantidad = lineas[i - 1];
+        // Printed in the Spanish form ("1.234,50"); given back with a point (1234.50).
+        cantidad.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
         const QString dto =
             m.captured(3) == QStringLiteral("-") ? QStringLiteral("0") : m.captured(3);
         r.push_back({cantidad, m.captured(2), dto, m.captured(4)});

@@ -140,7 +140,8 @@ private Q_SLOTS:
         // 3,80.
         QVERIFY(t.contains(QStringLiteral("Cambio de embrague 1 ud. 120,00 - 21% 120,00")));
         QVERIFY(t.contains(QStringLiteral("Aceite 5W30 4 ud. 9,50 - 10% 38,00")));
-        QVERIFY(t.contains(QStringLiteral("Mano de obra 1.50 ud. 40,00 10% 21% 54,00")));
+        QVERIFY(t.contains(QStringLiteral("Mano de obra 1,50\u00A0ud. 40,00 10% 21% 54,00")) ||
+                t.contains(QStringLiteral("Mano de obra 1,50 ud. 40,00 10% 21% 54,00")));
         QVERIFY(t.contains(QStringLiteral("Subtotal 212,00 €")));
         QVERIFY(t.contains(QStringLiteral("IVA 21% 36,54 €")));
         QVERIFY(t.contains(QStringLiteral("IVA 10% 3,80 €")));

@@ -47,8 +47,8 @@ QString etiquetaDe(const std::string &m) {
     return QStringLiteral("Efectivo");
 }
 
-// "12.50 €": the sales screens' form of an amount.
-QString importe(double v) { return formatearFijo(v, 2) + QStringLiteral(" €"); }
+// "12,50 €": the counter's form of an amount, the one of its cash box.
+QString importe(double v) { return formatearEuros(v); }
 
 void limpiar(QWidget *contenedor) {
     if (!contenedor || !contenedor->layout()) return;

@@ -136,11 +136,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cambio");
         QTest::addColumn<bool>("confirmable");
         QTest::newRow("20,00 sobre 12,35")
-            << QStringList{"2", "0", ",", "0", "0"} << "20,00 €" << true << "7.65 €" << true;
+            << QStringList{"2", "0", ",", "0", "0"} << "20,00 €" << true << "7,65 €" << true;
         QTest::newRow("el tercer decimal no entra")
             << QStringList{",", "5", "5", "5"} << "0,55 €" << false << "" << false;
         QTest::newRow("segunda coma ignorada y borrado")
-            << QStringList{"1", "5", ",", ",", "5", "⌫"} << "15, €" << true << "2.65 €" << true;
+            << QStringList{"1", "5", ",", ",", "5", "⌫"} << "15, €" << true << "2,65 €" << true;
         QTest::newRow("10 no cubre 12,35")
             << QStringList{"1", "0"} << "10 €" << false << "" << false;
         QTest::newRow("vacío: el importe exacto")
