@@ -75,8 +75,10 @@ VerificacionPinPad verificacionPinDeAlguno(ContextoApp &app, std::vector<QXUser>
                           EmpleadoRepository r = repo;
                           const std::vector<QXUser> lista = empleados;
                           const bool admin = admitirAdmin;
-                          for (const QXUser &u : lista)
-                              if (co_await r.comprobarPin(u, tecleado)) co_return true;
+                          for (const QXUser &u : lista) {
+                              const bool correcto = co_await r.comprobarPin(u, tecleado);
+                              if (correcto) co_return true;
+                          }
                           if (!admin) co_return false;
                           co_return co_await verificarPinAdmin(*ctx, std::move(tecleado));
                       });

@@ -19,7 +19,8 @@ namespace {
 QCoro::Task<void> reafirmarEnlaceTaller(TallerRepository taller, bool esReparacion, std::string id,
                                         std::string facturaId) {
     try {
-        if (!co_await taller.reclamarFactura(esReparacion, id, facturaId))
+        const bool enlazado = co_await taller.reclamarFactura(esReparacion, id, facturaId);
+        if (!enlazado)
             qCWarning(lcTaller).noquote()
                 << "El registro" << QString::fromStdString(id) << "tiene otra factura; la factura"
                 << QString::fromStdString(facturaId) << "queda sin enlazar";
@@ -114,8 +115,8 @@ QCoro::Task<Documento> ProcesoFacturaTaller::facturar(Cliente cliente, LineaDocu
     DocumentoRepository documentos = documentos_;
     const Registro r = registro_;
     const std::string facturaId = facturaId_;
-    if (!co_await taller.reclamarFactura(r.esReparacion, r.id, facturaId))
-        throw ErrorTaller("Este registro ya está facturado");
+    const bool reclamado = co_await taller.reclamarFactura(r.esReparacion, r.id, facturaId);
+    if (!reclamado) throw ErrorTaller("Este registro ya está facturado");
     DocumentoRepository::Opciones o;
     o.id = facturaId;
     o.serie = std::move(serie);
@@ -155,10 +156,12 @@ QCoro::Task<Documento> ProcesoFacturaTaller::facturar(Cliente cliente, LineaDocu
 QCoro::Task<bool> ProcesoFacturaTaller::recuperar(TallerRepository taller,
                                                   DocumentoRepository documentos, bool esReparacion,
                                                   std::string id, std::string facturaId) {
-    if (co_await documentos.buscarPorId(facturaId)) co_return true;
+    const std::optional<Documento> antes = co_await documentos.buscarPorId(facturaId);
+    if (antes) co_return true;
     co_await taller.liberarFactura(esReparacion, id, facturaId);
     // An invoicing under way elsewhere may have created it meanwhile: it keeps its link.
-    if (!co_await documentos.buscarPorId(facturaId)) co_return false;
+    const std::optional<Documento> despues = co_await documentos.buscarPorId(facturaId);
+    if (!despues) co_return false;
     co_await reafirmarEnlaceTaller(taller, esReparacion, id, facturaId);
     co_return true;
 }
@@ -173,8 +176,9 @@ QCoro::Task<int> ProcesoFacturaTaller::recuperarPendientes(TallerRepository tall
     for (const EnlaceFacturaTaller &e : enlaces) {
         if (hay.count(e.facturaId)) continue;
         try {
-            if (!co_await recuperar(taller, documentos, e.esReparacion, e.id, e.facturaId))
-                ++liberados;
+            const bool sigue =
+                co_await recuperar(taller, documentos, e.esReparacion, e.id, e.facturaId);
+            if (!sigue) ++liberados;
         } catch (const std::exception &ex) {
             qCWarning(lcTaller).noquote()
                 << "No se pudo revisar la factura del registro" << QString::fromStdString(e.id)
