@@ -3,10 +3,34 @@
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 
+#include <coroutine>
+#include <utility>
+
 namespace qx {
 
 namespace {
 SystemClock relojSistema;
+
+// The end of a wait that two things may bring (its time, a cut): the first resumes the
+// waiting coroutine at once, in the signal that brought it, so that nothing is left for an
+// event loop that may not run again.
+struct FinEspera {
+    bool llegado = false;
+    std::coroutine_handle<> espera;
+    void llegar() {
+        if (llegado) return;
+        llegado = true;
+        if (espera) std::exchange(espera, {}).resume();
+    }
+};
+// Awaits a FinEspera through a pointer: g++ 12 copies an awaiter named by a variable, and
+// the copy would keep the handle that llegar() looks for.
+struct EsperaFin {
+    FinEspera *fin;
+    bool await_ready() const noexcept { return fin->llegado; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { fin->espera = h; }
+    void await_resume() const noexcept {}
+};
 Clock *relojActual = &relojSistema;
 }  // namespace
 
@@ -23,6 +47,22 @@ QCoro::Task<void> SystemClock::esperar(std::chrono::milliseconds ms) {
     timer.setSingleShot(true);
     timer.start(ms);
     co_await timer;
+}
+
+QCoro::Task<void> SystemClock::esperar(std::chrono::milliseconds ms, CorteEspera *corte) {
+    if (!corte) {
+        co_await esperar(ms);
+        co_return;
+    }
+    FinEspera fin;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&fin] { fin.llegar(); });
+    QObject::connect(corte, &CorteEspera::cortada, &timer, [&fin] { fin.llegar(); });
+    QObject::connect(corte, &QObject::destroyed, &timer, [&fin] { fin.llegar(); });
+    timer.start(ms);
+    co_await EsperaFin{&fin};
 }
 
 FakeClock::FakeClock(QDateTime inicio) : ahora_(inicio.toUTC()) {}

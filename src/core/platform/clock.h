@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QObject>
 
 #include <chrono>
 #include <memory>
@@ -11,12 +12,30 @@
 
 namespace qx {
 
+// Ends waits early: a wait given one returns as soon as cortar() is called or the object is
+// destroyed, whichever comes before its time. An object whose background loop waits for
+// hours holds one and cuts it when the loop has to end (a new session, its own end), so
+// that the loop's frame ends with it instead of waiting on.
+class CorteEspera : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void cortar() { Q_EMIT cortada(); }
+Q_SIGNALS:
+    void cortada();
+};
+
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;  // UTC
     // Suspends the caller for `ms` (a real timer, or the fake's advance).
     virtual QCoro::Task<void> esperar(std::chrono::milliseconds ms) = 0;
+    // The same wait, ended early by `corte` (see CorteEspera). A clock whose waits end at
+    // once needs nothing else.
+    virtual QCoro::Task<void> esperar(std::chrono::milliseconds ms, CorteEspera * /*corte*/) {
+        return esperar(ms);
+    }
 
     // The process-wide clock (the system clock unless a test installed another).
     static Clock &actual();
@@ -37,6 +56,7 @@ class SystemClock : public Clock {
 public:
     QDateTime now() const override;
     QCoro::Task<void> esperar(std::chrono::milliseconds ms) override;
+    QCoro::Task<void> esperar(std::chrono::milliseconds ms, CorteEspera *corte) override;
 };
 
 // A clock that only moves when told to. Every wait returns at once after moving "now"
@@ -46,6 +66,7 @@ public:
     explicit FakeClock(QDateTime inicio = QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC));
     QDateTime now() const override { return ahora_; }
     QCoro::Task<void> esperar(std::chrono::milliseconds ms) override;
+    using Clock::esperar;
     void avanzar(std::chrono::milliseconds ms) { ahora_ = ahora_.addMSecs(ms.count()); }
     void fijar(QDateTime t) { ahora_ = t.toUTC(); }
     const std::vector<std::chrono::milliseconds> &esperas() const { return esperas_; }

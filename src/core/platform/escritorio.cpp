@@ -38,8 +38,10 @@ public:
                                      QStringLiteral("x-scheme-handler/") + esquema};
         QProcess p;
         auto proceso = qCoro(p);
-        if (!co_await proceso.start(QStringLiteral("xdg-mime"), argumentos)) co_return false;
-        if (!co_await proceso.waitForFinished(std::chrono::seconds(2))) {
+        const bool iniciado = co_await proceso.start(QStringLiteral("xdg-mime"), argumentos);
+        if (!iniciado) co_return false;
+        const bool terminado = co_await proceso.waitForFinished(std::chrono::seconds(2));
+        if (!terminado) {
             p.kill();
             p.waitForFinished(1000);
             co_return false;

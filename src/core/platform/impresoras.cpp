@@ -132,10 +132,12 @@ QCoro::Task<bool> ImpresorasSistema::lp(const QString &impresora, const QString 
     argumentos += opciones;
     // No file: lp reads the job from its standard input, so nothing is written to disk.
     auto p = qCoro(proceso);
-    if (!co_await p.start(lp_, argumentos)) co_return false;
+    const bool iniciado = co_await p.start(lp_, argumentos);
+    if (!iniciado) co_return false;
     proceso.write(datos);
     proceso.closeWriteChannel();
-    if (!co_await p.waitForFinished(std::chrono::seconds(30))) {
+    const bool terminado = co_await p.waitForFinished(std::chrono::seconds(30));
+    if (!terminado) {
         proceso.kill();
         proceso.waitForFinished(1000);
         co_return false;
@@ -145,7 +147,8 @@ QCoro::Task<bool> ImpresorasSistema::lp(const QString &impresora, const QString 
 
 QCoro::Task<bool> ImpresorasSistema::imprimir(QString impresora, QString trabajo,
                                               DocumentoImpresion documento) {
-    if (!co_await instalada(impresora)) co_return false;
+    const bool hay = co_await instalada(impresora);
+    if (!hay) co_return false;
     if (!lp_.isEmpty() && !documento.pdf.isEmpty())
         co_return co_await lp(impresora, trabajo, QStringList(), std::move(documento.pdf));
     if (!documento.modelo) co_return false;
@@ -158,7 +161,9 @@ QCoro::Task<bool> ImpresorasSistema::imprimir(QString impresora, QString trabajo
 
 QCoro::Task<bool> ImpresorasSistema::enviarCrudo(QString impresora, QString trabajo,
                                                  QByteArray datos) {
-    if (lp_.isEmpty() || !co_await instalada(impresora)) co_return false;
+    if (lp_.isEmpty()) co_return false;
+    const bool hay = co_await instalada(impresora);
+    if (!hay) co_return false;
     const QStringList crudo{QStringLiteral("-o"), QStringLiteral("raw")};
     co_return co_await lp(impresora, trabajo, crudo, std::move(datos));
 }

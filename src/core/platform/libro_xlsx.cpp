@@ -46,8 +46,12 @@ struct FuncionesXlsx {
 };
 
 #ifdef __linux__
-// Loaded once, with RTLD_DEEPBIND: the library and its minizip resolve their own symbols
-// before the process's, so the reader's zip library cannot stand in for them.
+// Loaded once, in a link namespace of its own (dlmopen): the library, its minizip and what
+// they need resolve their symbols among themselves, so the reader's zip library (QuaZip,
+// whose zipOpen takes a device where minizip's takes a path) cannot stand in for them.
+// RTLD_DEEPBIND did the same but is refused by AddressSanitizer, whose allocator the
+// library would bypass; in its own namespace the library keeps its own C library, and
+// nothing it allocates is freed here or the other way round.
 template <typename F> void resolver(void *h, const char *nombre, F &destino) {
     destino = reinterpret_cast<F>(dlsym(h, nombre));
 }
@@ -56,7 +60,7 @@ FuncionesXlsx cargarFunciones() {
     FuncionesXlsx f;
     void *h = nullptr;
     for (const char *so : {"libxlsxwriter.so.4", "libxlsxwriter.so.5", "libxlsxwriter.so"}) {
-        h = dlopen(so, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        h = dlmopen(LM_ID_NEWLM, so, RTLD_NOW | RTLD_LOCAL);
         if (h) break;
     }
     if (!h) return f;

@@ -14,15 +14,16 @@ ModuloDelPrograma cargarModuloDelPrograma(const QString &archivo, const QStringL
     ModuloDelPrograma m;
     for (const QString &ruta :
          {aqui.filePath(archivo), aqui.filePath(QStringLiteral("../") + archivo)}) {
-        auto *lib = new QLibrary(ruta);
-        if (!lib->load()) {
-            if (m.error.isEmpty()) m.error = lib->errorString();
-            delete lib;
+        // The object may go: a library is unloaded only when asked (unload()), so what was
+        // loaded stays for the rest of the program and the functions resolved stay valid.
+        QLibrary lib(ruta);
+        if (!lib.load()) {
+            if (m.error.isEmpty()) m.error = lib.errorString();
             continue;
         }
         QList<QFunctionPointer> resueltas;
         for (const QString &f : funciones)
-            if (QFunctionPointer p = lib->resolve(f.toLatin1().constData())) resueltas << p;
+            if (QFunctionPointer p = lib.resolve(f.toLatin1().constData())) resueltas << p;
         if (resueltas.size() == funciones.size()) {
             m.funciones = resueltas;
             m.error.clear();

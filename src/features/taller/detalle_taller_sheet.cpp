@@ -784,7 +784,8 @@ QCoro::Task<void> DetalleTallerSheet::abrirFacturar() {
         app->router.go(rutas::con(rutas::kDocumento, QString::fromStdString(*f)));
         co_return;
     }
-    if (!co_await guardarInterno() || !yo) co_return;
+    const bool guardado = co_await guardarInterno();
+    if (!guardado || !yo) co_return;
     DatosFacturarTaller datos;
     const Json fila = filaGuardada();
     datos.registro.esReparacion = esReparacion();
@@ -817,7 +818,8 @@ QCoro::Task<void> DetalleTallerSheet::enviarWhatsApp() {
         mostrarAviso(this, QStringLiteral("Este cliente no tiene teléfono registrado"), 4000);
         co_return;
     }
-    if (!co_await guardarInterno() || !yo) co_return;
+    const bool guardado = co_await guardarInterno();
+    if (!guardado || !yo) co_return;
     const Json fila = filaGuardada();
     const QString firma = QString::fromStdString(app_.sesion.tenantConfig.value().nombreEmpresa);
     const QString mensaje =
@@ -833,7 +835,14 @@ QCoro::Task<void> DetalleTallerSheet::enviarWhatsApp() {
     const QUrl chat = enlaceChat(base, *tel, mensaje);
     // The system is asked while the screen goes on; the sheet may be closed meanwhile.
     const auto abrir = taller::ganchosTaller(app_.sesion).abrirEnlace;
-    if (abrir && (co_await abrir(app) || (chat.isValid() && co_await abrir(chat)))) co_return;
+    if (abrir) {
+        const bool abiertaApp = co_await abrir(app);
+        if (abiertaApp) co_return;
+        if (chat.isValid()) {
+            const bool abiertoChat = co_await abrir(chat);
+            if (abiertoChat) co_return;
+        }
+    }
     if (!yo) co_return;
     mostrarAviso(this, QStringLiteral("No se encontró WhatsApp ni WhatsApp Business instalado"),
                  4000);
@@ -884,7 +893,8 @@ QCoro::Task<void> DetalleTallerSheet::imprimirTicketEntrada() {
 
 QCoro::Task<void> DetalleTallerSheet::imprimirParte() {
     QPointer<DetalleTallerSheet> yo(this);
-    if (!co_await guardarInterno() || !yo) co_return;
+    const bool guardado = co_await guardarInterno();
+    if (!guardado || !yo) co_return;
     taller::GanchosTaller &g = taller::ganchosTaller(app_.sesion);
     if (!g.imprimirParte) {
         mostrarAviso(this, QStringLiteral("Esta función no está disponible en esta versión"), 4000);

@@ -203,9 +203,9 @@ QString textoEliminarPedidoCita(const PedidoCita &p) {
 
 QCoro::Task<void> eliminarReparacionConfirmada(QPointer<QWidget> vista, ContextoApp *app,
                                                Reparacion r, std::function<void()> hecho) {
-    if (!co_await confirmarEliminarTaller(vista, QStringLiteral("Eliminar reparación"),
-                                          textoEliminarReparacion(r)))
-        co_return;
+    const bool confirmado = co_await confirmarEliminarTaller(
+        vista, QStringLiteral("Eliminar reparación"), textoEliminarReparacion(r));
+    if (!confirmado) co_return;
     try {
         TallerRepository repo = app->repositorios.taller(app->sesion.empresaId.value());
         co_await repo.eliminarReparacion(r.id);
@@ -219,9 +219,9 @@ QCoro::Task<void> eliminarReparacionConfirmada(QPointer<QWidget> vista, Contexto
 
 QCoro::Task<void> eliminarPedidoCitaConfirmado(QPointer<QWidget> vista, ContextoApp *app,
                                                PedidoCita p, std::function<void()> hecho) {
-    if (!co_await confirmarEliminarTaller(vista, QStringLiteral("Eliminar pedido / cita"),
-                                          textoEliminarPedidoCita(p)))
-        co_return;
+    const bool confirmado = co_await confirmarEliminarTaller(
+        vista, QStringLiteral("Eliminar pedido / cita"), textoEliminarPedidoCita(p));
+    if (!confirmado) co_return;
     try {
         TallerRepository repo = app->repositorios.taller(app->sesion.empresaId.value());
         co_await repo.eliminarPedidoCita(p.id);
@@ -246,7 +246,8 @@ GanchosTaller &ganchosTaller(QObject &ambito) {
     if (!p) {
         p = new PortaGanchosTaller(&ambito);
         p->ganchos.abrirEnlace = [](QUrl url) -> QCoro::Task<bool> {
-            co_return co_await escritorio().puedeAbrir(url) && escritorio().abrir(url);
+            const bool puede = co_await escritorio().puedeAbrir(url);
+            co_return puede &&escritorio().abrir(url);
         };
         p->ganchos.elegirFotos = [](QWidget *contexto) -> QCoro::Task<std::vector<ArchivoFoto>> {
             std::vector<ArchivoElegido> elegidos = co_await elegirArchivos(

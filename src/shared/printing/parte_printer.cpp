@@ -474,8 +474,10 @@ QCoro::Task<ResultadoImpresion> PartePrinter::imprimir(TenantConfig config, Item
             const std::vector<ImpresoraSistema> instaladas = co_await e_.impresoras->listar();
             const EleccionImpresora e = TicketPrinter::elegir(
                 config.impresoraDocumentosTipo, config.impresoraDocumentosNombre, &instaladas);
-            if (e.via == Via::Directa &&
-                co_await e_.impresoras->imprimir(e.impresora, nombre, documento)) {
+            bool impreso = false;
+            if (e.via == Via::Directa)
+                impreso = co_await e_.impresoras->imprimir(e.impresora, nombre, documento);
+            if (impreso) {
                 r.via = Via::Directa;
                 r.impresora = e.impresora;
                 r.impreso = true;

@@ -196,7 +196,8 @@ QCoro::Task<bool> intentarTrabajo(EstadoTaller e, TrabajoTaller t) {
     const char *tabla = tablaDe(t.reparacion);
     std::string error;
     try {
-        if (!co_await imprimirTrabajo(e, t))
+        const bool existe = co_await imprimirTrabajo(e, t);
+        if (!existe)
             e->registrar(false, "imprimir_ticket_taller", tabla, t.id,
                          "El registro no existe en esta empresa: no se imprime", "");
         co_return true;
@@ -234,7 +235,8 @@ QCoro::Task<void> procesarTaller(EstadoTaller e) {
     int intentos = 0;
     while (!e->parado && !e->cola.empty()) {
         const TrabajoTaller t = e->cola.front();
-        if (co_await intentarTrabajo(e, t)) {
+        const bool hecho = co_await intentarTrabajo(e, t);
+        if (hecho) {
             quitarCabeza(*e, t.numero);
             intentos = 0;
             continue;

@@ -407,8 +407,8 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
     co_await comprobarVerifactu();
     Documento r;
     r.id = nuevoUuid();
-    if (!co_await reclamarParaRectificar(factura.id, r.id))
-        throw std::runtime_error("Esta factura ya tiene una factura rectificativa.");
+    const bool reclamada = co_await reclamarParaRectificar(factura.id, r.id);
+    if (!reclamada) throw std::runtime_error("Esta factura ya tiene una factura rectificativa.");
 
     std::exception_ptr fallo;
     try {

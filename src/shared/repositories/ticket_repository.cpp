@@ -117,8 +117,10 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
                 fallo = std::current_exception();
             }
             // The answer may have been lost after the row took the record: the row says.
-            if (fallo && !co_await filaConHuella(ticket.id, d->huella))
-                std::rethrow_exception(fallo);
+            if (fallo) {
+                const bool guardado = co_await filaConHuella(ticket.id, d->huella);
+                if (!guardado) std::rethrow_exception(fallo);
+            }
             crearEnvioVerifactu(backend_, empresaId_)->enviarTicket(ticket);
             co_return ticket;
         } catch (const std::exception &e) {

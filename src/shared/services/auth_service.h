@@ -38,9 +38,12 @@ struct Carrera {
     bool agotado = false;
     std::exception_ptr error;
     std::coroutine_handle<> espera;
+    // Ends the wait for the limit once the call has answered.
+    CorteEspera finReloj;
     void terminar() {
         if (terminada) return;
         terminada = true;
+        finReloj.cortar();
         if (espera) std::exchange(espera, {}).resume();
     }
 };
@@ -73,7 +76,7 @@ QCoro::Task<T> conLimiteTiempo(QCoro::Task<T> llamada, std::chrono::milliseconds
     };
     auto reloj = [](std::chrono::milliseconds ms,
                     std::shared_ptr<detalle::Carrera> c) -> QCoro::Task<void> {
-        co_await Clock::actual().esperar(ms);
+        co_await Clock::actual().esperar(ms, &c->finReloj);
         if (!c->terminada) {
             c->agotado = true;
             c->terminar();

@@ -433,6 +433,13 @@ private Q_SLOTS:
                                     << "total::text"
                                     << "PGRST100"
                                     << "";
+        // A descent of one call per parenthesis would run out of stack long before these.
+        const int niveles = 100000;
+        QTest::newRow("relaciones anidadas sin fin")
+            << "empleados"
+            << QStringLiteral("empresas(").repeated(niveles) + "*" + QString(")").repeated(niveles)
+            << "PGRST100"
+            << "";
     }
     void erroresDeSeleccion() {
         QFETCH(QString, tabla);
@@ -445,6 +452,73 @@ private Q_SLOTS:
         } catch (const qx::BackendError &e) {
             QCOMPARE(QString::fromStdString(e.code()), codigo);
             if (!mensaje.isEmpty()) QCOMPARE(QString::fromStdString(e.message()), mensaje);
+        }
+    }
+
+    // A file written by another program may hold a real in an integer or boolean column.
+    // One that fits a 64-bit integer is read as the engine would (truncated); one beyond
+    // it, or not finite, is a clean error naming the column.
+    void numerosAjenos_data() {
+        QTest::addColumn<QString>("columna");
+        QTest::addColumn<QString>("guardado");
+        QTest::addColumn<QString>("leido");  // empty: error 22003
+        QTest::newRow("entero real que cabe") << "unidades"
+                                              << "1e18"
+                                              << "1000000000000000000";
+        QTest::newRow("entero con decimales") << "unidades"
+                                              << "-7.9"
+                                              << "-7";
+        QTest::newRow("entero 2^63") << "unidades"
+                                     << "9223372036854775808.0"
+                                     << "";
+        QTest::newRow("entero 1e19") << "unidades"
+                                     << "1e19"
+                                     << "";
+        QTest::newRow("entero -1e300") << "unidades"
+                                       << "-1e300"
+                                       << "";
+        QTest::newRow("entero infinito") << "unidades"
+                                         << "9e999"
+                                         << "";
+        QTest::newRow("booleano real") << "pagado"
+                                       << "2.5"
+                                       << "true";
+        QTest::newRow("booleano cero real") << "pagado"
+                                            << "0.0"
+                                            << "false";
+        QTest::newRow("booleano 1e19") << "pagado"
+                                       << "1e19"
+                                       << "";
+        QTest::newRow("booleano menos infinito") << "pagado"
+                                                 << "-9e999"
+                                                 << "";
+    }
+    void numerosAjenos() {
+        QFETCH(QString, columna);
+        QFETCH(QString, guardado);
+        QFETCH(QString, leido);
+        const std::string ruta = (qxtest::carpetaTemporal() + "/ajena.db").toStdString();
+        b_ = abrir(ddl, ruta);
+        sembrar(*b_);
+        b_.reset();
+        sqlite3 *h = nullptr;
+        QCOMPARE(sqlite3_open(ruta.c_str(), &h), SQLITE_OK);
+        const std::string sql = "UPDATE tickets SET " + columna.toStdString() + " = " +
+                                guardado.toStdString() + " WHERE numero = 'T1'";
+        QCOMPARE(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(h);
+        b_ = abrir(ddl, ruta);
+        const Query q = Query("tickets", columna.toStdString()).eq("numero", "T1");
+        if (!leido.isEmpty()) {
+            QCOMPARE(QString::fromStdString(leer(q).at(0).at(columna.toStdString()).dump()), leido);
+            return;
+        }
+        try {
+            leer(q);
+            QFAIL("se esperaba un error");
+        } catch (const qx::BackendError &e) {
+            QCOMPARE(e.code(), std::string("22003"));
+            QVERIFY2(QString::fromStdString(e.message()).contains("«" + columna + "»"), e.what());
         }
     }
 

@@ -360,7 +360,7 @@ private Q_SLOTS:
         // nothing new is emitted).
         QVERIFY(esperarQue([&] { return emitidas.size() == 1 && lecturas() == 2; }));
         QCOMPARE_JSON(emitidas[0], filas);
-        const Peticion &p = f.servidor.peticionesA("/rest/v1/tickets").at(0);
+        const Peticion p = f.servidor.peticionesA("/rest/v1/tickets").at(0);
         const QList<QPair<QString, QString>> consulta{
             {"select", "*"}, {"empresa_id", "eq.e1"}, {"order", "fecha.desc"}};
         QCOMPARE(p.consulta, consulta);

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace std::chrono_literals;
 
 class TestClock : public QObject {
@@ -28,6 +30,36 @@ private Q_SLOTS:
         };
         QVERIFY(!qxtest::acabaEnElActo(espera()));
         QCOMPARE(orden, QStringList({QStringLiteral("antes"), QStringLiteral("espera")}));
+    }
+    // A cut ends the wait at once, inside the cut itself: no event loop has to run again,
+    // so a loop whose owner goes (or starts another) ends with it.
+    void esperaCortadaTerminaAlMomento_data() {
+        QTest::addColumn<bool>("destruir");
+        QTest::newRow("cortada") << false;
+        QTest::newRow("corte destruido") << true;
+    }
+    void esperaCortadaTerminaAlMomento() {
+        QFETCH(bool, destruir);
+        auto corte = std::make_unique<qx::CorteEspera>();
+        bool terminada = false;
+        auto espera = [](qx::CorteEspera *c, bool *fin) -> QCoro::Task<void> {
+            co_await qx::Clock::actual().esperar(1h, c);
+            *fin = true;
+        };
+        QCoro::Task<void> tarea = espera(corte.get(), &terminada);
+        QVERIFY(!terminada);
+        if (destruir)
+            corte.reset();
+        else
+            corte->cortar();
+        QVERIFY(terminada);
+    }
+    void esperaSinCortarTerminaASuTiempo() {
+        qx::CorteEspera corte;
+        QElapsedTimer t;
+        t.start();
+        qxtest::esperar(qx::Clock::actual().esperar(50ms, &corte));
+        QVERIFY(t.elapsed() >= 49);
     }
     void instalacionSeDeshace() {
         qx::Clock *antes = &qx::Clock::actual();

@@ -37,7 +37,14 @@ public:
         if (falloLogin) throw *falloLogin;
         co_return co_await SqliteBackend::signInWithPassword(std::move(email), std::move(password));
     }
-    static QCoro::Task<void> pausa() { return qxtest::pausaReal(20); }
+    // Calls paused now: one the time limit left behind goes on after the test has its
+    // answer, and reads this backend when it wakes.
+    int pausadas = 0;
+    QCoro::Task<void> pausa() {
+        ++pausadas;
+        co_await qxtest::pausaReal(20);
+        --pausadas;
+    }
 };
 
 std::unique_ptr<BackendLento> nuevoBackend() {
@@ -80,6 +87,8 @@ private Q_SLOTS:
                              false);
     }
     void cleanup() {
+        // The backend goes only when no call left behind is still paused on it.
+        QTRY_COMPARE(backend_->pausadas, 0);
         backend_.reset();
         reloj_.reset();
     }

@@ -462,6 +462,8 @@ void SqliteBackend::prepararEsquema() {
 }
 
 SqliteBackend::~SqliteBackend() {
+    cerrado_ = true;
+    finBackend_.cortar();
     // The realtime part holds timers and streams that read through this object: it
     // goes first.
     realtime_.reset();
@@ -474,8 +476,12 @@ const Tabla &SqliteBackend::tablaOError(const std::string &nombre) const {
 // ---------------------------------------------------------------- calls
 
 QCoro::Task<void> SqliteBackend::antesDeLlamar(const std::string &clave) {
+    if (cerrado_) throw BackendError("57P01", "La base de datos se ha cerrado");
     fallos_.contarLlamada(clave);
-    if (fallos_.retraso().count() > 0) co_await Clock::actual().esperar(fallos_.retraso());
+    if (fallos_.retraso().count() > 0) {
+        co_await Clock::actual().esperar(fallos_.retraso(), &finBackend_);
+        if (cerrado_) throw BackendError("57P01", "La base de datos se ha cerrado");
+    }
     if (auto error = fallos_.tomarFallo(clave)) throw *error;
 }
 

@@ -8,6 +8,7 @@
 #include "core/backend/sqlite/esquema.h"
 #include "core/backend/sqlite/sqlite_db.h"
 #include "core/platform/claves_carpeta_datos.h"
+#include "core/platform/clock.h"
 
 #include <chrono>
 #include <functional>
@@ -157,6 +158,10 @@ private:
     std::unique_ptr<ClavesCarpetaDatos> claves_;
     std::map<std::string, FuncionRpc> rpcs_;
     FallosSimulados fallos_;
+    // A call held by an injected delay when this object goes ends with an error at once
+    // (its frame would otherwise wait on, and then read a backend that is gone).
+    CorteEspera finBackend_;
+    bool cerrado_ = false;
 
     friend class sqlite::SqliteAuth;
 };

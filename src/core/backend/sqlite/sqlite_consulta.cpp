@@ -28,8 +28,12 @@ public:
     }
 
 private:
+    // Relations nest a few levels at most; the bound keeps a hostile list of thousands of
+    // parentheses from exhausting the stack of this descent.
+    static constexpr int kNivelesMaximos = 32;
     const std::string &t_;
     size_t p_ = 0;
+    int nivel_ = 0;
 
     [[noreturn]] void fallo(const std::string &que) const {
         throw BackendError("PGRST100", "failed to parse select parameter (" + t_ + ")",
@@ -92,10 +96,12 @@ private:
         }
         if (ver('(')) {
             ++p_;
+            if (++nivel_ > kNivelesMaximos) fallo("demasiados niveles de relaciones anidadas");
             e.tipo = ElementoSeleccion::Tipo::Relacion;
             if (!ver(')')) e.hijos = lista();
             if (!ver(')')) fallo("se esperaba )");
             ++p_;
+            --nivel_;
         } else {
             if (conPista) fallo("se esperaba (");
             e.tipo = ElementoSeleccion::Tipo::Columna;

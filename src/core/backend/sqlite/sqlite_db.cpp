@@ -652,18 +652,37 @@ Valor codificar(const Columna &c, const Json &v) {
     return std::monostate{};
 }
 
+namespace {
+
+// The whole number a stored number stands for. A file written by another program may hold
+// any real in an integer or boolean column: one outside the 64-bit range (or not finite)
+// is an error, never a conversion the language leaves undefined.
+long long enteroGuardado(const Columna &c, const Json &crudo) {
+    if (crudo.is_number_integer()) return crudo.get<long long>();
+    const double d = crudo.get<double>();
+    constexpr double kLimite = 9223372036854775808.0;  // 2^63
+    if (d >= -kLimite && d < kLimite) return static_cast<long long>(d);
+    const std::string texto = crudo.dump();
+    throw BackendError("22003",
+                       "La columna «" + c.nombre +
+                           "» guarda un número que no cabe en un entero: " + texto,
+                       "columna " + c.nombre);
+}
+
+}  // namespace
+
 Json decodificar(const Columna &c, const Json &crudo) {
     if (crudo.is_null()) return nullptr;
     switch (c.tipo) {
     case TipoColumna::Entero:
         if (crudo.is_number_integer()) return crudo;
-        if (crudo.is_number_float()) return static_cast<long long>(crudo.get<double>());
+        if (crudo.is_number_float()) return enteroGuardado(c, crudo);
         break;
     case TipoColumna::Real:
         if (crudo.is_number()) return crudo.get<double>();
         break;
     case TipoColumna::Booleano:
-        if (crudo.is_number()) return crudo.get<long long>() != 0;
+        if (crudo.is_number()) return enteroGuardado(c, crudo) != 0;
         break;
     case TipoColumna::Json:
         if (crudo.is_string()) {

@@ -34,10 +34,11 @@ Json paginaCatalogo(SqliteBackend &b, const Json &params, const std::string &) {
         donde += " AND familia_id = ?";
         valores.emplace_back(*familia);
     }
+    // Bounded as reals first: a finite number beyond the 64-bit range has no integer.
     const long long inicio =
-        std::max<long long>(0, static_cast<long long>(p.numeroOpcional("p_inicio", 0)));
+        static_cast<long long>(std::clamp(p.numeroOpcional("p_inicio", 0), 0.0, 9.0e18));
     const long long limite =
-        std::clamp<long long>(static_cast<long long>(p.numeroOpcional("p_limite", 50)), 1, 500);
+        static_cast<long long>(std::clamp(p.numeroOpcional("p_limite", 50), 1.0, 500.0));
     const Tabla &tabla = *b.esquema().tabla("productos");
     Json r = Json::object();
     if (p.booleanoOpcional("p_contar", true)) {

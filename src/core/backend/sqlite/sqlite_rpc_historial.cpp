@@ -125,7 +125,7 @@ PaginaPedida paginaPedida(SqliteBackend &b, const Parametros &p, const ListaHist
     const std::string antes = instanteHistorial(p, "p_antes_fecha", false);
     const std::optional<std::string> antesId = p.uuidOpcional("p_antes_id");
     pedida.limite =
-        std::clamp<long long>(static_cast<long long>(p.numeroOpcional("p_limite", 50)), 1, 500);
+        static_cast<long long>(std::clamp(p.numeroOpcional("p_limite", 50), 1.0, 500.0));
     const std::string fecha = citar(l.columnaFecha);
     c.y(fecha + " >= ?", {desde});
     if (antes.empty()) {

@@ -115,7 +115,10 @@ SupabaseAuth::SupabaseAuth(ClienteHttp &http, Publicar publicar, QObject *parent
                 QStringLiteral("sesion_supabase.bin"), QStringLiteral("clave_sesion_supabase.bin"),
                 &claves_) {}
 
-SupabaseAuth::~SupabaseAuth() = default;
+SupabaseAuth::~SupabaseAuth() {
+    ++generacion_;
+    finGeneracion_.cortar();
+}
 
 std::string SupabaseAuth::token() const {
     return sesion_ ? sesion_->accessToken : http_.config().anonKey;
@@ -258,7 +261,7 @@ QCoro::Task<void> SupabaseAuth::bucleRefresco(QPointer<SupabaseAuth> self, int g
                        : std::chrono::milliseconds(
                              Clock::actual().now().msecsTo(self->sesion_->expiresAt)) -
                              kAntelacion;
-        if (espera.count() > 0) co_await Clock::actual().esperar(espera);
+        if (espera.count() > 0) co_await Clock::actual().esperar(espera, &self->finGeneracion_);
         if (!self || self->generacion_ != generacion || !self->sesion_) co_return;
         // Refreshed meanwhile (by a request that found the token about to expire).
         if (fallos == 0 &&
@@ -280,6 +283,7 @@ QCoro::Task<void> SupabaseAuth::bucleRefresco(QPointer<SupabaseAuth> self, int g
 void SupabaseAuth::ponerSesion(AuthSession s) {
     sesion_ = std::move(s);
     ++generacion_;
+    finGeneracion_.cortar();
     refresco_.reset();
     guardar();
     bucleRefresco(QPointer<SupabaseAuth>(this), generacion_);
@@ -293,6 +297,7 @@ void SupabaseAuth::renovarSesion(AuthSession s) {
 void SupabaseAuth::terminarSesion() {
     sesion_.reset();
     ++generacion_;
+    finGeneracion_.cortar();
     refresco_.reset();
     guardada_.borrar();
     publicar_({AuthEvent::SignedOut, std::nullopt});

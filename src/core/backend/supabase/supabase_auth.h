@@ -10,6 +10,7 @@
 #include "core/backend/backend.h"
 #include "core/backend/sesion_guardada.h"
 #include "core/backend/supabase/cliente_http.h"
+#include "core/platform/clock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -87,6 +88,9 @@ private:
     SesionGuardada guardada_;
     std::optional<AuthSession> sesion_;
     int generacion_ = 0;
+    // Cut when the generation changes or this object goes: the refresh loop of the
+    // generation before ends at once instead of waiting for its next refresh.
+    CorteEspera finGeneracion_;
     bool iniciado_ = false;
     std::shared_ptr<RefrescoEnCurso> refresco_;
 };
