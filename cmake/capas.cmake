@@ -51,6 +51,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/textos_que_caben.h | shared/widgets"
   "support/barra_unica.h      | shared/widgets"
   "support/formas_de_dinero.h | shared/widgets"
+  "support/fuentes_cubiertas.h | core/platform"
   "support/backend_memoria.h  | core/backend"
   "support/backend_que_cae.h  | core/backend"
   "support/backend_lecturas_fallidas.h | core/backend"
@@ -64,7 +65,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/contraste.h        | shared/widgets"
   "support/jornada_programa.h | app"
   "support/galeria.h          | shared/widgets"
-  "support/pdf_galeria.h      | core/util"
+  "support/pdf_galeria.h      | core/platform"
   "support/libro_crudo.h      | shared/importacion"
 )
 

@@ -112,7 +112,8 @@ private Q_SLOTS:
         for (QChar c : QString::fromLatin1(kPinAdmin)) inf->pad()->tecla(QString(c));
         QTRY_VERIFY(inf->acceso());
         inf->elegirPeriodo(qx::PeriodoHorario::personalizado);
-        QTRY_COMPARE(inf->filas().size(), std::size_t(4));
+        // Eva's shift without a clock-out is listed too, «en curso».
+        QTRY_COMPARE(inf->filas().size(), std::size_t(5));
         QTest::qWait(50);
         QVERIFY(guardarGaleriaControlHorario(&e.app->ventana(),
                                              QStringLiteral("horario_informes") + s));

@@ -32,7 +32,7 @@ const PruebaDelPrograma *buscarPrueba(const char *nombre, const PruebaDelProgram
 struct Huella {
     QString ruta;
     bool existe = false;
-    QDateTime cambio;
+    qint64 cambio = 0;  // ms since the epoch: a test may change the process's time zone
     QStringList entradas;
 
     static Huella de(const QString &ruta) {
@@ -41,7 +41,7 @@ struct Huella {
         const QFileInfo info(ruta);
         h.existe = info.isDir();
         if (h.existe) {
-            h.cambio = info.lastModified();
+            h.cambio = info.lastModified().toMSecsSinceEpoch();
             h.entradas = QDir(ruta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
                                               QDir::Hidden | QDir::System);
         }
