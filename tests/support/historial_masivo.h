@@ -128,7 +128,9 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
     return total;
 }
 
-// `n` plain tickets of series T (no fingerprint), evenly from `desde` to `hasta`, written
+// `n` plain tickets of series T (no fingerprint), evenly from `desde` to `hasta`, varied as a
+// shop's are (six in ten in cash, three by card, one by Bizum; one in 97 cancelled and one
+// in 211 corrected; one to five lines; amounts from 3 to 50 euros), written
 // by one statement on the backend's connection in one transaction: the fastest bulk
 // write, for fixtures that only need many rows. The rows are there before any screen
 // opens, as a year of sales would be: they get no change-log entries (which would make
@@ -141,6 +143,11 @@ inline void sembrarTicketsSql(qx::SqliteBackend &b, const std::string &empresaId
                               const QDateTime &desde, const QDateTime &hasta) {
     const qint64 inicio = desde.toUTC().toMSecsSinceEpoch();
     const qint64 paso = n > 1 ? (hasta.toUTC().toMSecsSinceEpoch() - inicio) / (n - 1) : 0;
+    // Five lines of the same length, comma-joined: a ticket takes the first one to five.
+    const std::string linea =
+        R"({"productoId":"","nombre":"Cerveza","precio":2.2,"cantidad":1,"iva":10})";
+    std::string lineas;
+    for (int k = 0; k < 5; ++k) lineas += (k ? "," : "") + linea;
     qx::sqlite::BaseDatos::Transaccion tx(b.baseDatos());
     std::vector<std::pair<std::string, std::string>> apartados;  // "DROP …", "CREATE …"
     {
@@ -161,8 +168,14 @@ inline void sembrarTicketsSql(qx::SqliteBackend &b, const std::string &empresaId
         "SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "
         "substr(lower(hex(randomblob(2))), 2) || '-a' || substr(lower(hex(randomblob(2))), 2) || "
         "'-' || lower(hex(randomblob(6))), ?, 'T' || (i + 1), 'T', i + 1, "
-        "strftime('%Y-%m-%dT%H:%M:%fZ', (? + i * ?) / 1000.0, 'unixepoch'), '[]', 'efectivo', "
-        "10, 'cobrado' FROM n",
+        "strftime('%Y-%m-%dT%H:%M:%fZ', (? + i * ?) / 1000.0, 'unixepoch'), "
+        "json('[' || substr('" +
+            lineas + "', 1, (1 + (i * 7) % 5) * " + std::to_string(linea.size() + 1) +
+            " - 1) || ']'), "
+            "CASE WHEN i % 10 < 6 THEN 'efectivo' WHEN i % 10 < 9 THEN 'tarjeta' ELSE 'bizum' END, "
+            "3 + ((i * 7919) % 4701) / 100.0, "
+            "CASE WHEN i % 97 = 96 THEN 'anulado' WHEN i % 211 = 210 THEN 'rectificado' "
+            "ELSE 'cobrado' END FROM n",
         {static_cast<long long>(n), empresaId, static_cast<long long>(inicio),
          static_cast<long long>(paso)});
     for (const auto &a : apartados) b.baseDatos().ejecutar(a.second);
