@@ -77,6 +77,7 @@ void construir(const QString &ruta, int n) {
     s.hasta = ultimo;
     s.cadena = true;
     s.series = {"H"};
+    s.apartarIndices = true;
     qxtest::sembrarHistorial(*b, kEmpresaCrecimiento, s);
     // The change log keeps only its last minute, as the realtime's own pruning leaves it.
     b->baseDatos().ejecutar("DELETE FROM _qx_cambios; DELETE FROM _qx_difusion");

@@ -32,6 +32,9 @@ struct SiembraHistorial {
     // `unaTransaccion`).
     int bloque = 2000;
     bool unaTransaccion = true;
+    // With `unaTransaccion`: the indexes of tickets and invoices and their change-log insert
+    // triggers set aside while the rows are written (DisparadoresApartados), for a million.
+    bool apartarIndices = false;
 };
 
 namespace historial_masivo {
@@ -58,6 +61,36 @@ inline std::string huellaSiembra(const std::string &numero, const QDateTime &m, 
 
 }  // namespace historial_masivo
 
+// The indexes of `tabla` and its change-log insert trigger set aside while a bulk write
+// runs, made again, as SQLite kept them, when this ends (inside the same transaction): an
+// index built once over the rows costs far less than one kept up row by row, and the rows
+// of a seeded history get no change-log entries, as a year of sales would have none left.
+class DisparadoresApartados {
+public:
+    DisparadoresApartados(qx::SqliteBackend &b, const std::string &tabla) : b_(b) {
+        auto s = b.baseDatos().preparar(
+            "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL "
+            "AND (type = 'index' OR name = ?)");
+        s.enlazar(1, tabla);
+        s.enlazar(2, "_qx_rt_" + tabla + "_ins");
+        while (s.paso())
+            apartados_.emplace_back(
+                std::string(s.texto(0) == "index" ? "DROP INDEX \"" : "DROP TRIGGER \"") +
+                    s.texto(1) + "\"",
+                s.texto(2));
+        for (const auto &a : apartados_) b.baseDatos().ejecutar(a.first);
+    }
+    ~DisparadoresApartados() {
+        for (const auto &a : apartados_) b_.baseDatos().ejecutar(a.second);
+    }
+    DisparadoresApartados(const DisparadoresApartados &) = delete;
+    DisparadoresApartados &operator=(const DisparadoresApartados &) = delete;
+
+private:
+    qx::SqliteBackend &b_;
+    std::vector<std::pair<std::string, std::string>> apartados_;  // "DROP …", "CREATE …"
+};
+
 // Writes the records; returns how many were written.
 inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
                             const SiembraHistorial &s) {
@@ -70,6 +103,11 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
     const int cadaFactura = s.facturas > 0 ? std::max(1, total / s.facturas) : 0;
     std::optional<qx::sqlite::BaseDatos::Transaccion> tx;
     if (s.unaTransaccion) tx.emplace(b.baseDatos());
+    std::optional<DisparadoresApartados> tickets_, facturas_;
+    if (s.unaTransaccion && s.apartarIndices) {
+        tickets_.emplace(b, "tickets");
+        facturas_.emplace(b, "documentos");
+    }
     Json tickets = Json::array(), facturas = Json::array();
     std::string anterior;
     int nt = 0, nf = 0;
@@ -124,6 +162,8 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
         if (int(tickets.size() + facturas.size()) >= s.bloque) vaciar();
     }
     vaciar();
+    tickets_.reset();
+    facturas_.reset();
     if (tx) tx->confirmar();
     return total;
 }
@@ -149,18 +189,7 @@ inline void sembrarTicketsSql(qx::SqliteBackend &b, const std::string &empresaId
     std::string lineas;
     for (int k = 0; k < 5; ++k) lineas += (k ? "," : "") + linea;
     qx::sqlite::BaseDatos::Transaccion tx(b.baseDatos());
-    std::vector<std::pair<std::string, std::string>> apartados;  // "DROP …", "CREATE …"
-    {
-        auto s = b.baseDatos().preparar(
-            "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'tickets' AND sql IS NOT "
-            "NULL AND (type = 'index' OR name = '_qx_rt_tickets_ins')");
-        while (s.paso())
-            apartados.emplace_back(
-                std::string(s.texto(0) == "index" ? "DROP INDEX \"" : "DROP TRIGGER \"") +
-                    s.texto(1) + "\"",
-                s.texto(2));
-    }
-    for (const auto &a : apartados) b.baseDatos().ejecutar(a.first);
+    std::optional<DisparadoresApartados> apartados(std::in_place, b, "tickets");
     b.baseDatos().ejecutar(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
         "INSERT INTO tickets (id, empresa_id, numero, serie, numero_correlativo, fecha_hora, "
@@ -178,7 +207,7 @@ inline void sembrarTicketsSql(qx::SqliteBackend &b, const std::string &empresaId
             "ELSE 'cobrado' END FROM n",
         {static_cast<long long>(n), empresaId, static_cast<long long>(inicio),
          static_cast<long long>(paso)});
-    for (const auto &a : apartados) b.baseDatos().ejecutar(a.second);
+    apartados.reset();
     tx.confirmar();
 }
 
