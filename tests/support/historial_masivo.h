@@ -6,6 +6,7 @@
 // triggers link them as a year of charges would.
 
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "shared/models/documento.h"
 #include "shared/models/ticket.h"
@@ -133,6 +134,9 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
             d.totalIva = d.subtotal * 0.21;
             d.total = d.subtotal + d.totalIva;
             Json fila = d.toRow(empresaId);
+            // Written when it was made, as a charge or an invoice leaves it (the closing of a
+            // day reads the tickets by it).
+            fila["created_at"] = qx::fechaIsoUtc(m);
             const std::string h = hm::huellaSiembra(d.numero, m, d.total, anterior, s.cadena);
             if (s.cadena) {
                 fila["verifactu_huella"] = h;
@@ -151,6 +155,7 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
             t.total = 2.2 * (1 + (i + 1) % 3) + 12.5 * (1 + i % 3);
             t.metodoPago = i % 3 ? "efectivo" : "tarjeta";
             Json fila = t.toRow(empresaId);
+            fila["created_at"] = qx::fechaIsoUtc(m);
             const std::string h = hm::huellaSiembra(t.numero, m, t.total, anterior, s.cadena);
             if (s.cadena) {
                 fila["verifactu_huella"] = h;
