@@ -1,22 +1,22 @@
 // Growth benchmarks: how a charge and the closing of a day cost with a year of a busy
 // bar behind them. Two database files with the company's VeriFactu chain intact, one of
-// 1,000 tickets and one of 100,000 (some 274 a day), are built once through the
-// program's own ticket functions (each ticket stored and fingerprinted as a charge does,
-// all in one transaction) and kept under the build folder, keyed by the schema's text.
-// Each figure is measured on a copy of each file and printed as the ratio of the time
-// at 100,000 to the time at 1,000 (goal for the charge: at most 1.2). Then the
-// statements of one charge at 100,000 that scan a table are listed.
+// 1,000 tickets and one of 100,000 (QUEXAL_BENCH_TICKETS=N for another size), some 274 a
+// day, are built once by bulk inserts in one transaction (each ticket fingerprinted after
+// the one before, the chain's triggers linking them) and kept under the build folder,
+// keyed by the schema's text. Each figure is measured on a copy of each file and printed
+// as the ratio of the time at the large size to the time at 1,000 (goal for the charge:
+// at most 1.2). Then the statements of one charge at the large size that scan a table are
+// listed.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
-#include "shared/models/numeracion.h"
 #include "shared/procesos/proceso_cobro.h"
 #include "shared/repositories/cierre_repository.h"
-#include "shared/repositories/ticket_repository.h"
 #include "shared/services/verifactu/verifactu_envio.h"
 #include "soporte_bench.h"
+#include "support/historial_masivo.h"
 #include "support/soporte.h"
 
 #include <QCoreApplication>
@@ -70,30 +70,15 @@ void construir(const QString &ruta, int n) {
     b->insertar("config", Json{{"empresa_id", kEmpresaCrecimiento}, {"cif", "B98765430"}}, false);
     b->insertar("verifactu_sif_config",
                 Json{{"empresa_id", kEmpresaCrecimiento}, {"verifactu_activo", true}}, false);
-    qx::TicketRepository repo(*b, kEmpresaCrecimiento);
     const QDateTime ultimo = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    qx::sqlite::BaseDatos::Transaccion t(b->baseDatos());
-    for (int i = 0; i < n; ++i) {
-        qx::Ticket tk;
-        tk.id = qx::nuevoUuid();
-        tk.fechaHora = ultimo.addSecs(-qint64(n - 1 - i) * kSegundosEntreTickets);
-        tk.serie = "H";
-        tk.numeroCorrelativo = i + 1;
-        tk.numero = qx::formarNumero("H", i + 1, tk.fechaHora);
-        tk.lineas = lineasVenta(i);
-        tk.total = 0;
-        for (const auto &l : tk.lineas) tk.total += l.precio * l.cantidad;
-        tk.metodoPago = i % 3 ? "tarjeta" : "efectivo";
-        Json fila = tk.toRow(kEmpresaCrecimiento);
-        fila["created_at"] = qx::fechaIsoUtc(tk.fechaHora);
-        b->insertar("tickets", fila, false);
-        const qx::Ticket sellado = qxtest::esperar(repo.sellar(tk));
-        if (!sellado.verifactu.huella) {
-            std::fprintf(stderr, "el ticket %d no tomó su registro\n", i);
-            std::exit(1);
-        }
-    }
-    t.confirmar();
+    qxtest::SiembraHistorial s;
+    s.tickets = n;
+    s.desde = ultimo.addSecs(-qint64(n - 1) * kSegundosEntreTickets);
+    s.hasta = ultimo;
+    s.cadena = true;
+    s.series = {"H"};
+    s.apartarIndices = true;
+    qxtest::sembrarHistorial(*b, kEmpresaCrecimiento, s);
     // The change log keeps only its last minute, as the realtime's own pruning leaves it.
     b->baseDatos().ejecutar("DELETE FROM _qx_cambios; DELETE FROM _qx_difusion");
     b->baseDatos().ejecutar("VACUUM");
@@ -121,6 +106,9 @@ QString baseDe(int n) {
     }
     return ruta;
 }
+
+// The large file's size: 100,000 tickets unless QUEXAL_BENCH_TICKETS says otherwise.
+int tamanoGrande() { return qxbench::tamano("QUEXAL_BENCH_TICKETS", 100000); }
 
 double mediana(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -187,14 +175,20 @@ void cerrarDia(qx::Backend &b) {
 // its program (both grow with a table when a lookup has no index).
 struct Barridos {
     struct Pasos {
-        long long tabla = 0, programa = 0;
+        long long tabla = 0, programa = 0, leidas = 0;
     };
     std::map<std::string, Pasos> pasos;
+    sqlite3 *conexion = nullptr;
     static int anotar(unsigned, void *ctx, void *p, void *) {
         auto *st = static_cast<sqlite3_stmt *>(p);
-        auto &a = static_cast<Barridos *>(ctx)->pasos[sqlite3_sql(st)];
+        auto *yo = static_cast<Barridos *>(ctx);
+        auto &a = yo->pasos[sqlite3_sql(st)];
         a.tabla += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
         a.programa += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+        // The pages of the file this statement read (its triggers' included).
+        int leidas = 0, alto = 0;
+        sqlite3_db_status(yo->conexion, SQLITE_DBSTATUS_CACHE_MISS, &leidas, &alto, 1);
+        a.leidas += leidas;
         return 0;
     }
 };
@@ -209,11 +203,17 @@ void listarBarridos(qx::SqliteBackend &b, const qx::Repositorios &repos) {
         sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
         sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
     }
+    barridos.conexion = h;
+    int nada = 0, alto = 0;
+    sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &nada, &alto, 1);
     sqlite3_trace_v2(h, SQLITE_TRACE_PROFILE, &Barridos::anotar, &barridos);
     cobrarUna(repos, 99);
     cerrarDia(b);
     sqlite3_trace_v2(h, 0, nullptr, nullptr);
     bool alguno = false;
+    for (const auto &[sql, p] : barridos.pasos)
+        if (p.leidas > 0)
+            std::printf("  páginas leídas del archivo (%lld): %.160s\n", p.leidas, sql.c_str());
     for (const auto &[sql, p] : barridos.pasos)
         if (p.tabla > 1000 || p.programa > 20000) {
             std::printf("  sentencia costosa (%lld pasos por tabla, %lld de programa): %.160s\n",
@@ -221,7 +221,8 @@ void listarBarridos(qx::SqliteBackend &b, const qx::Repositorios &repos) {
             alguno = true;
         }
     if (!alguno)
-        std::printf("  (ninguna sentencia del cobro ni del cierre recorre una tabla a 100.000)\n");
+        std::printf("  (ninguna sentencia del cobro ni del cierre recorre una tabla a %s)\n",
+                    qxbench::conPuntos(tamanoGrande()).c_str());
 }
 
 // A working copy of the file of `n` tickets, open.
@@ -260,44 +261,44 @@ struct Paginas {
 
 // Both sizes measured in turns, so that a busy moment of the machine weighs on both alike.
 std::pair<Cifras, Cifras> medir() {
-    CopiaCrecimiento mil(1000), cienMil(100000);
+    CopiaCrecimiento mil(1000), grande(tamanoGrande());
     std::pair<Cifras, Cifras> c;
     std::vector<double> a, b;
     const int veces = 60;
     Paginas::de(*mil.b);
-    Paginas::de(*cienMil.b);
+    Paginas::de(*grande.b);
     for (int i = 0; i < veces; ++i) {
         a.push_back(ms([&] { cobrarUna(*mil.repos, i); }));
-        b.push_back(ms([&] { cobrarUna(*cienMil.repos, i); }));
+        b.push_back(ms([&] { cobrarUna(*grande.repos, i); }));
     }
     c.first.cobro = mediana(a);
     c.second.cobro = mediana(b);
     // What grows with the file: each commit writes the pages its writes touched, and
     // the leaves of the indexes on random keys (ids, fingerprints) are a different page
     // each time, one level deeper at 100,000.
-    const Paginas pm = Paginas::de(*mil.b), pc = Paginas::de(*cienMil.b);
+    const Paginas pm = Paginas::de(*mil.b), pc = Paginas::de(*grande.b);
     std::printf("  páginas por cobro: escritas %.1f y %.1f, leídas del archivo %.1f y %.1f "
-                "(1.000 y 100.000 tickets)\n",
+                "(1.000 y %s tickets)\n",
                 double(pm.escritas) / veces, double(pc.escritas) / veces, double(pm.leidas) / veces,
-                double(pc.leidas) / veces);
+                double(pc.leidas) / veces, qxbench::conPuntos(tamanoGrande()).c_str());
     a.clear();
     b.clear();
     for (int i = 0; i < 15; ++i) {
         a.push_back(ms([&] { cerrarDia(*mil.b); }));
-        b.push_back(ms([&] { cerrarDia(*cienMil.b); }));
+        b.push_back(ms([&] { cerrarDia(*grande.b); }));
     }
     c.first.cierre = mediana(a);
     c.second.cierre = mediana(b);
-    listarBarridos(*cienMil.b, *cienMil.repos);
+    listarBarridos(*grande.b, *grande.repos);
     return c;
 }
 
-void informarCrecimiento(const char *nombre, double mil, double cienMil, double meta) {
-    std::printf("%-44s 1.000 %8.3f ms  100.000 %8.3f ms  proporción %5.2f", nombre, mil, cienMil,
-                mil > 0 ? cienMil / mil : 0.0);
+void informarCrecimiento(const char *nombre, double mil, double grande, double meta) {
+    std::printf("%-44s 1.000 %8.3f ms  %s %8.3f ms  proporción %5.2f", nombre, mil,
+                qxbench::conPuntos(tamanoGrande()).c_str(), grande, mil > 0 ? grande / mil : 0.0);
     if (meta > 0)
         std::printf(" (meta ≤ %.1f) %s\n", meta,
-                    qxbench::cumple(mil > 0 ? cienMil / mil : 0.0, meta));
+                    qxbench::cumple(mil > 0 ? grande / mil : 0.0, meta));
     else
         std::printf("\n");
     std::fflush(stdout);
@@ -310,8 +311,8 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     qx::EnvioVerifactuInstalado envio(
         [](qx::Backend &, const std::string &) { return std::make_unique<EnvioMudo>(); });
-    const auto [mil, cienMil] = medir();
-    informarCrecimiento("cobrar un ticket (proceso de cobro)", mil.cobro, cienMil.cobro, 1.2);
-    informarCrecimiento("cerrar el día (274 tickets del día)", mil.cierre, cienMil.cierre, 0);
+    const auto [mil, grande] = medir();
+    informarCrecimiento("cobrar un ticket (proceso de cobro)", mil.cobro, grande.cobro, 1.2);
+    informarCrecimiento("cerrar el día (274 tickets del día)", mil.cierre, grande.cierre, 0);
     return 0;
 }

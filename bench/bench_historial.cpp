@@ -1,6 +1,7 @@
 // Growth benchmarks of the long histories, on database files of a small shop (1,000
 // tickets and 200 invoices) and of a busy bar's year (100,000 tickets and 20,000
-// invoices), all in this year, every record fingerprinted and chained as the charges
+// invoices; QUEXAL_BENCH_TICKETS and QUEXAL_BENCH_FACTURAS give other sizes to the bar's),
+// all in this year, every record fingerprinted and chained as the charges
 // leave them. Each figure is printed at both sizes with the ratio of the large one to
 // the small one (goal: at most 1.5):
 //  1. the ticket history opened through the program's composition until its first page
@@ -73,8 +74,7 @@ BaseHistorial preparar(int tickets, int facturas) {
     const QDateTime hasta = qx::momentoActual().toUTC().addSecs(-3600);
     const QDateTime inicioAnio(QDate(anio, 1, 1), QTime(8, 0), Qt::UTC);
     // The small shop's records in its last 30 days, the bar's over the whole year.
-    const QDateTime desde =
-        tickets >= 100000 ? inicioAnio : std::max(inicioAnio, hasta.addDays(-30));
+    const QDateTime desde = tickets > 1000 ? inicioAnio : std::max(inicioAnio, hasta.addDays(-30));
     const QString nombre = QStringLiteral("historial_%1_%2_%3_%4")
                                .arg(anio)
                                .arg(tickets)
@@ -186,16 +186,6 @@ Medidas medir(const BaseHistorial &b) {
     op.backend = qxbench::abrirBackend(b.ruta, b.ruta + QStringLiteral(".datos"));
     op.empresa = qx::EmpresaCreada{b.empresaId, b.usuarioId};
     qx::SqliteBackend *backend = op.backend.get();
-    qx::HistorialTicketsRepository repo(*backend, b.empresaId);
-    m.series = cronometrar(200, [&] { qxtest::esperar(repo.series()); });
-    {
-        const int anio = qx::momentoActual().toLocalTime().date().year();
-        const qx::FiltroLista f{
-            *qx::limitesPeriodo(qx::TipoPeriodo::porAnio, anio, 1, 1, std::nullopt), std::nullopt,
-            ""};
-        m.cuentaAnio = cronometrar(50, [&] { qxtest::esperar(repo.contar(f)); });
-        m.paginaAnio = cronometrar(50, [&] { qxtest::esperar(repo.pagina(f, std::nullopt)); });
-    }
 
     // The company's administrator signed in on a device of the company.
     qxtest::EntornoPantalla entorno(std::move(op));
@@ -219,6 +209,18 @@ Medidas medir(const BaseHistorial &b) {
             m.tarjetasTickets = static_cast<long long>(tickets->tarjetas().size());
         },
         [&] { alInicio(app); }, ticketsListos, &m.historialFrio);
+    // The reads without a screen after the first opening: that one is cold, the process's
+    // and the connection's first read of the history.
+    qx::HistorialTicketsRepository repo(*backend, b.empresaId);
+    m.series = cronometrar(200, [&] { qxtest::esperar(repo.series()); });
+    {
+        const int anio = qx::momentoActual().toLocalTime().date().year();
+        const qx::FiltroLista f{
+            *qx::limitesPeriodo(qx::TipoPeriodo::porAnio, anio, 1, 1, std::nullopt), std::nullopt,
+            ""};
+        m.cuentaAnio = cronometrar(50, [&] { qxtest::esperar(repo.contar(f)); });
+        m.paginaAnio = cronometrar(50, [&] { qxtest::esperar(repo.pagina(f, std::nullopt)); });
+    }
     tickets->filtroPeriodo()->chipTipo(qx::TipoPeriodo::porAnio)->click();
     ticketsListos();
     m.memTicketsPagina = qxbench::memoriaMb();
@@ -277,15 +279,15 @@ Medidas medir(const BaseHistorial &b) {
 
 void informar(const char *nombre, double pequena, double grande, double meta) {
     const double proporcion = pequena > 0 ? grande / pequena : 0.0;
-    std::printf("%-52s 1.000 tickets %8.3f ms  100.000 tickets %8.3f ms  proporción %5.2f "
+    std::printf("%-52s pequeña %8.3f ms  grande %8.3f ms  proporción %5.2f "
                 "(meta ≤ %.1f) %s\n",
                 nombre, pequena, grande, proporcion, meta, qxbench::cumple(proporcion, meta));
     std::fflush(stdout);
 }
 
 void informarSinMeta(const char *nombre, double pequena, double grande, const char *porque) {
-    std::printf("%-52s 1.000 tickets %8.3f ms  100.000 tickets %8.3f ms  (%s; sin meta)\n", nombre,
-                pequena, grande, porque);
+    std::printf("%-52s pequeña %8.3f ms  grande %8.3f ms  (%s; sin meta)\n", nombre, pequena,
+                grande, porque);
     std::fflush(stdout);
 }
 
@@ -302,11 +304,16 @@ void informarMemoria(const char *lista, double pagina, double tras2000) {
 
 constexpr const char *kArgumentoHijo = "--medir-base";
 
+// The bar's year: 100,000 tickets and 20,000 invoices unless the environment says otherwise.
+int ticketsGrande() { return qxbench::tamano("QUEXAL_BENCH_TICKETS", 100000); }
+int facturasGrande() { return qxbench::tamano("QUEXAL_BENCH_FACTURAS", 20000); }
+
 // The child: one round to warm the program up (fonts, styles, the first screens), then
 // the measured one, printed as one line for the parent.
 int medirEnHijo(const char *cual) {
-    const BaseHistorial b =
-        std::strcmp(cual, "grande") == 0 ? preparar(100000, 20000) : preparar(1000, 200);
+    const BaseHistorial b = std::strcmp(cual, "grande") == 0
+                                ? preparar(ticketsGrande(), facturasGrande())
+                                : preparar(1000, 200);
     const Medidas primera = medir(b);
     Medidas m = medir(b);
     m.historialFrio = primera.historialFrio;
@@ -376,6 +383,11 @@ int main(int argc, char **argv) {
         grandes.push_back(*b);
     }
     const Medidas a = mediana(pequenas), b = mediana(grandes);
+    std::printf("(bases: 1.000 tickets y 200 facturas frente a %s tickets y %s facturas; cada "
+                "proceso abre su conexión y lo mide en frío la primera vez)\n",
+                qxbench::conPuntos(ticketsGrande()).c_str(),
+                qxbench::conPuntos(facturasGrande()).c_str());
+    const std::string facturas = "facturas (200 / " + qxbench::conPuntos(facturasGrande()) + ")";
     std::printf("(tarjetas dibujadas en la primera página: %lld tickets, %lld facturas con la "
                 "base pequeña; %lld y %lld con la grande)\n",
                 a.tarjetasTickets, a.tarjetasFacturas, b.tarjetasTickets, b.tarjetasFacturas);
@@ -389,13 +401,13 @@ int main(int argc, char **argv) {
     informarSinMeta("historial de tickets: cuenta del año entero", a.cuentaAnio, b.cuentaAnio,
                     "llega tras la primera página");
     if (a.tarjetasFacturas == b.tarjetasFacturas)
-        informar("facturas (200 / 20.000): primera página (este mes)", a.facturasMes, b.facturasMes,
+        informar((facturas + ": primera página (este mes)").c_str(), a.facturasMes, b.facturasMes,
                  1.5);
     else
-        informarSinMeta("facturas (200 / 20.000): primera página (este mes)", a.facturasMes,
+        informarSinMeta((facturas + ": primera página (este mes)").c_str(), a.facturasMes,
                         b.facturasMes, "páginas de tarjetas distintas");
-    informar("facturas (200 / 20.000): primera página (todo el año)", a.facturasAnio,
-             b.facturasAnio, 1.5);
+    informar((facturas + ": primera página (todo el año)").c_str(), a.facturasAnio, b.facturasAnio,
+             1.5);
     informar("historial de tickets: primera apertura del proceso (frío)", a.historialFrio,
              b.historialFrio, 1.5);
     if (a.tarjetasFacturas == b.tarjetasFacturas)

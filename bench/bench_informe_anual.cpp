@@ -1,4 +1,5 @@
-// The whole year's ticket report at 100,000 tickets, made from the ticket history as a user
+// The whole year's ticket report at 100,000 tickets (QUEXAL_BENCH_TICKETS=N for another size),
+// made from the ticket history as a user
 // makes it ("PDF", then the file chosen), against a bare QPdfWriter that reads the same rows
 // with raw SQLite (the columns the report prints and the count of lines) and writes what the
 // report shows of them (the same texts, the page's header and footer, stripes and rules),
@@ -11,13 +12,17 @@
 //  - the process's peak memory (goal: at most 200 MB);
 //  - the time from "PDF" to the file written, against the bare writer's (goal: at most
 //    1.5×).
-// The database (100,000 tickets of this year) is built once and kept beside this program.
+// The database (the tickets of this year, varied as a shop's: three payment methods, three
+// states, one to five lines, amounts from 3 to 50 euros) is built once for each size and kept
+// beside this program.
 
 #include "app/programa.h"
 #include "app/quexal_app.h"
 #include "core/platform/clock.h"
+#include "core/platform/fuentes.h"
 #include "features/informes/tickets_screen.h"
 #include "sesion/entorno_impresion.h"
+#include "shared/printing/qx_pdf_fonts.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "soporte_bench.h"
@@ -26,11 +31,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -47,21 +52,25 @@
 
 namespace {
 
-constexpr int kTickets = 100000;
+// The tickets of the year: 100,000 unless QUEXAL_BENCH_TICKETS says otherwise.
+int tickets() {
+    static const int n = qxbench::tamano("QUEXAL_BENCH_TICKETS", 100000);
+    return n;
+}
 
 struct Base {
     QString ruta;
     std::string empresaId, usuarioId;
 };
 
-// The file of 100,000 tickets of this year, built when missing (its company in a file
+// The file of tickets() tickets of this year, built when missing (its company in a file
 // beside it).
 Base preparar() {
     const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/datos_informe"));
     dir.mkpath(QStringLiteral("."));
     const int anio = qx::momentoActual().toUTC().date().year();
     Base b;
-    b.ruta = dir.filePath(QStringLiteral("informe_%1.db").arg(anio));
+    b.ruta = dir.filePath(QStringLiteral("informe_%1_%2.db").arg(anio).arg(tickets()));
     QFile ids(b.ruta + QStringLiteral(".ids"));
     if (QFile::exists(b.ruta) && ids.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> l = ids.readAll().split('\n');
@@ -74,7 +83,7 @@ Base preparar() {
     QFile::remove(b.ruta);
     auto backend = qxbench::abrirBackend(b.ruta, b.ruta + QStringLiteral(".datos"));
     const qx::EmpresaCreada e = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
-    qxtest::sembrarTicketsSql(*backend, e.empresaId, kTickets,
+    qxtest::sembrarTicketsSql(*backend, e.empresaId, tickets(),
                               QDateTime(QDate(anio, 1, 1), QTime(8, 0), Qt::UTC),
                               qx::momentoActual().toUTC().addSecs(-3600));
     b.empresaId = e.empresaId;
@@ -164,6 +173,11 @@ int hijoPrograma(const Base &b, const QString &salida) {
         stderr,
         "  programa: peor espera %lld ms, acabada a los %.1f s de %.1f, con el botón en «%s»\n",
         vigia.peor, vigia.cuando / 1e3, ms / 1e3, qPrintable(vigia.durante));
+    std::fprintf(stderr,
+                 "  programa: %lld tickets leídos e impresos, fuente «%s», escrito a un archivo "
+                 "temporal página a página y copiado al elegido; servicios: los del entorno de "
+                 "pruebas (ninguno en segundo plano)\n",
+                 t->cantidad(), qPrintable(QFontInfo(qx::QxPdfFonts::load().regular()).family()));
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -192,41 +206,57 @@ QString capital(const unsigned char *texto) {
     return r;
 }
 
-// The bare side: the year's rows read with raw SQLite and written by QPdfWriter, `porPagina`
-// rows a page, so that it writes as many pages as the program's report. It prints what a
-// reader of the program's report sees, without its layout: on every page the header (title,
-// company and period, "Generado el" and the time, a rule, the box of figures, the column
-// bar with its labels) and the footer (a rule, its text and "Pagina X de Y"); the group's
-// bar and subtotal (the year holds one payment method); and each row's texts as the report
-// prints them (number, local date and time, method, state, count of lines, money), on
-// stripes every other row with a rule under each. The figures come from one aggregate
-// query before the rows.
+// The bare side: the year's rows read with raw SQLite and written by QPdfWriter straight
+// into the file, `porPagina` rows a page, so that it writes as many pages as the program's
+// report, in the program's bundled Noto Sans (registered inside the clock, as the program
+// registers it when it first prints). It prints what a reader of the program's report sees,
+// without its layout: on every page the header (title, company and period, "Generado el"
+// and the time, a rule, the box of figures, the column bar with its labels) and the footer
+// (a rule, its text and "Pagina X de Y"); each payment method's bar and subtotal, in the
+// program's order of methods; and each row's texts as the report prints them (number,
+// local date and time, method, state, count of lines, money), on stripes every other row
+// with a rule under each. The figures come from one aggregate query before the rows.
 int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
     QElapsedTimer reloj;
     reloj.start();
+    qx::registrarFamilia(qx::familias::notoSans);
     const qxbench::SqliteCrudo db(b.ruta.toStdString());
-    sqlite3_stmt *suma =
-        db.preparar("SELECT count(*), total(total) FROM tickets WHERE empresa_id = ?");
+    const char *orden = "CASE metodo_pago WHEN 'efectivo' THEN 0 WHEN 'tarjeta' THEN 1 "
+                        "WHEN 'bizum' THEN 2 WHEN 'transferencia' THEN 3 ELSE 4 END";
+    sqlite3_stmt *suma = db.preparar(
+        std::string("SELECT metodo_pago, count(*), total(total) FROM tickets WHERE empresa_id = ? "
+                    "GROUP BY metodo_pago ORDER BY ") +
+        orden);
     sqlite3_bind_text(suma, 1, b.empresaId.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(suma);
-    const long long cuantos = sqlite3_column_int64(suma, 0);
-    const double total = sqlite3_column_double(suma, 1);
+    struct Grupo {
+        QString etiqueta;
+        long long n = 0;
+        double suma = 0;
+    };
+    std::vector<Grupo> grupos;
+    long long cuantos = 0;
+    double total = 0;
+    while (sqlite3_step(suma) == SQLITE_ROW) {
+        grupos.push_back({capital(sqlite3_column_text(suma, 0)), sqlite3_column_int64(suma, 1),
+                          sqlite3_column_double(suma, 2)});
+        cuantos += grupos.back().n;
+        total += grupos.back().suma;
+    }
     sqlite3_finalize(suma);
     sqlite3_stmt *st = db.preparar(
-        "SELECT numero, strftime('%d/%m/%Y %H:%M', fecha_hora, 'localtime'), metodo_pago, "
-        "estado, total, json_array_length(lineas) FROM tickets WHERE empresa_id = ? "
-        "ORDER BY fecha_hora DESC, numero DESC");
+        std::string("SELECT numero, strftime('%d/%m/%Y %H:%M', fecha_hora, 'localtime'), "
+                    "metodo_pago, estado, total, json_array_length(lineas) FROM tickets WHERE "
+                    "empresa_id = ? ORDER BY ") +
+        orden + ", fecha_hora DESC, numero DESC");
     sqlite3_bind_text(st, 1, b.empresaId.c_str(), -1, SQLITE_TRANSIENT);
-    // Made in memory and saved at the end, as the program makes its report.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter pdf(&buffer);
+    QFile archivo(salida);
+    if (!archivo.open(QIODevice::WriteOnly)) return 1;
+    QPdfWriter pdf(&archivo);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setResolution(72);
     QPainter p(&pdf);
     auto fuente = [](double puntos, bool negrita) {
-        QFont f(QStringLiteral("Noto Sans"));
+        QFont f(qx::familias::notoSans);
         f.setPointSizeF(puntos);
         f.setBold(negrita);
         return f;
@@ -243,10 +273,12 @@ int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
     const QStringList columnas{QStringLiteral("NÚMERO"), QStringLiteral("FECHA"),
                                QStringLiteral("MÉTODO"), QStringLiteral("ESTADO"),
                                QStringLiteral("LÍNEAS"), QStringLiteral("TOTAL")};
-    const QString cifras[][2] = {{dineroReferencia(total), QStringLiteral("Total ventas")},
-                                 {QString::number(cuantos), QStringLiteral("Tickets")},
-                                 {dineroReferencia(total), QStringLiteral("Efectivo")}};
+    std::vector<std::pair<QString, QString>> cifras{
+        {dineroReferencia(total), QStringLiteral("Total ventas")},
+        {QString::number(cuantos), QStringLiteral("Tickets")}};
+    for (const Grupo &g : grupos) cifras.emplace_back(dineroReferencia(g.suma), g.etiqueta);
     const int columna = ancho / 6, arriba = 190, renglon = (alto - arriba - 40) / (porPagina + 2);
+    const int hueco = ancho / int(cifras.size());
     auto marco = [&](int pagina) {
         p.setPen(tinta);
         p.setFont(titulo);
@@ -261,13 +293,13 @@ int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
         p.setPen(linea);
         p.setBrush(panel);
         p.drawRoundedRect(QRectF(0, 72, ancho, 60), 6, 6);
-        for (int i = 0; i < 3; ++i) {
+        for (size_t i = 0; i < cifras.size(); ++i) {
             p.setPen(i == 0 ? verde : i == 1 ? azul : tinta);
             p.setFont(doce);
-            p.drawText(12 + i * ancho / 3, 96, cifras[i][0]);
+            p.drawText(12 + int(i) * hueco, 96, cifras[i].first);
             p.setPen(palido);
             p.setFont(ocho);
-            p.drawText(12 + i * ancho / 3, 116, cifras[i][1]);
+            p.drawText(12 + int(i) * hueco, 116, cifras[i].second);
         }
         p.fillRect(0, 144, ancho, 22, azul);
         p.setPen(Qt::white);
@@ -280,7 +312,17 @@ int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
         p.drawText(ancho - 80, alto - 8,
                    QStringLiteral("Pagina %1 de %2").arg(pagina).arg(paginas));
     };
-    auto barra = [&](int y, const QString &izquierda, const QString &derecha) {
+    int fila = 0, pagina = 1;
+    auto siguiente = [&] {
+        if (fila == porPagina) {
+            pdf.newPage();
+            marco(++pagina);
+            fila = 0;
+        }
+        return arriba + (++fila) * renglon;
+    };
+    auto barra = [&](const QString &izquierda, const QString &derecha) {
+        const int y = siguiente();
         p.fillRect(0, y - renglon + 4, ancho, renglon, azul);
         p.setPen(Qt::white);
         p.setFont(negrita9);
@@ -288,43 +330,42 @@ int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
         p.drawText(ancho - 160, y, derecha);
     };
     marco(1);
-    barra(arriba, QStringLiteral("EFECTIVO"),
-          QStringLiteral("%1 tickets  ").arg(cuantos) + dineroReferencia(total));
-    int fila = 0, pagina = 1;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        if (fila == porPagina) {
-            pdf.newPage();
-            marco(++pagina);
-            fila = 0;
+    for (const Grupo &g : grupos) {
+        barra(g.etiqueta.toUpper(),
+              QStringLiteral("%1 tickets  ").arg(g.n) + dineroReferencia(g.suma));
+        for (long long k = 0; k < g.n && sqlite3_step(st) == SQLITE_ROW; ++k) {
+            const int y = siguiente();
+            if (k % 2) p.fillRect(0, y - renglon + 4, ancho, renglon, franja);
+            p.fillRect(0, y + 4, ancho, 1, linea);
+            p.setPen(tinta);
+            p.setFont(negrita9);
+            p.drawText(
+                8, y,
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+            p.setFont(normal9);
+            p.drawText(
+                8 + columna, y,
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+            p.drawText(8 + 2 * columna, y, capital(sqlite3_column_text(st, 2)));
+            p.drawText(8 + 4 * columna, y, QString::number(sqlite3_column_int(st, 5)));
+            p.setPen(verde);
+            p.drawText(8 + 3 * columna, y, capital(sqlite3_column_text(st, 3)));
+            p.setPen(tinta);
+            p.setFont(negrita9);
+            p.drawText(8 + 5 * columna, y, dineroReferencia(sqlite3_column_double(st, 4)));
         }
-        const int y = arriba + (fila + 1) * renglon;
-        if (fila % 2) p.fillRect(0, y - renglon + 4, ancho, renglon, franja);
-        p.fillRect(0, y + 4, ancho, 1, linea);
-        p.setPen(tinta);
-        p.setFont(negrita9);
-        p.drawText(8, y,
-                   QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
-        p.setFont(normal9);
-        p.drawText(8 + columna, y,
-                   QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
-        p.drawText(8 + 2 * columna, y, capital(sqlite3_column_text(st, 2)));
-        p.drawText(8 + 4 * columna, y, QString::number(sqlite3_column_int(st, 5)));
-        p.setPen(verde);
-        p.drawText(8 + 3 * columna, y, capital(sqlite3_column_text(st, 3)));
-        p.setPen(tinta);
-        p.setFont(negrita9);
-        p.drawText(8 + 5 * columna, y, dineroReferencia(sqlite3_column_double(st, 4)));
-        ++fila;
+        barra(QStringLiteral("Subtotal ") + g.etiqueta, dineroReferencia(g.suma));
     }
-    barra(arriba + (fila + 1) * renglon, QStringLiteral("Subtotal Efectivo"),
-          dineroReferencia(total));
     sqlite3_finalize(st);
     p.end();
-    QFile archivo(salida);
-    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(bytes) != bytes.size()) return 1;
     archivo.close();
-    std::printf("referencia %.3f 0 %.1f %lld\n", reloj.nsecsElapsed() / 1e6,
-                qxbench::memoriaMb("VmHWM"), QFileInfo(salida).size());
+    const double ms = reloj.nsecsElapsed() / 1e6;
+    std::printf("referencia %.3f 0 %.1f %lld\n", ms, qxbench::memoriaMb("VmHWM"),
+                QFileInfo(salida).size());
+    std::fprintf(stderr,
+                 "  referencia: %lld filas leídas y dibujadas en %zu grupos, fuente «%s», "
+                 "escrita en el archivo página a página\n",
+                 cuantos, grupos.size(), qPrintable(QFontInfo(normal9).family()));
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -366,12 +407,13 @@ int main(int argc, char **argv) {
         return hijoReferencia(preparar(), argv[2], std::max(1, std::atoi(argv[3])));
     preparar();
     QTemporaryDir dir;
+    const std::string nombre = "informe del año, " + qxbench::conPuntos(tickets()) + " tickets";
     std::vector<double> tp, tr, pico;
     std::vector<double> bloqueo;
     for (int i = 0; i < 3; ++i) {
         const Medida a = enHijo("--programa", dir.filePath("programa.pdf"));
         // As many pages as the program's report: its rows spread evenly over them.
-        const int porPagina = a.paginas > 0 ? (kTickets + a.paginas - 1) / a.paginas : 45;
+        const int porPagina = a.paginas > 0 ? (tickets() + a.paginas - 1) / a.paginas : 45;
         const Medida b = enHijo("--referencia", dir.filePath("referencia.pdf"), porPagina);
         if (a.ms < 0 || b.ms < 0) {
             std::printf("informe del año: un proceso falló\n");
@@ -379,17 +421,17 @@ int main(int argc, char **argv) {
         }
         if (i == 0)
             std::printf("%-58s páginas: Quexal %d, referencia %d (%d renglones por página)\n",
-                        "informe del año, 100.000 tickets", a.paginas, b.paginas, porPagina);
+                        nombre.c_str(), a.paginas, b.paginas, porPagina);
         tp.push_back(a.ms);
         tr.push_back(b.ms);
         pico.push_back(a.pico);
         bloqueo.push_back(double(a.bloqueo));
     }
-    qxbench::informarFrenteA("informe del año, 100.000 tickets (tiempo)", qxbench::mediana(tp),
+    qxbench::informarFrenteA((nombre + " (tiempo)").c_str(), qxbench::mediana(tp),
                              qxbench::mediana(tr), 1.5);
     std::printf("%-58s peor espera del bucle %6.0f ms (meta ≤ 100)\n",
-                "informe del año, 100.000 tickets (ventana)", qxbench::mediana(bloqueo));
-    std::printf("%-58s pico de memoria %7.1f MB (meta ≤ 200)\n",
-                "informe del año, 100.000 tickets (memoria)", qxbench::mediana(pico));
+                (nombre + " (ventana)").c_str(), qxbench::mediana(bloqueo));
+    std::printf("%-58s pico de memoria %7.1f MB (meta ≤ 200)\n", (nombre + " (memoria)").c_str(),
+                qxbench::mediana(pico));
     return 0;
 }

@@ -1,6 +1,6 @@
 // Returning to the home screen (from the management menu) until it is drawn and its
-// low-stock banner has its count, with a catalogue of 5,000 products in 40 families
-// against the same with no product at all (goal: at most 1.2×). Each size runs in a
+// low-stock banner has its count, with a catalogue of 5,000 products (QUEXAL_BENCH_PRODUCTOS) in 40
+// families against the same with no product at all (goal: at most 1.2×). Each size runs in a
 // process of its own, started as the program starts, on a database file of its own; the
 // sizes take turns, five processes each, and every figure is the median of the five
 // medians. The banner shows nothing at either size (no product is short), so both sides
@@ -93,14 +93,17 @@ int main(int argc, char **argv) {
     // Five processes a side: one return home is a few milliseconds, most of them painting,
     // and a busy machine moves a single process's median by more than the goal allows.
     for (int i = 0; i < 5; ++i) {
-        con.push_back(enHijo(5000));
+        con.push_back(enHijo(qxbench::productosCatalogo()));
         sin.push_back(enHijo(0));
         if (con.back() < 0 || sin.back() < 0) {
             std::printf("volver al inicio: un proceso falló\n");
             return 1;
         }
     }
-    qxbench::informarFrenteA("volver al inicio con 5.000 productos (frente a ninguno)",
+    qxbench::informarFrenteA(("volver al inicio con " +
+                              qxbench::conPuntos(qxbench::productosCatalogo()) +
+                              " productos (frente a ninguno)")
+                                 .c_str(),
                              qxbench::mediana(con), qxbench::mediana(sin), 1.2);
     return 0;
 }

@@ -174,11 +174,17 @@ qint64 mediana(std::vector<qint64> v) {
 // ticket, options, code field and navigator: what any counter screen shows beside the
 // catalogue) on a grid of their own, with the texts the screen's own show (emoji and all,
 // which cost as much to draw the first time in either), shown and drawn once. The
-// connection is opened and the statements prepared when it is made.
+// connection is opened and the schema read when it is made, as the program's backend is
+// open and its schema read before it opens the counter; the statements are prepared by the
+// first build, inside its clock, as the screen's repository prepares its own.
 class ReferenciaTpv {
 public:
     ReferenciaTpv(const std::string &ruta, std::string empresa)
         : conexion_(ruta), empresa_(std::move(empresa)) {
+        sqlite3_finalize(conexion_.preparar("SELECT 1 FROM productos LIMIT 0"));
+    }
+    void preparar() {
+        if (familias_) return;
         familias_ = conexion_.preparar(
             "SELECT id, nombre FROM familias WHERE empresa_id = ? ORDER BY orden");
         cuenta_ = conexion_.preparar(
@@ -202,6 +208,7 @@ public:
     qint64 construir(int tiles, int tilesFamilia, int otros, const QStringList &textos) {
         QElapsedTimer tr;
         tr.start();
+        preparar();
         std::vector<QString> familias;
         sqlite3_reset(familias_);
         sqlite3_bind_text(familias_, 1, empresa_.c_str(), -1, SQLITE_TRANSIENT);
@@ -305,7 +312,8 @@ int hijoPantallaEnFrio(const QString &carpeta, const std::string &empresa,
 }
 
 // Its reference in a process of its own: a bare window shown first (as the program's home
-// screen is), then the connection opened, the reads and the widgets, all inside the clock.
+// screen is) and the connection opened with its schema read (as the program's backend is,
+// signed in), then the statements prepared, the reads and the widgets, all inside the clock.
 int hijoReferenciaEnFrio(const QString &carpeta, const std::string &empresa, int tiles,
                          int tilesFamilia, int otros) {
     QWidget inicio;
@@ -317,12 +325,10 @@ int hijoReferenciaEnFrio(const QString &carpeta, const std::string &empresa, int
     QApplication::processEvents();
     // The texts are the program's own, known before it opens the screen.
     const QStringList textos = leerTextos(carpeta);
+    ReferenciaTpv cruda((carpeta + "/apertura.db").toStdString(), empresa);
     QElapsedTimer t;
     t.start();
-    {
-        ReferenciaTpv cruda((carpeta + "/apertura.db").toStdString(), empresa);
-        cruda.construir(tiles, tilesFamilia, otros, textos);
-    }
+    cruda.construir(tiles, tilesFamilia, otros, textos);
     std::printf("%lld\n", t.nsecsElapsed());
     std::fflush(stdout);
     std::_Exit(0);
@@ -358,6 +364,11 @@ void aperturaEnFrio(const QString &carpeta, const qx::EmpresaCreada &e, int tile
         pantalla.push_back(a);
         referencia.push_back(b);
     }
+    std::printf("(frío, cada lado en su proceso: la conexión abierta y el esquema leído antes del "
+                "reloj; dentro, las sentencias preparadas, las familias, la cuenta y %d productos "
+                "leídos y %d baldosas, %d familias y %d controles dibujados; servicios: los del "
+                "entorno de pruebas, ninguno en segundo plano)\n",
+                tiles, tiles, tilesFamilia, otros);
     qxbench::informarFrenteA("abrir el TPV por primera vez tras arrancar (frío)",
                              mediana(pantalla) / 1e6, mediana(referencia) / 1e6, 2.0);
 }
@@ -463,8 +474,10 @@ void apertura(const QString &carpeta) {
                 "controles más)\n",
                 tiles, tilesFamilia, otros);
     const double crudo = mediana(referencias) / 1e6;
-    qxbench::informarFrenteA("abrir el TPV otra vez (caliente), 5.000 productos", integrado, crudo,
-                             1.5);
+    qxbench::informarFrenteA(("abrir el TPV otra vez (caliente), " +
+                              qxbench::conPuntos(qxbench::productosCatalogo()) + " productos")
+                                 .c_str(),
+                             integrado, crudo, 1.5);
     app.router().go(QStringLiteral("/"));
     QFile f(archivoTextos(carpeta));
     if (!f.open(QIODevice::WriteOnly) || f.write(textos.join(QLatin1Char('\n')).toUtf8()) < 0)

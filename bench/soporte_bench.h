@@ -32,6 +32,22 @@ namespace qxbench {
 // screens also call qx::prepararAplicacion() once their application object exists.
 inline void comoElPrograma() { qx::fijarZonaLocal(); }
 
+// A size a bench seeds (tickets, invoices, products): the environment variable `variable`
+// when it holds a positive whole number (QUEXAL_BENCH_TICKETS=1000000), else `porDefecto`.
+// scripts/bench.sh sets none of them: its figures are those of the default sizes.
+inline int tamano(const char *variable, int porDefecto) {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(variable, &ok);
+    return ok && n > 0 ? n : porDefecto;
+}
+
+// `n` written as the figures' names write it: 100.000, 1.000.000.
+inline std::string conPuntos(long long n) {
+    std::string s = std::to_string(n);
+    for (int i = int(s.size()) - 3; i > 0; i -= 3) s.insert(size_t(i), ".");
+    return s;
+}
+
 // The embedded backend on the database file `ruta`, its files in `carpetaDatos`: the
 // program's schema, or `ddl` when given; no session restored.
 inline std::unique_ptr<qx::SqliteBackend>
@@ -47,11 +63,16 @@ abrirBackend(const QString &ruta, const QString &carpetaDatos, const char *ddl =
     return std::make_unique<qx::SqliteBackend>(std::move(o));
 }
 
-// A catalogue of 40 families of 125 products each, product n named "Producto n" and coded
-// "84" followed by 10000000 + n; `familia` and `producto` (with n) may give them more.
+// The products a bench's catalogue holds: 5,000 unless QUEXAL_BENCH_PRODUCTOS says otherwise.
+inline int productosCatalogo() { return tamano("QUEXAL_BENCH_PRODUCTOS", 5000); }
+
+// A catalogue of productosCatalogo() products in 40 families (125 each at 5,000), product n
+// named "Producto n" and coded "84" followed by 10000000 + n; `familia` and `producto`
+// (with n) may give them more.
 inline void sembrarCatalogo(qx::SqliteBackend &b, const std::string &empresa,
                             const std::function<void(qx::Familia &)> &familia = {},
                             const std::function<void(qx::Producto &, int)> &producto = {}) {
+    const int total = productosCatalogo(), porFamilia = (total + 39) / 40;
     for (int f = 0; f < 40; ++f) {
         qx::Familia fam;
         fam.id = qx::nuevoUuid();
@@ -60,8 +81,8 @@ inline void sembrarCatalogo(qx::SqliteBackend &b, const std::string &empresa,
         if (familia) familia(fam);
         b.insertar("familias", fam.toRow(empresa), false);
         qx::Json filas = qx::Json::array();
-        for (int i = 0; i < 125; ++i) {
-            const int n = f * 125 + i;
+        for (int i = 0; i < porFamilia && f * porFamilia + i < total; ++i) {
+            const int n = f * porFamilia + i;
             qx::Producto p;
             p.id = qx::nuevoUuid();
             p.nombre = "Producto " + std::to_string(n);
@@ -70,7 +91,7 @@ inline void sembrarCatalogo(qx::SqliteBackend &b, const std::string &empresa,
             if (producto) producto(p, n);
             filas.push_back(p.toRow(empresa));
         }
-        qxtest::esperar(b.insert("productos", filas));
+        if (!filas.empty()) qxtest::esperar(b.insert("productos", filas));
     }
 }
 

@@ -25,18 +25,27 @@
 #   a charge at 100,000 tickets             <= 1.2x a charge at 1,000
 #   import of 3,000 rows of each kind      >= 0.5x the speed of a raw SQLite bulk insert
 # The benches are built with -O2 (the build folder's Release or RelWithDebInfo build).
+# Sizes: the benches that seed tickets, invoices or products take them from
+# QUEXAL_BENCH_TICKETS (100,000), QUEXAL_BENCH_FACTURAS (20,000) and QUEXAL_BENCH_PRODUCTOS
+# (5,000); unset, the figures are those above. QUEXAL_BENCH_SOLO="crecimiento informe_anual"
+# runs only the benches named (quexal_bench_<name>; "backend" for quexal_bench). The figures
+# at a million tickets:
+#   QUEXAL_BENCH_TICKETS=1000000 QUEXAL_BENCH_FACTURAS=200000 \
+#     QUEXAL_BENCH_SOLO="crecimiento informe_anual historial" bash scripts/bench.sh
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUEXAL_BUILD_DIR:-$raiz/build}
 bash "$raiz/scripts/install-deps.sh"
 bash "$raiz/scripts/build.sh" --target quexal_bench
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-"$build/bench/quexal_bench" "$@"
+solo=${QUEXAL_BENCH_SOLO:-}
+elegido() { [ -z "$solo" ] || [[ " $solo " == *" $1 "* ]]; }
+if elegido backend; then "$build/bench/quexal_bench" "$@"; fi
 for b in "$build"/bench/quexal_bench_*; do
   # Only the programs: the build also leaves folders with that prefix.
-  if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi
+  if [ -f "$b" ] && [ -x "$b" ] && elegido "${b##*/quexal_bench_}"; then "$b"; fi
 done
 # Start-up again on a private X server, when there is one to start.
-if command -v Xvfb >/dev/null && command -v openbox >/dev/null; then
+if elegido arranque && command -v Xvfb >/dev/null && command -v openbox >/dev/null; then
   bash "$raiz/scripts/en-x11.sh" "$build/bench/quexal_bench_arranque"
 fi

@@ -6,6 +6,7 @@
 // triggers link them as a year of charges would.
 
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "shared/models/documento.h"
 #include "shared/models/ticket.h"
@@ -32,6 +33,9 @@ struct SiembraHistorial {
     // `unaTransaccion`).
     int bloque = 2000;
     bool unaTransaccion = true;
+    // With `unaTransaccion`: the indexes of tickets and invoices and their change-log insert
+    // triggers set aside while the rows are written (DisparadoresApartados), for a million.
+    bool apartarIndices = false;
 };
 
 namespace historial_masivo {
@@ -58,6 +62,36 @@ inline std::string huellaSiembra(const std::string &numero, const QDateTime &m, 
 
 }  // namespace historial_masivo
 
+// The indexes of `tabla` and its change-log insert trigger set aside while a bulk write
+// runs, made again, as SQLite kept them, when this ends (inside the same transaction): an
+// index built once over the rows costs far less than one kept up row by row, and the rows
+// of a seeded history get no change-log entries, as a year of sales would have none left.
+class DisparadoresApartados {
+public:
+    DisparadoresApartados(qx::SqliteBackend &b, const std::string &tabla) : b_(b) {
+        auto s = b.baseDatos().preparar(
+            "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL "
+            "AND (type = 'index' OR name = ?)");
+        s.enlazar(1, tabla);
+        s.enlazar(2, "_qx_rt_" + tabla + "_ins");
+        while (s.paso())
+            apartados_.emplace_back(
+                std::string(s.texto(0) == "index" ? "DROP INDEX \"" : "DROP TRIGGER \"") +
+                    s.texto(1) + "\"",
+                s.texto(2));
+        for (const auto &a : apartados_) b.baseDatos().ejecutar(a.first);
+    }
+    ~DisparadoresApartados() {
+        for (const auto &a : apartados_) b_.baseDatos().ejecutar(a.second);
+    }
+    DisparadoresApartados(const DisparadoresApartados &) = delete;
+    DisparadoresApartados &operator=(const DisparadoresApartados &) = delete;
+
+private:
+    qx::SqliteBackend &b_;
+    std::vector<std::pair<std::string, std::string>> apartados_;  // "DROP …", "CREATE …"
+};
+
 // Writes the records; returns how many were written.
 inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
                             const SiembraHistorial &s) {
@@ -70,6 +104,11 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
     const int cadaFactura = s.facturas > 0 ? std::max(1, total / s.facturas) : 0;
     std::optional<qx::sqlite::BaseDatos::Transaccion> tx;
     if (s.unaTransaccion) tx.emplace(b.baseDatos());
+    std::optional<DisparadoresApartados> tickets_, facturas_;
+    if (s.unaTransaccion && s.apartarIndices) {
+        tickets_.emplace(b, "tickets");
+        facturas_.emplace(b, "documentos");
+    }
     Json tickets = Json::array(), facturas = Json::array();
     std::string anterior;
     int nt = 0, nf = 0;
@@ -95,6 +134,9 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
             d.totalIva = d.subtotal * 0.21;
             d.total = d.subtotal + d.totalIva;
             Json fila = d.toRow(empresaId);
+            // Written when it was made, as a charge or an invoice leaves it (the closing of a
+            // day reads the tickets by it).
+            fila["created_at"] = qx::fechaIsoUtc(m);
             const std::string h = hm::huellaSiembra(d.numero, m, d.total, anterior, s.cadena);
             if (s.cadena) {
                 fila["verifactu_huella"] = h;
@@ -113,6 +155,7 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
             t.total = 2.2 * (1 + (i + 1) % 3) + 12.5 * (1 + i % 3);
             t.metodoPago = i % 3 ? "efectivo" : "tarjeta";
             Json fila = t.toRow(empresaId);
+            fila["created_at"] = qx::fechaIsoUtc(m);
             const std::string h = hm::huellaSiembra(t.numero, m, t.total, anterior, s.cadena);
             if (s.cadena) {
                 fila["verifactu_huella"] = h;
@@ -124,11 +167,15 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
         if (int(tickets.size() + facturas.size()) >= s.bloque) vaciar();
     }
     vaciar();
+    tickets_.reset();
+    facturas_.reset();
     if (tx) tx->confirmar();
     return total;
 }
 
-// `n` plain tickets of series T (no fingerprint), evenly from `desde` to `hasta`, written
+// `n` plain tickets of series T (no fingerprint), evenly from `desde` to `hasta`, varied as a
+// shop's are (six in ten in cash, three by card, one by Bizum; one in 97 cancelled and one
+// in 211 corrected; one to five lines; amounts from 3 to 50 euros), written
 // by one statement on the backend's connection in one transaction: the fastest bulk
 // write, for fixtures that only need many rows. The rows are there before any screen
 // opens, as a year of sales would be: they get no change-log entries (which would make
@@ -141,19 +188,13 @@ inline void sembrarTicketsSql(qx::SqliteBackend &b, const std::string &empresaId
                               const QDateTime &desde, const QDateTime &hasta) {
     const qint64 inicio = desde.toUTC().toMSecsSinceEpoch();
     const qint64 paso = n > 1 ? (hasta.toUTC().toMSecsSinceEpoch() - inicio) / (n - 1) : 0;
+    // Five lines of the same length, comma-joined: a ticket takes the first one to five.
+    const std::string linea =
+        R"({"productoId":"","nombre":"Cerveza","precio":2.2,"cantidad":1,"iva":10})";
+    std::string lineas;
+    for (int k = 0; k < 5; ++k) lineas += (k ? "," : "") + linea;
     qx::sqlite::BaseDatos::Transaccion tx(b.baseDatos());
-    std::vector<std::pair<std::string, std::string>> apartados;  // "DROP …", "CREATE …"
-    {
-        auto s = b.baseDatos().preparar(
-            "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'tickets' AND sql IS NOT "
-            "NULL AND (type = 'index' OR name = '_qx_rt_tickets_ins')");
-        while (s.paso())
-            apartados.emplace_back(
-                std::string(s.texto(0) == "index" ? "DROP INDEX \"" : "DROP TRIGGER \"") +
-                    s.texto(1) + "\"",
-                s.texto(2));
-    }
-    for (const auto &a : apartados) b.baseDatos().ejecutar(a.first);
+    std::optional<DisparadoresApartados> apartados(std::in_place, b, "tickets");
     b.baseDatos().ejecutar(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
         "INSERT INTO tickets (id, empresa_id, numero, serie, numero_correlativo, fecha_hora, "
@@ -161,11 +202,17 @@ inline void sembrarTicketsSql(qx::SqliteBackend &b, const std::string &empresaId
         "SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "
         "substr(lower(hex(randomblob(2))), 2) || '-a' || substr(lower(hex(randomblob(2))), 2) || "
         "'-' || lower(hex(randomblob(6))), ?, 'T' || (i + 1), 'T', i + 1, "
-        "strftime('%Y-%m-%dT%H:%M:%fZ', (? + i * ?) / 1000.0, 'unixepoch'), '[]', 'efectivo', "
-        "10, 'cobrado' FROM n",
+        "strftime('%Y-%m-%dT%H:%M:%fZ', (? + i * ?) / 1000.0, 'unixepoch'), "
+        "json('[' || substr('" +
+            lineas + "', 1, (1 + (i * 7) % 5) * " + std::to_string(linea.size() + 1) +
+            " - 1) || ']'), "
+            "CASE WHEN i % 10 < 6 THEN 'efectivo' WHEN i % 10 < 9 THEN 'tarjeta' ELSE 'bizum' END, "
+            "3 + ((i * 7919) % 4701) / 100.0, "
+            "CASE WHEN i % 97 = 96 THEN 'anulado' WHEN i % 211 = 210 THEN 'rectificado' "
+            "ELSE 'cobrado' END FROM n",
         {static_cast<long long>(n), empresaId, static_cast<long long>(inicio),
          static_cast<long long>(paso)});
-    for (const auto &a : apartados) b.baseDatos().ejecutar(a.second);
+    apartados.reset();
     tx.confirmar();
 }
 

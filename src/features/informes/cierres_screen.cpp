@@ -20,6 +20,7 @@
 #include "shared/widgets/qx_theme.h"
 
 #include <QHBoxLayout>
+#include <QIODevice>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -29,6 +30,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace qx {
 
@@ -223,8 +226,11 @@ QCoro::Task<void> CierresScreen::exportarPdf() {
     exportando_ = true;
     pdf_->setEnabled(false);
     const QString titulo = tituloFiltro();
-    auto generar = [cierres = cierres_, titulo](const QString &empresa) {
-        return generarCierresPdf(cierres, empresa, titulo);
+    auto generar = [cierres = cierres_, titulo](QIODevice &destino, const QString &empresa) {
+        const QByteArray pdf = generarCierresPdf(cierres, empresa, titulo);
+        if (destino.write(pdf) != pdf.size())
+            throw std::runtime_error("No se pudo escribir el informe.");
+        return true;
     };
     co_await exportarInforme(this, app_, QStringLiteral("Guardar informe de cierres"),
                              nombreArchivoPeriodo(QStringLiteral("cierres_"), titulo), generar);

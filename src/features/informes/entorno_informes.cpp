@@ -6,8 +6,10 @@
 #include "shared/widgets/qx_snack.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QFuture>
 #include <QPointer>
+#include <QTemporaryFile>
 
 #include <exception>
 #include <stdexcept>
@@ -35,33 +37,38 @@ std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
 }
 
 QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
-                                  QString nombre,
-                                  std::function<QByteArray(const QString &empresa)> generar) {
+                                  QString nombre, GeneradorInforme generar) {
     QPointer<QWidget> yo(pantalla);
     try {
         const TenantConfig c = app.sesion.tenantConfig.value();
         const QString empresa = c.nombreEmpresa.empty() ? QStringLiteral("Mi empresa")
                                                         : QString::fromStdString(c.nombreEmpresa);
-        // Laid out and painted on a thread of its own: a long period's report does not
-        // hold the window while it is made. Made in memory, not written straight into a
-        // temporary file: that way the PDF writer's compression buffers, taken and freed
-        // page by page, were handed back to the system and faulted in again on every page
-        // (for a year of tickets about four times the page faults and twice the time).
-        QByteArray pdf;
+        // Laid out, painted and written page by page into a file on a thread of its own: a
+        // long period's report neither holds the window while it is made nor sits whole in
+        // memory (a year of a busy bar runs to hundreds of megabytes).
+        QTemporaryFile informe(QDir::temp().filePath(QStringLiteral("quexal_informe_XXXXXX.pdf")));
+        if (!informe.open())
+            throw std::runtime_error("No se pudo crear el archivo temporal del informe.");
+        bool hecho = false;
         std::exception_ptr fallo;
-        const auto hilo =
-            arrancarHilo([&pdf, &generar, &empresa] { pdf = generar(empresa); }, fallo);
+        const auto hilo = arrancarHilo(
+            [&] {
+                hecho = generar(informe, empresa);
+                if (hecho && !informe.flush())
+                    throw std::runtime_error("No se pudo escribir el informe.");
+            },
+            fallo);
         co_await hilo.fin;
         if (fallo) std::rethrow_exception(fallo);
-        if (pdf.isEmpty() || !yo) co_return;  // cancelled, or the screen has gone
+        if (!hecho || !yo) co_return;  // cancelled, or the screen has gone
         const auto guardar = app.impresion.guardarComo;
         if (!guardar) throw std::runtime_error("No hay dónde guardar el PDF.");
         const std::optional<QString> ruta = co_await guardar(pantalla, tituloDialogo, nombre);
         if (!ruta || !yo) co_return;
-        // A year's report runs to tens of megabytes: written off the window's thread too.
+        // Copied into the chosen file off the window's thread too.
         bool escrito = false;
         const auto escritor =
-            arrancarHilo([&] { escrito = escribirExportacion(*ruta, pdf); }, fallo);
+            arrancarHilo([&] { escrito = escribirExportacion(*ruta, informe); }, fallo);
         co_await escritor.fin;
         if (fallo) std::rethrow_exception(fallo);
         if (escrito) avisarExportacionGuardada(yo);

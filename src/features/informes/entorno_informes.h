@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
 class QWidget;
 
 namespace qx {
@@ -41,14 +42,17 @@ struct EntornoInformes {
     static std::shared_ptr<EntornoInformes> de(ContextoApp &app);
 };
 
-// Exports an A4 report of the history screens: `generar` makes its bytes for the
-// company's name ("Mi empresa" when it has none) on a thread of its own (it must touch no
-// widget and hold copies of what it reads), the program's save dialog asks where (title
-// `tituloDialogo`, proposed `nombre`) and the file is written into the chosen folder. An
-// empty answer of `generar` (cancelled) saves nothing. Failures are told on `pantalla` as
-// «Error al generar PDF: …».
+// Writes a report's PDF onto `destino` for the company's name `empresa`; false when it
+// was cancelled on the way (what it wrote is then thrown away).
+using GeneradorInforme = std::function<bool(QIODevice &destino, const QString &empresa)>;
+
+// Exports an A4 report of the history screens: `generar` writes it for the company's name
+// ("Mi empresa" when it has none) into a temporary file, page by page, on a thread of its
+// own (it must touch no widget and hold copies of what it reads), the program's save dialog
+// asks where (title `tituloDialogo`, proposed `nombre`) and the file is copied into the
+// chosen folder, saved whole or not at all. A cancelled `generar` saves nothing. Failures
+// are told on `pantalla` as «Error al generar PDF: …».
 QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
-                                  QString nombre,
-                                  std::function<QByteArray(const QString &empresa)> generar);
+                                  QString nombre, GeneradorInforme generar);
 
 }  // namespace qx

@@ -18,7 +18,6 @@
 
 #include <QCoro/QCoroTimer>
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -339,15 +338,11 @@ QCoro::Task<void> TicketsScreen::exportarPdf() {
     if (!yo) co_return;
     if (!cancelado->load() && !v->empty()) {
         pdf_->setText(QStringLiteral("Generando…"));
-        auto generar = [v, titulo, cancelado](const QString &empresa) mutable {
-            QByteArray pdf;
-            QBuffer destino(&pdf);
-            destino.open(QIODevice::WriteOnly);
+        auto generar = [v, titulo, cancelado](QIODevice &destino, const QString &empresa) mutable {
             // Laid out and written page by page; cancelled on the way, nothing is offered
             // for saving.
-            const bool hecho = escribirTicketsPdf(destino, empresa, std::move(v), titulo,
-                                                  [cancelado] { return !cancelado->load(); });
-            return hecho ? pdf : QByteArray();
+            return escribirTicketsPdf(destino, empresa, std::move(v), titulo,
+                                      [cancelado] { return !cancelado->load(); });
         };
         v.reset();
         co_await exportarInforme(this, app_, QStringLiteral("Guardar informe de tickets"),

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
 class QWidget;
 
 namespace qx {
@@ -14,7 +15,11 @@ namespace qx {
 // Throws std::runtime_error when the file cannot be written.
 void guardarExportacion(QWidget *pantalla, const QString &elegida, const QByteArray &pdf);
 // The writing alone (no notice), safe on any thread: false when `elegida` is empty.
+// The file is saved whole or not at all: a failure leaves whatever was there before.
 bool escribirExportacion(const QString &elegida, const QByteArray &pdf);
+// The same with the bytes of `origen` (a file a report was written into), read from its
+// start in slices: a report of hundreds of megabytes is never held in memory.
+bool escribirExportacion(const QString &elegida, QIODevice &origen);
 // The notice of a report written where the user just chose: «PDF guardado correctamente»
 // with an «OK» that closes it, shown until pressed or replaced. On the window's thread,
 // after escribirExportacion answered true; a null `pantalla` (a screen gone) shows nothing.

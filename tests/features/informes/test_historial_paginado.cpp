@@ -6,6 +6,7 @@
 
 #include "core/util/uuid.h"
 #include "entorno_informes_app.h"
+#include "features/informes/entorno_informes.h"
 #include "features/informes/tarjeta_ticket.h"
 #include "features/informes/tickets_screen.h"
 #include "shared/widgets/filtro_periodo.h"
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -368,6 +371,81 @@ private Q_SLOTS:
         QVERIFY(t->botonPdf()->text().startsWith(QStringLiteral("Cancelar")));
         t->botonPdf()->click();
         QTRY_COMPARE(t->botonPdf()->text(), QStringLiteral("PDF"));
+    }
+
+    // A report is written into a file as it is made, page after page, never whole in
+    // memory: the writer gets a file, which grows with every page written; the chosen file
+    // then holds those bytes, saved whole. A report cancelled on the way saves nothing and
+    // leaves the file that was there; a file that cannot be saved is told, and nothing is
+    // left at its path.
+    void informeEscritoAlArchivo_data() {
+        QTest::addColumn<bool>("cancelado");
+        QTest::addColumn<bool>("carpetaQueFalta");
+        QTest::newRow("guardado") << false << false;
+        QTest::newRow("cancelado a medias") << true << false;
+        QTest::newRow("carpeta que no existe") << false << true;
+    }
+    void informeEscritoAlArchivo() {
+        QXTEST_SOLO_SIN_VENTANAS();
+        QFETCH(bool, cancelado);
+        QFETCH(bool, carpetaQueFalta);
+        EntornoInformesApp e;
+        QTemporaryDir dir;
+        const QString ruta = carpetaQueFalta ? dir.filePath(QStringLiteral("falta/informe.pdf"))
+                                             : dir.filePath(QStringLiteral("informe.pdf"));
+        const QByteArray anterior("%PDF-1.4 el informe de ayer");
+        if (!carpetaQueFalta) {
+            QFile viejo(ruta);
+            QVERIFY(viejo.open(QIODevice::WriteOnly));
+            viejo.write(anterior);
+        }
+        bool preguntado = false;
+        e.app->impresion().guardarComo = [&](QWidget *, QString,
+                                             QString) -> QCoro::Task<std::optional<QString>> {
+            preguntado = true;
+            co_return ruta;
+        };
+        const QByteArray pagina(64 * 1024, 'x');
+        QList<qint64> tamanos;
+        bool enArchivo = false;
+        auto generar = [&](QIODevice &destino, const QString &empresa) {
+            auto *archivo = qobject_cast<QFileDevice *>(&destino);
+            enArchivo = archivo && QFileInfo(archivo->fileName()).isFile();
+            for (int i = 0; i < 3; ++i) {
+                destino.write(pagina);
+                if (archivo) archivo->flush();
+                tamanos << (archivo ? QFileInfo(archivo->fileName()).size() : -1);
+                if (cancelado && i == 1) return false;
+            }
+            destino.write(empresa.toUtf8());
+            return true;
+        };
+        qxtest::esperar(qx::exportarInforme(&e.app->ventana(), e.app->contexto(),
+                                            QStringLiteral("Guardar informe de tickets"),
+                                            QStringLiteral("tickets_2025.pdf"), generar));
+        QVERIFY(enArchivo);
+        QCOMPARE(tamanos.first(), pagina.size());
+        for (qsizetype i = 1; i < tamanos.size(); ++i)
+            QCOMPARE(tamanos[i], tamanos[i - 1] + pagina.size());
+        QCOMPARE(preguntado, !cancelado);
+        QFile escrito(ruta);
+        const QByteArray guardado =
+            escrito.open(QIODevice::ReadOnly) ? escrito.readAll() : QByteArray();
+        const QStringList avisos = qxtest::textosAvisos(&e.app->ventana(), true);
+        if (carpetaQueFalta) {
+            QVERIFY(!QFile::exists(ruta));
+            QCOMPARE(avisos.size(), 1);
+            QVERIFY2(avisos[0].startsWith(QStringLiteral("Error al generar PDF: No se pudo "
+                                                         "escribir el archivo ")),
+                     qPrintable(avisos[0]));
+        } else if (cancelado) {
+            QCOMPARE(guardado, anterior);
+            QVERIFY(avisos.isEmpty());
+        } else {
+            QCOMPARE(guardado, pagina + pagina + pagina + QByteArray("Bar Ana"));
+            QCOMPARE(avisos, QStringList({QStringLiteral("PDF guardado correctamente"),
+                                          QStringLiteral("OK")}));
+        }
     }
 
     // The report holds every ticket of the period and search, not the pages read.
