@@ -179,21 +179,25 @@ inline bool pintaSolo(const QAbstractButton *b) {
     return qobject_cast<const QPushButton *>(b) && b->property("qxPintaSolo").toBool();
 }
 
+// The rectangle a push button's style (the theme's padding and border) leaves for its
+// text and icon.
+inline QRect salaDelBoton(const QPushButton *p) {
+    QStyleOptionButton o;
+    o.initFrom(p);
+    o.text = p->text();
+    o.icon = p->icon();
+    o.iconSize = p->iconSize();
+    if (p->isFlat()) o.features |= QStyleOptionButton::Flat;
+    return p->style()->subElementRect(QStyle::SE_PushButtonContents, &o, p);
+}
+
 // The height a button's text is drawn in: a push button's contents rect as its style
 // (the theme's padding and border) gives it, or its whole height when it paints itself; a
 // tool button's height less what its style adds around contents; a check or radio box's
 // whole height.
 inline int altoDeSala(const QAbstractButton *b) {
     if (pintaSolo(b)) return b->height();
-    if (auto *p = qobject_cast<const QPushButton *>(b)) {
-        QStyleOptionButton o;
-        o.initFrom(p);
-        o.text = p->text();
-        o.icon = p->icon();
-        o.iconSize = p->iconSize();
-        if (p->isFlat()) o.features |= QStyleOptionButton::Flat;
-        return p->style()->subElementRect(QStyle::SE_PushButtonContents, &o, p).height();
-    }
+    if (auto *p = qobject_cast<const QPushButton *>(b)) return salaDelBoton(p).height();
     if (auto *t = qobject_cast<const QToolButton *>(b)) {
         QStyleOptionToolButton o;
         o.initFrom(t);
@@ -214,15 +218,7 @@ inline int altoDeSala(const QAbstractButton *b) {
 // style (the style sheet's padding and border) gives it; a whole button otherwise.
 inline int anchoDeSala(const QAbstractButton *b) {
     if (pintaSolo(b)) return b->width();
-    if (auto *p = qobject_cast<const QPushButton *>(b)) {
-        QStyleOptionButton o;
-        o.initFrom(p);
-        o.text = p->text();
-        o.icon = p->icon();
-        o.iconSize = p->iconSize();
-        if (p->isFlat()) o.features |= QStyleOptionButton::Flat;
-        return p->style()->subElementRect(QStyle::SE_PushButtonContents, &o, p).width();
-    }
+    if (auto *p = qobject_cast<const QPushButton *>(b)) return salaDelBoton(p).width();
     return b->width();
 }
 
