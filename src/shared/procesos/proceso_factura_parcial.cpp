@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <map>
+
 namespace qx {
 
 namespace {
@@ -149,6 +151,32 @@ QCoro::Task<Documento> ProcesoFacturaParcial::crearFactura(PresupuestoCapitulado
     PresupuestoCapitulado libre = liberar(reservado, facturaId);
     (void)co_await guardar_(libre);
     throw Fallo(mensaje, libre);
+}
+
+QCoro::Task<int>
+ProcesoFacturaParcial::recuperarAnotaciones(PresupuestoCapituladoRepository presupuestos,
+                                            DocumentoRepository documentos) {
+    const std::vector<PresupuestoCapitulado> todos = co_await presupuestos.listar({}, {});
+    std::map<std::string, std::string> presupuestoDe;  // invoice id → budget id
+    for (const PresupuestoCapitulado &p : todos)
+        for (const Capitulo &c : p.capitulos)
+            for (const Partida &partida : c.partidas)
+                if (partida.facturada && partida.facturaId)
+                    presupuestoDe.emplace(*partida.facturaId, p.id);
+    std::set<std::string> ids;
+    for (const auto &[factura, presupuesto] : presupuestoDe) ids.insert(factura);
+    const std::set<std::string> anotadas = co_await documentos.anotados("facturar_parcial", ids);
+    int escritas = 0;
+    for (const auto &[id, presupuesto] : presupuestoDe) {
+        if (anotadas.count(id)) continue;
+        const std::optional<Documento> factura = co_await documentos.buscarPorId(id);
+        if (!factura) continue;
+        Json extra = Json::object();
+        extra["presupuesto_id"] = presupuesto;
+        const bool hecha = co_await documentos.anotar("facturar_parcial", *factura, extra);
+        if (hecha) ++escritas;
+    }
+    co_return escritas;
 }
 
 QCoro::Task<std::optional<PresupuestoCapitulado>>

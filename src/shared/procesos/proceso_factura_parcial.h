@@ -14,11 +14,16 @@
 // point (a failed save, the program closed) is finished by recuperar(), run whenever
 // the budget is opened: a reservation whose invoice exists becomes the marks, one whose
 // invoice does not exist is given back. Nothing is invoiced twice, no mark is lost.
+//
+// The invoice's line in the operation log ("facturar_parcial") is written once, after
+// the creation (or by recuperar); one lost after the marks were stored is written by the
+// recovery pass at sign-in (recuperarAnotaciones).
 
 #include "shared/models/cliente.h"
 #include "shared/models/documento.h"
 #include "shared/models/presupuesto_capitulado.h"
 #include "shared/repositories/documento_repository.h"
+#include "shared/repositories/presupuesto_capitulado_repository.h"
 
 #include <QCoro/QCoroTask>
 
@@ -90,6 +95,12 @@ public:
     // Settles the open reservations (see above): the budget changed, or none when it had
     // none. It is not stored here. A failed read reaches the caller.
     QCoro::Task<std::optional<PresupuestoCapitulado>> recuperar(PresupuestoCapitulado presupuesto);
+
+    // The recovery pass: every invoice the company's budgets mark as theirs that has no
+    // line in the operation log gets it. Answers how many were written; a failed read
+    // reaches the caller.
+    static QCoro::Task<int> recuperarAnotaciones(PresupuestoCapituladoRepository presupuestos,
+                                                 DocumentoRepository documentos);
 
 private:
     QCoro::Task<Documento> crearFactura(PresupuestoCapitulado reservado,

@@ -109,6 +109,13 @@ const char *serieDelTipo(const std::string &tipo) {
     return nullptr;
 }
 
+// The table the rows of an import of `tipo` go to.
+const char *tablaDelTipo(const std::string &tipo) {
+    if (tipo == "ticket") return "tickets";
+    if (tipo == "cierre") return "cierres";
+    return "documentos";
+}
+
 }  // namespace
 
 struct ProcesoImportacion::Escritura {
@@ -287,6 +294,22 @@ QCoro::Task<void> ProcesoImportacion::cerrarPendiente(std::string id, bool compl
     }
 }
 
+QCoro::Task<bool> ProcesoImportacion::anotar(std::string marca, std::string tipo, Json extra) {
+    co_return co_await repos_.importacion(empresaId_)
+        .anotar(std::move(marca), tablaDelTipo(tipo), std::move(extra));
+}
+
+QCoro::Task<bool> ProcesoImportacion::anotarEscritura(std::string marca, std::string tipo,
+                                                      const ResultadoLote &lote) {
+    // A run that wrote nothing new (the same file again) leaves no line.
+    if (lote.nuevas == 0) co_return true;
+    Json extra{{"tipo", tipo},
+               {"nuevas", lote.nuevas},
+               {"existentes", lote.existentes},
+               {"errores", lote.errores}};
+    co_return co_await anotar(std::move(marca), std::move(tipo), std::move(extra));
+}
+
 QCoro::Task<QStringList> ProcesoImportacion::subirAGuardados(std::string tipo) {
     const char *serieTipo = serieDelTipo(tipo);
     if (!serieTipo) throw BackendError("22023", "Tipo de documento no válido: " + tipo);
@@ -314,6 +337,11 @@ QCoro::Task<int> ProcesoImportacion::recuperarContadores() {
                 if (serieDelTipo(m.tipo)) co_await subirAGuardados(m.tipo);
                 subidos.insert(m.tipo);
             }
+            // The import's line in the operation log, when the stop came before it; the
+            // mark stays until the line is there.
+            Json extra{{"tipo", m.tipo}, {"recuperada", true}};
+            const bool anotada = co_await anotar(m.id, m.tipo, std::move(extra));
+            if (!anotada) continue;
             co_await repo.quitarPendiente(m.id);
             ++cerradas;
         }
@@ -443,7 +471,8 @@ QCoro::Task<QString> ProcesoImportacion::importarFacturas(std::vector<FilaFactur
             numeros.emplace_back(escritas[i]->serie, escritas[i]->numeroCorrelativo);
     }
     const Contadores subidos = co_await actualizarContadores("factura", std::move(numeros));
-    co_await cerrarPendiente(marca, subidos.completos);
+    const bool anotada = co_await anotarEscritura(marca, "factura", e.lote);
+    co_await cerrarPendiente(marca, subidos.completos && anotada);
     const QStringList &contadores = subidos.textos;
     const int errores = e.lote.errores + rechazadas + lectura_.filas;
     const QString s = formatearEuros(suma);
@@ -476,7 +505,10 @@ QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance av
     case TipoImportacion::cierres: {
         std::vector<Json> filas;
         for (const FilaCierre &f : r.cierres) filas.push_back(filaCierre(f, empresaId_));
+        const std::string marca = co_await marcarPendiente("cierre");
         const Escritura e = co_await escribirHistorial("cierres", std::move(filas), {}, avance);
+        const bool anotada = co_await anotarEscritura(marca, "cierre", e.lote);
+        co_await cerrarPendiente(marca, anotada);
         const int errores = e.lote.errores + lectura_.filas;
         co_return lineaPrincipal(e.lote.nuevas, errores, QStringLiteral("cierre importado"),
                                  QStringLiteral("cierres importados")) +
@@ -524,7 +556,8 @@ QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance av
     for (size_t i = 0; i < numeros.size(); ++i)
         if (guardada(e.lote.estados[i])) guardados.push_back(numeros[i]);
     const Contadores subidos = co_await actualizarContadores(tipo, std::move(guardados));
-    co_await cerrarPendiente(marca, subidos.completos);
+    const bool anotada = co_await anotarEscritura(marca, tipo, e.lote);
+    co_await cerrarPendiente(marca, subidos.completos && anotada);
     const QStringList &contadores = subidos.textos;
     const int errores = e.lote.errores + lectura_.filas;
     co_return lineaPrincipal(e.lote.nuevas, errores, nombreUno, nombre) +

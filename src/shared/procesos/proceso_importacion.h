@@ -11,16 +11,20 @@
 // backend request; a batch the backend refuses is written row by row, and only the rows
 // at fault are lost and counted. Imported documents keep the numbers of the file, take
 // none from the counters, carry no tax record, move no stock and write no operation
-// log; afterwards each counter that numbers their type and serie is raised to at least
-// the highest number imported, in one backend step per counter.
+// log of their own; afterwards each counter that numbers their type and serie is raised
+// to at least the highest number imported, in one backend step per counter. The import
+// itself leaves one line in the operation log when it wrote money records (documents,
+// tickets, closings): operation "importar", under the id of its mark (below).
 //
 // Invoices dated on or after the company's VeriFactu activation are refused: from then
 // on invoices are issued here, inside the chain.
 //
-// An import of numbered history marks itself pending before its rows and clears the
-// mark once its counters are raised; a stop in between (the program closed, the
-// connection lost) is settled by recuperarContadores, run by the recovery pass when the
-// company signs in: the counters of the types marked are raised to the rows stored.
+// An import of money records (numbered history, closings) marks itself pending before
+// its rows and clears the mark once its counters are raised and its line is in the
+// operation log; a stop in between (the program closed, the connection lost) is settled
+// by recuperarContadores, run by the recovery pass when the company signs in: the
+// counters of the types marked are raised to the rows stored and the import's line is
+// written when missing (never twice: it is keyed by the mark).
 
 #include "shared/importacion/lectores_importacion.h"
 #include "shared/repositories/repositorios.h"
@@ -112,6 +116,11 @@ private:
     QCoro::Task<std::string> marcarPendiente(std::string tipo);
     // Clears the mark once the counters stand at the rows (else the recovery does it).
     QCoro::Task<void> cerrarPendiente(std::string id, bool completos);
+    // The import's one line in the operation log ("importar", under its mark's id):
+    // whether it is there. anotarEscritura writes it only when the run wrote new rows.
+    QCoro::Task<bool> anotar(std::string marca, std::string tipo, Json extra);
+    QCoro::Task<bool> anotarEscritura(std::string marca, std::string tipo,
+                                      const ResultadoLote &lote);
     // Raises every counter of `tipo` to the highest number stored per serie.
     QCoro::Task<QStringList> subirAGuardados(std::string tipo);
     // The moment from which invoices belong to the VeriFactu chain, if it is active.

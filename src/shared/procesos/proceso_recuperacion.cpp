@@ -1,6 +1,7 @@
 #include "shared/procesos/proceso_recuperacion.h"
 
 #include "core/util/categorias_log.h"
+#include "shared/procesos/proceso_factura_parcial.h"
 #include "shared/procesos/proceso_factura_taller.h"
 #include "shared/procesos/proceso_importacion.h"
 #include "shared/repositories/historial_tickets_repository.h"
@@ -40,6 +41,14 @@ QCoro::Task<void> ProcesoRecuperacion::pasada(Backend *backend, std::string empr
     } catch (const std::exception &e) {
         qCWarning(lcTaller).noquote()
             << "No se pudieron revisar las facturas del taller:" << QString::fromUtf8(e.what());
+    }
+    try {
+        co_await ProcesoFacturaParcial::recuperarAnotaciones(
+            PresupuestoCapituladoRepository(*backend, empresaId),
+            DocumentoRepository(*backend, empresaId));
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote()
+            << "No se pudieron revisar las facturas parciales:" << QString::fromUtf8(e.what());
     }
     // Counters of an import stopped between its rows and their raise (one small read
     // when none is pending).

@@ -4,8 +4,10 @@
 // is logged and left for the next pass.
 //
 //   pasada           at sign-in: rectifications that claimed their ticket and did not
-//                    finish, workshop records linked to an invoice never created, and
-//                    imports whose numbering counters were not raised.
+//                    finish, workshop records linked to an invoice never created, the
+//                    missing operation-log lines of workshop and partial budget
+//                    invoices, and imports whose numbering counters were not raised or
+//                    whose line is missing.
 //   pasadaVerifactu  the VeriFactu retry: tickets left without their record (a crash
 //                    after the charge, a busy chain) get it first, then every pending
 //                    record is submitted to the agency at `direcciones` through

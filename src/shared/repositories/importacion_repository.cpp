@@ -1,5 +1,7 @@
 #include "shared/repositories/importacion_repository.h"
 
+#include "shared/services/oplog_service.h"
+
 #include <algorithm>
 
 namespace qx {
@@ -97,6 +99,16 @@ QCoro::Task<void> ImportacionRepository::marcarPendiente(std::string id, std::st
 
 QCoro::Task<void> ImportacionRepository::quitarPendiente(std::string id) {
     co_await backend_.remove(Query(kTablaPendientes).eq("id", id).eq("empresa_id", empresaId_));
+}
+
+QCoro::Task<bool> ImportacionRepository::anotar(std::string marca, std::string tabla, Json extra) {
+    EntradaOplog op;
+    op.empresaId = empresaId_;
+    op.operacion = "importar";
+    op.tabla = std::move(tabla);
+    op.registroId = std::move(marca);
+    op.datosExtra = std::move(extra);
+    co_return co_await OplogService::registrarUnaVez(backend_, std::move(op));
 }
 
 QCoro::Task<std::vector<ImportacionRepository::Pendiente>> ImportacionRepository::pendientes() {

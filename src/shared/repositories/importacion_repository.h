@@ -56,11 +56,14 @@ public:
     // written before the rows, removed after the raise.
     struct Pendiente {
         std::string id;
-        std::string tipo;  // "albaran", "presupuesto", "factura" or "ticket"
+        std::string tipo;  // "albaran", "presupuesto", "factura", "ticket" or "cierre"
     };
     QCoro::Task<void> marcarPendiente(std::string id, std::string tipo);
     QCoro::Task<void> quitarPendiente(std::string id);
     QCoro::Task<std::vector<Pendiente>> pendientes();
+    // The import's line in the operation log (operation "importar", record the mark's
+    // id), written once; whether it is there. Never raises.
+    QCoro::Task<bool> anotar(std::string marca, std::string tabla, Json extra);
 
 private:
     Backend &backend_;

@@ -13,6 +13,7 @@
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
+#include <QFloat16>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -139,13 +140,15 @@ private Q_SLOTS:
             } catch (const std::exception &) {
             }
         }
-        // The state the stop left: the rows stored, no counter raised, the mark pending.
+        // The state the stop left: the rows stored, no counter raised, the mark pending,
+        // no line in the operation log.
         SqliteBackend b(o);
         const std::string &empresaId = empresa.empresaId;
         QCOMPARE(filasDeCaidaImportacion(b, tablaFilas.c_str(), empresaId).size(),
                  size_t(numeros.size()));
         QVERIFY(filasDeCaidaImportacion(b, "contadores", empresaId).empty());
         QCOMPARE(filasDeCaidaImportacion(b, "importaciones_pendientes", empresaId).size(), 1u);
+        QVERIFY(filasDeCaidaImportacion(b, "operaciones_log", empresaId).empty());
 
         PreferenciasMemoria prefs;
         auto app = arrancarCaidaImportacion(b, prefs, empresa);
@@ -153,11 +156,19 @@ private Q_SLOTS:
             filasDeCaidaImportacion(b, "importaciones_pendientes", empresaId).empty(), 10000);
         const Json contadores = filasDeCaidaImportacion(b, "contadores", empresaId);
         QVERIFY(!contadores.empty());
+        // The import's line in the operation log, written by the pass.
+        auto lineas = [&] {
+            return b.seleccionar(
+                Query("operaciones_log").eq("empresa_id", empresaId).eq("operacion", "importar"));
+        };
+        QCOMPARE(lineas().size(), 1u);
+        QCOMPARE(lineas()[0]["tabla"], Json(tablaFilas));
 
         // A second pass finds nothing to do and changes nothing.
         Repositorios repos(b);
         QCOMPARE(esperar(ProcesoImportacion(repos, empresaId).recuperarContadores()), 0);
         QCOMPARE(filasDeCaidaImportacion(b, "contadores", empresaId).dump(), contadores.dump());
+        QCOMPARE(lineas().size(), 1u);
 
         // New documents of the type number after the imported ones.
         QCOMPARE(esperar(consumirNumero(b, empresaId, contador.toStdString())),

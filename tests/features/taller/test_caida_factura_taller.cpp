@@ -2,7 +2,8 @@
 // the program stops before the invoice is stored or right after it, a new QuexalApp
 // opens the same database file with the program's own background services, and signing
 // in runs the recovery pass. Each record ends with one invoice linked or free with
-// none; a second pass changes nothing.
+// none, and each invoice with its one line in the operation log; a second pass changes
+// nothing.
 
 #include "app/fabricas_programa.h"
 #include "app/quexal_app.h"
@@ -118,6 +119,13 @@ private Q_SLOTS:
             QCOMPARE(Documento::fromRow(docs[0]).total, 121.0);
         }
         QCOMPARE(filasCaidaTaller(b, "reparaciones", empresaId)[0]["factura_id"], esperado);
+        // The stored invoice has its one line in the operation log, written by the pass.
+        auto lineas = [&] {
+            return b.seleccionar(Query("operaciones_log", "registro_id")
+                                     .eq("empresa_id", empresaId)
+                                     .eq("operacion", "facturar_taller"));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lineas().size(), facturaGuardada ? 1u : 0u, 10000);
 
         // A second pass finds nothing to do.
         QCOMPARE(esperar(ProcesoFacturaTaller::recuperarPendientes(
@@ -125,8 +133,10 @@ private Q_SLOTS:
                  0);
         QCOMPARE(filasCaidaTaller(b, "reparaciones", empresaId)[0]["factura_id"], esperado);
         QCOMPARE(filasCaidaTaller(b, "documentos", empresaId).size(), facturaGuardada ? 1u : 0u);
+        QCOMPARE(lineas().size(), facturaGuardada ? 1u : 0u);
 
         // A record set free is invoiced again once.
+        std::string facturaFinal = facturaId;
         if (!facturaGuardada) {
             ProcesoFacturaTaller p(TallerRepository(b, empresaId),
                                    DocumentoRepository(b, empresaId),
@@ -139,7 +149,10 @@ private Q_SLOTS:
                 std::nullopt));
             QCOMPARE(filasCaidaTaller(b, "documentos", empresaId).size(), 1u);
             QCOMPARE(filasCaidaTaller(b, "reparaciones", empresaId)[0]["factura_id"], Json(d.id));
+            facturaFinal = d.id;
         }
+        QCOMPARE(lineas().size(), 1u);
+        QCOMPARE(lineas()[0]["registro_id"], Json(facturaFinal));
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "shared/procesos/guardado_presupuesto.h"
 #include "shared/procesos/proceso_factura_parcial.h"
+#include "shared/procesos/proceso_recuperacion.h"
 
 #include "core/util/tareas.h"
 #include "shared/models/desglose_iva.h"
@@ -288,6 +289,48 @@ private Q_SLOTS:
                                      esperar(proc.facturar(abierto, ids, cliente(b), 21)));
             QCOMPARE(b.filas("documentos").size(), size_t(1));
         }
+    }
+
+    // The invoice's one "facturar_parcial" line in the operation log: written with the
+    // invoice, or, when it was lost (its write failed, or landed with its answer lost,
+    // with the marks stored or not), by the budget's opening or the recovery pass at
+    // sign-in; never a second one, also after invoicing again and a second pass.
+    void lineaDelRegistro_data() {
+        QTest::addColumn<QString>("fallo");  // "", "caida", "perdida"
+        QTest::addColumn<int>("fallaGuardado");
+        for (const char *f : {"", "caida", "perdida"})
+            for (int g : {0, 2})
+                QTest::addRow("%s guardado %d", f, g) << QString::fromLatin1(f) << g;
+    }
+    void lineaDelRegistro() {
+        QFETCH(QString, fallo);
+        QFETCH(int, fallaGuardado);
+        qxtest::Banco b;
+        Almacen a{b};
+        PresupuestoCapitulado p = dosCapitulos();
+        esperar(a.repo.guardar(p));
+        const std::set<std::string> ids{p.capitulos[0].partidas[0].id};
+        a.fallaEn = fallaGuardado;
+        if (fallo == "caida") b.backend.fallos().fallarSiguientes("operaciones_log", 1);
+        if (fallo == "perdida")
+            b.backend.fallos().perderRespuestaTrasConfirmar("operaciones_log", 1);
+        ProcesoFacturaParcial proc = a.proceso();
+        const auto r = esperar(proc.facturar(p, ids, cliente(b), 21));
+        b.backend.fallos().limpiar();
+        a.fallaEn = 0;
+        PresupuestoCapitulado abierto = a.leido(p.id);
+        if (auto rec = esperar(proc.recuperar(abierto))) esperar(a.repo.guardar(*rec));
+        for (int pasada = 0; pasada < 2; ++pasada)
+            esperar(ProcesoRecuperacion::pasada(&b.backend, b.empresa));
+        QVERIFY_THROWS_EXCEPTION(ProcesoFacturaParcial::Fallo,
+                                 esperar(proc.facturar(a.leido(p.id), ids, cliente(b), 21)));
+        const Json l = b.backend.seleccionar(Query("operaciones_log")
+                                                 .eq("empresa_id", b.empresa)
+                                                 .eq("operacion", "facturar_parcial"));
+        QCOMPARE(l.size(), 1u);
+        QCOMPARE(l[0]["registro_id"].get<std::string>(), r.factura.id);
+        QCOMPARE(l[0]["datos_extra"]["presupuesto_id"].get<std::string>(), p.id);
+        QCOMPARE(l[0]["datos_extra"]["total"].get<double>(), r.factura.total);
     }
 
     // Stopped after the reservation was stored and before the invoice was made: the

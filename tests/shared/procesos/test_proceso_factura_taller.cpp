@@ -4,6 +4,7 @@
 // answer lost, another device that invoiced it first, an invoice refused.
 
 #include "shared/procesos/proceso_factura_taller.h"
+#include "shared/procesos/proceso_recuperacion.h"
 
 #include "core/util/dinero.h"
 #include "shared/models/desglose_iva.h"
@@ -220,6 +221,50 @@ private Q_SLOTS:
         QCOMPARE(docs[0]["id"].get<std::string>(), p.facturaId());
         QCOMPARE(b.filas("reparaciones")[0]["factura_id"].get<std::string>(), p.facturaId());
         QCOMPARE(Documento::fromRow(docs[0]).total, 50.0);
+    }
+
+    // The invoice's one "facturar_taller" line in the operation log: written with the
+    // invoice, or, when it was lost (its write failed, or landed with its answer lost),
+    // by the recovery pass at sign-in; never a second one, also when the invoicing is
+    // retried and the pass runs twice.
+    void lineaDelRegistro_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<int>("fallos");
+        QTest::addColumn<int>("perdidas");
+        QTest::newRow("sin fallos") << "" << 0 << 0;
+        QTest::newRow("línea caída") << "operaciones_log" << 1 << 0;
+        QTest::newRow("respuesta de la línea perdida") << "operaciones_log" << 0 << 1;
+        QTest::newRow("respuesta de la factura perdida") << "documentos" << 0 << 1;
+        QTest::newRow("factura caída y reintento") << "documentos" << 5 << 0;
+    }
+    void lineaDelRegistro() {
+        QFETCH(QString, clave);
+        QFETCH(int, fallos);
+        QFETCH(int, perdidas);
+        qxtest::Banco b;
+        const std::string id = reparacionFacturaTaller(b);
+        ProcesoFacturaTaller p = procesoFacturaTaller(b, id);
+        const LineaDocumento l = ProcesoFacturaTaller::lineaFactura(
+            registroFacturaTaller(id), ProcesoFacturaTaller::importes(35, true, 21), 21);
+        if (fallos) b.backend.fallos().fallarSiguientes(clave.toStdString(), fallos);
+        if (perdidas)
+            b.backend.fallos().perderRespuestaTrasConfirmar(clave.toStdString(), perdidas);
+        try {
+            esperar(p.facturar(clienteFacturaTaller(), l, std::nullopt));
+        } catch (const std::exception &) {
+            b.backend.fallos().limpiar();
+            esperar(p.facturar(clienteFacturaTaller(), l, std::nullopt));
+        }
+        b.backend.fallos().limpiar();
+        for (int pasada = 0; pasada < 2; ++pasada)
+            esperar(ProcesoRecuperacion::pasada(&b.backend, b.empresa));
+        const Json ls = b.backend.seleccionar(Query("operaciones_log")
+                                                  .eq("empresa_id", b.empresa)
+                                                  .eq("operacion", "facturar_taller"));
+        QCOMPARE(ls.size(), 1u);
+        QCOMPARE(ls[0]["registro_id"].get<std::string>(), p.facturaId());
+        QCOMPARE(ls[0]["datos_extra"]["reparacion_id"].get<std::string>(), id);
+        QCOMPARE(ls[0]["datos_extra"]["total"].get<double>(), 35.0);
     }
 
     // Two devices charging the same record: the second finds it invoiced and makes

@@ -340,6 +340,64 @@ private Q_SLOTS:
         QCOMPARE(esperar(consumirNumeroSerie(b.backend, serie)), std::int64_t(11));
     }
 
+    // The import of money records leaves one "importar" line in the operation log, for
+    // the table written: also when its line was lost (the write failed, or landed with
+    // its answer lost), which keeps the mark until the recovery pass at the next
+    // sign-in writes what is missing; a second pass and importing the same file again
+    // write no second line.
+    void lineaDeImportacion_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("tabla");
+        QTest::addColumn<QStringList>("numeros");
+        QTest::addColumn<QString>("fallo");  // "", "caida" or "perdida"
+        const QStringList facturas{"F2024/0007", "F2024/0003"};
+        for (const char *fallo : {"", "caida", "perdida"}) {
+            const QString f = QString::fromLatin1(fallo);
+            QTest::addRow("facturas %s", fallo) << "facturas"
+                                                << "documentos" << facturas << f;
+            QTest::addRow("tickets %s", fallo) << "tickets"
+                                               << "tickets" << QStringList{"T2024/0034"} << f;
+            QTest::addRow("cierres %s", fallo) << "cierres"
+                                               << "cierres" << QStringList{"4", "5"} << f;
+        }
+        QTest::newRow("albaranes") << "albaranes"
+                                   << "documentos" << QStringList{"A2024/0005"} << "";
+    }
+    void lineaDeImportacion() {
+        QFETCH(QString, tipo);
+        QFETCH(QString, tabla);
+        QFETCH(QStringList, numeros);
+        QFETCH(QString, fallo);
+        qxtest::Banco b;
+        Repositorios repos(b.backend);
+        ProcesoImportacion p(repos, b.empresa);
+        if (fallo == "caida") b.backend.fallos().fallarSiguientes("operaciones_log", 1);
+        if (fallo == "perdida")
+            b.backend.fallos().perderRespuestaTrasConfirmar("operaciones_log", 1);
+        QVERIFY(esperar(p.importar(filasImportacion(tipo, numeros))).startsWith("✓"));
+        b.backend.fallos().limpiar();
+        auto lineas = [&] {
+            return b.backend.seleccionar(
+                Query("operaciones_log").eq("empresa_id", b.empresa).eq("operacion", "importar"));
+        };
+        // The line is there, or the mark waits for the recovery (or both, when the line
+        // landed and its answer was lost).
+        QVERIFY(lineas().size() <= 1u);
+        QVERIFY(lineas().size() == 1u || b.filas("importaciones_pendientes").size() == 1u);
+        QCOMPARE(b.filas("importaciones_pendientes").size(), fallo.isEmpty() ? 0u : 1u);
+        for (int pasada = 0; pasada < 2; ++pasada) esperar(p.recuperarContadores());
+        QVERIFY(esperar(p.importar(filasImportacion(tipo, numeros))).startsWith("✓"));
+        QCOMPARE(b.filas("importaciones_pendientes").size(), 0u);
+        const Json l = lineas();
+        QCOMPARE(l.size(), 1u);
+        QCOMPARE(QString::fromStdString(l[0]["tabla"].get<std::string>()), tabla);
+        const Json extra = l[0]["datos_extra"];
+        if (fallo == "caida")
+            QCOMPARE(extra["recuperada"], Json(true));
+        else
+            QCOMPARE(extra["nuevas"], Json(numeros.size()));
+    }
+
     // Invoices dated on or after the VeriFactu activation are refused with a clear
     // text, and counted so beforehand with the row the reader left out; the earlier one
     // goes in and alone raises the counter.
