@@ -31,6 +31,7 @@
 #include "features/taller/seguimiento_reparacion_screen.h"
 #include "features/taller/taller_screen.h"
 #include "support/contraste.h"
+#include "support/formas_de_dinero.h"
 #include "support/jornada_programa.h"
 
 #include <QComboBox>
@@ -497,6 +498,7 @@ void TestPrimerDiaTaller::factura() {
              QLatin1String(kPresupuestoTecleado));
     auto *generar = cobro->findChild<QPushButton *>(QStringLiteral("botonGenerarFactura"));
     QTRY_COMPARE(generar->text(), QStringLiteral("Generar factura  —  ") + total);
+    QCOMPARE(qxtest::faltaFormaEspanola(cobro), QString());
     captura(QStringLiteral("7a_cobrar"));
     pulsar(generar);
     // The invoice opens in the document editor.
@@ -522,6 +524,7 @@ void TestPrimerDiaTaller::factura() {
     const Json r = reparacion();
     QCOMPARE(textoDeFila(r, "factura_id"), textoDeFila(f, "id"));
     QCOMPARE(textoDeFila(r, "estado"), std::string("pendienteEntrega"));
+    QCOMPARE(qxtest::faltaFormaEspanola(pagina()), QString());
     captura(QStringLiteral("7b_factura"));
 }
 

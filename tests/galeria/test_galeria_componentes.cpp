@@ -14,6 +14,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/teclados.h"
 #include "support/contraste.h"
+#include "support/formas_de_dinero.h"
 #include "support/galeria.h"
 #include "support/soporte.h"
 #include "support/textos_que_caben.h"
@@ -354,6 +355,54 @@ private Q_SLOTS:
             QCOMPARE(faltas.size(), 1);
             QVERIFY2(faltas.first().contains(falta), qPrintable(faltas.first()));
         }
+    }
+
+    // The check of the form of numbers, on a small page with a planted amount: a point
+    // form beside the Spanish one is two forms; a page all in the point form is no
+    // Spanish page, nor one that shows no amount; versions, dates and thousands alone
+    // are no point form.
+    void revisionFormas_data() {
+        QTest::addColumn<QStringList>("textos");  // labels; "boton:", "campo:" plant others
+        QTest::addColumn<bool>("dosFormas");
+        QTest::addColumn<QString>("falta");  // what faltaFormaEspanola names, or empty
+        QTest::newRow("todo en español")
+            << QStringList{"TOTAL 1.234,56 €", "Cant. 20,86 m²", "campo:28,9256",
+                           "v2.1.0",           "03.02.2026",     "1.234 uds."}
+            << false << QString();
+        QTest::newRow("botón con punto") << QStringList{"TOTAL 26,50 €", "boton:Cobrar 26.50 €"}
+                                         << true << QStringLiteral("«26.50» en QPushButton");
+        QTest::newRow("campo con punto") << QStringList{"s/IVA 1255,42", "campo:1519.06"} << true
+                                         << QStringLiteral("«1519.06» en QLineEdit");
+        QTest::newRow("cantidad de tres decimales")
+            << QStringList{"26,50 €", "0.347"} << true << QStringLiteral("«0.347» en QLabel");
+        QTest::newRow("todo con punto") << QStringList{"TOTAL 0.00 €", "boton:Cobrar 0.00 €"}
+                                        << false << QStringLiteral("«0.00» en QLabel");
+        QTest::newRow("sin importes")
+            << QStringList{"Cliente", "1.234"} << false << QStringLiteral("ningún número con coma");
+    }
+    void revisionFormas() {
+        QFETCH(QStringList, textos);
+        QFETCH(bool, dosFormas);
+        QFETCH(QString, falta);
+        QWidget pagina;
+        auto *col = new QVBoxLayout(&pagina);
+        for (const QString &t : textos) {
+            if (t.startsWith(QStringLiteral("boton:")))
+                col->addWidget(new QPushButton(t.mid(6), &pagina));
+            else if (t.startsWith(QStringLiteral("campo:")))
+                col->addWidget(new QLineEdit(t.mid(6), &pagina));
+            else
+                col->addWidget(new QLabel(t, &pagina));
+        }
+        pagina.resize(400, 400);
+        pagina.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+        QCOMPARE(qxtest::dosFormasDeNumero(&pagina).isEmpty(), !dosFormas);
+        const QString f = qxtest::faltaFormaEspanola(&pagina);
+        if (falta.isEmpty())
+            QCOMPARE(f, QString());
+        else
+            QVERIFY2(f.contains(falta), qPrintable(f));
     }
 
     // A dialog, a sheet anchored at the bottom and a question opened from a sheet, over a

@@ -6,6 +6,7 @@
 #include "core/platform/fuentes.h"
 #include "core/util/uuid.h"
 #include "features/documentos/editor_documento_screen.h"
+#include "shared/procesos/proceso_factura_parcial.h"
 #include "shared/procesos/proceso_factura_taller.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
@@ -145,17 +146,54 @@ private Q_SLOTS:
         terminar();
     }
 
-    // An invoice carrying a repair charged at 35,00 € with VAT and a measured floor of
-    // 20,8575 m² at 12,345 €, in edit mode: its prices as stored, one form of numbers,
-    // and the totals of the amount charged.
-    void facturaDeTallerEditada() {
+    // An invoice made by a money process, in view and in edit mode: a repair charged
+    // at 35,00 € with VAT, and a partial invoice of a budget (a floor measured at
+    // 20,85825 m² and 12,345 €/m², 0,347 units at 3,333 €). Its prices as stored, its
+    // numbers all in the Spanish form, and the totals of the amount charged.
+    void facturaDeProcesoEditada_data() {
+        QTest::addColumn<QString>("origen");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("neto");   // the first line's net price input
+        QTest::addColumn<QString>("bruto");  // and its price with VAT
+        QTest::newRow("taller") << "taller"
+                                << "35,00"
+                                << "28,9256"
+                                << "35,00";
+        QTest::newRow("factura parcial") << "parcial"
+                                         << "312,98"
+                                         << "12,345"
+                                         << "14,94";
+    }
+    void facturaDeProcesoEditada() {
+        QFETCH(QString, origen);
+        QFETCH(QString, total);
+        QFETCH(QString, neto);
+        QFETCH(QString, bruto);
         preparar(false);
-        ProcesoFacturaTaller::Registro r;
-        r.id = nuevoUuid();
-        r.numero = "R-0001";
-        r.concepto = "Cambio de pantalla";
-        std::vector<LineaDocumento> ls{ProcesoFacturaTaller::lineaFactura(
-            r, ProcesoFacturaTaller::importes(35, true, 21), 21)};
+        std::vector<LineaDocumento> ls;
+        if (origen == QStringLiteral("taller")) {
+            ProcesoFacturaTaller::Registro r;
+            r.id = nuevoUuid();
+            r.numero = "R-0001";
+            r.concepto = "Cambio de pantalla";
+            ls = {ProcesoFacturaTaller::lineaFactura(
+                r, ProcesoFacturaTaller::importes(35, true, 21), 21)};
+        } else {
+            std::vector<Partida> partidas(2);
+            partidas[0].id = nuevoUuid();
+            partidas[0].nombre = "Solado";
+            partidas[0].unidadMedida = "m2";
+            partidas[0].precioUnitario = 12.345;
+            Medicion m;
+            m.ancho = 4.35;
+            m.alto = 4.795;
+            partidas[0].mediciones = {m};
+            partidas[1].id = nuevoUuid();
+            partidas[1].nombre = "Rejuntado";
+            partidas[1].precioUnitario = 3.333;
+            partidas[1].cantidad = 0.347;
+            ls = ProcesoFacturaParcial::lineas(partidas, 21);
+        }
         Cliente c = cliente_;
         const Documento d =
             qxtest::esperar(app_->repositorios()
@@ -164,18 +202,18 @@ private Q_SLOTS:
         app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(d.id));
         QTRY_VERIFY(editor() && editor()->controlador().documento());
         QTRY_VERIFY(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento")));
+        const QString euros = total + QStringLiteral("\u00A0€");
         QTRY_COMPARE(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento"))->text(),
-                     QStringLiteral("35,00\u00A0€"));
-        QCOMPARE(qxtest::dosFormasDeNumero(&app_->ventana()), QString());
+                     euros);
+        QCOMPARE(qxtest::faltaFormaEspanola(&app_->ventana()), QString());
         editor()->controlador().empezarEdicion();
         QTRY_VERIFY(editor()->findChild<QLineEdit *>(QStringLiteral("precioSinIva")));
-        QCOMPARE(editor()->findChild<QLineEdit *>(QStringLiteral("precioSinIva"))->text(),
-                 QStringLiteral("28,9256"));
-        QCOMPARE(editor()->findChild<QLineEdit *>(QStringLiteral("precioConIva"))->text(),
-                 QStringLiteral("35,00"));
+        QCOMPARE(editor()->findChild<QLineEdit *>(QStringLiteral("precioSinIva"))->text(), neto);
+        QCOMPARE(editor()->findChild<QLineEdit *>(QStringLiteral("precioConIva"))->text(), bruto);
         QTRY_COMPARE(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento"))->text(),
-                     QStringLiteral("35,00\u00A0€"));
-        QCOMPARE(qxtest::dosFormasDeNumero(&app_->ventana()), QString());
+                     euros);
+        QCOMPARE(qxtest::faltaFormaEspanola(&app_->ventana()), QString());
+        guardar(QStringLiteral("documento_factura_%1_editada").arg(origen), false);
         terminar();
     }
 

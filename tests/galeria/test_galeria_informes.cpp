@@ -118,12 +118,15 @@ private Q_SLOTS:
         QTRY_VERIFY(e.pantalla<TicketsScreen>());
         auto *t = e.pantalla<TicketsScreen>();
         QTRY_COMPARE(t->tarjetas().size(), size_t(3));
+        // The history's amounts in the Spanish form, as the detail's.
+        QCOMPARE(qxtest::faltaFormaEspanola(&e.app->ventana()), QString());
         QVERIFY(guardarGaleriaInformes(&e.app->ventana(), QStringLiteral("informes_tickets") + s));
         QTest::mouseClick(t->tarjetas().back(), Qt::LeftButton);
         DialogoDetalleTicket *d = nullptr;
         QTRY_VERIFY((d = e.dialogoAbierto<DialogoDetalleTicket>("DialogoDetalleTicket")));
         QTRY_VERIFY(d->releido());
         QTest::qWait(100);
+        QCOMPARE(qxtest::faltaFormaEspanola(d), QString());
         QVERIFY(guardarGaleriaInformes(d, QStringLiteral("informes_ticket_detalle") + s));
         facturaDeTicketGaleria(e, d, s);
 
@@ -144,5 +147,6 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestGaleriaInformes)
 #include "sesion/router/rutas.h"
+#include "support/formas_de_dinero.h"
 #include "support/textos_que_caben.h"
 #include "test_galeria_informes.moc"

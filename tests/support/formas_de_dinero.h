@@ -5,7 +5,8 @@
 // Spanish, one with a point before one or two decimals (or a zero, a point and three
 // decimals) is the point form. "1.234" alone says nothing (a thousand, or a point and
 // three decimals) and dotted runs such as versions or addresses ("2.1.0") are left alone.
-// The gallery runs it on every window it photographs (support/textos_que_caben.h).
+// The gallery runs it on every window it photographs (support/textos_que_caben.h); the
+// screens that show money check that they show it in the Spanish form (faltaFormaEspanola).
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -47,11 +48,16 @@ inline QString textoVisible(const QLabel *l) {
 
 }  // namespace formas
 
-// One line naming both forms when the window `raiz` shows numbers in both, else empty.
-inline QString dosFormasDeNumero(QWidget *raiz) {
+// The first number of each form the window `raiz` shows, each named with its widget
+// («26.50» en QLabel#total); empty where it shows none of that form.
+struct NumerosALaVista {
+    QString coma;
+    QString punto;
+};
+inline NumerosALaVista numerosALaVista(QWidget *raiz) {
     QList<QWidget *> todos = raiz->findChildren<QWidget *>();
     todos.prepend(raiz);
-    QString coma, punto;
+    NumerosALaVista r;
     for (QWidget *w : todos) {
         if (!w->isVisible() || (w != raiz && w->visibleRegion().isEmpty())) continue;
         QString texto;
@@ -67,16 +73,34 @@ inline QString dosFormasDeNumero(QWidget *raiz) {
         const QString quien =
             QString::fromLatin1(w->metaObject()->className()) +
             (w->objectName().isEmpty() ? QString() : QLatin1Char('#') + w->objectName());
-        if (coma.isEmpty())
+        if (r.coma.isEmpty())
             if (const QString n = formas::numeroConComa(texto); !n.isEmpty())
-                coma = QStringLiteral("«%1» en %2").arg(n, quien);
-        if (punto.isEmpty())
+                r.coma = QStringLiteral("«%1» en %2").arg(n, quien);
+        if (r.punto.isEmpty())
             if (const QString n = formas::numeroConPunto(texto); !n.isEmpty())
-                punto = QStringLiteral("«%1» en %2").arg(n, quien);
+                r.punto = QStringLiteral("«%1» en %2").arg(n, quien);
     }
-    if (coma.isEmpty() || punto.isEmpty()) return {};
+    return r;
+}
+
+// One line naming both forms when the window `raiz` shows numbers in both, else empty.
+inline QString dosFormasDeNumero(QWidget *raiz) {
+    const NumerosALaVista n = numerosALaVista(raiz);
+    if (n.coma.isEmpty() || n.punto.isEmpty()) return {};
     return QStringLiteral("%1: números con coma (%2) y con punto (%3)")
-        .arg(QString::fromLatin1(raiz->metaObject()->className()), coma, punto);
+        .arg(QString::fromLatin1(raiz->metaObject()->className()), n.coma, n.punto);
+}
+
+// Empty when the window `raiz` shows its amounts in the Spanish form: some number with a
+// decimal comma and none with a decimal point. Else what it shows instead.
+inline QString faltaFormaEspanola(QWidget *raiz) {
+    const NumerosALaVista n = numerosALaVista(raiz);
+    const QString quien =
+        QString::fromLatin1(raiz->metaObject()->className()) +
+        (raiz->objectName().isEmpty() ? QString() : QLatin1Char('#') + raiz->objectName());
+    if (!n.punto.isEmpty()) return QStringLiteral("%1: número con punto %2").arg(quien, n.punto);
+    if (n.coma.isEmpty()) return QStringLiteral("%1: ningún número con coma a la vista").arg(quien);
+    return {};
 }
 
 }  // namespace qxtest

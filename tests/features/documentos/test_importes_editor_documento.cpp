@@ -1,5 +1,6 @@
 // The amounts of an invoice made from an amount already charged or agreed, through the
-// editor: a workshop repair charged with its budget (VAT included), a ticket turned into
+// editor: a workshop repair charged with its budget (VAT included), alone or with a line
+// added at a three-decimal net price, a ticket turned into
 // an invoice and a partial invoice of a chaptered budget (a three-decimal net price, a
 // measured quantity). For each, the editor's totals, the stored row, the printed PDF and
 // the tax record give the same base and quota per rate and the same total, worked out
@@ -34,13 +35,25 @@ namespace importes_editor {
 // The lines of an invoice as its source process makes them.
 std::vector<LineaDocumento> lineasDe(const QString &origen) {
     if (origen.startsWith(QStringLiteral("taller"))) {
-        const double presupuesto = origen.section(QLatin1Char(' '), 1).toDouble();
+        const double presupuesto = origen.section(QLatin1Char(' '), 1, 1).toDouble();
         ProcesoFacturaTaller::Registro r;
         r.id = nuevoUuid();
         r.numero = "R-0001";
         r.concepto = "Cambio de pantalla";
-        return {ProcesoFacturaTaller::lineaFactura(
+        std::vector<LineaDocumento> ls{ProcesoFacturaTaller::lineaFactura(
             r, ProcesoFacturaTaller::importes(presupuesto, true, 21), 21)};
+        // "taller 35 8.264": a line added by hand at a net price of three decimals.
+        if (const QString neto = origen.section(QLatin1Char(' '), 2, 2); !neto.isEmpty()) {
+            LineaDocumento l;
+            l.productoId = "funda";
+            l.nombre = "Funda";
+            l.precio = neto.toDouble();
+            l.cantidad = 1;
+            l.iva = 21;
+            l.unidad = "ud.";
+            ls.push_back(l);
+        }
+        return ls;
     }
     if (origen == QStringLiteral("ticket")) {
         std::vector<LineaTicket> t(2);
@@ -189,6 +202,11 @@ private Q_SLOTS:
                                       << QStringList{"28,93", "6,07", "35,00", "1 ud."};
         QTest::newRow("taller 149,90") << "taller 149.90" << QStringList{"21.00:123.88:26.02"}
                                        << "149.90" << QStringList{"123,88", "26,02", "149,90"};
+        // The line at 8,264 takes the invoice off the amount charged: every line net,
+        // 28,93 + 8,26 = 37,19; VAT 7,8099 → 7,81; 45,00.
+        QTest::newRow("taller y línea de tres decimales")
+            << "taller 35 8.264" << QStringList{"21.00:37.19:7.81"} << "45.00"
+            << QStringList{"37,19", "7,81", "45,00", "Funda 1 ud. 8,26"};
         QTest::newRow("ticket convertido")
             << "ticket" << QStringList{"10.00:6.09:0.61", "21.00:4.05:0.85"} << "11.60"
             << QStringList{"6,09", "0,61", "4,05", "0,85", "11,60"};
