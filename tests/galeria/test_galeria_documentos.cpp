@@ -210,6 +210,11 @@ private Q_SLOTS:
         QTRY_VERIFY(editor()->findChild<QLineEdit *>(QStringLiteral("precioSinIva")));
         QCOMPARE(editor()->findChild<QLineEdit *>(QStringLiteral("precioSinIva"))->text(), neto);
         QCOMPARE(editor()->findChild<QLineEdit *>(QStringLiteral("precioConIva"))->text(), bruto);
+        // The quantity, wider than its cell in the partial invoice, shows from its first
+        // digit.
+        auto *cantidad = editor()->findChild<QLineEdit *>(QStringLiteral("cantidadLinea"));
+        QVERIFY(cantidad);
+        QCOMPARE(cantidad->cursorPosition(), 0);
         QTRY_COMPARE(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento"))->text(),
                      euros);
         QCOMPARE(qxtest::faltaFormaEspanola(&app_->ventana()), QString());

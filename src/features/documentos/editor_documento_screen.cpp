@@ -580,6 +580,9 @@ QHBoxLayout *EditorDocumentoScreen::celdasLinea(QFrame *card, int i) {
         auto *e = new QLineEdit(textoCantidad(l.cantidad));
         e->setObjectName(QStringLiteral("cantidadLinea"));
         e->setAlignment(Qt::AlignCenter);
+        // A quantity wider than its cell (20,85825) shows from its first digit, never
+        // as a tail that reads as another number (0,85825).
+        e->setCursorPosition(0);
         connect(e, &QLineEdit::textEdited, this, [this, i](const QString &t) {
             const auto leido = leerNumeroLinea(t);
             controlador_->setCantidad(i, leido.value_or(controlador_->lineas()[i].cantidad));
