@@ -53,15 +53,19 @@ QCoro::Task<std::set<std::string>> OplogService::registrados(Backend &backend,
                                                              std::string operacion,
                                                              std::set<std::string> registroIds) {
     std::set<std::string> r;
-    if (registroIds.empty()) co_return r;
-    Query q("operaciones_log", "registro_id");
-    q.eq("empresa_id", empresaId)
-        .eq("operacion", operacion)
-        .in("registro_id", listaIds(registroIds));
-    const Json filas = co_await backend.select(std::move(q));
-    for (const Json &f : filas) {
-        const Json id = f.value("registro_id", Json());
-        if (id.is_string()) r.insert(id.get<std::string>());
+    // A bounded list per read: the ids travel in the request's address.
+    constexpr size_t kPorLectura = 100;
+    auto it = registroIds.begin();
+    while (it != registroIds.end()) {
+        std::set<std::string> tanda;
+        while (it != registroIds.end() && tanda.size() < kPorLectura) tanda.insert(*it++);
+        Query q("operaciones_log", "registro_id");
+        q.eq("empresa_id", empresaId).eq("operacion", operacion).in("registro_id", listaIds(tanda));
+        const Json filas = co_await backend.select(std::move(q));
+        for (const Json &f : filas) {
+            const Json id = f.value("registro_id", Json());
+            if (id.is_string()) r.insert(id.get<std::string>());
+        }
     }
     co_return r;
 }

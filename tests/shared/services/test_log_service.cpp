@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <set>
+
 using qx::Json;
 
 namespace {
@@ -118,6 +120,36 @@ private Q_SLOTS:
              Json{{"numero", "T2025/0001"}, {"total", 12.5}, {"metodo_pago", "efectivo"}}},
             {"dispositivo", qx::OplogService::sistemaOperativo()}};
         QVERIFY2(f == esperada, f.dump().c_str());
+    }
+
+    // The ids with a line of the operation in the company's log, asked for more ids than
+    // one read carries: every one found across the reads (of a hundred ids at most),
+    // none of another operation, another company or without line.
+    void registradosEnTandas() {
+        qx::SqliteBackend b(qxtest::opcionesEnMemoria());
+        const std::string empresa = qx::nuevoUuid(), otra = qx::nuevoUuid();
+        qxtest::esperar(b.insert("empresas", Json{{"id", empresa}}));
+        qxtest::esperar(b.insert("empresas", Json{{"id", otra}}));
+        std::set<std::string> pedidos, esperados;
+        Json filas = Json::array();
+        for (int i = 0; i < 250; ++i) {
+            const std::string id = qx::nuevoUuid();
+            pedidos.insert(id);
+            const bool ajena = i % 50 == 7, otraOperacion = i % 50 == 8, sinLinea = i % 50 == 9;
+            if (!ajena && !otraOperacion && !sinLinea) esperados.insert(id);
+            if (sinLinea) continue;
+            filas.push_back(Json{{"empresa_id", ajena ? otra : empresa},
+                                 {"operacion", otraOperacion ? "convertir" : "facturar_taller"},
+                                 {"tabla", "documentos"},
+                                 {"registro_id", id}});
+        }
+        qxtest::esperar(b.insert("operaciones_log", std::move(filas)));
+        const int antes = b.fallos().llamadas("operaciones_log");
+        const std::set<std::string> hay =
+            qxtest::esperar(qx::OplogService::registrados(b, empresa, "facturar_taller", pedidos));
+        QCOMPARE(hay.size(), esperados.size());
+        QVERIFY(hay == esperados);
+        QCOMPARE(b.fallos().llamadas("operaciones_log") - antes, 3);
     }
 
     // registrar returns before the insert is done, and its failure never reaches the caller.
