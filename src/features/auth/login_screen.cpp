@@ -7,6 +7,7 @@
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/tarjeta_empresa.h"
 #include "sesion/router/rutas.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -72,11 +73,8 @@ struct ColumnaDesplazable {
 // Moving a finished page into a scroll area would work its style and sizes out for every
 // widget before the page is even in the window, and again once it is.
 ColumnaDesplazable columnaDesplazable(int ancho, QWidget *parent) {
-    auto *area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
+    auto *area = crearDesplazamiento(nullptr, parent);
     area->setFocusPolicy(Qt::NoFocus);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *lienzo = new QWidget;
     auto *h = new QHBoxLayout(lienzo);
     h->setContentsMargins(24, 24, 24, 24);
@@ -480,11 +478,8 @@ QWidget *LoginScreen::construirTarjetas() {
         v->setContentsMargins(32, 32, 32, 20);
         v->setSpacing(24);
         v->addWidget(cabeceraTarjetas(vista));
-        auto *area = new QScrollArea(vista);
+        auto *area = crearDesplazamiento(nullptr, vista);
         area->setObjectName(QStringLiteral("desplazamientoRejilla"));
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *lienzo = new QWidget;
         auto *h = new QHBoxLayout(lienzo);
         h->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -359,11 +360,8 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     lv->addStretch();
     cuerpo_->addWidget(vacio);
 
-    auto *desplazable = new QScrollArea(cuerpo_);
+    auto *desplazable = crearDesplazamiento(nullptr, cuerpo_);
     desplazable->setObjectName(QStringLiteral("desplazableEmpleados"));
-    desplazable->setFrameShape(QFrame::NoFrame);
-    desplazable->setWidgetResizable(true);
-    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     desplazable->viewport()->setAutoFillBackground(false);
     panel_ = new PanelRejilla(desplazable);
     desplazable->setWidget(panel_);

@@ -56,13 +56,6 @@ QCoro::Task<void> pedirLogoTarjeta(QPointer<LogoOInicial> yo, QString url,
 
 }  // namespace
 
-QString LogoOInicial::inicial(const QString &nombre) {
-    if (nombre.isEmpty()) return QStringLiteral("?");
-    // The first character as the user sees it (a surrogate pair stays whole).
-    const int n = nombre.at(0).isHighSurrogate() && nombre.size() > 1 ? 2 : 1;
-    return nombre.left(n).toUpper();
-}
-
 LogoOInicial::LogoOInicial(const CuentaGuardada &cuenta, int lado, QWidget *parent)
     : QWidget(parent), nombre_(QString::fromStdString(cuenta.nombreEmpresa)) {
     setObjectName(QStringLiteral("logoOInicial"));

@@ -5,6 +5,7 @@
 
 #include "shared/models/dispositivo.h"
 #include "shared/services/device_accounts_service.h"
+#include "shared/widgets/avatar_empleado.h"
 
 #include <QLayout>
 #include <QPixmap>
@@ -31,8 +32,7 @@ class LogoOInicial : public QWidget {
 public:
     LogoOInicial(const CuentaGuardada &cuenta, int lado, QWidget *parent = nullptr);
 
-    static QString inicial(const QString &nombre);
-    QString inicial() const { return inicial(nombre_); }
+    QString inicial() const { return AvatarEmpleado::inicial(nombre_); }
     // The logo is showing (loaded without error).
     bool tieneLogo() const { return !logo_.isNull(); }
 

@@ -5,6 +5,7 @@
 #include "features/clientes/piezas_clientes.h"
 #include "sesion/router/rutas.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -53,10 +54,8 @@ FichaClienteScreen::FichaClienteScreen(ContextoApp &app, std::optional<std::stri
     raiz->setSpacing(0);
     raiz->addWidget(construirBarra());
     raiz->addWidget(BarraSuperior::divisor(this));
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
     scroll->setObjectName(QStringLiteral("formularioCliente"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(construirFormulario());
     raiz->addWidget(scroll, 1);
     refrescar();

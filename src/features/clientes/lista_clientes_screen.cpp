@@ -2,6 +2,7 @@
 
 #include "features/clientes/piezas_clientes.h"
 #include "sesion/router/rutas.h"
+#include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
@@ -50,22 +51,17 @@ ListaClientesScreen::ListaClientesScreen(ContextoApp &app, QWidget *parent)
     raiz->setSpacing(0);
     construirCabecera(raiz);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("listaClientes"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *cuerpo = new QWidget(scroll);
+    auto *cuerpo = new QWidget;
     lista_ = new QVBoxLayout(cuerpo);
     lista_->setContentsMargins(16, 12, 16, 80);
     lista_->setSpacing(8);
-    scroll->setWidget(cuerpo);
+    QScrollArea *scroll = crearDesplazamiento(cuerpo, this, Desplazamiento::libre);
+    scroll->setObjectName(QStringLiteral("listaClientes"));
     raiz->addWidget(scroll, 1);
 
     nuevo_ = crearBoton(QString(), kVerde, this);
     nuevo_->setObjectName(QStringLiteral("botonNuevoCliente"));
-    nuevo_->setMinimumHeight(48);
-    nuevo_->setStyleSheet(nuevo_->styleSheet() +
-                          QStringLiteral(" QPushButton { border-radius: 16px; padding: 0 20px; }"));
+    nuevo_->setProperty("qxFlotante", true);
     connect(nuevo_, &QPushButton::clicked, this, [this] {
         app_.router.go(enProveedores()
                            ? QString(rutas::kClientesNuevo) + QStringLiteral("?proveedor=true")
@@ -239,7 +235,7 @@ QWidget *ListaClientesScreen::tarjeta(const Cliente &c) {
     // gives the card its height.
     h->addStrut(72 - 20);
     h->setSizeConstraint(QLayout::SetMinimumSize);
-    h->addWidget(avatarInicial(QString::fromStdString(c.nombre), 44, false, b));
+    h->addWidget(avatarInicial(QString::fromStdString(c.nombre), kVerde, 44, b, false));
 
     auto *medio = new QVBoxLayout;
     medio->setSpacing(2);

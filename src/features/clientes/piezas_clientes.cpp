@@ -24,10 +24,6 @@ QString estiloTenue(qreal opacidad) {
         .arg(QXTheme::actual().textoAtenuado(opacidad).name(QColor::HexArgb));
 }
 
-QString inicial(const QString &nombre) {
-    return nombre.isEmpty() ? QStringLiteral("?") : nombre.left(1).toUpper();
-}
-
 BarraClientes barraClientes(const QString &titulo, AppRouter &router, QWidget *padre) {
     auto *barra = new BarraPagina(router, padre);
     barra->atras();
@@ -36,21 +32,6 @@ BarraClientes barraClientes(const QString &titulo, AppRouter &router, QWidget *p
     acciones->setSpacing(8);
     barra->fila()->addLayout(acciones);
     return {barra, t, acciones};
-}
-
-QLabel *avatarInicial(const QString &nombre, int lado, bool circulo, QWidget *padre) {
-    auto *a = new QLabel(inicial(nombre), padre);
-    a->setObjectName(QStringLiteral("avatarCliente"));
-    a->setFixedSize(lado, lado);
-    a->setAlignment(Qt::AlignCenter);
-    a->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QColor fondo = conOpacidad(kVerde, 0.12);
-    a->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px;"
-                                    " font-weight: 700; font-size: %4px; }")
-                         .arg(fondo.name(QColor::HexArgb), kVerde.name())
-                         .arg(circulo ? lado / 2 : 10)
-                         .arg(lado / 2 - 4));
-    return a;
 }
 
 QCoro::Task<std::optional<bool>> preguntarEliminarCliente(QWidget *padre, QString nombre) {

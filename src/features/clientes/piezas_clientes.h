@@ -30,9 +30,6 @@ inline const QColor kRojo = QColor::fromRgba(0xFFE24B4A);
 // The text colour of the look in force at `opacidad`, as a style sheet rule.
 QString estiloTenue(qreal opacidad);
 
-// The first character of a name in capitals, "?" for an empty name.
-QString inicial(const QString &nombre);
-
 // The screens' bar with its rounded back button (back through the router) and the title;
 // the caller adds its actions to `acciones` (right side). The back button is named
 // "botonAtras".
@@ -42,9 +39,6 @@ struct BarraClientes {
     QHBoxLayout *acciones;
 };
 BarraClientes barraClientes(const QString &titulo, AppRouter &router, QWidget *padre);
-
-// The pale square (or circle) holding a name's initial in green.
-QLabel *avatarInicial(const QString &nombre, int lado, bool circulo, QWidget *padre);
 
 // "Eliminar cliente": true only for "Eliminar"; "Cancelar" gives false and closing the
 // dialog any other way none.

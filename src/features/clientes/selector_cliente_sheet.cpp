@@ -4,6 +4,7 @@
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
 #include "features/clientes/piezas_clientes.h"
+#include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -61,9 +62,7 @@ SelectorClienteSheet::SelectorClienteSheet(QWidget *padre, ContextoApp &app)
     fila->addWidget(nuevo);
     contenido()->addLayout(fila);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
     auto *cuerpo = new QWidget(scroll);
     lista_ = new QVBoxLayout(cuerpo);
     lista_->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +97,7 @@ QWidget *SelectorClienteSheet::fila(const Cliente &c) {
     auto *h = new QHBoxLayout(b);
     h->setContentsMargins(10, 6, 10, 6);
     h->setSpacing(12);
-    h->addWidget(avatarInicial(QString::fromStdString(c.nombre), 38, true, b));
+    h->addWidget(avatarInicial(QString::fromStdString(c.nombre), kVerde, 38, b));
     auto *textos = new QVBoxLayout;
     textos->setSpacing(1);
     auto *titulo = new QLabel(QString::fromStdString(c.nombreMostrar()), b);

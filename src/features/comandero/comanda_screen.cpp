@@ -1,4 +1,6 @@
 #include "features/comandero/comanda_screen.h"
+
+#include "core/util/tareas.h"
 #include "features/comandero/piezas_comandero.h"
 #include "features/comun/texto_legible.h"
 #include "sesion/router/rutas.h"
@@ -62,7 +64,8 @@ ComandaScreen::ComandaScreen(ComanderoScreen &pantalla, QWidget *parent)
     // Top bar: back saves the order and returns to the start view.
     auto *barra = new BarraSuperior(this);
     QHBoxLayout *fb = barra->fila();
-    barra->volver([this] { pantalla_.autoGuardarYVolver(); }, QStringLiteral("botonAtras"));
+    barra->volver([this] { sinEsperar(pantalla_.autoGuardarYVolver()); },
+                  QStringLiteral("botonAtras"));
     titulo_ = barra->titulo(QString(), QStringLiteral("tituloComanda"));
     total_ = crearEtiqueta(QString(), 16, true, barra, QStringLiteral("totalComanda"));
     fb->addWidget(total_);
@@ -103,10 +106,8 @@ ComandaScreen::ComandaScreen(ComanderoScreen &pantalla, QWidget *parent)
 // The order's lines, the families and the products, each in its scrolling area.
 void ComandaScreen::construirListas(QVBoxLayout *col) {
     // Lines.
-    lineasArea_ = new QScrollArea(this);
+    lineasArea_ = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
     lineasArea_->setObjectName(QStringLiteral("listaLineas"));
-    lineasArea_->setWidgetResizable(true);
-    lineasArea_->setFrameShape(QFrame::NoFrame);
     lineasArea_->setMinimumHeight(48);
     lineasArea_->setMaximumHeight(162);
     lineasCuerpo_ = new QWidget(lineasArea_);
@@ -116,10 +117,8 @@ void ComandaScreen::construirListas(QVBoxLayout *col) {
     col->addWidget(divisorTenue(this));
 
     // Families.
-    auto *famArea = new QScrollArea(this);
+    auto *famArea = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
     famArea->setFixedHeight(100);
-    famArea->setWidgetResizable(true);
-    famArea->setFrameShape(QFrame::NoFrame);
     famArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     familiasCuerpo_ = new QWidget(famArea);
     new QGridLayout(familiasCuerpo_);
@@ -128,10 +127,7 @@ void ComandaScreen::construirListas(QVBoxLayout *col) {
     col->addWidget(divisorTenue(this));
 
     // Products.
-    auto *prodArea = new QScrollArea(this);
-    prodArea->setWidgetResizable(true);
-    prodArea->setFrameShape(QFrame::NoFrame);
-    prodArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *prodArea = crearDesplazamiento(nullptr, this);
     productosCuerpo_ = new QWidget(prodArea);
     new QGridLayout(productosCuerpo_);
     prodArea->setWidget(productosCuerpo_);
@@ -539,7 +535,7 @@ QCoro::Task<void> ComandaScreen::guardarComanda(bool enviar) {
     if (r.resultado == Persistencia::creada || r.resultado == Persistencia::actualizada)
         avisoComandero(
             yo, enviar ? QStringLiteral("¡Enviado a cocina!") : QStringLiteral("Guardado"), 2000);
-    pantalla->autoGuardarYVolver();
+    sinEsperar(pantalla->autoGuardarYVolver());
 }
 
 QCoro::Task<void> ComandaScreen::imprimirTicket() {
@@ -699,7 +695,7 @@ QCoro::Task<void> ComandaScreen::cancelar() {
     if (!yo || !pantalla || resultado != ResultadoEliminar::Eliminado) co_return;
     // With the order cleared there is nothing to save: this only goes back to the start.
     estado_.limpiar();
-    pantalla->autoGuardarYVolver();
+    sinEsperar(pantalla->autoGuardarYVolver());
 }
 
 }  // namespace qx

@@ -1,6 +1,7 @@
 #include "features/comandero/comandero_screen.h"
 
 #include "core/util/pin_almacenado.h"
+#include "core/util/tareas.h"
 #include "features/comandero/comanda_screen.h"
 #include "features/comandero/inicio_comandero_screen.h"
 #include "features/comandero/piezas_comandero.h"
@@ -93,7 +94,7 @@ bool ComanderoScreen::modoComandero() const {
 void ComanderoScreen::keyPressEvent(QKeyEvent *event) {
     if (vista_ == Vista::comandero && event->key() == Qt::Key_Escape) {
         event->accept();
-        autoGuardarYVolver();
+        sinEsperar(autoGuardarYVolver());
         return;
     }
     QWidget::keyPressEvent(event);

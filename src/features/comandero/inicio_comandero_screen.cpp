@@ -5,6 +5,7 @@
 #include "features/comun/texto_legible.h"
 #include "features/tpv/tpv_screen.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
@@ -44,9 +45,7 @@ InicioComanderoScreen::InicioComanderoScreen(ComanderoScreen &pantalla, QWidget 
         QStringLiteral("Inicio"), QStringLiteral("botonSalirComandero"),
         [this] { pantalla_.accionSalirInicio(); });
     col->addWidget(barra);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
     cuerpo_ = new QWidget(scroll);
     new QVBoxLayout(cuerpo_);
     scroll->setWidget(cuerpo_);

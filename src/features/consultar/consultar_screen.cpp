@@ -8,6 +8,7 @@
 #include "shared/models/estados.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
@@ -56,19 +57,6 @@ QString rgba(const QColor &c) {
         .arg(c.alpha());
 }
 
-// A small rounded badge with a tinted background.
-QLabel *insignia(const QString &texto, const QColor &color, QWidget *parent) {
-    auto *l = new QLabel(texto, parent);
-    l->setFont(fuenteTexto(10, 600));
-    // The text in the shade of the colour that reads on the badge's tint.
-    const QColor tinte = pintadoSobre(QXTheme::de(parent).colores().surfaceContainerHighest,
-                                      conOpacidad(color, 0.13));
-    l->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 5px; padding: 1px 6px;")
-            .arg(rgba(legibleSobre(color, tinte)), rgba(conOpacidad(color, 0.13))));
-    return l;
-}
-
 // One result: a tap pushes its route.
 class DocCard : public QFrame {
 public:
@@ -103,7 +91,7 @@ public:
         auto *numero = crearEtiqueta(item.numero, fuenteTexto(15, 700), tinta, this);
         numero->setObjectName(QStringLiteral("numero"));
         lineaNumero->addWidget(numero);
-        auto *tipo = insignia(consulta::etiquetaTipo(item), color, this);
+        auto *tipo = crearInsignia(consulta::etiquetaTipo(item), color, this);
         tipo->setObjectName(QStringLiteral("tipo"));
         lineaNumero->addWidget(tipo);
         lineaNumero->addStretch();
@@ -134,7 +122,7 @@ public:
                 texto = QStringLiteral("Parcial");
                 c = QColor::fromRgba(0xFFF59E0B);
             }
-            auto *cobro = insignia(texto, c, this);
+            auto *cobro = crearInsignia(texto, c, this);
             cobro->setObjectName(QStringLiteral("cobro"));
             lineaFecha->addWidget(cobro);
         }
@@ -348,10 +336,8 @@ QWidget *ConsultarScreen::construirChips(QWidget *cuerpo) {
         botonesChip_.push_back(b);
     }
     chipsLayout->addStretch();
-    auto *scrollChips = new QScrollArea(cuerpo);
+    auto *scrollChips = crearDesplazamiento(nullptr, cuerpo, Desplazamiento::libre);
     scrollChips->setWidget(filaChips);
-    scrollChips->setWidgetResizable(true);
-    scrollChips->setFrameShape(QFrame::NoFrame);
     scrollChips->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollChips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollChips->setFixedHeight(filaChips->sizeHint().height() + 4);
@@ -426,11 +412,8 @@ QHBoxLayout *ConsultarScreen::construirFechas(QWidget *cuerpo) {
 QWidget *ConsultarScreen::construirResultados(QWidget *cuerpo) {
     const QXTheme &tema = QXTheme::de(this);
     cuerpo_ = new QStackedWidget(cuerpo);
-    auto *scroll = new QScrollArea(cuerpo_);
+    auto *scroll = crearDesplazamiento(nullptr, cuerpo_);
     scroll->setObjectName(QStringLiteral("listaResultados"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lista_ = new QWidget;
     lista_->setStyleSheet(QStringLiteral("background: transparent;"));
     listaLayout_ = new QVBoxLayout(lista_);

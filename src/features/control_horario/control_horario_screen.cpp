@@ -7,6 +7,7 @@
 #include "features/control_horario/dialogo_fichaje.h"
 #include "features/control_horario/piezas_control_horario.h"
 #include "sesion/router/rutas.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/monigote_widget.h"
 #include "shared/widgets/pila_estados.h"
@@ -94,9 +95,7 @@ ControlHorarioScreen::ControlHorarioScreen(ContextoApp &app, QWidget *parent)
     horario::barraSuperior(caja, QStringLiteral("Control Horario"), app_.router,
                            QString(rutas::kSeleccionUsuario), informes);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, nullptr, Desplazamiento::libre);
     rejilla_ = new RejillaTarjetas;
     rejilla_->setObjectName(QStringLiteral("rejillaFichaje"));
     scroll->setWidget(rejilla_);

@@ -317,9 +317,7 @@ QWidget *InformesHorarioScreen::construirLista() {
     cv->addWidget(texto);
     cv->addStretch();
     listaPila_->addWidget(vacio);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, nullptr, Desplazamiento::libre);
     auto *contenido = new QWidget;
     lista_ = new QVBoxLayout(contenido);
     lista_->setContentsMargins(0, 0, 0, 16);

@@ -163,7 +163,7 @@ void EditorDocumentoControlador::empezarEdicion() {
 
 void EditorDocumentoControlador::volverOCancelar() {
     if (esNuevo()) {
-        if (entorno_.go) entorno_.go(rutaLista(tipo()));
+        if (entorno_.volver) entorno_.volver(rutaLista(tipo()));
         return;
     }
     if (editando_ && documento_) {
@@ -174,7 +174,7 @@ void EditorDocumentoControlador::volverOCancelar() {
         Q_EMIT cambiado();
         return;
     }
-    if (entorno_.go) entorno_.go(rutaLista(tipo()));
+    if (entorno_.volver) entorno_.volver(rutaLista(tipo()));
 }
 
 void EditorDocumentoControlador::elegirCliente(Cliente cliente) {

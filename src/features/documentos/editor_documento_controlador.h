@@ -32,7 +32,6 @@ public:
     // Where the editor goes and what it asks; all optional (a missing one does nothing
     // or answers no).
     struct Entorno {
-        std::function<void(const QString &)> go;
         std::function<void(const QString &)> push;
         // Back one page, or to the given route when there is none below.
         std::function<void(const QString &)> volver;
@@ -85,7 +84,8 @@ public:
 
     // --- actions -----------------------------------------------------------------------
     void empezarEdicion();
-    // The back arrow and "Cancelar".
+    // The back arrow and "Cancelar": out of an edit, else back to the page below (the
+    // type's list when there is none).
     void volverOCancelar();
     void elegirCliente(Cliente cliente);
     void elegirMetodo(const std::string &metodo);

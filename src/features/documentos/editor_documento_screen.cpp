@@ -4,10 +4,13 @@
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "features/clientes/selector_cliente_sheet.h"
+#include "features/comun/texto_legible.h"
 #include "features/documentos/piezas_documento.h"
 #include "shared/models/etiquetas_documento.h"
+#include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/boton.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -44,7 +47,6 @@ using namespace documentos;
 
 const QColor kAcento(0xE8, 0x53, 0x3A);
 const QColor kVerde(0x1A, 0x91, 0x6E);
-const QColor kRojoBorrar(0xEF, 0x53, 0x50);
 
 QString rgba(const QColor &c, qreal a) { return conOpacidad(c, a).name(QColor::HexArgb); }
 
@@ -104,7 +106,6 @@ EditorDocumentoScreen::EditorDocumentoScreen(ContextoApp &app, std::optional<Tip
     QPointer<EditorDocumentoScreen> yo(this);
     EditorDocumentoControlador::Entorno e;
     AppRouter *router = &app.router;
-    e.go = [router](const QString &r) { router->go(r); };
     e.push = [router](const QString &r) { router->push(r); };
     e.volver = [router](const QString &r) { router->volver(r); };
     e.elegirSerie = [yo](std::vector<SerieFact> s) { return preguntarSerie(yo, std::move(s)); };
@@ -195,9 +196,7 @@ void EditorDocumentoScreen::reconstruir() {
     div->setFrameShape(QFrame::HLine);
     div->setStyleSheet(estiloTenue(0.15));
     v->addWidget(div);
-    scroll_ = new QScrollArea(contenido_);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_ = crearDesplazamiento(nullptr, contenido_, Desplazamiento::libre);
     scroll_->setWidget(construirFormulario());
     v->addWidget(scroll_, 1);
     QPointer<QScrollArea> s = scroll_;
@@ -214,7 +213,6 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     auto *barra = new BarraSuperior(contenido_);
     barra->setObjectName(QStringLiteral("barraEditor"));
     QHBoxLayout *h = barra->fila();
-    const QColor texto = QXTheme::de(this).colores().onSurface;
     barra->volver([this] { controlador_->volverOCancelar(); }, QStringLiteral("atrasEditor"));
     const QString titulo =
         c.esNuevo() ? TipoDocumentoExt::tituloNuevo(tipo) : TipoDocumentoExt::etiqueta(tipo);
@@ -228,25 +226,16 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     h->addWidget(insignia);
     h->addStretch();
     if (!c.editando() && !c.esNuevo()) {
-        auto *imprimir = new QPushButton(barra);
-        imprimir->setIcon(icono(Icono::Impresora, texto));
-        imprimir->setProperty("qxVariante", QStringLiteral("tenue"));
-        imprimir->setObjectName(QStringLiteral("imprimirDocumento"));
-        imprimir->setToolTip(QStringLiteral("Imprimir"));
-        imprimir->setFixedSize(36, 36);
-        connect(imprimir, &QPushButton::clicked, this,
-                [this] { sinEsperar(controlador_->imprimir()); });
-        h->addWidget(imprimir);
+        barra->boton(Icono::Impresora, QStringLiteral("Imprimir"),
+                     QStringLiteral("imprimirDocumento"),
+                     [this] { sinEsperar(controlador_->imprimir()); });
         if (c.eliminable()) {
-            auto *borrar = new QPushButton(barra);
-            borrar->setIcon(icono(Icono::Papelera, kRojoBorrar));
-            borrar->setProperty("qxVariante", QStringLiteral("tenue"));
-            borrar->setObjectName(QStringLiteral("eliminarDocumento"));
-            borrar->setToolTip(QStringLiteral("Eliminar"));
-            borrar->setFixedSize(36, 36);
-            connect(borrar, &QPushButton::clicked, this,
-                    [this] { sinEsperar(controlador_->eliminar()); });
-            h->addWidget(borrar);
+            // The bin in the look's error colour, in the bar's square.
+            const QColor rojo = textoSobreSuperficie(QXTheme::de(this).colores().error);
+            barra->boton([rojo](QPainter &p, const QRectF &r,
+                                const QColor &) { pintarIcono(p, Icono::Papelera, r, rojo); },
+                         QStringLiteral("Eliminar"), QStringLiteral("eliminarDocumento"),
+                         [this] { sinEsperar(controlador_->eliminar()); });
         }
     }
     if (!c.editando() && !c.conversiones().empty()) {
@@ -428,13 +417,7 @@ void EditorDocumentoScreen::construirCliente(QWidget *form, QVBoxLayout *v) {
         auto *card = caja(form, tema.colores().outline);
         card->setObjectName(QStringLiteral("caja"));
         auto *h = new QHBoxLayout(card);
-        auto *av = crearEtiqueta(
-            nombre.isEmpty() ? QStringLiteral("?") : nombre.left(1).toUpper(), card, 16, 700,
-            QStringLiteral("color: #1A916E; background: %1; border-radius: 8px;")
-                .arg(rgba(kVerde, 0.12)));
-        av->setFixedSize(40, 40);
-        av->setAlignment(Qt::AlignCenter);
-        h->addWidget(av);
+        h->addWidget(avatarInicial(nombre, kVerde, 40, card, false));
         auto *col = new QVBoxLayout;
         auto *n = crearEtiqueta(nombre, card, 14, 600);
         n->setObjectName(QStringLiteral("nombreCliente"));

@@ -115,9 +115,7 @@ QCoro::Task<std::optional<LineaEditable>> elegirLinea(QWidget *padre,
     });
     cab->addWidget(manual);
     d->contenido()->addLayout(cab);
-    auto *scroll = new QScrollArea(d);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, d, Desplazamiento::libre);
     auto *cuerpo = new QWidget(scroll);
     auto *lista = new QVBoxLayout(cuerpo);
     lista->addStretch();

@@ -5,6 +5,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QGraphicsOpacityEffect>
@@ -58,10 +59,8 @@ ImportadorScreen::ImportadorScreen(ContextoApp &app, AccionesImportador acciones
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
     construirCabecera(raiz);
-    desliz_ = new QScrollArea(this);
+    desliz_ = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
     desliz_->setObjectName(QStringLiteral("contenidoImportador"));
-    desliz_->setFrameShape(QFrame::NoFrame);
-    desliz_->setWidgetResizable(true);
     raiz->addWidget(desliz_, 1);
     mostrarPaso();
 }

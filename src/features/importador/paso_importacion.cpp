@@ -6,6 +6,7 @@
 #include "core/util/texto.h"
 #include "features/importador/piezas_importador.h"
 #include "shared/importacion/lector_xlsx.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -224,10 +225,8 @@ QWidget *PasoImportacionWidget::panelColumnas() {
         fila->addWidget(chip);
     }
     fila->addStretch(1);
-    auto *desliz = new QScrollArea(panel);
-    desliz->setFrameShape(QFrame::NoFrame);
+    auto *desliz = crearDesplazamiento(nullptr, panel, Desplazamiento::libre);
     desliz->setWidget(chips);
-    desliz->setWidgetResizable(true);
     desliz->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     desliz->setStyleSheet(QStringLiteral("background: transparent;"));
     desliz->setFixedHeight(chips->sizeHint().height() +

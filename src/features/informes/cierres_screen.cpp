@@ -14,6 +14,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_snack.h"
@@ -74,7 +75,7 @@ CierresScreen::CierresScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     const auto [barra, v] =
         crearCabecera(this, app.router, rutaVolver_, QStringLiteral("Cierres de caja"));
     QHBoxLayout *cab = barra->fila();
-    cab->addWidget(crearPildora(QStringLiteral("Historial Z"), QColor(0x7864C8), this));
+    cab->addWidget(crearInsignia(QStringLiteral("Historial Z"), QColor(0x7864C8), this, 12));
     cab->addStretch(1);
     pdf_ = new QPushButton(QStringLiteral("PDF"), this);
     pdf_->setObjectName(QStringLiteral("botonPdf"));
@@ -87,10 +88,7 @@ CierresScreen::CierresScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     auto *espera = new QLabel(QStringLiteral("Cargando…"), pila_);
     espera->setAlignment(Qt::AlignCenter);
     pila_->addWidget(espera);
-    auto *scroll = new QScrollArea(pila_);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, pila_);
     auto *contenedor = new QWidget(scroll);
     auto *cv = new QVBoxLayout(contenedor);
     lista_ = new QVBoxLayout;

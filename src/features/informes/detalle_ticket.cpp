@@ -11,6 +11,7 @@
 #include "shared/printing/documento_pdf.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
 #include "shared/widgets/boton.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
@@ -60,11 +61,8 @@ QCoro::Task<bool> confirmarPorDefecto(QWidget *padre, Pregunta pregunta, QString
     QLabel *t = crearEtiqueta(texto, d);
     t->setWordWrap(true);
     d->contenido()->addWidget(t);
-    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
-    auto *si = new QPushButton(QString::fromUtf8(pregunta.boton), d);
-    si->setStyleSheet(
-        QStringLiteral("background:%1;color:white;border-radius:8px;padding:6px 14px;")
-            .arg(QColor(colores::error).name()));
+    auto *no = crearBoton(QStringLiteral("Cancelar"), TipoBoton::secundario, d);
+    auto *si = crearBoton(QString::fromUtf8(pregunta.boton), TipoBoton::peligro, d);
     filaPie(d->contenido(), d, no, si);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
     QPointer<QDialog> vivo(d);
@@ -98,40 +96,11 @@ QCoro::Task<bool> DialogoDetalleTicket::confirmar(bool factura, QString texto) {
                                            std::move(texto));
 }
 
-DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWidget *parent)
-    : DialogoRedondeado(parent, 20, true), app_(app), ticket_(std::move(ticket)),
-      entorno_(EntornoInformes::de(app)), idRectificacion_(nuevoUuid()) {
-    setObjectName(QStringLiteral("DialogoDetalleTicket"));
-    ContextoApp *a = &app_;
-    selector_ = [a](QWidget *p) { return elegirCliente(p, *a); };
-    const Ticket &t = ticket_;
-    QVBoxLayout *v = contenido();
+namespace {
 
-    auto *cab = new QHBoxLayout;
-    auto *tx = new QVBoxLayout;
-    tx->addWidget(crearEtiqueta(QString::fromStdString(t.numero), this,
-                                QStringLiteral("font-size:18px;font-weight:700;")));
-    tx->addWidget(crearEtiqueta(t.fechaHora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), this,
-                                estiloAtenuado()));
-    cab->addLayout(tx, 1);
-    const QString plano =
-        QStringLiteral("QPushButton{background:transparent;color:palette(text);"
-                       "border:1px solid palette(mid);border-radius:8px;padding:4px 10px;}");
-    guardar_ = new QPushButton(QStringLiteral("Guardar PDF"), this);
-    guardar_->setStyleSheet(plano);
-    guardar_->setObjectName(QStringLiteral("guardarPdf"));
-    imprimir_ = new QPushButton(QStringLiteral("Imprimir"), this);
-    imprimir_->setStyleSheet(plano);
-    imprimir_->setObjectName(QStringLiteral("imprimir"));
-    cab->addWidget(guardar_);
-    cab->addWidget(imprimir_);
-    v->addLayout(cab);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *cuerpo = new QWidget(scroll);
-    auto *cv = new QVBoxLayout(cuerpo);
+// The ticket's lines under their heads: name (with its note and options), units, unit
+// price and amount.
+QGridLayout *rejillaLineas(const Ticket &t, QWidget *cuerpo) {
     auto *g = new QGridLayout;
     const QString pequeno = estiloAtenuado() + QStringLiteral("font-size:11px;");
     g->addWidget(crearEtiqueta(QStringLiteral("Artículo"), cuerpo, pequeno), 0, 0);
@@ -154,19 +123,24 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
         g->addWidget(nombre, fila, 0);
         g->addWidget(crearEtiqueta(formatearCantidadNumero(l.cantidad), cuerpo), fila, 1,
                      Qt::AlignCenter);
-        g->addWidget(crearEtiqueta(importeComa(l.precio), cuerpo), fila, 2, Qt::AlignRight);
-        g->addWidget(crearEtiqueta(importeComa(importeLinea(l.precio, l.cantidad)), cuerpo,
+        g->addWidget(crearEtiqueta(formatearEuros(l.precio), cuerpo), fila, 2, Qt::AlignRight);
+        g->addWidget(crearEtiqueta(formatearEuros(importeLinea(l.precio, l.cantidad)), cuerpo,
                                    QStringLiteral("font-weight:700;")),
                      fila, 3, Qt::AlignRight);
         ++fila;
     }
     g->setColumnStretch(0, 1);
-    cv->addLayout(g);
+    return g;
+}
+
+// The totals, the payment method, the invoice mark and the ticket's notes.
+void pieDelTicket(const Ticket &t, QVBoxLayout *cv, QWidget *cuerpo) {
     if (t.metodoPago == "efectivo" && t.efectivoEntregado > 0) {
-        filaTotal(cv, cuerpo, QStringLiteral("Entregado"), importeComa(t.efectivoEntregado), false);
-        filaTotal(cv, cuerpo, QStringLiteral("Cambio"), importeComa(t.cambio), false);
+        filaTotal(cv, cuerpo, QStringLiteral("Entregado"), formatearEuros(t.efectivoEntregado),
+                  false);
+        filaTotal(cv, cuerpo, QStringLiteral("Cambio"), formatearEuros(t.cambio), false);
     }
-    filaTotal(cv, cuerpo, QStringLiteral("TOTAL"), importeComa(t.total), true);
+    filaTotal(cv, cuerpo, QStringLiteral("TOTAL"), formatearEuros(t.total), true);
     QLabel *metodo = crearEtiqueta(
         capitalizar(QString::fromStdString(t.metodoPago)), cuerpo,
         QStringLiteral("border:1px solid palette(mid);border-radius:8px;padding:6px;"));
@@ -182,7 +156,40 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
         cv->addWidget(n);
     }
     if (t.observaciones && !t.observaciones->empty())
-        cv->addWidget(crearEtiqueta(QString::fromStdString(*t.observaciones), cuerpo, pequeno));
+        cv->addWidget(crearEtiqueta(QString::fromStdString(*t.observaciones), cuerpo,
+                                    estiloAtenuado() + QStringLiteral("font-size:11px;")));
+}
+
+}  // namespace
+
+DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWidget *parent)
+    : DialogoRedondeado(parent, 20, true), app_(app), ticket_(std::move(ticket)),
+      entorno_(EntornoInformes::de(app)), idRectificacion_(nuevoUuid()) {
+    setObjectName(QStringLiteral("DialogoDetalleTicket"));
+    ContextoApp *a = &app_;
+    selector_ = [a](QWidget *p) { return elegirCliente(p, *a); };
+    const Ticket &t = ticket_;
+    QVBoxLayout *v = contenido();
+
+    auto *cab = new QHBoxLayout;
+    auto *tx = new QVBoxLayout;
+    tx->addWidget(crearEtiqueta(QString::fromStdString(t.numero), this,
+                                QStringLiteral("font-size:18px;font-weight:700;")));
+    tx->addWidget(crearEtiqueta(t.fechaHora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), this,
+                                estiloAtenuado()));
+    cab->addLayout(tx, 1);
+    guardar_ = crearBoton(QStringLiteral("Guardar PDF"), TipoBoton::secundario, this);
+    guardar_->setObjectName(QStringLiteral("guardarPdf"));
+    imprimir_ = crearBoton(QStringLiteral("Imprimir"), TipoBoton::secundario, this);
+    imprimir_->setObjectName(QStringLiteral("imprimir"));
+    cab->addWidget(guardar_);
+    cab->addWidget(imprimir_);
+    v->addLayout(cab);
+
+    auto *cuerpo = new QWidget;
+    auto *cv = new QVBoxLayout(cuerpo);
+    cv->addLayout(rejillaLineas(t, cuerpo));
+    pieDelTicket(t, cv, cuerpo);
 
     avisoVerifactu_ = crearEtiqueta(QString(), cuerpo,
                                     QStringLiteral("color:%1;border:1px solid %1;border-radius:8px;"
@@ -192,17 +199,30 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     avisoVerifactu_->setWordWrap(true);
     avisoVerifactu_->hide();
     cv->addWidget(avisoVerifactu_);
+    cv->addWidget(crearAcciones(cuerpo));
+    cv->addStretch(1);
+    QScrollArea *scroll = crearDesplazamiento(cuerpo, this);
+    // The dialog takes its layout's size: 75 % of the screen's height.
+    scroll->setFixedSize(520, parent ? qMax(420, int(parent->height() * 0.75) - 120) : 460);
+    v->addWidget(scroll, 1);
 
+    connect(imprimir_, &QPushButton::clicked, this, [this] { sinEsperar(imprimir()); });
+    connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardarPdf()); });
+    connect(rectificar_, &QPushButton::clicked, this, [this] { sinEsperar(rectificarTicket()); });
+    connect(convertir_, &QPushButton::clicked, this, [this] { sinEsperar(convertirAFactura()); });
+    sinEsperar(releer());
+}
+
+QWidget *DialogoDetalleTicket::crearAcciones(QWidget *cuerpo) {
     acciones_ = new QWidget(cuerpo);
     acciones_->setObjectName(QStringLiteral("acciones"));
     auto *av = new QVBoxLayout(acciones_);
     av->setContentsMargins(0, 8, 0, 0);
     av->addWidget(
         crearEtiqueta(QStringLiteral("Acciones"), acciones_, QStringLiteral("font-weight:700;")));
-    convertir_ = new QPushButton(QStringLiteral("Convertir a factura"), acciones_);
+    // In the blue of the ticket history.
+    convertir_ = crearBoton(QStringLiteral("Convertir a factura"), QColor(0xFF2563EB), acciones_);
     convertir_->setObjectName(QStringLiteral("convertir"));
-    convertir_->setStyleSheet(
-        QStringLiteral("background:#2563EB;color:white;border-radius:8px;padding:8px;"));
     rectificar_ = new QPushButton(QStringLiteral("Rectificar ticket"), acciones_);
     rectificar_->setObjectName(QStringLiteral("rectificar"));
     rectificar_->setStyleSheet(
@@ -214,19 +234,7 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     av->addWidget(convertir_);
     av->addWidget(rectificar_);
     acciones_->hide();  // until the ticket is re-read
-    cv->addWidget(acciones_);
-    cv->addStretch(1);
-    scroll->setWidget(cuerpo);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The dialog takes its layout's size: 75 % of the screen's height.
-    scroll->setFixedSize(520, parent ? qMax(420, int(parent->height() * 0.75) - 120) : 460);
-    v->addWidget(scroll, 1);
-
-    connect(imprimir_, &QPushButton::clicked, this, [this] { sinEsperar(imprimir()); });
-    connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardarPdf()); });
-    connect(rectificar_, &QPushButton::clicked, this, [this] { sinEsperar(rectificarTicket()); });
-    connect(convertir_, &QPushButton::clicked, this, [this] { sinEsperar(convertirAFactura()); });
-    sinEsperar(releer());
+    return acciones_;
 }
 
 HistorialTicketsRepository DialogoDetalleTicket::servicio() const {

@@ -60,6 +60,8 @@ private:
     QCoro::Task<bool> confirmar(bool factura, QString texto);
     QCoro::Task<void> releer();
     void refrescarAcciones();
+    // The conversion and rectification buttons under «Acciones», hidden until re-read.
+    QWidget *crearAcciones(QWidget *cuerpo);
     HistorialTicketsRepository servicio() const;
     // The marks of a reprint of `t`: «COPIA», and the ticket a rectifying one rectifies.
     QCoro::Task<TicketPrinter::Rotulos> rotulosCopia(Ticket t);

@@ -14,6 +14,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_snack.h"
@@ -152,11 +153,8 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
         filaDevolucion(QStringLiteral("TOTAL NETO"), c.totalVentas + c.totalDevoluciones,
                        QStringLiteral("totalNeto"));
     }
-    auto *scroll = new QScrollArea(d);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, d);
     scroll->setWidget(cuerpo);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedSize(400, 440);
     v->addWidget(scroll, 1);
     auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), d);

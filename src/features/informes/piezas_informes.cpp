@@ -1,6 +1,5 @@
 #include "features/informes/piezas_informes.h"
 
-#include "core/util/dinero.h"
 #include "core/util/tareas.h"
 #include "features/comun/barra_pagina.h"
 #include "shared/models/ticket.h"
@@ -45,22 +44,9 @@ QString estiloAtenuado() {
         .arg(c.alphaF());
 }
 
-QString importeComa(double importe) { return formatearEuros(importe); }
-
 QString capitalizar(const QString &texto) {
     if (texto.isEmpty()) return texto;
     return texto.left(1).toUpper() + texto.mid(1);
-}
-
-QLabel *crearPildora(const QString &texto, const QColor &color, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    // The text in the shade of the colour that reads on the pill's tint.
-    const QColor tinte =
-        pintadoSobre(QXTheme::de(padre).colores().surface, conOpacidad(color, 0.10));
-    l->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;"
-                                    "padding:2px 8px;font-weight:600;}")
-                         .arg(legibleSobre(color, tinte).name(), tinte.name()));
-    return l;
 }
 
 QString textoEstadoTicket(const Ticket &t) {

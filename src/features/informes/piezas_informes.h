@@ -27,12 +27,8 @@ const QLocale &es();
 QLabel *badgeZ(QWidget *p, int lado);
 // "color:…;" with the text colour of the look in force at 60 %.
 QString estiloAtenuado();
-// "2.345,50 €".
-QString importeComa(double importe);
 // "Efectivo": first letter upper-cased.
 QString capitalizar(const QString &texto);
-// A text in `color` on a 10 % tint of it, rounded.
-QLabel *crearPildora(const QString &texto, const QColor &color, QWidget *padre);
 // The state badge of a ticket: "Rectificado", "Anulado", "Rectificativo" or "Cobrado".
 QString textoEstadoTicket(const Ticket &t);
 QColor colorEstadoTicket(const Ticket &t);

@@ -53,7 +53,7 @@ TarjetaCierre::TarjetaCierre(CierreCaja c, QWidget *parent)
     col->addLayout(l1);
     auto *l2 = new QHBoxLayout;
     auto chip = [this](QHBoxLayout *l, const QString &t, const QColor &color) {
-        QLabel *p = crearPildora(t, color, this);
+        QLabel *p = crearInsignia(t, color, this, 12);
         p->setProperty("chip", true);
         l->addWidget(p);
     };

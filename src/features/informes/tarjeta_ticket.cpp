@@ -1,6 +1,7 @@
 #include "features/informes/tarjeta_ticket.h"
 
 #include "core/platform/clock.h"
+#include "core/util/dinero.h"
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
 #include "features/comun/barra_pagina.h"
@@ -9,6 +10,7 @@
 #include "features/informes/piezas_informes.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/widgets/desplazamiento_paginado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/lista_tarjetas.h"
@@ -45,11 +47,11 @@ TarjetaTicket::TarjetaTicket(const Ticket &t, QWidget *parent) : QFrame(parent),
     auto *numero = new QLabel(QString::fromStdString(t.numero), this);
     numero->setStyleSheet(QStringLiteral("font-weight:700;font-size:14px;"));
     f1->addWidget(numero);
-    QLabel *estado = crearPildora(textoEstadoTicket(t), colorEstadoTicket(t), this);
+    QLabel *estado = crearInsignia(textoEstadoTicket(t), colorEstadoTicket(t), this, 12);
     estado->setObjectName(QStringLiteral("estado"));
     f1->addWidget(estado);
     f1->addStretch(1);
-    auto *total = new QLabel(importeComa(t.total), this);
+    auto *total = new QLabel(formatearEuros(t.total), this);
     total->setObjectName(QStringLiteral("total"));
     total->setStyleSheet(
         t.total < 0 ? QStringLiteral("font-weight:700;color:%1;").arg(QColor(colores::error).name())

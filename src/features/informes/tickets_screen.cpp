@@ -10,9 +10,11 @@
 #include "features/informes/piezas_informes.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/widgets/desplazamiento_paginado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/lista_tarjetas.h"
+#include "shared/widgets/pila_estados.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -27,7 +29,6 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,9 +41,8 @@ TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     const auto [barra, v] = crearCabecera(this, app.router, rutaVolver_, QString());
     barra->inicio();
     buscar_ = barra->buscador(QStringLiteral("Buscar por número…"), QStringLiteral("buscarTicket"));
-    pdf_ = new QPushButton(QStringLiteral("PDF"), this);
-    pdf_->setObjectName(QStringLiteral("botonPdf"));
-    barra->fila()->addWidget(pdf_);
+    pdf_ = barra->botonTexto(QStringLiteral("PDF"), QStringLiteral("botonPdf"),
+                             [this] { sinEsperar(exportarPdf()); });
 
     filtro_ = new FiltroPeriodoWidget(this);
     v->addWidget(new GrupoFiltro(QStringLiteral("PERÍODO"), QColor(0x2563EB), filtro_, this));
@@ -51,34 +51,25 @@ TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     grupoSeries_->hide();
     v->addWidget(grupoSeries_);
 
-    pila_ = new QStackedWidget(this);
-    auto *espera = new QLabel(QStringLiteral("Cargando…"), pila_);
-    espera->setAlignment(Qt::AlignCenter);
-    pila_->addWidget(espera);
-    auto *scroll = new QScrollArea(pila_);
-    scroll_ = scroll;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *contenedor = new QWidget(scroll);
+    auto *contenedor = new QWidget;
     auto *cv = new QVBoxLayout(contenedor);
     cuenta_ = new QLabel(contenedor);
     cuenta_->setObjectName(QStringLiteral("cuenta"));
     cuenta_->setMinimumHeight(cuenta_->fontMetrics().height());
     cv->addWidget(cuenta_);
+    QScrollArea *scroll = crearDesplazamiento(contenedor, nullptr);
+    scroll_ = scroll;
     lista_ = new ListaTarjetas(
         scroll, [this](int fila, QWidget *padre) { return crearTarjeta(fila, padre); }, contenedor);
     lista_->fijarEspaciado(8);
     cv->addWidget(lista_);
     cv->addStretch(1);
-    scroll->setWidget(contenedor);
-    pila_->addWidget(scroll);
-    auto *vacio = new QLabel(
-        QStringLiteral("Sin resultados\nPrueba con otro número o cambia el filtro"), pila_);
+    auto *vacio =
+        new QLabel(QStringLiteral("Sin resultados\nPrueba con otro número o cambia el filtro"));
     vacio->setObjectName(QStringLiteral("vacio"));
     vacio->setAlignment(Qt::AlignCenter);
-    pila_->addWidget(vacio);
-    pila_->setCurrentIndex(2);
+    pila_ = new PilaEstados(vacio, scroll, this);
+    pila_->mostrarVacio();
     v->addWidget(pila_, 1);
 
     // The search runs over the whole period: each keystroke reads the first page again.
@@ -89,7 +80,6 @@ TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
             [this] { quizaCargarMas(); });
     connect(filtro_, &FiltroPeriodoWidget::cambiado, this, [this] { sinEsperar(cargar()); });
     connect(series_, &GrupoSeries::cambiada, this, [this] { sinEsperar(cargar()); });
-    connect(pdf_, &QPushButton::clicked, this, [this] { sinEsperar(exportarPdf()); });
     pintarLista();
     sinEsperar(iniciar());
 }
@@ -237,7 +227,9 @@ QCoro::Task<void> TicketsScreen::cargarMas() {
 }
 
 void TicketsScreen::quizaCargarMas() {
-    if (!siguiente_ || cargando_ || cargandoMas_ || pintando_ || pila_->currentIndex() != 1) return;
+    if (!siguiente_ || cargando_ || cargandoMas_ || pintando_ ||
+        pila_->estado() != PilaEstados::Estado::lista)
+        return;
     if (pideSiguientePagina(scroll_)) sinEsperar(cargarMas());
 }
 
@@ -277,16 +269,16 @@ void TicketsScreen::pintarLista() {
     lista_->vaciar();
     pdf_->setVisible(hayEnPeriodo_);
     if (cargando_) {
-        pila_->setCurrentIndex(0);
+        pila_->mostrarCargando();
         return;
     }
     if (tickets_.empty()) {
-        pila_->setCurrentIndex(2);
+        pila_->mostrarVacio();
         return;
     }
     pintarCuenta();
     anadirTarjetas();
-    pila_->setCurrentIndex(1);
+    pila_->mostrarLista();
 }
 
 QString TicketsScreen::tituloFiltro() const {

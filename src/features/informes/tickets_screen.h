@@ -25,10 +25,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace qx {
+
+class PilaEstados;
 
 class FiltroPeriodoWidget;
 class GrupoFiltro;
@@ -109,7 +110,7 @@ private:
     GrupoFiltro *grupoSeries_;
     QLineEdit *buscar_;
     QPushButton *pdf_;
-    QStackedWidget *pila_;
+    PilaEstados *pila_;
     QScrollArea *scroll_;
     ListaTarjetas *lista_;
     QLabel *cuenta_;

@@ -62,7 +62,7 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     const QXTheme &t = QXTheme::de(this);
     auto *c = contenido();
     auto *cab = new QHBoxLayout;
-    cab->addWidget(insignia(QString::fromStdString(d.numero), color, this, 13));
+    cab->addWidget(crearInsignia(QString::fromStdString(d.numero), color, this, 13));
     auto *cliente = new QVBoxLayout;
     cliente->addWidget(crearEtiqueta(QString::fromStdString(d.clienteNombre), this, 15, 700));
     if (d.clienteNif && !d.clienteNif->empty())

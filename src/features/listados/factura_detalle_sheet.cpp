@@ -102,11 +102,11 @@ FacturaDetalleSheet::FacturaDetalleSheet(const Documento &factura, ListadoContro
 void FacturaDetalleSheet::construirCabecera(QVBoxLayout *c) {
     const Documento &d = factura_;
     auto *cab = new QHBoxLayout;
-    cab->addWidget(insignia(QString::fromStdString(d.numero), kVioleta, this, 13));
+    cab->addWidget(crearInsignia(QString::fromStdString(d.numero), kVioleta, this, 13));
     if (esRectificativa(d))
-        cab->addWidget(insignia(QStringLiteral("Rectificativa"), kCoral, this, 11));
+        cab->addWidget(crearInsignia(QStringLiteral("Rectificativa"), kCoral, this, 11));
     else if (d.convertido)
-        cab->addWidget(insignia(QStringLiteral("Rectificada"), kAmbar, this, 11));
+        cab->addWidget(crearInsignia(QStringLiteral("Rectificada"), kAmbar, this, 11));
     cab->addStretch();
     cab->addWidget(crearEtiqueta(
         formatearFecha(d.fecha), this, 12, 400,

@@ -6,6 +6,7 @@
 #include "features/listados/factura_detalle_sheet.h"
 #include "sesion/router/rutas.h"
 #include "shared/printing/informes_pdf.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_theme.h"
@@ -88,7 +89,7 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     QString estado = etiquetaEstado(d.estadoCobro);
     if (d.estadoCobro == EstadoCobro::parcial)
         estado += QStringLiteral(" (") + formatearEuros(d.montoCobrado) + QStringLiteral(")");
-    auto *pill = insignia(estado, colorEstado(d.estadoCobro), w, 11);
+    auto *pill = crearInsignia(estado, colorEstado(d.estadoCobro), w, 11);
     pill->setObjectName(QStringLiteral("estadoFactura"));
     der->addWidget(pill, 0, Qt::AlignRight);
     h->addLayout(der);
@@ -142,10 +143,8 @@ InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado
 
 // The totals of the period in a strip that scrolls sideways.
 QWidget *InformesFacturasScreen::construirResumen() {
-    auto *scrollResumen = new QScrollArea(this);
+    auto *scrollResumen = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
     scrollResumen->setObjectName(QStringLiteral("resumenInforme"));
-    scrollResumen->setFrameShape(QFrame::NoFrame);
-    scrollResumen->setWidgetResizable(true);
     scrollResumen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollResumen->setFixedHeight(58);
     auto *tiras = new QWidget(scrollResumen);

@@ -4,6 +4,7 @@
 
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
@@ -63,7 +64,7 @@ QWidget *ListadoScreen::construirCabecera() {
                                             "QLineEdit:focus { padding: 3px 11px; }"));
     connect(buscador_, &QLineEdit::textChanged, this, [this] { buscar(); });
     h->addWidget(buscador_, 1);
-    h->addWidget(insignia(marco_.insignia, marco_.color, cabecera));
+    h->addWidget(crearInsignia(marco_.insignia, marco_.color, cabecera, 12));
     pdf_ = botonTexto(QStringLiteral("PDF"), marco_.color, cabecera);
     pdf_->setObjectName(QStringLiteral("botonPdf"));
     pdf_->setIcon(iconoPdf(marco_.color));
@@ -108,10 +109,8 @@ QWidget *ListadoScreen::construirPila() {
     sp->setColor(marco_.color);
     cl->addWidget(sp, 0, Qt::AlignCenter);
     pila_->addWidget(cargando);
-    scroll_ = new QScrollArea(pila_);
+    scroll_ = crearDesplazamiento(nullptr, pila_, Desplazamiento::libre);
     scroll_->setObjectName(marco_.nombreLista);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
     auto *interior = new QWidget(scroll_);
     lista_ = new QVBoxLayout(interior);
     lista_->setContentsMargins(16, marco_.margenLista, 16, 80);

@@ -1,6 +1,7 @@
 #include "features/listados/piezas_listado.h"
 
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
@@ -37,9 +38,7 @@ QIcon iconoPdf(const QColor &c) {
 
 CuerpoHoja cuerpoHoja(QWidget *hoja, QWidget *padre, int anchoMax, qreal fraccionAlto, int resta,
                       int margen) {
-    auto *scroll = new QScrollArea(hoja);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, hoja, Desplazamiento::libre);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto *cuerpo = new QWidget(scroll);
@@ -55,17 +54,6 @@ CuerpoHoja cuerpoHoja(QWidget *hoja, QWidget *padre, int anchoMax, qreal fraccio
 }
 
 QString rgba(const QColor &c, qreal a) { return conOpacidad(c, a).name(QColor::HexArgb); }
-
-QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre, int px) {
-    const QColor tinte =
-        pintadoSobre(QXTheme::de(padre).colores().surface, conOpacidad(color, 0.12));
-    auto *l = crearEtiqueta(texto, padre, px, 700,
-                            QStringLiteral("color: %1; background: %2; border-radius: 8px;"
-                                           " padding: 2px 8px;")
-                                .arg(legibleSobre(color, tinte, 5.0).name(), tinte.name()));
-    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return l;
-}
 
 QWidget *divisor(QWidget *padre) {
     auto *f = new QFrame(padre);

@@ -36,8 +36,6 @@ namespace listado {
 QString rgba(const QColor &c, qreal a);
 // A small document sheet with "PDF" on it.
 QIcon iconoPdf(const QColor &c);
-// A rounded pill label: `color` text on a light tint of it.
-QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre, int px = 12);
 // A thin horizontal rule.
 QWidget *divisor(QWidget *padre);
 // A flat button with an icon drawn in `color` and a label.

@@ -60,7 +60,7 @@ TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWid
     auto *h = new QHBoxLayout(zona);
     h->setContentsMargins(14, 10, 14, 10);
     h->setSpacing(10);
-    h->addWidget(insignia(QString::fromStdString(d.numero), acento, zona, 12));
+    h->addWidget(crearInsignia(QString::fromStdString(d.numero), acento, zona, 12));
     auto *centro = new QVBoxLayout;
     centro->setSpacing(2);
     auto *nombre = crearEtiqueta(

@@ -3,6 +3,7 @@
 #include "core/platform/fuentes.h"
 #include "features/comun/texto_legible.h"
 #include "shared/widgets/boton.h"
+#include "shared/widgets/disposicion.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -66,11 +67,8 @@ QPushButton *botonPlano(const QString &texto, const QString &nombre, const QStri
 }
 
 QScrollArea *desplazable(QWidget *cuerpo) {
-    auto *scroll = new QScrollArea;
+    auto *scroll = crearDesplazamiento(nullptr, nullptr);
     scroll->setWidget(cuerpo);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { "
                                          "background: transparent; }"));
     return scroll;

@@ -5,6 +5,7 @@
 #include "features/opciones/piezas_opciones.h"
 #include "shared/printing/documento_pdf.h"
 #include "shared/repositories/config_repository.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -179,11 +180,8 @@ DisenoFacturasScreen::DisenoFacturasScreen(ContextoApp &app, QWidget *parent)
 }
 
 QWidget *DisenoFacturasScreen::construirPanel() {
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = crearDesplazamiento(nullptr, this);
     scroll->setFixedWidth(230);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *panel = new QWidget;
     auto *v = new QVBoxLayout(panel);
     v->setContentsMargins(16, 18, 16, 18);

@@ -7,6 +7,7 @@
 #include "core/util/texto.h"
 #include "features/opciones/piezas_opciones.h"
 #include "shared/services/log_service.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/pila_estados.h"
 #include "shared/widgets/qx_snack.h"
@@ -49,9 +50,7 @@ DispositivosScreen::DispositivosScreen(ContextoApp &app, QWidget *parent)
     sv->setAlignment(Qt::AlignCenter);
     cv->addWidget(sv, 0, Qt::AlignCenter);
     cv->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, nullptr, Desplazamiento::libre);
     lista_ = new QWidget;
     cajaLista_ = new QVBoxLayout(lista_);
     cajaLista_->setContentsMargins(20, 16, 20, 16);

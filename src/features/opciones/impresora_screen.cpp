@@ -8,6 +8,8 @@
 #include "shared/repositories/cocina_repository.h"
 #include "shared/services/local_config_service.h"
 #include "shared/services/log_service.h"
+#include "shared/widgets/boton.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -83,9 +85,7 @@ ImpresoraScreen::ImpresoraScreen(ContextoApp &app, std::shared_ptr<Impresoras> i
     caja->setContentsMargins(0, 0, 0, 0);
     caja->setSpacing(0);
     opciones::barraSuperior(caja, app_, QStringLiteral("Impresoras"));
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
     auto *marco = new QWidget;
     cuerpo_ = new QVBoxLayout(marco);
     cuerpo_->setContentsMargins(20, 16, 20, 16);
@@ -541,7 +541,7 @@ QWidget *ImpresoraScreen::seccionRemota() {
             QStringLiteral("Este equipo aún no tiene rol y no imprime los trabajos de los "
                            "demás. Toca «Local» y guarda, o pulsa «Publicar», para que "
                            "sea la estación de impresión."),
-            12, true, textoSobreSuperficie(QColor(0xB45309)), card);
+            12, true, textoSobreSuperficie(QColor(colores::ambar)), card);
         aviso->setObjectName(QStringLiteral("avisoSinRol"));
         aviso->setWordWrap(true);
         c->addWidget(aviso);
@@ -562,14 +562,13 @@ void ImpresoraScreen::remotaEquipoLocal(QFrame *card, QVBoxLayout *c) {
     if (comanda_.tipo != "pdf") {
         c->addWidget(selectorNombre(Papel::comanda));
     } else {
-        auto *aviso = new QLabel(
+        auto *aviso = crearEtiqueta(
             QStringLiteral("Con una impresora de comandas PDF este equipo no imprimirá las "
                            "comandas de los demás: nadie respondería al diálogo de "
                            "impresión. Elige Térmica o Normal."),
-            card);
-        aviso->setObjectName(QStringLiteral("avisoComandaPdf"));
+            12, false, textoSobreSuperficie(QColor(colores::ambar)), card,
+            QStringLiteral("avisoComandaPdf"));
         aviso->setWordWrap(true);
-        aviso->setStyleSheet(QStringLiteral("color: #E65100; font-size: 12px;"));
         c->addWidget(aviso);
     }
     c->addWidget(opciones::divisor(card));
@@ -591,8 +590,7 @@ void ImpresoraScreen::remotaEquipoLocal(QFrame *card, QVBoxLayout *c) {
         botonConIndicador(publicada_ ? QStringLiteral("✓ Publicada") : QStringLiteral("⇧ Publicar"),
                           publicando_, card);
     pub->setObjectName(QStringLiteral("botonPublicar"));
-    if (publicada_ && !publicando_)
-        pub->setStyleSheet(QStringLiteral("background: #1A916E; color: white;"));
+    if (publicada_ && !publicando_) rellenarBoton(pub, QXTheme::de(card).colores().secondary);
     connect(pub, &QPushButton::clicked, this, [this] { sinEsperar(publicar()); });
     fila->addWidget(pub);
     c->addLayout(fila);
@@ -643,10 +641,13 @@ QFrame *ImpresoraScreen::filaPublicada(QFrame *card, std::size_t i, bool remoto,
     const bool destino = destinoId_ && *destinoId_ == est.dispositivoId;
     auto *filaW = new QFrame(card);
     filaW->setObjectName(QStringLiteral("estacion_%1").arg(i));
+    const EsquemaColores &tema = QXTheme::de(card).colores();
     filaW->setStyleSheet(
-        destino ? QStringLiteral("QFrame#estacion_%1 { border: 2px solid #E8533A; "
-                                 "border-radius: 10px; background: rgba(232,83,58,0.08); }")
+        destino ? QStringLiteral("QFrame#estacion_%1 { border: 2px solid %2; "
+                                 "border-radius: 10px; background: %3; }")
                       .arg(i)
+                      .arg(tema.primary.name(),
+                           pintadoSobre(tema.surface, conOpacidad(tema.primary, 0.08)).name())
                 : QStringLiteral("QFrame#estacion_%1 { border: 1px solid palette(mid); "
                                  "border-radius: 10px; }")
                       .arg(i));
@@ -664,8 +665,9 @@ QFrame *ImpresoraScreen::filaPublicada(QFrame *card, std::size_t i, bool remoto,
     auto *textos = new QVBoxLayout;
     auto *nombre = new QLabel(q(est.nombreDispositivo), filaW);
     nombre->setObjectName(QStringLiteral("nombreEstacion"));
-    nombre->setStyleSheet(destino ? QStringLiteral("font-weight: 700; color: #E8533A;")
-                                  : QStringLiteral("font-weight: 700;"));
+    nombre->setStyleSheet(
+        destino ? QStringLiteral("font-weight: 700; color: %1;").arg(tema.primaryTexto.name())
+                : QStringLiteral("font-weight: 700;"));
     textos->addWidget(nombre);
     const bool conNombre = est.nombreImpresora && !est.nombreImpresora->empty();
     textos->addWidget(crearEtiquetaTenue(conNombre ? q(*est.nombreImpresora)
@@ -673,7 +675,7 @@ QFrame *ImpresoraScreen::filaPublicada(QFrame *card, std::size_t i, bool remoto,
                                                                     "del sistema"),
                                          filaW));
     f->addLayout(textos, 1);
-    f->addWidget(opciones::insignia(q(est.tipoImpresora), QColor(0x60, 0x60, 0x60), filaW));
+    f->addWidget(crearInsignia(q(est.tipoImpresora), tema.onSurfaceVariant, filaW));
     auto *borrar = new QToolButton(filaW);
     borrar->setObjectName(QStringLiteral("eliminarEstacion_%1").arg(i));
     borrar->setText(QStringLiteral("🗑"));

@@ -125,7 +125,7 @@ QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
     auto *col = d->contenido();
     col->setSpacing(12);
     auto *cab = new QHBoxLayout;
-    cab->addWidget(opciones::insignia(QStringLiteral("VERI*FACTU"), kAcentoModulos, d));
+    cab->addWidget(crearInsignia(QStringLiteral("VERI*FACTU"), kAcentoModulos, d));
     auto *titulo = new QLabel(QStringLiteral("Activar"), d);
     titulo->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     cab->addWidget(titulo);

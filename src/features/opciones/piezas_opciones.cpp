@@ -39,23 +39,6 @@ QFrame *tarjeta(QWidget *padre, QVBoxLayout **caja) {
     return f;
 }
 
-QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    const QColor fondo = conOpacidad(color, 0.14);
-    // The text takes a shade of the colour that reads on its tint, with room for the tinted
-    // card some badges sit on.
-    const QColor tinta = legibleSobre(color, tinteSobre(color, 0.14), 6.0);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); "
-                                    "border-radius: 6px; padding: 1px 7px; font-size: 11px; "
-                                    "font-weight: 700; }")
-                         .arg(tinta.name())
-                         .arg(fondo.red())
-                         .arg(fondo.green())
-                         .arg(fondo.blue())
-                         .arg(fondo.alphaF()));
-    return l;
-}
-
 QFrame *divisor(QWidget *padre) {
     auto *d = new QFrame(padre);
     d->setProperty("qxDivisor", true);

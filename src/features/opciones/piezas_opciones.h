@@ -30,9 +30,6 @@ QAbstractButton *barraSuperior(QVBoxLayout *caja, ContextoApp &app, const QStrin
 // A card: the theme's card frame with a vertical layout.
 QFrame *tarjeta(QWidget *padre, QVBoxLayout **caja);
 
-// A small label in `color` on a light tint of it.
-QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre = nullptr);
-
 QFrame *divisor(QWidget *padre);
 
 // A box on a light tint of the theme's accent with an "i" sign and `texto` beside it;

@@ -6,6 +6,7 @@
 #include "features/opciones/piezas_opciones.h"
 #include "features/opciones/series_content.h"
 #include "shared/repositories/config_repository.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -51,9 +52,7 @@ TabFormasCobro::TabFormasCobro(ContextoApp &app, QWidget *parent) : QWidget(pare
     const TenantConfig c = app_.sesion.tenantConfig.value();
     auto *exterior = new QVBoxLayout(this);
     exterior->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
     exterior->addWidget(scroll);
     auto *cuerpo = new QWidget;
     auto *lista = new QVBoxLayout(cuerpo);

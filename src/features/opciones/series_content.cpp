@@ -3,6 +3,7 @@
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
 #include "features/opciones/piezas_opciones.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -106,9 +107,7 @@ SeriesContent::SeriesContent(ContextoApp &app, QWidget *parent) : QWidget(parent
     setObjectName(QStringLiteral("SeriesContent"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_ = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
     v->addWidget(scroll_);
     suscribir();
     reconstruir();
@@ -267,7 +266,7 @@ QWidget *SeriesContent::tarjetaDetectada(const SerieDetectada &d) {
     auto *nombre = new EtiquetaTema(QString::fromStdString(d.serie), EtiquetaTema::texto(), f);
     nombre->setFont(fuenteTitulo(15, 700));
     fila->addWidget(nombre);
-    fila->addWidget(opciones::insignia(QStringLiteral("En uso"), kVerdeSeriesContent, f));
+    fila->addWidget(crearInsignia(QStringLiteral("En uso"), kVerdeSeriesContent, f));
     fila->addStretch();
     textos->addLayout(fila);
     auto *ejemplo =

@@ -160,12 +160,11 @@ TarjetaDispositivo::TarjetaDispositivo(ContextoApp &app, Dispositivo d, bool esE
     nombre->setObjectName(QStringLiteral("nombreDispositivo"));
     nombre->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
     primera->addWidget(nombre);
-    if (esEste_) insignias_ << opciones::insignia(QStringLiteral("Este equipo"), colorEste, this);
+    if (esEste_) insignias_ << crearInsignia(QStringLiteral("Este equipo"), colorEste, this);
     if (comandero)
-        insignias_ << opciones::insignia(QStringLiteral("🍴 Comandero"), QColor(colores::acento),
-                                         this);
+        insignias_ << crearInsignia(QStringLiteral("🍴 Comandero"), QColor(colores::acento), this);
     if (d_.esPrincipal)
-        insignias_ << opciones::insignia(QStringLiteral("★ Principal"), kAmbarDispositivos, this);
+        insignias_ << crearInsignia(QStringLiteral("★ Principal"), kAmbarDispositivos, this);
     for (auto *i : insignias_) primera->addWidget(i);
     primera->addStretch(1);
     textos->addLayout(primera);

@@ -96,7 +96,7 @@ QWidget *TarjetaEmpleado::construirTextos() {
     nombre->setObjectName(QStringLiteral("nombreEmpleado"));
     nombre->setFont(fuenteTitulo(15, 700));
     fila->addWidget(nombre);
-    auto *insignia = opciones::insignia(rol.etiqueta, rol.color, w);
+    auto *insignia = crearInsignia(rol.etiqueta, rol.color, w);
     insignia->setObjectName(QStringLiteral("insigniaRol"));
     fila->addWidget(insignia);
     fila->addStretch();

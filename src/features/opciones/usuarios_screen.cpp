@@ -9,6 +9,7 @@
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/pila_estados.h"
@@ -69,12 +70,9 @@ UsuariosScreen::UsuariosScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
     caja->setSpacing(0);
     QAbstractButton *atras = opciones::barraSuperior(caja, app_, QStringLiteral("Usuarios"));
     if (auto *fila = qobject_cast<QHBoxLayout *>(atras->parentWidget()->layout()))
-        fila->addWidget(
-            opciones::insignia(QStringLiteral("Empleados · PINs"), QColor(kVerdeUsuarios)));
+        fila->addWidget(crearInsignia(QStringLiteral("Empleados · PINs"), QColor(kVerdeUsuarios)));
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, nullptr, Desplazamiento::libre);
     auto *contenido = new QWidget;
     lista_ = new QVBoxLayout(contenido);
     lista_->setContentsMargins(20, 16, 20, 90);

@@ -4,6 +4,7 @@
 #include "features/presupuestos/piezas_presupuesto.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/procesos/proceso_factura_parcial.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -93,9 +94,7 @@ QWidget *DialogoFacturarPartes::construirPartidas() {
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(
         crearEtiqueta(QStringLiteral("Partidas a facturar"), 13, QFont::Bold, QColor(), w));
-    auto *scroll = new QScrollArea(w);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, w, Desplazamiento::libre);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *lista = new QWidget(scroll);

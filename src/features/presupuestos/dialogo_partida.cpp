@@ -4,6 +4,7 @@
 #include "core/util/uuid.h"
 #include "features/presupuestos/piezas_presupuesto.h"
 #include "features/presupuestos/reglas_presupuesto.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
@@ -209,9 +210,7 @@ QWidget *DialogoPartida::construirMediciones() {
     connect(otra, &QPushButton::clicked, this, &DialogoPartida::agregarMedicion);
     cab->addWidget(otra);
     v->addLayout(cab);
-    auto *scroll = new QScrollArea(bloqueMediciones_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, bloqueMediciones_, Desplazamiento::libre);
     scroll->setFixedHeight(180);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));

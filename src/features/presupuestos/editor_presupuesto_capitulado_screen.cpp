@@ -10,6 +10,7 @@
 #include "features/presupuestos/piezas_presupuesto.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/boton.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -167,10 +168,8 @@ QWidget *EditorPresupuestoCapituladoScreen::construirEditor() {
     div->setProperty("qxDivisor", true);
     div->setFixedHeight(1);
     v->addWidget(div);
-    scroll_ = new QScrollArea(w);
+    scroll_ = crearDesplazamiento(nullptr, w, Desplazamiento::libre);
     scroll_->setObjectName(QStringLiteral("scrollPresupuesto"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidget(construirCuerpo(scroll_));
     v->addWidget(scroll_, 1);
     v->addWidget(construirSeleccion(w));

@@ -13,6 +13,7 @@
 #include "shared/printing/presupuesto_capitulado_pdf.h"
 #include "shared/printing/presupuestos_capitulados_pdf.h"
 #include "shared/widgets/boton.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
@@ -120,7 +121,7 @@ QWidget *ListaPresupuestosCapituladosScreen::construirCabecera() {
     buscador_->setStyleSheet(QStringLiteral("QLineEdit { padding: 4px 12px; } "
                                             "QLineEdit:focus { padding: 3px 11px; }"));
     connect(buscador_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
-    h->addWidget(listado::insignia(QStringLiteral("De Obra"), lc::kAcentoLista, cabecera));
+    h->addWidget(crearInsignia(QStringLiteral("De Obra"), lc::kAcentoLista, cabecera, 12));
     pdf_ = lc::botonCabecera(QStringLiteral("PDF"), Icono::Documento, QStringLiteral("botonPdf"),
                              cabecera);
     pdf_->setIcon(listado::iconoPdf(lc::kAcentoLista));
@@ -155,11 +156,9 @@ QWidget *ListaPresupuestosCapituladosScreen::construirListas() {
     auto *cl = new QVBoxLayout(cargando);
     cl->addWidget(lc::spin(cargando, 32), 0, Qt::AlignCenter);
     pila_->addWidget(cargando);
-    auto *scroll = new QScrollArea(pila_);
+    auto *scroll = crearDesplazamiento(nullptr, pila_, Desplazamiento::libre);
     scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("listaPresupuestos"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *interior = new QWidget(scroll);
     lista_ = new QVBoxLayout(interior);
     lista_->setContentsMargins(16, 12, 16, 80);

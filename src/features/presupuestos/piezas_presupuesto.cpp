@@ -1,6 +1,7 @@
 #include "features/presupuestos/piezas_presupuesto.h"
 
 #include "features/comun/texto_legible.h"
+#include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -41,16 +42,8 @@ QPushButton *botonIcono(QWidget *padre, const QString &nombre, const QString &ay
 }
 
 QLabel *insigniaInicial(const QString &nombre, QWidget *padre, int lado) {
-    const QString t = nombre.trimmed();
-    auto *l = new QLabel(t.isEmpty() ? QStringLiteral("?") : t.left(1).toUpper(), padre);
+    QLabel *l = avatarInicial(nombre, QColor(kAcento), lado, padre);
     l->setObjectName(QStringLiteral("insigniaInicial"));
-    l->setAlignment(Qt::AlignCenter);
-    l->setFixedSize(lado, lado);
-    const QColor c(kAcento);
-    l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px;"
-                                    " font-weight: 700; }")
-                         .arg(rgba(c, 0.15), c.name())
-                         .arg(lado / 2));
     return l;
 }
 
@@ -95,22 +88,10 @@ QCoro::Task<bool> confirmar(QWidget *padre, QString titulo, QString texto, QStri
 }
 
 QCoro::Task<std::optional<QString>> elegirRutaBc3(QWidget *padre, QString propuesto) {
-    QPointer<QFileDialog> d = new QFileDialog(padre, QStringLiteral("Exportar presupuesto BC3"));
-    d->setObjectName(QStringLiteral("dialogoGuardarBc3"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setOption(QFileDialog::DontUseNativeDialog, true);
-    d->setAcceptMode(QFileDialog::AcceptSave);
-    d->setNameFilter(QStringLiteral("BC3 (*.bc3)"));
-    d->setDefaultSuffix(QStringLiteral("bc3"));
-    d->setDirectory(carpetaDelUsuario(QStandardPaths::DocumentsLocation));
-    d->selectFile(propuesto);
-    QString elegida;
-    QObject::connect(d, &QFileDialog::fileSelected, d,
-                     [&elegida](const QString &f) { elegida = f; });
-    d->open();
-    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
-    if (r != QDialog::Accepted || elegida.isEmpty()) co_return std::nullopt;
-    co_return elegida;
+    return elegirRutaGuardado(padre, QStringLiteral("Exportar presupuesto BC3"),
+                              std::move(propuesto),
+                              {QStringLiteral("BC3 (*.bc3)"), QStringLiteral("bc3"),
+                               QStringLiteral("dialogoGuardarBc3")});
 }
 
 }  // namespace qx::presupuestos

@@ -101,8 +101,8 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     auto *num = crearEtiqueta(numero, zona, 14, 800);
     num->setObjectName(QStringLiteral("numeroPresupuesto"));
     fila->addWidget(num);
-    auto *estado = listado::insignia(ListaPresupuestosControlador::estadoLabel(p.estado),
-                                     ListaPresupuestosControlador::estadoColor(p.estado), zona, 11);
+    auto *estado = crearInsignia(ListaPresupuestosControlador::estadoLabel(p.estado),
+                                 ListaPresupuestosControlador::estadoColor(p.estado), zona, 11);
     estado->setObjectName(QStringLiteral("estadoPresupuesto"));
     fila->addWidget(estado);
     fila->addStretch();

@@ -6,6 +6,7 @@
 #include "features/productos/dialogo_producto.h"
 #include "features/productos/piezas_productos.h"
 #include "shared/widgets/chip.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -71,11 +72,9 @@ CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
     filaChips_ = new QHBoxLayout(chips_);
     filaChips_->setContentsMargins(0, 6, 0, 0);
     filaChips_->setSpacing(6);
-    auto *deslizar = new QScrollArea(caja);
+    auto *deslizar = crearDesplazamiento(nullptr, caja, Desplazamiento::libre);
     deslizar->setObjectName(QStringLiteral("chipsFamilias"));
     deslizar->setWidget(chips_);
-    deslizar->setWidgetResizable(true);
-    deslizar->setFrameShape(QFrame::NoFrame);
     deslizar->setFixedHeight(50);
     deslizar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->addWidget(deslizar);

@@ -5,6 +5,7 @@
 #include "core/util/uuid.h"
 #include "features/productos/piezas_productos.h"
 #include "shared/widgets/dialogo_familia.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/interruptor.h"
@@ -128,10 +129,7 @@ DialogoProducto::DialogoProducto(QWidget *parent, ContextoApp &app,
 DialogoProducto::~DialogoProducto() = default;
 
 void DialogoProducto::construir() {
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = crearDesplazamiento(nullptr, this);
     auto *cuerpo = new QWidget(scroll);
     cuerpo->setFixedWidth(360);
     auto *v = new QVBoxLayout(cuerpo);

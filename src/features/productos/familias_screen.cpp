@@ -2,6 +2,7 @@
 
 #include "features/productos/piezas_productos.h"
 #include "shared/widgets/dialogo_familia.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -26,10 +27,8 @@ FamiliasScreen::FamiliasScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
     raiz->addWidget(barraProductos(app_, QStringLiteral("Familias"), this).barra);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
     scroll->setObjectName(QStringLiteral("listaFamilias"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *cuerpo = new QWidget(scroll);
     lista_ = new QVBoxLayout(cuerpo);
     lista_->setContentsMargins(16, 16, 16, 80);

@@ -8,6 +8,7 @@
 #include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_familia.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/miniatura_foto.h"
 #include "shared/widgets/qx_theme.h"
@@ -207,10 +208,8 @@ std::unique_ptr<FlujoEmpresa<std::vector<Familia>>> flujoFamilias(ContextoApp &a
 
 QVBoxLayout *listaDesplazable(QVBoxLayout *raiz, const QString &nombre, QMargins margenes,
                               int separacion, QWidget *padre) {
-    auto *scroll = new QScrollArea(padre);
+    auto *scroll = crearDesplazamiento(nullptr, padre, Desplazamiento::libre);
     scroll->setObjectName(nombre);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *cuerpo = new QWidget(scroll);
     auto *lista = new QVBoxLayout(cuerpo);
     lista->setContentsMargins(margenes);

@@ -7,6 +7,7 @@
 #include "shared/widgets/boton.h"
 #include "shared/widgets/chip.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -279,10 +280,8 @@ QDialog *StockScreen::abrirHistorial(const Producto &p) {
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->contenido()->addWidget(
         crearEtiqueta(QString::fromStdString(p.nombre), 18, true, QColor(), d));
-    auto *scroll = new QScrollArea(d);
+    auto *scroll = crearDesplazamiento(nullptr, d, Desplazamiento::libre);
     scroll->setFixedSize(360, 400);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *cuerpo = new QWidget(scroll);
     auto *v = new QVBoxLayout(cuerpo);
     v->addWidget(new IndicadorCircular(28, cuerpo), 0, Qt::AlignCenter);

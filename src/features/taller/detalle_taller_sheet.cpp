@@ -12,6 +12,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/boton.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/miniatura_foto.h"
@@ -369,10 +370,7 @@ QWidget *DetalleTallerSheet::filaSeguimientoEstado(QWidget *padre) {
 }
 
 QWidget *DetalleTallerSheet::cuerpo() {
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = crearDesplazamiento(nullptr, this);
     auto *w = new QWidget(scroll);
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 8, 8, 8);

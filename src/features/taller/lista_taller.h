@@ -11,6 +11,7 @@
 #include "sesion/contexto_app.h"
 #include "sesion/router/rutas.h"
 #include "shared/widgets/chip.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -64,9 +65,7 @@ private:
     }
 
     QWidget *construirChips() {
-        auto *scroll = new QScrollArea(pagina_);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
+        auto *scroll = crearDesplazamiento(nullptr, pagina_, Desplazamiento::libre);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *fila = new QWidget(scroll);
@@ -100,9 +99,7 @@ private:
     }
 
     void construirLista(QVBoxLayout *caja) {
-        auto *scroll = new QScrollArea(pagina_);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
+        auto *scroll = crearDesplazamiento(nullptr, pagina_, Desplazamiento::libre);
         auto *cuerpo = new QWidget(scroll);
         cuerpo->setObjectName(QStringLiteral("cuerpoLista"));
         lista_ = new QVBoxLayout(cuerpo);

@@ -6,6 +6,7 @@
 #include "features/clientes/selector_cliente_sheet.h"
 #include "features/comun/texto_legible.h"
 #include "features/taller/piezas_taller.h"
+#include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -134,7 +135,7 @@ void ClienteSelector::pintar() {
     }
     unsetCursor();
     const QString nombre = QString::fromStdString(cliente_->nombreMostrar());
-    fila->addWidget(clientes::avatarInicial(nombre, 36, true, this));
+    fila->addWidget(avatarInicial(nombre, clientes::kVerde, 36, this));
     auto *textos = new QVBoxLayout;
     textos->setSpacing(1);
     auto *n = new QLabel(nombre, this);
@@ -239,9 +240,7 @@ void montarSheetTaller(DialogoRedondeado *hoja, QWidget *padre, QWidget *cabecer
     hoja->ponerAsa();
     hoja->contenido()->addWidget(cabecera);
     hoja->contenido()->addWidget(BarraSuperior::divisor(hoja));
-    auto *scroll = new QScrollArea(hoja);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, hoja, Desplazamiento::libre);
     scroll->setWidget(formulario);
     hoja->contenido()->addWidget(scroll, 1);
     const int alto = padre ? padre->window()->height() : 760;
@@ -650,9 +649,7 @@ QCoro::Task<std::optional<QString>> elegirTipoDispositivo(QWidget *padre, Contex
     }
     if (d) {
         vaciar(lista);
-        auto *scroll = new QScrollArea(d);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
+        auto *scroll = crearDesplazamiento(nullptr, d, Desplazamiento::libre);
         auto *cuerpo = new QWidget(scroll);
         auto *v = new QVBoxLayout(cuerpo);
         v->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include "core/util/tareas.h"
 #include "features/taller/piezas_taller.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/miniatura_foto.h"
@@ -99,9 +100,7 @@ QWidget *cuadroIconoSeguimiento(Icono icono, const QColor &color, int lado, QWid
 
 // A scrollable page with its column centred, at most `ancho` wide, `margen` around.
 QScrollArea *columnaSeguimiento(int ancho, int margen, QVBoxLayout *&columna, QWidget *padre) {
-    auto *scroll = new QScrollArea(padre);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = crearDesplazamiento(nullptr, padre, Desplazamiento::libre);
     auto *lienzo = new QWidget;
     lienzo->setObjectName(QStringLiteral("lienzoSeguimiento"));
     auto *fuera = new QHBoxLayout(lienzo);

@@ -7,6 +7,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/boton.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -50,9 +51,7 @@ public:
         busqueda_ = campoBusquedaTaller(Rasgos::pista(), panel);
         QObject::connect(busqueda_, &QLineEdit::textChanged, panel, [this] { pintar(); });
         caja->addWidget(busqueda_);
-        auto *scroll = new QScrollArea(panel);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
+        auto *scroll = crearDesplazamiento(nullptr, panel, Desplazamiento::libre);
         auto *cuerpo = new QWidget(scroll);
         cuerpo->setObjectName(QStringLiteral("cuerpoPanel"));
         lista_ = new QVBoxLayout(cuerpo);

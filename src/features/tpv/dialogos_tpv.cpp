@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "features/comun/texto_legible.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
@@ -112,9 +113,7 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
     subt->setStyleSheet(QStringLiteral("color:%1").arg(css(t.colores().onSurfaceVariant)));
     d->contenido()->addWidget(subt);
 
-    auto *area = new QScrollArea(d);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
+    auto *area = crearDesplazamiento(nullptr, d, Desplazamiento::libre);
     area->setFixedWidth(340 + 4);
     auto *chips = new Envoltura(340, nullptr);
     std::vector<QPushButton *> botones;
@@ -404,9 +403,7 @@ QDialog *mostrarDialogoTicketRegalo(QWidget *contexto, std::vector<LineaTicket> 
     auto *linea = new QFrame(d);
     linea->setFrameShape(QFrame::HLine);
     d->contenido()->addWidget(linea);
-    auto *area = new QScrollArea(d);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
+    auto *area = crearDesplazamiento(nullptr, d, Desplazamiento::libre);
     auto *vista = new QWidget;
     vista->setObjectName(QStringLiteral("vistaRegalo"));
     auto *col = new QVBoxLayout(vista);

@@ -6,6 +6,7 @@
 #include "features/comun/selector_camarero.h"
 
 #include "core/util/tareas.h"
+#include "shared/widgets/boton.h"
 #include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_snack.h"
@@ -141,11 +142,8 @@ QCoro::Task<DestinoLineas> preguntarDestinoLineas(QWidget *contexto, std::size_t
     auto *descartar = new QPushButton(QStringLiteral("Descartar líneas"), d);
     descartar->setObjectName(QStringLiteral("botonDescartar"));
     descartar->setProperty("qxVariante", QStringLiteral("peligro"));
-    auto *llevar = new QPushButton(QStringLiteral("Llevar a ") + destino, d);
+    auto *llevar = crearBoton(QStringLiteral("Llevar a ") + destino, kAzul, d);
     llevar->setObjectName(QStringLiteral("botonLlevar"));
-    llevar->setStyleSheet(
-        QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 8px 14px;")
-            .arg(kAzul.name()));
     fila->addWidget(volver);
     fila->addStretch(1);
     fila->addWidget(descartar);

@@ -9,6 +9,7 @@
 
 #include "shared/widgets/boton.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -313,10 +314,8 @@ void ZonaTicket::mostrarBanners(bool pedido, bool mesa) {
 // The ticket's lines, one row each, in their scroll area (built with the first line).
 void ZonaTicket::mostrarLineas(const std::vector<LineaTPV> &lineas) {
     if (!area_) {
-        area_ = new QScrollArea(this);
+        area_ = crearDesplazamiento(nullptr, this, Desplazamiento::libre);
         area_->setObjectName(QStringLiteral("lineasTicket"));
-        area_->setWidgetResizable(true);
-        area_->setFrameShape(QFrame::NoFrame);
         auto *columna = static_cast<QVBoxLayout *>(layout());
         columna->insertWidget(columna->indexOf(vacio_), area_, 1);
     }

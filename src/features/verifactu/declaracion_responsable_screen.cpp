@@ -5,6 +5,7 @@
 #include "core/platform/fuentes.h"
 #include "shared/services/verifactu/verifactu_modelos.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -190,10 +191,7 @@ DeclaracionResponsableScreen::DeclaracionResponsableScreen(ContextoApp &app, QWi
                            QStringLiteral("botonCopiar"), [this] { copiar(); });
     barra->colocar(raiz);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = crearDesplazamiento(nullptr, this);
     auto *contenido = new QWidget(scroll);
     contenido->setObjectName(QStringLiteral("contenido"));
     auto *lista = new QVBoxLayout(contenido);

@@ -36,8 +36,7 @@ Estilo espaciado(Estilo e, double espacio) {
     return e;
 }
 
-// "#,##0.00 €" and "#,##0.###" for Spain.
-QString importe(double v) { return formatearNumero(v, 2) + QStringLiteral(" €"); }
+// "#,##0.###" for Spain.
 QString cantidad(double v) {
     QString t = formatearNumero(v, decimalesCantidad(v));
     if (t.contains(QLatin1Char(','))) {
@@ -213,7 +212,7 @@ BloquePtr filaPartida(const QString &codigo, const Partida &p, const QxPdfFonts 
     const int decimales = decimalesPrecioUnitario(p.precioUnitario, cant, total);
     c.push_back(imp::texto(formatearNumero(p.precioUnitario, decimales) + QStringLiteral(" €"),
                            f.normal(9), Alineacion::Derecha));
-    c.push_back(imp::texto(importe(total), f.negrita(9), Alineacion::Derecha));
+    c.push_back(imp::texto(formatearEuros(total), f.negrita(9), Alineacion::Derecha));
     return filaTabla(std::move(c), Qt::white, ultima ? 0.5 : 0.3, numero);
 }
 
@@ -221,10 +220,10 @@ void capitulo(std::vector<BloquePtr> &cuerpo, int n, const Capitulo &c, const Qx
               double numero) {
     const Estilo blanco = f.negrita(10, Qt::white);
     auto banda = columna();
-    banda->agregar(
-        imp::fila({imp::Celda{1, QStringLiteral("Capítulo %1 · ").arg(n) + qs(c.titulo), blanco},
-                   imp::Celda{0, importe(c.totalSinIva()), blanco, Alineacion::Derecha,
-                              imp::anchoTexto(importe(c.totalSinIva()), blanco.fuente) + 8}}));
+    banda->agregar(imp::fila(
+        {imp::Celda{1, QStringLiteral("Capítulo %1 · ").arg(n) + qs(c.titulo), blanco},
+         imp::Celda{0, formatearEuros(c.totalSinIva()), blanco, Alineacion::Derecha,
+                    imp::anchoTexto(formatearEuros(c.totalSinIva()), blanco.fuente) + 8}}));
     cuerpo.push_back(recuadro(kAcento, 0, QMarginsF(10, 6, 10, 6), std::move(banda)));
     cuerpo.push_back(imp::hueco(4));
     if (!c.partidas.empty()) {
@@ -244,7 +243,7 @@ BloquePtr lineaResumen(const QString &etiqueta, const QString &valor, Estilo e) 
 }
 
 void totales(std::vector<BloquePtr> &cuerpo, const PresupuestoCapitulado &p, const QxPdfFonts &f) {
-    const QString total = importe(p.totalSinIva());
+    const QString total = formatearEuros(p.totalSinIva());
     auto bloque = columna();
     if (p.capitulos.size() < 2) {
         bloque->agregar(imp::regla(kRegla, 0.5, 0.5));
@@ -263,7 +262,7 @@ void totales(std::vector<BloquePtr> &cuerpo, const PresupuestoCapitulado &p, con
         const Capitulo &c = p.capitulos[i];
         auto linea = columna(2, 2);
         linea->agregar(lineaResumen(QStringLiteral("Cap. %1 · ").arg(i + 1) + qs(c.titulo),
-                                    importe(c.totalSinIva()), f.normal(8)));
+                                    formatearEuros(c.totalSinIva()), f.normal(8)));
         bloque->agregar(std::move(linea));
     }
     bloque->agregar(imp::regla(kRegla, 0.5, 0.5));

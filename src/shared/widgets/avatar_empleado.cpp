@@ -78,6 +78,20 @@ std::optional<QString> EmpleadoAvatarRegistry::emojiPara(const std::optional<QSt
     return std::nullopt;
 }
 
+QLabel *avatarInicial(const QString &nombre, const QColor &color, int lado, QWidget *padre,
+                      bool circulo) {
+    auto *a = new QLabel(AvatarEmpleado::inicial(nombre.trimmed()), padre);
+    a->setFixedSize(lado, lado);
+    a->setAlignment(Qt::AlignCenter);
+    a->setAttribute(Qt::WA_TransparentForMouseEvents);
+    a->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px;"
+                                    " font-weight: 700; font-size: %4px; }")
+                         .arg(conOpacidad(color, 0.12).name(QColor::HexArgb), color.name())
+                         .arg(circulo ? lado / 2 : 10)
+                         .arg(lado / 2 - 4));
+    return a;
+}
+
 // ---------------------------------------------------------------------------------------
 // AvatarEmpleado
 
@@ -99,12 +113,6 @@ QString AvatarEmpleado::inicial(const QString &nombre) {
 QString AvatarEmpleado::contenido() const {
     if (const auto emoji = EmpleadoAvatarRegistry::emojiPara(avatarId_)) return *emoji;
     return inicial(nombre_);
-}
-
-void AvatarEmpleado::setAvatar(std::optional<QString> avatarId, QString nombre) {
-    avatarId_ = std::move(avatarId);
-    nombre_ = std::move(nombre);
-    update();
 }
 
 void AvatarEmpleado::setColor(const QColor &color) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+
 namespace qx {
 
 struct EmpleadoAvatar {
@@ -26,6 +28,12 @@ struct EmpleadoAvatarRegistry {
     static std::optional<QString> emojiPara(const std::optional<QString> &id);
 };
 
+// The initial of `nombre` (as AvatarEmpleado::inicial) in `color`, bold, on `color` at
+// 12 %, in a circle `lado` pixels wide, or a square rounded at 10 px when `circulo` is
+// false: the avatar of a client, a budget's client or a document's.
+QLabel *avatarInicial(const QString &nombre, const QColor &color, int lado, QWidget *padre,
+                      bool circulo = true);
+
 // A circle of radius `radius`: the preset's emoji at 0.88 × radius on `color` at 6 %,
 // or the initial of `nombre` ("?" when empty) in the heading font, bold, at
 // 0.77 × radius in `color` on `color` at 12 %.
@@ -40,7 +48,6 @@ public:
     bool muestraEmoji() const { return EmpleadoAvatarRegistry::emojiPara(avatarId_).has_value(); }
     static QString inicial(const QString &nombre);
 
-    void setAvatar(std::optional<QString> avatarId, QString nombre);
     void setColor(const QColor &color);
 
     QSize sizeHint() const override;

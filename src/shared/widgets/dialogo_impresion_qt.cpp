@@ -131,25 +131,9 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
 
 QCoro::Task<std::optional<QString>> elegirRutaPdf(QWidget *padre, QString titulo,
                                                   QString propuesto) {
-    QPointer<QFileDialog> d = new QFileDialog(padre, titulo);
-    d->setObjectName(QStringLiteral("dialogoGuardarPdf"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setOption(QFileDialog::DontUseNativeDialog, true);
-    d->setAcceptMode(QFileDialog::AcceptSave);
-    d->setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    d->setDefaultSuffix(QStringLiteral("pdf"));
-    // A bare name is proposed in the documents folder, not the working one.
-    if (QFileInfo(propuesto).isRelative())
-        d->setDirectory(carpetaDelUsuario(QStandardPaths::DocumentsLocation));
-    d->selectFile(propuesto);
-    sostenerHojaBajo(d);
-    QString elegida;
-    QObject::connect(d, &QFileDialog::fileSelected, d,
-                     [&elegida](const QString &f) { elegida = f; });
-    d->open();
-    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
-    if (r != QDialog::Accepted || elegida.isEmpty()) co_return std::nullopt;
-    co_return elegida;
+    return elegirRutaGuardado(padre, std::move(titulo), std::move(propuesto),
+                              {QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"),
+                               QStringLiteral("dialogoGuardarPdf")});
 }
 
 }  // namespace qx

@@ -54,17 +54,28 @@ QString carpetaDelUsuario(QStandardPaths::StandardLocation preferida) {
     return QDir::homePath();
 }
 
+namespace {
+
+// Opens `d` and waits for it: the one path chosen, none when cancelled.
+QCoro::Task<std::optional<QString>> unaRuta(QPointer<QFileDialog> d) {
+    QString elegida;
+    QObject::connect(d, &QFileDialog::fileSelected, d,
+                     [&elegida](const QString &f) { elegida = f; });
+    d->open();
+    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
+    if (r != QDialog::Accepted || elegida.isEmpty()) co_return std::nullopt;
+    co_return elegida;
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<ArchivoElegido>> elegirArchivo(QWidget *padre, QString titulo,
                                                          QString filtro, qint64 maxBytes) {
     QPointer<QFileDialog> d =
         dialogoAbrirArchivos(padre, titulo, filtro, QFileDialog::ExistingFile);
-    QString elegido;
-    QObject::connect(d, &QFileDialog::fileSelected, d,
-                     [&elegido](const QString &f) { elegido = f; });
-    d->open();
-    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
-    if (r != QDialog::Accepted || elegido.isEmpty()) co_return std::nullopt;
-    co_return leerArchivoElegido(elegido, maxBytes);
+    const std::optional<QString> elegido = co_await unaRuta(d);
+    if (!elegido) co_return std::nullopt;
+    co_return leerArchivoElegido(*elegido, maxBytes);
 }
 
 QCoro::Task<std::vector<ArchivoElegido>> elegirArchivos(QWidget *padre, QString titulo,
@@ -80,6 +91,23 @@ QCoro::Task<std::vector<ArchivoElegido>> elegirArchivos(QWidget *padre, QString 
     if (r != QDialog::Accepted) co_return todos;
     for (const QString &ruta : elegidos) todos.push_back(leerArchivoElegido(ruta, maxBytes));
     co_return todos;
+}
+
+QCoro::Task<std::optional<QString>>
+elegirRutaGuardado(QWidget *padre, QString titulo, QString propuesto, TipoArchivoGuardado tipo) {
+    QPointer<QFileDialog> d = new QFileDialog(padre, titulo);
+    d->setObjectName(tipo.nombreDialogo);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setOption(QFileDialog::DontUseNativeDialog, true);
+    d->setAcceptMode(QFileDialog::AcceptSave);
+    d->setNameFilter(tipo.filtro);
+    d->setDefaultSuffix(tipo.sufijo);
+    // A bare name is proposed in the documents folder, not the working one.
+    if (QFileInfo(propuesto).isRelative())
+        d->setDirectory(carpetaDelUsuario(QStandardPaths::DocumentsLocation));
+    d->selectFile(propuesto);
+    sostenerHojaBajo(d);
+    co_return co_await unaRuta(d);
 }
 
 }  // namespace qx

@@ -1,6 +1,6 @@
 #pragma once
-// Picking a file to read: the toolkit's own open dialog (not the system's, so it
-// behaves the same everywhere), then the file's bytes.
+// Picking a file to read, or where to save one: the toolkit's own dialogs (not the
+// system's, so they behave the same everywhere); a file read comes with its bytes.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -36,5 +36,18 @@ QCoro::Task<std::optional<ArchivoElegido>> elegirArchivo(QWidget *padre, QString
 // The same dialog for several files at once, in the order picked; empty when cancelled.
 QCoro::Task<std::vector<ArchivoElegido>> elegirArchivos(QWidget *padre, QString titulo,
                                                         QString filtro, qint64 maxBytes);
+
+// What a save dialog writes: its filter ("PDF (*.pdf)"), the suffix a name without one
+// takes, and the dialog's object name (tests find it by it).
+struct TipoArchivoGuardado {
+    QString filtro;
+    QString sufijo;
+    QString nombreDialogo;
+};
+
+// The toolkit's save dialog, without a nested loop: proposes `propuesto` (a bare name in
+// the documents folder, or a whole path); the chosen path, none when cancelled.
+QCoro::Task<std::optional<QString>> elegirRutaGuardado(QWidget *padre, QString titulo,
+                                                       QString propuesto, TipoArchivoGuardado tipo);
 
 }  // namespace qx

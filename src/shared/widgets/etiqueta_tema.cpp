@@ -106,4 +106,15 @@ QLabel *crearEtiqueta(const QString &texto, QWidget *padre, int px, int peso, co
         QStringLiteral("font-size: %1px; font-weight: %2; %3").arg(px).arg(peso).arg(css));
 }
 
+QLabel *crearInsignia(const QString &texto, const QColor &color, QWidget *padre, int px) {
+    const QColor tinte =
+        pintadoSobre(QXTheme::de(padre).colores().surface, conOpacidad(color, 0.14));
+    QLabel *l = crearEtiqueta(texto, padre, px, 700,
+                              QStringLiteral("color: %1; background: %2; border-radius: 8px;"
+                                             " padding: 2px 8px;")
+                                  .arg(legibleSobre(color, tinte, 6.0).name(), tinte.name()));
+    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return l;
+}
+
 }  // namespace qx

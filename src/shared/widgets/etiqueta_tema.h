@@ -72,4 +72,10 @@ QLabel *crearEtiqueta(const QString &texto, QWidget *padre, const QString &css =
 QLabel *crearEtiqueta(const QString &texto, QWidget *padre, int px, int peso = 400,
                       const QString &css = {});
 
+// A badge: a short bold text `px` pixels high in a shade of `color` that reads on a faint
+// tint of it (also where the badge sits on a tinted card), in a rounded box as wide as its
+// text.
+QLabel *crearInsignia(const QString &texto, const QColor &color, QWidget *padre = nullptr,
+                      int px = 11);
+
 }  // namespace qx

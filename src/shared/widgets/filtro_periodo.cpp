@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -36,11 +37,8 @@ void hacerTransparente(QScrollArea *zona, QWidget *contenido) {
 
 // A row of widgets that scrolls sideways when it does not fit, without a visible bar.
 QWidget *filaDesplazable(QWidget *contenido, QWidget *parent) {
-    auto *zona = new QScrollArea(parent);
+    auto *zona = crearDesplazamiento(nullptr, parent);
     zona->setWidget(contenido);
-    zona->setWidgetResizable(true);
-    zona->setFrameShape(QFrame::NoFrame);
-    zona->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     zona->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     zona->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     zona->setFixedHeight(contenido->sizeHint().height());
@@ -345,11 +343,8 @@ GrupoSeries::GrupoSeries(QWidget *parent) : QWidget(parent) {
     grupo_ = new QButtonGroup(this);
     auto *caja = new QHBoxLayout(this);
     caja->setContentsMargins(0, 0, 0, 0);
-    auto *zona = new QScrollArea(this);
+    auto *zona = crearDesplazamiento(nullptr, this);
     zona->setWidget(contenido);
-    zona->setWidgetResizable(true);
-    zona->setFrameShape(QFrame::NoFrame);
-    zona->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     zona->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     hacerTransparente(zona, contenido);
     caja->addWidget(zona);

@@ -228,8 +228,6 @@ class FamiliaIcon : public QWidget {
 public:
     FamiliaIcon(std::optional<std::string> key, const QColor &color, int size,
                 QWidget *parent = nullptr);
-    // Changes key and colour; repaints only when the drawing would differ.
-    void setIcono(std::optional<std::string> key, const QColor &color);
     const std::optional<std::string> &key() const { return key_; }
     QColor color() const { return color_; }
 

@@ -450,13 +450,6 @@ FamiliaIcon::FamiliaIcon(std::optional<std::string> key, const QColor &color, in
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void FamiliaIcon::setIcono(std::optional<std::string> key, const QColor &color) {
-    const bool igual = key == key_ && color.rgba() == color_.rgba();
-    key_ = std::move(key);
-    color_ = color;
-    if (!igual) update();
-}
-
 void FamiliaIcon::paintEvent(QPaintEvent *) {
     QPainter p(this);
     pintarFamiliaIcon(p, key_, QRectF(rect()), color_);

@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -208,10 +209,7 @@ MenuScreen::MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver
     barra->titulo(titulo_, QStringLiteral("tituloMenu"));
     barra->colocar(columna);
 
-    auto *desplazable = new QScrollArea(this);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    desplazable->setWidgetResizable(true);
-    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *desplazable = crearDesplazamiento(nullptr, this);
     desplazable->viewport()->setAutoFillBackground(false);
     auto *rejilla = new detalle::MenuGrid(cards_, desplazable);
     rejilla->setAutoFillBackground(false);

@@ -13,6 +13,7 @@
 #include "features/auth/tarjeta_empresa.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/device_accounts_service.h"
+#include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -608,7 +609,7 @@ private Q_SLOTS:
     void inicial() {
         QFETCH(QString, nombre);
         QFETCH(QString, inicial);
-        QCOMPARE(LogoOInicial::inicial(nombre), inicial);
+        QCOMPARE(AvatarEmpleado::inicial(nombre), inicial);
     }
 
     void logoOInicial_data() {

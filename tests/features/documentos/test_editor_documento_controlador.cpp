@@ -58,7 +58,7 @@ QXUser empleado(const std::string &empresa, UserRole rol, const std::string &nom
 
 // Records what the editor asked and where it went.
 struct Registro {
-    QStringList rutas;  // "go:/x", "push:/x", "volver:/x" (back, or to /x with none below)
+    QStringList rutas;                // "push:/x", "volver:/x" (back, or to /x with none below)
     std::optional<int> serieElegida;  // index of the series to answer; none cancels
     int preguntasSerie = 0;
     bool respuestaConfirmar = true;
@@ -82,7 +82,6 @@ class TestEditorDocumentoControlador : public QObject {
     EditorDocumentoControlador::Entorno entorno() {
         EditorDocumentoControlador::Entorno e;
         Registro *r = &reg_;
-        e.go = [r](const QString &s) { r->rutas << QStringLiteral("go:") + s; };
         e.push = [r](const QString &s) { r->rutas << QStringLiteral("push:") + s; };
         e.volver = [r](const QString &s) { r->rutas << QStringLiteral("volver:") + s; };
         e.elegirSerie = [r](std::vector<SerieFact> s) -> QCoro::Task<std::optional<SerieFact>> {
@@ -652,7 +651,7 @@ private Q_SLOTS:
         QCOMPARE(d->carga(), EditorDocumentoControlador::Carga::error);
         QVERIFY(!d->errorCarga().isEmpty());
         d->volverOCancelar();
-        QCOMPARE(reg_.rutas.last(), QString("go:/documentos/facturas"));
+        QCOMPARE(reg_.rutas.last(), QString("volver:/documentos/facturas"));
     }
 
     // Printing hands the stored document to the printer seam; a PDF saved instead of

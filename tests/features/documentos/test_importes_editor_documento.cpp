@@ -133,7 +133,7 @@ class TestImportesEditorDocumento : public QObject {
 
     std::unique_ptr<EditorDocumentoControlador> abrir(const std::string &id) {
         EditorDocumentoControlador::Entorno e;
-        e.go = e.push = e.volver = [](const QString &) {};
+        e.push = e.volver = [](const QString &) {};
         auto c = std::make_unique<EditorDocumentoControlador>(*repos_, *sesion_, std::nullopt, id,
                                                               std::move(e));
         c->iniciar();

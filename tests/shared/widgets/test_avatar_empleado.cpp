@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -113,6 +114,25 @@ private Q_SLOTS:
         AvatarEmpleado a(id, nombre, QColor::fromRgba(0xFF7864C8), 30);
         QCOMPARE(a.contenido(), esperado);
         QCOMPARE(a.size(), QSize(60, 60));
+    }
+
+    // The avatar of a client, a document's or a budget's: the whole first character, as
+    // the user sees it, of the name without its leading blanks.
+    void inicialDeUnNombre_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("emoji delante")
+            << QStringLiteral("\U0001F355 Pizzería") << QStringLiteral("\U0001F355");
+        QTest::newRow("blancos delante") << QStringLiteral("  bazar Luna") << QStringLiteral("B");
+        QTest::newRow("solo blancos") << QStringLiteral("   ") << QStringLiteral("?");
+    }
+    void inicialDeUnNombre() {
+        QFETCH(QString, nombre);
+        QFETCH(QString, esperado);
+        QWidget padre;
+        QLabel *a = avatarInicial(nombre, QColor::fromRgba(0xFF1A916E), 44, &padre, false);
+        QCOMPARE(a->text(), esperado);
+        QCOMPARE(a->size(), QSize(44, 44));
     }
 
     void dibujo() {

@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -89,33 +90,146 @@ QColor rellenoPintado(const QImage &img, QWidget *raiz, QWidget *b) {
                           p.y() * img.height() / raiz->height());
 }
 
-// A style sheet in a screen that paints a push button of its own: a filled one with white
-// text (a main button), or the fill of a chosen chip. The literal pieces of a string split
-// over lines are joined first.
-QStringList estilosPropiosDeBoton(QString fuente) {
-    fuente.replace(QRegularExpression(QStringLiteral("\"\\s*\\n\\s*\"")), QString());
-    static const QRegularExpression regla(
-        QStringLiteral("(?<!public )QPushButton([^{\"\\n();]*)\\{([^}]*)\\}"));
+// The text of the string literals of C++ source, each run of adjacent literals ("a" "b",
+// also over lines) joined into one, escapes undone; with where each run ends.
+struct Literal {
+    QString texto;
+    qsizetype fin;
+};
+QList<Literal> literales(const QString &fuente) {
+    static const QRegularExpression cadena(QStringLiteral("\"((?:\\\\.|[^\"\\\\\\n])*)\""));
+    QList<Literal> r;
+    qsizetype finAnterior = -1;
+    for (auto it = cadena.globalMatch(fuente); it.hasNext();) {
+        const auto m = it.next();
+        QString texto = m.captured(1);
+        texto.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        texto.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        const bool seguida =
+            finAnterior >= 0 &&
+            fuente.mid(finAnterior, m.capturedStart() - finAnterior).trimmed().isEmpty();
+        if (seguida)
+            r.last() = {r.last().texto + texto, m.capturedEnd()};
+        else
+            r.append({texto, m.capturedEnd()});
+        finAnterior = m.capturedEnd();
+    }
+    return r;
+}
+
+// Whether declarations fill with a colour (not transparent) and write white text.
+bool rellenoConTextoBlanco(const QString &cuerpo) {
     static const QRegularExpression fondo(QStringLiteral("background(?:-color)?\\s*:\\s*([^;]+)"));
-    static const QRegularExpression blanco(QStringLiteral("(?<![-\\w])color\\s*:\\s*white"));
+    static const QRegularExpression blanco(
+        QStringLiteral("(?<![-\\w])color\\s*:\\s*(?:white|#fff(?:fff)?\\b|rgb\\(\\s*255\\s*,\\s*"
+                       "255\\s*,\\s*255\\s*\\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto f = fondo.match(cuerpo);
+    if (!f.hasMatch()) return false;
+    const QString valor = f.captured(1).trimmed();
+    if (valor == QLatin1String("transparent") || valor == QLatin1String("none")) return false;
+    return cuerpo.contains(blanco);
+}
+
+// Whether one selector of a rule picks push buttons: by their class (QPushButton,
+// QAbstractButton, any widget with "*"), or by an object name or a property alone (no
+// other class named before it). The last compound of a descendant selector counts.
+bool selectorDeBoton(QString selector) {
+    selector = selector.trimmed().section(QRegularExpression(QStringLiteral("[\\s>]+")), -1);
+    static const QRegularExpression boton(
+        QStringLiteral("^(?:\\.?QPushButton|QAbstractButton|\\*)(?![\\w])|^[#\\[]"));
+    return selector.contains(boton);
+}
+
+// Whether `variable` holds a push button in `fuente`: declared as one, or made by a
+// maker or by a function of the file that returns one.
+bool esBoton(const QString &variable, const QString &fuente) {
+    QStringList hacedores{QStringLiteral("crearBoton"), QStringLiteral("crearTecla")};
+    static const QRegularExpression funcion(QStringLiteral("QPushButton\\s*\\*\\s*(\\w+)\\s*\\("));
+    for (auto it = funcion.globalMatch(fuente); it.hasNext();) hacedores << it.next().captured(1);
+    const QRegularExpression hecho(
+        QStringLiteral("(?:QPushButton\\s*\\*\\s*%1\\b|\\b%1\\s*=\\s*(?:new\\s+QPushButton\\b|"
+                       "(?:%2)\\s*\\())")
+            .arg(QRegularExpression::escape(variable), hacedores.join(QLatin1Char('|'))));
+    return fuente.contains(hecho);
+}
+
+// The argument of the call whose "(" is at `abre`, up to its matching ")".
+QString argumento(const QString &fuente, qsizetype abre) {
+    int nivel = 0;
+    bool enCadena = false;
+    for (qsizetype i = abre; i < fuente.size(); ++i) {
+        const QChar c = fuente[i];
+        if (enCadena) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == QLatin1Char('"'))
+                enCadena = false;
+        } else if (c == QLatin1Char('"')) {
+            enCadena = true;
+        } else if (c == QLatin1Char('(')) {
+            ++nivel;
+        } else if (c == QLatin1Char(')') && --nivel == 0) {
+            return fuente.mid(abre + 1, i - abre - 1);
+        }
+    }
+    return {};
+}
+
+// A style sheet in a screen that paints a push button of its own: a filled one with white
+// text (a main button), or the fill of a chosen chip, whatever the form: a rule for
+// QPushButton or QAbstractButton (background or background-color), for an object name or
+// a property, bare declarations given to a variable that holds a button, or a palette
+// that fills a button and writes white on it.
+QStringList estilosPropiosDeBoton(const QString &fuente) {
+    static const QRegularExpression regla(QStringLiteral("([^{}]*)\\{([^}]*)\\}"));
     static const QRegularExpression estado(QStringLiteral(":(hover|pressed|disabled)"));
     static const QRegularExpression radio(QStringLiteral("border-radius\\s*:\\s*(\\d+)"));
     QStringList halladas;
-    for (auto it = regla.globalMatch(fuente); it.hasNext();) {
-        const auto m = it.next();
-        const QString selector = m.captured(1);
-        const QString cuerpo = m.captured(2);
-        const auto f = fondo.match(cuerpo);
-        if (!f.hasMatch()) continue;
-        const QString valor = f.captured(1).trimmed();
-        if (valor == QLatin1String("transparent") || valor == QLatin1String("none")) continue;
-        const bool chipElegido = selector.contains(QLatin1String(":checked"));
-        const bool principal = !selector.contains(estado) && cuerpo.contains(blanco);
-        // A filled pill, rounded to its ends, is a chip with a look of its own.
-        const auto r = radio.match(cuerpo);
-        const bool pildora = r.hasMatch() && r.captured(1).toInt() >= 14;
-        if (chipElegido || principal || pildora) halladas << m.captured(0).simplified();
+    for (const Literal &l : literales(fuente)) {
+        for (auto it = regla.globalMatch(l.texto); it.hasNext();) {
+            const auto m = it.next();
+            const QString cuerpo = m.captured(2);
+            for (const QString &selector : m.captured(1).split(QLatin1Char(','))) {
+                if (!selectorDeBoton(selector)) continue;
+                const bool chipElegido = selector.contains(QLatin1String(":checked"));
+                const bool principal = !selector.contains(estado);
+                // A filled pill, rounded to its ends, is a chip with a look of its own.
+                const auto r = radio.match(cuerpo);
+                const bool pildora = r.hasMatch() && r.captured(1).toInt() >= 14 &&
+                                     !selector.trimmed().startsWith(QLatin1Char('#')) &&
+                                     !selector.trimmed().startsWith(QLatin1Char('['));
+                static const QRegularExpression conFondo(
+                    QStringLiteral("background(?:-color)?\\s*:\\s*(?!transparent|none)"));
+                const bool relleno = cuerpo.contains(conFondo);
+                if (relleno &&
+                    ((principal && rellenoConTextoBlanco(cuerpo)) || chipElegido || pildora)) {
+                    halladas << m.captured(0).simplified();
+                    break;
+                }
+            }
+        }
     }
+    // Bare declarations set on a button.
+    static const QRegularExpression llamada(QStringLiteral("(\\w+)\\s*->\\s*setStyleSheet\\s*\\("));
+    for (auto it = llamada.globalMatch(fuente); it.hasNext();) {
+        const auto m = it.next();
+        QString texto;
+        for (const Literal &l : literales(argumento(fuente, m.capturedEnd() - 1))) texto += l.texto;
+        if (!texto.contains(QLatin1Char('{')) && rellenoConTextoBlanco(texto) &&
+            esBoton(m.captured(1), fuente))
+            halladas << m.captured(1) + QStringLiteral(": ") + texto.simplified();
+    }
+    // A palette that fills the button and writes white on it.
+    static const QRegularExpression textoBlanco(
+        QStringLiteral("QPalette::ButtonText\\s*,\\s*(?:QColor\\s*\\(\\s*)?(?:Qt::white|\"white\"|"
+                       "\"#fff(?:fff)?\"|"
+                       "255\\s*,\\s*255\\s*,\\s*255)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression relleno(QStringLiteral("QPalette::Button\\s*,"));
+    const auto p = textoBlanco.match(fuente);
+    if (p.hasMatch() && fuente.contains(relleno))
+        halladas << QStringLiteral("paleta: ") + p.captured(0).simplified();
     return halladas;
 }
 
@@ -269,6 +383,59 @@ private Q_SLOTS:
         QTest::newRow("caja redondeada")
             << QStringLiteral("\"QPushButton { background: %1; color: %2; border-radius: 10px; }\"")
             << false;
+        // Every form a filled button's sheet takes.
+        QTest::newRow("background-color")
+            << QStringLiteral("\"QPushButton { background-color: #2563EB; color: #FFFFFF; }\"")
+            << true;
+        QTest::newRow("botón abstracto")
+            << QStringLiteral("\"QAbstractButton { background: %1; color: white; }\"") << true;
+        QTest::newRow("nombre de objeto solo")
+            << QStringLiteral("\"#convertir { background: %1; color: white; }\"") << true;
+        QTest::newRow("botón con nombre de objeto")
+            << QStringLiteral("\"QPushButton#convertir{background:%1;color:rgb(255, 255, 255)}\"")
+            << true;
+        QTest::newRow("selector de propiedad")
+            << QStringLiteral(
+                   "\"QPushButton[activo=\\\"true\\\"] { background: %1; color: white; }\"")
+            << true;
+        QTest::newRow("propiedad sola")
+            << QStringLiteral("\"[qxPropio=\\\"si\\\"] { background: %1; color: white; }\"")
+            << true;
+        QTest::newRow("dentro de otro")
+            << QStringLiteral("\"QFrame#pie QPushButton { background: %1; color: white; }\"")
+            << true;
+        QTest::newRow("declaraciones sueltas en un botón")
+            << QStringLiteral(
+                   "auto *b = new QPushButton(t, this);\n"
+                   "b->setStyleSheet(QStringLiteral(\"background:#2563EB;color:white;\"\n"
+                   "                                \"border-radius:8px;padding:8px;\"));")
+            << true;
+        QTest::newRow("declaraciones sueltas en un botón hecho")
+            << QStringLiteral("si_ = crearBoton(QStringLiteral(\"Sí\"), TipoBoton::principal, d);\n"
+                              "si_->setStyleSheet(QStringLiteral(\"background:%1;color:white;\")"
+                              ".arg(c.name()));")
+            << true;
+        QTest::newRow("declaraciones sueltas en un botón de la pantalla")
+            << QStringLiteral(
+                   "QPushButton *botonOcupado(QWidget *p) { return new QPushButton(p); }\n"
+                   "auto *pub =\n    botonOcupado(card);\n"
+                   "pub->setStyleSheet(QStringLiteral(\"background: #1A916E; color: white;\"));")
+            << true;
+        QTest::newRow("paleta")
+            << QStringLiteral("QPalette p = b->palette();\np.setColor(QPalette::Button, color);\n"
+                              "p.setColor(QPalette::ButtonText, Qt::white);\nb->setPalette(p);")
+            << true;
+        // Not a button: a badge or a card may be filled and written in white.
+        QTest::newRow("etiqueta rellena")
+            << QStringLiteral("auto *l = new QLabel(t, this);\n"
+                              "l->setStyleSheet(QStringLiteral(\"background:%1;color:white;\"));")
+            << false;
+        QTest::newRow("etiqueta con nombre")
+            << QStringLiteral("\"QLabel#insignia { background: %1; color: white; }\"") << false;
+        QTest::newRow("tarjeta redondeada por nombre")
+            << QStringLiteral("\"#tarjeta { background: %1; border-radius: 14px; }\"") << false;
+        QTest::newRow("paleta de texto sin relleno")
+            << QStringLiteral("p.setColor(QPalette::ButtonText, Qt::white);") << false;
     }
 
     // The detector of buttons drawn by hand that should come from a maker.
@@ -354,26 +521,33 @@ private Q_SLOTS:
     }
 
     // Screens take their main buttons and chips from the makers: none paints a filled
-    // push button or a chip of its own, with a style sheet or by hand. Left out of the
-    // sheets: the point of sale's and the waiter's keys and pads, drawn as tiles of their
-    // own colours; the sending-environment chips of the modules screen, tinted by their own
-    // rule; and the public repair-tracking page, which keeps its own light look. Left out
-    // of the hand-drawn: the till's option keys.
+    // push button or a chip of its own, with a style sheet or by hand. The files left out
+    // say why, and each still holds what it is left out for (else it joins the rule).
     void pantallasSinEstilosPropios() {
         const QString raiz = QStringLiteral(QUEXAL_SOURCE_DIR "/src/features/");
-        const QStringList fuera{
-            QStringLiteral("tpv/zona_ticket.cpp"),
-            QStringLiteral("tpv/dialogos_tpv.cpp"),
-            QStringLiteral("comandero/comandero_screen.cpp"),
-            QStringLiteral("comandero/comanda_screen.cpp"),
-            QStringLiteral("comandero/inicio_comandero_screen.cpp"),
-            QStringLiteral("comandero/dialogos_comandero.cpp"),
-            QStringLiteral("opciones/modulos_screen.cpp"),
-            QStringLiteral("taller/seguimiento_reparacion_screen.cpp"),
+        struct Fuera {
+            const char *ruta;
+            const char *porque;
         };
+        static const Fuera fuera[] = {
+            {"tpv/zona_ticket.cpp", "the till's keys are tiles in their own colours"},
+            {"tpv/dialogos_tpv.cpp", "the till's pads are tiles in their own colours"},
+            {"comandero/comandero_screen.cpp", "the waiter's keys are tiles in their own colours"},
+            {"comandero/inicio_comandero_screen.cpp",
+             "the waiter's start keys are tiles in their own colours"},
+            {"comandero/dialogos_comandero.cpp",
+             "the waiter's pads are tiles in their own colours"},
+            {"opciones/modulos_screen.cpp",
+             "the sending-environment chips are tinted and bold, another shape than a chip's"},
+            {"taller/seguimiento_reparacion_screen.cpp",
+             "the public tracking page keeps its own light look in both themes"},
+        };
+        QHash<QString, QString> porque;
+        for (const Fuera &f : fuera)
+            porque.insert(QString::fromLatin1(f.ruta), QString::fromUtf8(f.porque));
         const QStringList pintadosFuera{QStringLiteral("TpvGridBtn")};
         QStringList propios;
-        QSet<QString> pintados;
+        QSet<QString> pintados, fueraUsados;
         int leidos = 0;
         for (QDirIterator it(raiz, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                              QDirIterator::Subdirectories);
@@ -394,11 +568,19 @@ private Q_SLOTS:
                 if (!pintadosFuera.contains(clase))
                     pintados << clase + QStringLiteral(" (") + rel.section(QLatin1Char('.'), 0, 0) +
                                     QStringLiteral(") se pinta a mano");
-            if (fuera.contains(rel)) continue;
-            for (const QString &hoja : estilosPropiosDeBoton(fuente))
-                propios << rel + QStringLiteral(": ") + hoja.left(90);
+            const QStringList hojas = estilosPropiosDeBoton(fuente);
+            if (porque.contains(rel)) {
+                if (!hojas.isEmpty()) fueraUsados << rel;
+                continue;
+            }
+            for (const QString &hoja : hojas) propios << rel + QStringLiteral(": ") + hoja.left(90);
         }
         propios += QStringList(pintados.begin(), pintados.end());
+        for (auto it = porque.cbegin(); it != porque.cend(); ++it)
+            if (!fueraUsados.contains(it.key()))
+                propios << it.key() +
+                               QStringLiteral(" ya no tiene hojas propias: sale de la lista (") +
+                               it.value() + QLatin1Char(')');
         QVERIFY(leidos > 100);
         QVERIFY2(propios.isEmpty(), qPrintable(propios.join(QLatin1Char('\n'))));
     }

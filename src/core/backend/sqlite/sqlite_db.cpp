@@ -294,7 +294,6 @@ Sentencia BaseDatos::preparar(const std::string &sql) {
 size_t BaseDatos::limiteSentencias() const { return cache_->limite(); }
 void BaseDatos::fijarLimiteSentencias(size_t limite) { cache_->fijarLimite(limite); }
 size_t BaseDatos::sentenciasGuardadas() const { return cache_->tamano(); }
-void BaseDatos::vaciarSentencias() { cache_->vaciar(); }
 
 long long BaseDatos::ejecutar(const std::string &sql, const std::vector<Valor> &valores) {
     Sentencia s = preparar(sql);

@@ -105,8 +105,6 @@ public:
     size_t limiteSentencias() const;
     void fijarLimiteSentencias(size_t limite);
     size_t sentenciasGuardadas() const;
-    // Finalises every kept statement (those in use are finalised when they end).
-    void vaciarSentencias();
 
     // BEGIN IMMEDIATE ... COMMIT, rolled back on destruction unless confirmed. Nested
     // transactions become savepoints.
