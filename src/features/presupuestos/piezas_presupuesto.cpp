@@ -95,22 +95,9 @@ QCoro::Task<bool> confirmar(QWidget *padre, QString titulo, QString texto, QStri
 }
 
 QCoro::Task<std::optional<QString>> elegirRutaBc3(QWidget *padre, QString propuesto) {
-    QPointer<QFileDialog> d = new QFileDialog(padre, QStringLiteral("Exportar presupuesto BC3"));
-    d->setObjectName(QStringLiteral("dialogoGuardarBc3"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setOption(QFileDialog::DontUseNativeDialog, true);
-    d->setAcceptMode(QFileDialog::AcceptSave);
-    d->setNameFilter(QStringLiteral("BC3 (*.bc3)"));
-    d->setDefaultSuffix(QStringLiteral("bc3"));
-    d->setDirectory(carpetaDelUsuario(QStandardPaths::DocumentsLocation));
-    d->selectFile(propuesto);
-    QString elegida;
-    QObject::connect(d, &QFileDialog::fileSelected, d,
-                     [&elegida](const QString &f) { elegida = f; });
-    d->open();
-    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
-    if (r != QDialog::Accepted || elegida.isEmpty()) co_return std::nullopt;
-    co_return elegida;
+    return elegirRutaGuardar(padre, QStringLiteral("Exportar presupuesto BC3"),
+                             QStringLiteral("BC3 (*.bc3)"), QStringLiteral("bc3"),
+                             std::move(propuesto), QStringLiteral("dialogoGuardarBc3"));
 }
 
 }  // namespace qx::presupuestos

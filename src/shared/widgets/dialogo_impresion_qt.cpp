@@ -114,6 +114,7 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     proponerArchivo(*dialogo, impresora->docName());
     sinAtajosNiTipo(*dialogo);
+    ensancharParaRutas(dialogo, {dialogo->findChild<QLineEdit *>(QStringLiteral("filename"))});
     sostenerHojaBajo(dialogo);
     auto espera = std::make_unique<detalle::EsperaDialogo>(dialogo);
     int resultado = QDialog::Rejected;
@@ -131,25 +132,9 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
 
 QCoro::Task<std::optional<QString>> elegirRutaPdf(QWidget *padre, QString titulo,
                                                   QString propuesto) {
-    QPointer<QFileDialog> d = new QFileDialog(padre, titulo);
-    d->setObjectName(QStringLiteral("dialogoGuardarPdf"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setOption(QFileDialog::DontUseNativeDialog, true);
-    d->setAcceptMode(QFileDialog::AcceptSave);
-    d->setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    d->setDefaultSuffix(QStringLiteral("pdf"));
-    // A bare name is proposed in the documents folder, not the working one.
-    if (QFileInfo(propuesto).isRelative())
-        d->setDirectory(carpetaDelUsuario(QStandardPaths::DocumentsLocation));
-    d->selectFile(propuesto);
-    sostenerHojaBajo(d);
-    QString elegida;
-    QObject::connect(d, &QFileDialog::fileSelected, d,
-                     [&elegida](const QString &f) { elegida = f; });
-    d->open();
-    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
-    if (r != QDialog::Accepted || elegida.isEmpty()) co_return std::nullopt;
-    co_return elegida;
+    return elegirRutaGuardar(padre, std::move(titulo), QStringLiteral("PDF (*.pdf)"),
+                             QStringLiteral("pdf"), std::move(propuesto),
+                             QStringLiteral("dialogoGuardarPdf"));
 }
 
 }  // namespace qx

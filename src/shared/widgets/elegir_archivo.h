@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace qx {
@@ -36,5 +37,19 @@ QCoro::Task<std::optional<ArchivoElegido>> elegirArchivo(QWidget *padre, QString
 // The same dialog for several files at once, in the order picked; empty when cancelled.
 QCoro::Task<std::vector<ArchivoElegido>> elegirArchivos(QWidget *padre, QString titulo,
                                                         QString filtro, qint64 maxBytes);
+
+// Asks where to save a file: the same toolkit dialog in its save form, filtered by
+// `filtro` ("PDF (*.pdf)"), adding `sufijo` to a name typed without it, proposing
+// `propuesto` (a bare name goes into the documents folder, never the working one). The
+// path chosen; none when cancelled. `nombre` is the dialog's object name.
+QCoro::Task<std::optional<QString>> elegirRutaGuardar(QWidget *padre, QString titulo,
+                                                      QString filtro, QString sufijo,
+                                                      QString propuesto, QString nombre);
+
+// Qt's own file and print dialogs open at a size that cuts a long path short (the folder
+// in «Ver en», the file's name field): `dialogo`, once shown, grows as far as its screen
+// allows until each of `campos` (line edits and combo boxes) shows its whole text, and
+// again whenever one's text changes.
+void ensancharParaRutas(QDialog *dialogo, QList<QWidget *> campos);
 
 }  // namespace qx
