@@ -27,6 +27,9 @@ struct AccionAviso {
 // with an optional action.
 void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs,
                   AccionAviso accion = {});
+// Opens `carpeta` in the system's file manager (the platform's abrirCarpeta); when the
+// system has nothing to open it with, a red bar over `contexto` says so and names it.
+void abrirCarpetaOAvisar(QWidget *contexto, const QString &carpeta);
 // A file the program wrote to `ruta`, told by `mensaje` (which names the path), with the
 // action that opens its folder (through the platform's abrirCarpeta).
 void avisarArchivoEscrito(QWidget *contexto, const QString &mensaje, const QString &ruta);
