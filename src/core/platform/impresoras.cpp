@@ -193,10 +193,7 @@ AbridorCarpetas &abridorCarpetasInstalado() {
 }  // namespace
 
 bool abrirCarpeta(const QString &carpeta) {
-    if (const AbridorCarpetas &a = abridorCarpetasInstalado()) {
-        a(carpeta);
-        return true;
-    }
+    if (const AbridorCarpetas &a = abridorCarpetasInstalado()) return a(carpeta);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(carpeta));
 }
 

@@ -98,9 +98,10 @@ public:
 
 // Opens `carpeta` in the system's file manager; returns at once, false when the system
 // has nothing to open it with. Tests put a stand-in in its place with
-// instalarAbridorCarpetas, which answers the one it replaced (none: the system's).
+// instalarAbridorCarpetas, which answers the one it replaced (none: the system's); the
+// stand-in answers whether it opened the folder.
 bool abrirCarpeta(const QString &carpeta);
-using AbridorCarpetas = std::function<void(const QString &carpeta)>;
+using AbridorCarpetas = std::function<bool(const QString &carpeta)>;
 AbridorCarpetas instalarAbridorCarpetas(AbridorCarpetas abridor);
 
 // A file name built from user text (a document or ticket number with its series prefix,

@@ -173,12 +173,17 @@ private Q_SLOTS:
         QTest::mouseClick(botonImportador(s, "descargarPlantillas"), Qt::LeftButton);
         QDialog *d = dialogoImportador(QStringLiteral("dialogoPlantillas"));
         QVERIFY(d);
-        const qx::AbridorCarpetas antes = qx::instalarAbridorCarpetas({});
+        QStringList pedidas;
+        const qx::AbridorCarpetas antes = qx::instalarAbridorCarpetas([&](const QString &c) {
+            pedidas << c;
+            return false;
+        });
         QTest::mouseClick(botonImportador(d, "abrirCarpeta"), Qt::LeftButton);
         QTRY_COMPARE(qxtest::textoAviso(s->window()),
                      QStringLiteral("No hay ningún programa para abrir carpetas en este equipo. "
                                     "Está en ") +
                          QDir::toNativeSeparators(carpeta));
+        QCOMPARE(pedidas, QStringList{carpeta});
         qx::instalarAbridorCarpetas(antes);
     }
 

@@ -119,8 +119,10 @@ private Q_SLOTS:
     void pdfGuardadoAbreSuCarpeta() {
         Ventana v;
         QStringList abiertas;
-        const qx::AbridorCarpetas antes =
-            qx::instalarAbridorCarpetas([&](const QString &c) { abiertas << c; });
+        const qx::AbridorCarpetas antes = qx::instalarAbridorCarpetas([&](const QString &c) {
+            abiertas << c;
+            return true;
+        });
         qx::avisarPdfGuardado(v.boton, QStringLiteral("/tmp/Quexal/ticket_T2025-0001.pdf"));
         const auto b = barras(&v.ventana);
         QCOMPARE(b.size(), 1);
