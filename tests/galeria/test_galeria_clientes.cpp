@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -124,6 +125,21 @@ private Q_SLOTS:
         guardar(QStringLiteral("clientes_nuevo_rapido"), oscuro,
                 qxtest::fotoConDialogos(&e_->app->ventana(), {hoja, rapido}));
         rapido->reject();
+        hoja->reject();
+
+        // The picker over a laptop's window with nothing found: its empty-list line whole.
+        e_->app->ventana().resize(1366, 768);
+        qxtest::esperarAnimaciones(&e_->app->ventana());
+        sel->click();
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto("selectorClienteSheet")));
+        QTest::keyClicks(hoja->findChild<QLineEdit *>(QStringLiteral("busquedaCliente")),
+                         QStringLiteral("zzz"));
+        QLabel *vacio = nullptr;
+        QTRY_VERIFY((vacio = hoja->findChild<QLabel *>(QStringLiteral("avisoLista"))));
+        QTRY_VERIFY(vacio->isVisible());
+        QTest::qWait(200);
+        guardar(QStringLiteral("clientes_selector_vacio"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {hoja}));
         hoja->reject();
         e_.reset();
     }

@@ -100,6 +100,24 @@ inline QString nombreInterno(const QString &texto) {
     return {};
 }
 
+// A value as the records store it, shown as the whole text (or after a caption's colon)
+// where staff read it: a printer type, an employee's role, a way of payment or a collection
+// state in lower case ("termica", "admin", "Método: efectivo") instead of its label. A
+// widget that shows the stored value on purpose says so with the property
+// "qxValorGuardado".
+inline QString valorGuardado(const QString &linea) {
+    static const QStringList valores{
+        QStringLiteral("termica"),   QStringLiteral("normal"),        QStringLiteral("admin"),
+        QStringLiteral("encargado"), QStringLiteral("camarero"),      QStringLiteral("fichaje"),
+        QStringLiteral("proveedor"), QStringLiteral("efectivo"),      QStringLiteral("tarjeta"),
+        QStringLiteral("bizum"),     QStringLiteral("transferencia"), QStringLiteral("pendiente"),
+        QStringLiteral("cobrado"),   QStringLiteral("parcial"),       QStringLiteral("devuelta")};
+    QString valor = linea.trimmed();
+    if (const qsizetype dos = valor.lastIndexOf(QStringLiteral(": ")); dos >= 0)
+        valor = valor.mid(dos + 2).trimmed();
+    return valores.contains(valor) ? valor : QString();
+}
+
 // The room of a line edit's text (its placeholder, when empty) as QLineEdit lays it out.
 inline QRect salaDeCampo(const QLineEdit *e) {
     QStyleOptionFrame o;
@@ -444,6 +462,10 @@ inline QStringList textosQueNoCaben(QWidget *raiz, bool listas = true) {
             if (const QString n = textos::nombreInterno(linea); !n.isEmpty())
                 faltas << QStringLiteral("%1: nombre interno «%2» en «%3»")
                               .arg(textos::quien(w), n, linea.left(60));
+            if (const QString v = textos::valorGuardado(linea);
+                !v.isEmpty() && !w->property("qxValorGuardado").toBool())
+                faltas << QStringLiteral("%1: valor guardado «%2» en lugar de su nombre, en «%3»")
+                              .arg(textos::quien(w), v, linea.left(60));
         }
     }
     faltas.removeDuplicates();

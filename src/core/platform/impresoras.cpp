@@ -2,11 +2,13 @@
 
 #include <QCoro/QCoroProcess>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -168,15 +170,20 @@ QCoro::Task<bool> ImpresorasSistema::enviarCrudo(QString impresora, QString trab
     co_return co_await lp(impresora, trabajo, crudo, std::move(datos));
 }
 
-CompartirEnCarpeta::CompartirEnCarpeta(QDir carpeta, std::function<void(const QString &)> abrir)
+CompartirEnCarpeta::CompartirEnCarpeta(QDir carpeta, std::function<bool(const QString &)> abrir)
     : carpeta_(std::move(carpeta)), abrir_(std::move(abrir)) {
     if (!abrir_)
         abrir_ = [](const QString &archivo) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(archivo));
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(archivo));
         };
 }
 
 namespace {
+
+QSet<QString> &compartidosSinAbrir() {
+    static QSet<QString> rutas;
+    return rutas;
+}
 
 AbridorCarpetas &abridorCarpetasInstalado() {
     static AbridorCarpetas abridor;
@@ -186,10 +193,7 @@ AbridorCarpetas &abridorCarpetasInstalado() {
 }  // namespace
 
 bool abrirCarpeta(const QString &carpeta) {
-    if (const AbridorCarpetas &a = abridorCarpetasInstalado()) {
-        a(carpeta);
-        return true;
-    }
+    if (const AbridorCarpetas &a = abridorCarpetasInstalado()) return a(carpeta);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(carpeta));
 }
 
@@ -213,8 +217,16 @@ QCoro::Task<QString> CompartirEnCarpeta::compartir(QString nombreArchivo, QByteA
     if (!archivo.open(QIODevice::WriteOnly) || archivo.write(pdf) != pdf.size() ||
         !archivo.commit())
         throw std::runtime_error(("No se pudo guardar " + ruta).toStdString());
-    abrir_(ruta);
+    const QString clave = QFileInfo(ruta).absoluteFilePath();
+    if (abrir_(ruta))
+        compartidosSinAbrir().remove(clave);
+    else
+        compartidosSinAbrir().insert(clave);
     co_return ruta;
+}
+
+bool compartidoSinAbrir(const QString &ruta) {
+    return !ruta.isEmpty() && compartidosSinAbrir().contains(QFileInfo(ruta).absoluteFilePath());
 }
 
 }  // namespace qx

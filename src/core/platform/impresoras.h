@@ -98,9 +98,10 @@ public:
 
 // Opens `carpeta` in the system's file manager; returns at once, false when the system
 // has nothing to open it with. Tests put a stand-in in its place with
-// instalarAbridorCarpetas, which answers the one it replaced (none: the system's).
+// instalarAbridorCarpetas, which answers the one it replaced (none: the system's); the
+// stand-in answers whether it opened the folder.
 bool abrirCarpeta(const QString &carpeta);
-using AbridorCarpetas = std::function<void(const QString &carpeta)>;
+using AbridorCarpetas = std::function<bool(const QString &carpeta)>;
 AbridorCarpetas instalarAbridorCarpetas(AbridorCarpetas abridor);
 
 // A file name built from user text (a document or ticket number with its series prefix,
@@ -144,9 +145,12 @@ private:
 
 // Shares by writing into `carpeta` and then calling `abrir` with the file (by default
 // the system opens it with its PDF viewer). The folder is made when missing.
+// The file written is then opened with the system's handler for its kind (`abrir`, a
+// stand-in in tests, answers whether it was); one that nothing opened is remembered, so that
+// the notice of the file can say so (compartidoSinAbrir).
 class CompartirEnCarpeta final : public Compartir {
 public:
-    explicit CompartirEnCarpeta(QDir carpeta, std::function<void(const QString &)> abrir = {});
+    explicit CompartirEnCarpeta(QDir carpeta, std::function<bool(const QString &)> abrir = {});
     QCoro::Task<QString> compartir(QString nombreArchivo, QByteArray pdf) override;
 
     // Documents/Quexal in the user's documents folder.
@@ -154,7 +158,11 @@ public:
 
 private:
     QDir carpeta_;
-    std::function<void(const QString &)> abrir_;
+    std::function<bool(const QString &)> abrir_;
 };
+
+// Whether the last sharing of the file at `ruta` left it unopened (the system has nothing
+// that opens its kind).
+bool compartidoSinAbrir(const QString &ruta);
 
 }  // namespace qx

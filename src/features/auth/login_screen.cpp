@@ -1,5 +1,6 @@
 #include "features/auth/login_screen.h"
 
+#include "core/platform/escritorio.h"
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
 #include "features/auth/dialogo_crear_pin.h"
@@ -17,7 +18,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -394,10 +394,12 @@ void LoginScreen::formularioAcciones(QWidget *columna, QVBoxLayout *col) {
     connect(registro, &QLabel::linkActivated, this, [this] {
         const QUrl url = direccionRegistro(app_.ajustes.webRegistro);
         // Without a registration page the link still answers: accounts come from support.
-        if (url.isValid() && !url.isEmpty())
-            QDesktopServices::openUrl(url);
-        else
+        if (!url.isValid() || url.isEmpty())
             mostrarAviso(QString::fromUtf8(kSinRegistro));
+        else if (!escritorio().abrir(url))
+            mostrarAviso(QStringLiteral("No se pudo abrir el navegador. La página de registro "
+                                        "es ") +
+                         url.toString());
     });
     col->addWidget(registro);
     col->addSpacing(28);

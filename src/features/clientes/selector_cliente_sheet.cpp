@@ -118,9 +118,12 @@ QWidget *SelectorClienteSheet::fila(const Cliente &c) {
 
 void SelectorClienteSheet::pintarLista() {
     vaciar(lista_);
+    // A line of text takes the list's whole width (centred within it), so that it wraps
+    // and grows to its lines; aligned in the layout it would keep the one-line height of
+    // its size hint at a narrower width, cut above and below.
     const auto centrado = [this](QWidget *w) {
         lista_->addStretch();
-        lista_->addWidget(w, 0, Qt::AlignCenter);
+        lista_->addWidget(w, 0, qobject_cast<QLabel *>(w) ? Qt::Alignment() : Qt::AlignCenter);
         lista_->addStretch();
     };
     const auto aviso = [this](const QString &t) {

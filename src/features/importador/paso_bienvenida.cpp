@@ -194,9 +194,10 @@ void PasoBienvenida::mostrarDialogoExito(const QString &carpeta, const QStringLi
     QPushButton *abrir =
         botonRelleno(QStringLiteral("abrirCarpeta"), QStringLiteral("Abrir carpeta"),
                      Icono::Bandeja, t.colores().primary, d);
-    connect(abrir, &QPushButton::clicked, d, [d, carpeta] {
+    QPointer<QWidget> sobre(this);
+    connect(abrir, &QPushButton::clicked, d, [d, carpeta, sobre] {
         d->accept();
-        abrirCarpeta(carpeta);
+        abrirCarpetaOAvisar(sobre, carpeta);
     });
     filaPie(col, nullptr, cerrar, abrir);
     d->abrir();

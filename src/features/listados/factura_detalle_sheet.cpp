@@ -314,8 +314,10 @@ void FacturaDetalleSheet::pintarPanel() {
         linea = QStringLiteral("Cobrado el ") + formatearFecha(*fecha_);
     panelLinea_->setText(linea);
     panelLinea_->setVisible(!linea.isEmpty());
+    // The method as the invoice stores it ("Método: efectivo").
     panelMetodo_->setText(metodo_ ? QStringLiteral("Método: ") + QString::fromStdString(*metodo_)
                                   : QString());
+    panelMetodo_->setProperty("qxValorGuardado", true);
     panelMetodo_->setVisible(metodo_.has_value() && !metodo_->empty());
     const bool cerrado = estado_ == EstadoCobro::cobrado || estado_ == EstadoCobro::devuelta;
     panelIcono_->setText(guardando_ ? QStringLiteral("…")

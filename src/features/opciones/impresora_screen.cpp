@@ -675,7 +675,10 @@ QFrame *ImpresoraScreen::filaPublicada(QFrame *card, std::size_t i, bool remoto,
                                                                     "del sistema"),
                                          filaW));
     f->addLayout(textos, 1);
-    f->addWidget(crearInsignia(q(est.tipoImpresora), tema.onSurfaceVariant, filaW));
+    // The type as the station published it ("pdf", "termica", "normal").
+    QLabel *tipo = crearInsignia(q(est.tipoImpresora), tema.onSurfaceVariant, filaW);
+    tipo->setProperty("qxValorGuardado", true);
+    f->addWidget(tipo);
     auto *borrar = new QToolButton(filaW);
     borrar->setObjectName(QStringLiteral("eliminarEstacion_%1").arg(i));
     borrar->setText(QStringLiteral("🗑"));

@@ -114,6 +114,7 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     proponerArchivo(*dialogo, impresora->docName());
     sinAtajosNiTipo(*dialogo);
+    ensancharParaRutas(dialogo, {dialogo->findChild<QLineEdit *>(QStringLiteral("filename"))});
     sostenerHojaBajo(dialogo);
     auto espera = std::make_unique<detalle::EsperaDialogo>(dialogo);
     int resultado = QDialog::Rejected;

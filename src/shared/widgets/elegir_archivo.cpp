@@ -2,16 +2,29 @@
 
 #include "shared/widgets/dialogo_redondeado.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStyleOptionComboBox>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace qx {
 
 namespace {
+
+// The folder and the name the file dialog shows a path in.
+QList<QWidget *> camposDeRutaDelDialogo(QFileDialog *d) {
+    return {d->findChild<QComboBox *>(QStringLiteral("lookInCombo")),
+            d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))};
+}
 
 // The program's own open dialog (not the system's, so it is the same everywhere), closing
 // itself; it starts in the pictures folder for pictures, in the downloads or documents
@@ -30,7 +43,49 @@ QPointer<QFileDialog> dialogoAbrirArchivos(QWidget *padre, const QString &titulo
     d->setDirectory(carpetaDelUsuario(fotos ? QStandardPaths::PicturesLocation
                                             : QStandardPaths::DownloadLocation));
     sostenerHojaBajo(d);  // the sheet it was asked from stays open under it
+    ensancharParaRutas(d, camposDeRutaDelDialogo(d));
     return d;
+}
+
+// How much wider `w` must be to show its whole text (0 when it does): a line edit's text
+// inside its frame and margins, a combo box's current text and icon in its edit field.
+int anchoQueFaltaAlTexto(const QWidget *w) {
+    const QFontMetrics fm(w->font());
+    if (const auto *e = qobject_cast<const QLineEdit *>(w)) {
+        const int marco =
+            e->hasFrame() ? 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e)
+                          : 0;
+        const QMargins m = e->textMargins();
+        // QLineEdit keeps 2 pixels each side inside its frame.
+        const int sala = e->contentsRect().width() - marco - m.left() - m.right() - 4;
+        return std::max(0, fm.horizontalAdvance(e->text()) + 2 - sala);
+    }
+    if (const auto *c = qobject_cast<const QComboBox *>(w)) {
+        QStyleOptionComboBox o;
+        o.initFrom(c);
+        o.editable = c->isEditable();
+        o.frame = c->hasFrame();
+        const QRect sala =
+            c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c);
+        const int icono = c->itemIcon(c->currentIndex()).isNull() ? 0 : c->iconSize().width() + 4;
+        return std::max(0, fm.horizontalAdvance(c->currentText()) + icono + 2 - sala.width());
+    }
+    return 0;
+}
+
+void ensancharHastaVerRutas(QDialog *d, const QList<QPointer<QWidget>> &campos) {
+    if (!d->isVisible()) return;
+    const QScreen *pantalla = d->screen();
+    const int tope = pantalla ? pantalla->availableGeometry().width() - 32 : d->width();
+    // A few rounds: the width the dialog gains is shared among its columns.
+    for (int vuelta = 0; vuelta < 4 && d->width() < tope; ++vuelta) {
+        int falta = 0;
+        for (const QPointer<QWidget> &c : campos)
+            if (c && c->isVisible()) falta = std::max(falta, anchoQueFaltaAlTexto(c));
+        if (falta == 0) return;
+        d->resize(std::min(tope, d->width() + falta), d->height());
+        if (d->layout()) d->layout()->activate();
+    }
 }
 
 // The file's name and size, and its bytes when it holds no more than `maxBytes`.
@@ -44,6 +99,39 @@ ArchivoElegido leerArchivoElegido(const QString &ruta, qint64 maxBytes) {
 }
 
 }  // namespace
+
+void ensancharParaRutas(QDialog *dialogo, QList<QWidget *> campos) {
+    QList<QPointer<QWidget>> vigilados;
+    for (QWidget *c : campos)
+        if (c) vigilados << QPointer<QWidget>(c);
+    QPointer<QDialog> d(dialogo);
+    // After the dialog's own handlers have set the new text and laid it out.
+    const auto pedir = [d, vigilados] {
+        QTimer::singleShot(0, d, [d, vigilados] {
+            if (d) ensancharHastaVerRutas(d, vigilados);
+        });
+    };
+    for (const QPointer<QWidget> &c : vigilados) {
+        if (auto *e = qobject_cast<QLineEdit *>(c.data()))
+            QObject::connect(e, &QLineEdit::textChanged, dialogo, pedir);
+        else if (auto *b = qobject_cast<QComboBox *>(c.data()))
+            QObject::connect(b, &QComboBox::currentTextChanged, dialogo, pedir);
+    }
+    // Once shown, when its layout has given each field its width.
+    class AlMostrar : public QObject {
+    public:
+        AlMostrar(QDialog *d, std::function<void()> f) : QObject(d), f_(std::move(f)) {}
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::Show) f_();
+            return false;
+        }
+
+    private:
+        std::function<void()> f_;
+    };
+    dialogo->installEventFilter(new AlMostrar(dialogo, pedir));
+    if (dialogo->isVisible()) pedir();
+}
 
 QString carpetaDelUsuario(QStandardPaths::StandardLocation preferida) {
     for (const auto l : {preferida, QStandardPaths::DownloadLocation,
@@ -107,6 +195,7 @@ elegirRutaGuardado(QWidget *padre, QString titulo, QString propuesto, TipoArchiv
         d->setDirectory(carpetaDelUsuario(QStandardPaths::DocumentsLocation));
     d->selectFile(propuesto);
     sostenerHojaBajo(d);
+    ensancharParaRutas(d, camposDeRutaDelDialogo(d));
     co_return co_await unaRuta(d);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace qx {
@@ -49,5 +50,11 @@ struct TipoArchivoGuardado {
 // the documents folder, or a whole path); the chosen path, none when cancelled.
 QCoro::Task<std::optional<QString>> elegirRutaGuardado(QWidget *padre, QString titulo,
                                                        QString propuesto, TipoArchivoGuardado tipo);
+
+// Qt's own file and print dialogs open at a size that cuts a long path short (the folder
+// in «Ver en», the file's name field): `dialogo`, once shown, grows as far as its screen
+// allows until each of `campos` (line edits and combo boxes) shows its whole text, and
+// again whenever one's text changes.
+void ensancharParaRutas(QDialog *dialogo, QList<QWidget *> campos);
 
 }  // namespace qx

@@ -250,16 +250,21 @@ void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs, Acc
     mostrar(contexto, Tipo::Simple, mensaje, duracionMs, accion);
 }
 
+void abrirCarpetaOAvisar(QWidget *contexto, const QString &carpeta) {
+    QPointer<QWidget> donde(contexto);
+    if (abrirCarpeta(carpeta) || !donde) return;
+    mostrarError(donde.data(),
+                 QStringLiteral("No hay ningún programa para abrir carpetas en este equipo. "
+                                "Está en ") +
+                     QDir::toNativeSeparators(carpeta));
+}
+
 void avisarArchivoEscrito(QWidget *contexto, const QString &mensaje, const QString &ruta) {
     if (ruta.isEmpty()) return;
     const QString carpeta = QFileInfo(ruta).absolutePath();
     QPointer<QWidget> donde(contexto);
-    AccionAviso abrir{QStringLiteral("Abrir carpeta"), [carpeta, donde] {
-                          if (abrirCarpeta(carpeta) || !donde) return;
-                          mostrarError(donde, QStringLiteral("No hay ningún programa para abrir "
-                                                             "carpetas en este equipo. Está en ") +
-                                                  QDir::toNativeSeparators(carpeta));
-                      }};
+    AccionAviso abrir{QStringLiteral("Abrir carpeta"),
+                      [carpeta, donde] { abrirCarpetaOAvisar(donde, carpeta); }};
     mostrarAviso(contexto, mensaje, 8000, std::move(abrir));
 }
 
@@ -269,7 +274,15 @@ void avisarArchivoGuardado(QWidget *contexto, const QString &ruta, const QString
 }
 
 void avisarPdfGuardado(QWidget *contexto, const QString &ruta) {
-    avisarArchivoGuardado(contexto, ruta, QStringLiteral("PDF"));
+    if (!compartidoSinAbrir(ruta)) {
+        avisarArchivoGuardado(contexto, ruta, QStringLiteral("PDF"));
+        return;
+    }
+    avisarArchivoEscrito(contexto,
+                         QStringLiteral("PDF guardado en %1. No hay ningún programa en este "
+                                        "equipo para abrir archivos PDF.")
+                             .arg(QDir::toNativeSeparators(ruta)),
+                         ruta);
 }
 
 }  // namespace qx

@@ -27,13 +27,17 @@ struct AccionAviso {
 // with an optional action.
 void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs,
                   AccionAviso accion = {});
+// Opens `carpeta` in the system's file manager (the platform's abrirCarpeta); when the
+// system has nothing to open it with, a red bar over `contexto` says so and names it.
+void abrirCarpetaOAvisar(QWidget *contexto, const QString &carpeta);
 // A file the program wrote to `ruta`, told by `mensaje` (which names the path), with the
 // action that opens its folder (through the platform's abrirCarpeta).
 void avisarArchivoEscrito(QWidget *contexto, const QString &mensaje, const QString &ruta);
 // A file the program wrote to `ruta`: the bar names it (`que`: "PDF", "Libro de horas"…),
 // tells the path and offers to open its folder (through the platform's abrirCarpeta).
 void avisarArchivoGuardado(QWidget *contexto, const QString &ruta, const QString &que);
-// A PDF written to `ruta` (no printer, or "Guardar PDF").
+// A PDF written to `ruta` (no printer, or "Guardar PDF"); one shared that nothing on the
+// system could open (compartidoSinAbrir) is told so.
 void avisarPdfGuardado(QWidget *contexto, const QString &ruta);
 inline void mostrarError(QWidget *contexto, const std::string &mensaje) {
     mostrarError(contexto, QString::fromStdString(mensaje));

@@ -3,6 +3,7 @@
 #include "core/platform/fuentes.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -329,14 +330,54 @@ QString QXTheme::hojaEstilo() const {
     s += QStringLiteral("QPushButton[qxTecla=\"true\"] { padding: 0; }\n");
     // Scroll areas blend into what holds them.
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
+    s += hojaMenu();
+    return s;
+}
+
+QString QXTheme::hojaMenu() const {
+    const EsquemaColores &c = colores_;
+    QString s;
     s += QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; }\n")
-             .arg(css(c.surface), texto, borde);
+             .arg(css(c.surface), css(c.onSurface), css(c.outline));
+    s += QStringLiteral("QMenu::item { color: %1; }\n").arg(css(c.onSurface));
     s += QStringLiteral("QMenu::item:selected { background-color: %1; }\n")
              .arg(css(conOpacidad(c.primary, 0.12)));
     // A menu's colour would be its disabled items' too: they are drawn faint.
-    s += QStringLiteral("QMenu::item:disabled { color: %1; }\n").arg(apagado);
+    s += QStringLiteral("QMenu::item:disabled { color: %1; }\n")
+             .arg(css(conOpacidad(c.onSurface, 0.38)));
     return s;
 }
+
+namespace {
+
+// Gives every menu the look's menu rules as its own style sheet when it is first polished
+// (and again when the look changes), so that no style sheet of what it hangs from wins
+// over them.
+class MenusDelTema : public QObject {
+public:
+    using QObject::QObject;
+    static void vestir(QWidget *menu) {
+        const QString hoja = QXTheme::actual().hojaMenu();
+        if (menu->styleSheet() != hoja) menu->setStyleSheet(hoja);
+    }
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Polish && o->isWidgetType() && o->inherits("QMenu"))
+            vestir(static_cast<QWidget *>(o));
+        return false;
+    }
+};
+
+void vestirMenus(QApplication *app) {
+    static MenusDelTema *filtro = nullptr;
+    if (!filtro) {
+        filtro = new MenusDelTema(app);
+        app->installEventFilter(filtro);
+    }
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->inherits("QMenu")) MenusDelTema::vestir(w);
+}
+
+}  // namespace
 
 void QXTheme::aplicar() const {
     // The families the style sheet names, the only ones the sign-in draws. The others are
@@ -352,6 +393,7 @@ void QXTheme::aplicar() const {
         QApplication::setPalette(paleta());
         QApplication::setFont(qx::fuente(familias::dmSans, 13));
         app->setStyleSheet(hojaEstilo());
+        vestirMenus(app);
     }
 }
 

@@ -112,6 +112,11 @@ public:
 
     QPalette paleta() const;
     QString hojaEstilo() const;
+    // The rules of a menu (its items, the one under the pointer, the disabled ones). Each
+    // menu also carries them as its own style sheet: a style sheet of a widget it hangs
+    // from (a button's, a sheet's "color: …") would otherwise win over the application's,
+    // and its disabled items would be drawn as the enabled ones.
+    QString hojaMenu() const;
 
     // Installs the look on the whole application: Fusion style, palette, style sheet
     // and DM Sans as the default font. Calling it with the other look switches every

@@ -120,7 +120,10 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         const QDir carpeta(tmp.filePath(QStringLiteral("Quexal")));
         QStringList abiertos;
-        qx::CompartirEnCarpeta compartir(carpeta, [&](const QString &a) { abiertos << a; });
+        qx::CompartirEnCarpeta compartir(carpeta, [&](const QString &a) {
+            abiertos << a;
+            return true;
+        });
         const QByteArray pdf("%PDF-1.4 prueba");
         const QString ruta = esperar(compartir.compartir(QStringLiteral("../ticket_T/1.pdf"), pdf));
         QCOMPARE(QFileInfo(ruta).absolutePath(), carpeta.absolutePath());
@@ -140,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(bloqueo.open(QIODevice::WriteOnly));
         bloqueo.close();
         qx::CompartirEnCarpeta compartir(QDir(bloqueo.fileName() + QStringLiteral("/dentro")),
-                                         [](const QString &) {});
+                                         [](const QString &) { return true; });
         QVERIFY_THROWS_EXCEPTION(
             std::runtime_error,
             esperar(compartir.compartir(QStringLiteral("a.pdf"), QByteArray("x"))));

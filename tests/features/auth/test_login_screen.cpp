@@ -6,6 +6,7 @@
 #include "core/backend/backend_error.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
+#include "core/platform/escritorio.h"
 #include "features/auth/dialogo_crear_pin.h"
 #include "features/auth/dialogo_tipo_dispositivo.h"
 #include "features/auth/dialogos_acceso.h"
@@ -227,6 +228,46 @@ private Q_SLOTS:
         QVERIFY(avisos().isEmpty());
         Q_EMIT registro->linkActivated(QStringLiteral("registro"));
         QTRY_COMPARE(avisos(), QStringList{QString::fromUtf8(LoginScreen::kSinRegistro)});
+    }
+
+    // "Regístrate" opens the registration page in the browser; where the system has none
+    // to open it with, the page's address is told instead.
+    void registroAbreElNavegador_data() {
+        QTest::addColumn<bool>("abre");
+        QTest::newRow("con navegador") << true;
+        QTest::newRow("sin navegador") << false;
+    }
+    void registroAbreElNavegador() {
+        QFETCH(bool, abre);
+        struct Navegador : Escritorio {
+            bool abre = true;
+            QList<QUrl> pedidas;
+            QCoro::Task<bool> puedeAbrir(QUrl) override { co_return abre; }
+            bool abrir(const QUrl &url) override {
+                pedidas << url;
+                return abre;
+            }
+            QString anadirAlCalendario(const EventoCalendario &) override { return {}; }
+            void copiarTexto(const QString &) override {}
+        };
+        auto propio = std::make_unique<Navegador>();
+        Navegador *navegador = propio.get();
+        navegador->abre = abre;
+        std::unique_ptr<Escritorio> antes = instalarEscritorio(std::move(propio));
+        abrir();
+        auto *registro = pagina()->findChild<QLabel *>("enlaceRegistro");
+        QVERIFY(registro);
+        Q_EMIT registro->linkActivated(QStringLiteral("registro"));
+        QCOMPARE(navegador->pedidas,
+                 QList<QUrl>{QUrl(QStringLiteral("https://alta.quexal.example/registro"))});
+        if (abre) {
+            QVERIFY(avisos().isEmpty());  // notices are shown at once
+        } else {
+            QTRY_COMPARE(avisos(), QStringList{QStringLiteral(
+                                       "No se pudo abrir el navegador. La página de registro es "
+                                       "https://alta.quexal.example/registro")});
+        }
+        instalarEscritorio(std::move(antes));
     }
 
     void camposIncompletosNoHacenNada_data() {

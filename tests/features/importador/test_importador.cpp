@@ -4,6 +4,7 @@
 // twice; unreadable and empty files are told; skipping every step ends in the summary;
 // the import action's result reaches the step and the summary; leaving asks first.
 
+#include "core/platform/impresoras.h"
 #include "core/platform/libro_xlsx.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
@@ -167,6 +168,23 @@ private Q_SLOTS:
             QCOMPARE(QDir(carpeta).entryList(QDir::Files).size(), 7);
             d->reject();
         }
+        // «Abrir carpeta» on a machine with nothing to open folders with says so, and
+        // where the templates are.
+        QTest::mouseClick(botonImportador(s, "descargarPlantillas"), Qt::LeftButton);
+        QDialog *d = dialogoImportador(QStringLiteral("dialogoPlantillas"));
+        QVERIFY(d);
+        QStringList pedidas;
+        const qx::AbridorCarpetas antes = qx::instalarAbridorCarpetas([&](const QString &c) {
+            pedidas << c;
+            return false;
+        });
+        QTest::mouseClick(botonImportador(d, "abrirCarpeta"), Qt::LeftButton);
+        QTRY_COMPARE(qxtest::textoAviso(s->window()),
+                     QStringLiteral("No hay ningún programa para abrir carpetas en este equipo. "
+                                    "Está en ") +
+                         QDir::toNativeSeparators(carpeta));
+        QCOMPARE(pedidas, QStringList{carpeta});
+        qx::instalarAbridorCarpetas(antes);
     }
 
     // A workbook with a good row and a bad one: the good row is previewed, the bad one

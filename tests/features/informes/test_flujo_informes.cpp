@@ -428,8 +428,10 @@ private Q_SLOTS:
         EntornoInformesApp e;
         const qx::Ticket vendido = vender(e, 12.5);
         QStringList abiertas;
-        const qx::AbridorCarpetas antes =
-            qx::instalarAbridorCarpetas([&](const QString &c) { abiertas << c; });
+        const qx::AbridorCarpetas antes = qx::instalarAbridorCarpetas([&](const QString &c) {
+            abiertas << c;
+            return true;
+        });
         qx::DialogoDetalleTicket *d = abrirUnicoTicket(e);
         QVERIFY(d);
         QTest::mouseClick(d->botonGuardarPdf(), Qt::LeftButton);

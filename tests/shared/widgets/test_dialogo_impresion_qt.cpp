@@ -17,11 +17,14 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 using namespace qxtest::cups;
@@ -38,6 +41,39 @@ qx::DocumentoImpresion documento() {
         texto(QStringLiteral("TOTAL 9,95 €"), {fuenteImpresa(qx::familias::nunito, 8.5, 400)}));
     auto m = std::make_shared<Maqueta>(std::move(v), std::make_shared<PoliticaRollo>());
     return {m->pdf(), m, {}};
+}
+
+// How much of a path field's text its room leaves out, in pixels (0: it shows whole): a
+// line edit's text inside its frame, a combo box's current text and icon in its field.
+int anchoCortado(const QWidget *w) {
+    const QFontMetrics fm(w->font());
+    if (const auto *e = qobject_cast<const QLineEdit *>(w)) {
+        QStyleOptionFrame o;
+        o.initFrom(e);
+        o.rect = e->contentsRect();
+        o.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e);
+        const QRect sala = e->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &o, e)
+                               .marginsRemoved(e->textMargins())
+                               .adjusted(2, 0, -2, 0);
+        return std::max(0, fm.horizontalAdvance(e->text()) - sala.width());
+    }
+    const auto *c = qobject_cast<const QComboBox *>(w);
+    QStyleOptionComboBox o;
+    o.initFrom(c);
+    o.frame = c->hasFrame();
+    const QRect sala =
+        c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c);
+    const int icono = c->itemIcon(c->currentIndex()).isNull() ? 0 : c->iconSize().width() + 4;
+    return std::max(0, fm.horizontalAdvance(c->currentText()) + icono - sala.width());
+}
+
+// A folder with a long path, as a user's documents folder on a company machine can be.
+QString carpetaLarga() {
+    const QString ruta =
+        QDir(qxtest::carpetaTemporal()).filePath(QStringLiteral("Documentos de la empresa/2026"));
+    QDir().mkpath(ruta);
+    return ruta;
 }
 
 // Starts `mostrar` and returns a flag and the answer that fill in when it completes.
@@ -222,6 +258,61 @@ private Q_SLOTS:
             return aviso != nullptr;
         }());
         QVERIFY(ventana->findChild<QWidget *>(QLatin1String(qx::snack::nombreAccion)));
+    }
+
+    // Qt's own dialogs show a long path whole: the save dialog's folder and name, and the
+    // print dialog's file when printing to a PDF file, over a window of the smallest size.
+    void rutaLargaEntera_data() {
+        QTest::addColumn<bool>("imprimir");
+        QTest::newRow("guardar PDF") << false;
+        QTest::newRow("imprimir a archivo") << true;
+    }
+    void rutaLargaEntera() {
+        QFETCH(bool, imprimir);
+        const QString carpeta = carpetaLarga();
+        auto ventana = std::make_unique<QWidget>();
+        ventana->resize(884, 561);
+        ventana->show();
+        QList<QWidget *> campos;
+        QDialog *d = nullptr;
+        std::optional<QCoro::Task<void>> impresion;
+        std::optional<QCoro::Task<std::optional<QString>>> guardado;
+        qx::DialogoImpresionQt dialogo(ventana.get());
+        EnCurso e;
+        if (imprimir) {
+            impresion.emplace(lanzar(dialogo, e));
+            QPrintDialog *p = nullptr;
+            QTRY_VERIFY((p = qxtest::dialogoAbierto<QPrintDialog>()));
+            auto *impresoras = p->findChild<QComboBox *>(QStringLiteral("printers"));
+            QVERIFY(impresoras);
+            impresoras->setCurrentIndex(impresoras->count() - 1);  // the PDF file, last
+            auto *archivo = p->findChild<QLineEdit *>(QStringLiteral("filename"));
+            QVERIFY(archivo && archivo->isEnabled());
+            archivo->setText(QDir(carpeta).filePath(QStringLiteral("factura_F2026-0001.pdf")));
+            campos << archivo;
+            d = p;
+        } else {
+            guardado.emplace(qx::elegirRutaPdf(
+                ventana.get(), QStringLiteral("Guardar PDF"),
+                QDir(carpeta).filePath(QStringLiteral("presupuesto_P2026-0001.pdf"))));
+            QFileDialog *f = nullptr;
+            QTRY_VERIFY(
+                (f = qobject_cast<QFileDialog *>(qxtest::dialogoAbierto("dialogoGuardarPdf"))));
+            auto *en = f->findChild<QComboBox *>(QStringLiteral("lookInCombo"));
+            QVERIFY(en);
+            QTRY_VERIFY(en->currentText().endsWith(QStringLiteral("empresa/2026")));
+            campos << en << f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            d = f;
+        }
+        for (QWidget *c : std::as_const(campos)) {
+            QVERIFY(c);
+            QTRY_VERIFY2(
+                anchoCortado(c) == 0,
+                qPrintable(
+                    QStringLiteral("%1 corta %2 px").arg(c->objectName()).arg(anchoCortado(c))));
+        }
+        d->reject();
+        if (imprimir) QTRY_VERIFY(e.terminado);
     }
 
     // The window closes while the dialog is open: the dialog goes with it and the

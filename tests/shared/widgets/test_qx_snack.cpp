@@ -8,10 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -117,8 +119,10 @@ private Q_SLOTS:
     void pdfGuardadoAbreSuCarpeta() {
         Ventana v;
         QStringList abiertas;
-        const qx::AbridorCarpetas antes =
-            qx::instalarAbridorCarpetas([&](const QString &c) { abiertas << c; });
+        const qx::AbridorCarpetas antes = qx::instalarAbridorCarpetas([&](const QString &c) {
+            abiertas << c;
+            return true;
+        });
         qx::avisarPdfGuardado(v.boton, QStringLiteral("/tmp/Quexal/ticket_T2025-0001.pdf"));
         const auto b = barras(&v.ventana);
         QCOMPARE(b.size(), 1);
@@ -136,6 +140,35 @@ private Q_SLOTS:
         // A plain notice has no button.
         qx::mostrarAviso(v.boton, QStringLiteral("Hecho"), 3000);
         QVERIFY(!barras(&v.ventana)[0]->findChild<QPushButton *>());
+    }
+
+    // A PDF shared into the program's folder is opened for the user; when nothing on the
+    // system opens PDF files, its notice says so besides telling where it is.
+    void pdfCompartidoSinAbrirLoDice_data() {
+        QTest::addColumn<bool>("abre");
+        QTest::newRow("abierto") << true;
+        QTest::newRow("sin programa") << false;
+    }
+    void pdfCompartidoSinAbrirLoDice() {
+        QFETCH(bool, abre);
+        QTemporaryDir tmp;
+        Ventana v;
+        qx::CompartirEnCarpeta compartir(QDir(tmp.path()),
+                                         [abre](const QString &) { return abre; });
+        const QString ruta = qxtest::esperar(
+            compartir.compartir(QStringLiteral("factura_F2026-0001.pdf"), QByteArray("%PDF-1.4")));
+        QVERIFY(QFileInfo::exists(ruta));
+        QCOMPARE(qx::compartidoSinAbrir(ruta), !abre);
+        qx::avisarPdfGuardado(v.boton, ruta);
+        const auto b = barras(&v.ventana);
+        QCOMPARE(b.size(), 1);
+        const QString guardado =
+            QStringLiteral("PDF guardado en ") + QDir::toNativeSeparators(ruta);
+        QCOMPARE(b[0]->findChild<QLabel *>()->text(),
+                 abre ? guardado
+                      : guardado + QStringLiteral(". No hay ningún programa en este equipo para "
+                                                  "abrir archivos PDF."));
+        QVERIFY(b[0]->findChild<QPushButton *>(QLatin1String(qx::snack::nombreAccion)));
     }
 
     // A report saved where the user chose: the file holds the bytes and the one notice says

@@ -183,12 +183,31 @@ private Q_SLOTS:
 
     // A menu's disabled item is drawn faint, in both looks: its ink stands out from the
     // menu far less than an enabled item's.
-    void menuConOpcionApagada_data() { qxtest::filasTemas(); }
+    // Also a menu that hangs from a button or a sheet with a style sheet of its own (the
+    // workshop's tracking menu, a sheet's tinted text), which the menu inherits.
+    void menuConOpcionApagada_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::addColumn<QString>("estiloPadre");
+        for (bool oscuro : {false, true}) {
+            const char *tema = oscuro ? "oscuro" : "claro";
+            QTest::addRow("%s suelto", tema) << oscuro << QString();
+            QTest::addRow("%s bajo botón con estilo", tema)
+                << oscuro
+                << QStringLiteral("QPushButton { color: #0891B2; font-weight: 700; }"
+                                  " QPushButton::menu-indicator { image: none; width: 0; }");
+            QTest::addRow("%s bajo hoja con color", tema)
+                << oscuro << QStringLiteral("color: #0891B2; font-size: 13px;");
+        }
+    }
     void menuConOpcionApagada() {
         QFETCH(bool, oscuro);
+        QFETCH(QString, estiloPadre);
         const QXTheme &tema = QXTheme::segun(oscuro);
         tema.aplicar();
-        QMenu menu;
+        QPushButton padre(QStringLiteral("Seguimiento online"));
+        padre.setStyleSheet(estiloPadre);
+        QMenu &menu = *new QMenu(estiloPadre.isEmpty() ? nullptr : &padre);
+        std::unique_ptr<QMenu> suelto(estiloPadre.isEmpty() ? &menu : nullptr);
         QAction *activa = menu.addAction(QStringLiteral("Copiar enlace"));
         QAction *apagada = menu.addAction(QStringLiteral("Enviar por correo"));
         apagada->setEnabled(false);
