@@ -110,8 +110,8 @@ Lectura leer(const qxbench::SqliteCrudo &db, const std::string &empresa) {
     sqlite3_step(cuenta);
     l.activos = sqlite3_column_int64(cuenta, 0);
     sqlite3_finalize(cuenta);
-    sqlite3_stmt *st = db.preparar(
-        "SELECT * FROM productos WHERE empresa_id = ? AND activo = 1 ORDER BY nombre");
+    sqlite3_stmt *st =
+        db.preparar("SELECT * FROM productos WHERE empresa_id = ? AND activo = 1 ORDER BY nombre");
     sqlite3_bind_text(st, 1, empresa.c_str(), -1, SQLITE_TRANSIENT);
     const int columnas = sqlite3_column_count(st);
     for (int i = 0; i < columnas; ++i) {
@@ -155,8 +155,8 @@ QFrame *filaDesnuda(const Lectura &l, const QStringList &f, const QIcon &icono) 
     textos->addWidget(sub);
     h->addLayout(textos, 1);
     auto *precios = new QVBoxLayout;
-    auto *precio = new QLabel(QString::number(f[l.cPrecio].toDouble(), 'f', 2) +
-                              QStringLiteral(" €/ud"));
+    auto *precio =
+        new QLabel(QString::number(f[l.cPrecio].toDouble(), 'f', 2) + QStringLiteral(" €/ud"));
     precio->setFont(qx::fuenteTexto(14, 600));
     precios->addWidget(precio);
     auto *iva = new QLabel(QStringLiteral("IVA %1% incluido").arg(f[l.cIva].toInt()));
@@ -174,8 +174,8 @@ QFrame *filaDesnuda(const Lectura &l, const QStringList &f, const QIcon &icono) 
 
 // One build of the reference inside its clock: the reads, then the header (title, search
 // field, count), the chips and the rows the screen drew, shown and drawn; nanoseconds.
-qint64 construirReferencia(const qxbench::SqliteCrudo &db, const std::string &empresa,
-                           int filas, Medida &m) {
+qint64 construirReferencia(const qxbench::SqliteCrudo &db, const std::string &empresa, int filas,
+                           Medida &m) {
     QElapsedTimer t;
     t.start();
     // The program's screen registers its figures' family as it opens.
@@ -285,8 +285,8 @@ void comparar(const QString &base, const std::string &empresa) {
     qxbench::informarFrenteA(("abrir el catálogo con " + n + " productos (frío)").c_str(),
                              qxbench::mediana(frio) / 1e6, qxbench::mediana(frioRef) / 1e6, 1.5);
     qxbench::informarFrenteA(("abrir el catálogo con " + n + " productos (caliente)").c_str(),
-                             qxbench::mediana(caliente) / 1e6,
-                             qxbench::mediana(calienteRef) / 1e6, 1.5);
+                             qxbench::mediana(caliente) / 1e6, qxbench::mediana(calienteRef) / 1e6,
+                             1.5);
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 // each one: the program's backend then opens a fresh connection, as after a real start.
 
 #include "app/backend_embebido.h"
+#include "app/main_window.h"
 #include "app/programa.h"
 #include "app/quexal_app.h"
 #include "core/platform/fuentes.h"
 #include "features/auth/login_screen.h"
 #include "features/home/registro_dispositivo_dialog.h"
 #include "sesion/router/rutas.h"
-#include "app/main_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,8 +25,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,8 +115,8 @@ class ProgramaComoMain {
 public:
     explicit ProgramaComoMain(AntesDeLaVentana antes) {
         fuentes_ = qx::leerFuentesDelSistemaAntes();
-        programa_ = std::make_unique<qx::Programa>(std::move(antes.ajustes),
-                                                   std::move(antes.apertura));
+        programa_ =
+            std::make_unique<qx::Programa>(std::move(antes.ajustes), std::move(antes.apertura));
         app().iniciar();
         ventana().resize(1920, 1080);
         ventana().show();
@@ -148,8 +148,8 @@ public:
         esperarA(
             [&] {
                 if (ubicacion() != qx::rutas::kSeleccionUsuario) return false;
-                for (auto *t : pagina()->findChildren<QAbstractButton *>(
-                         QStringLiteral("tarjetaUsuario")))
+                for (auto *t :
+                     pagina()->findChildren<QAbstractButton *>(QStringLiteral("tarjetaUsuario")))
                     if (t->accessibleName() == QStringLiteral("Administrador") && t->isVisible())
                         tarjeta = t;
                 return tarjeta != nullptr;
