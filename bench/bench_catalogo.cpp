@@ -309,6 +309,12 @@ int main(int argc, char **argv) {
     if (args.size() == 5 && args[1] == QLatin1String("--referencia"))
         return hijoReferencia(args[2], args[3].toStdString(), args[4].toInt());
     QTemporaryDir dir;
+    // To profile one side afterwards: QUEXAL_BENCH_CONSERVAR=1 keeps the machine's folder
+    // and says where it is.
+    if (qEnvironmentVariableIsSet("QUEXAL_BENCH_CONSERVAR")) {
+        dir.setAutoRemove(false);
+        std::printf("(máquina del banco en %s)\n", qPrintable(dir.path()));
+    }
     qxbench::maquinaEn(dir.path());
     const std::string empresa = qxbench::crearDemo();
     {
