@@ -243,12 +243,9 @@ int hijoReferencia(const QString &base, const std::string &empresa, int filas) {
 
 // A child run of this program and what it measured; nothing when it failed.
 std::optional<Medida> correrHijo(const QStringList &argumentos) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), argumentos);
-    if (!p.waitForFinished(180000) || p.exitCode() != 0) return std::nullopt;
-    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (v.size() != 6) return std::nullopt;
+    const auto campos = qxbench::camposDeHijo(argumentos, 6);
+    if (!campos) return std::nullopt;
+    const QList<QByteArray> &v = *campos;
     return Medida{v[0].toLongLong(), v[1].toLongLong(), v[2].toLongLong(),
                   v[3].toLongLong(), v[4].toLongLong(), v[5].toLongLong()};
 }

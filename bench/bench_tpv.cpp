@@ -397,12 +397,9 @@ int hijoReferencia(const std::string &empresa, Dibujado frio, Dibujado caliente)
 
 // What a child run of this program measured; nothing when it failed.
 std::optional<Medida> correrHijo(const QStringList &argumentos) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), argumentos);
-    if (!p.waitForFinished(180000) || p.exitCode() != 0) return std::nullopt;
-    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (v.size() != 11) return std::nullopt;
+    const auto campos = qxbench::camposDeHijo(argumentos, 11);
+    if (!campos) return std::nullopt;
+    const QList<QByteArray> &v = *campos;
     Medida m;
     m.frio = v[0].toLongLong();
     m.caliente = v[1].toLongLong();

@@ -33,6 +33,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qxbench {
@@ -92,6 +93,18 @@ inline std::string crearDemo() {
         QRegularExpression(QStringLiteral("Empresa creada: (\\S+)")).match(salida);
     if (!m.hasMatch()) abandonar(QStringLiteral("crear-demo no dijo qué empresa creó: ") + salida);
     return m.captured(1).toStdString();
+}
+
+// The fields (split at spaces) of the last line a child run of this bench, started with
+// `argumentos`, printed; nothing when it failed or printed other than `campos` fields.
+inline std::optional<QList<QByteArray>> camposDeHijo(const QStringList &argumentos, int campos) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), argumentos);
+    if (!p.waitForFinished(180000) || p.exitCode() != 0) return std::nullopt;
+    QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (v.size() != campos) return std::nullopt;
+    return v;
 }
 
 // What main does before the application object exists: the start-up settings read and
