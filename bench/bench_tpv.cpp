@@ -2,30 +2,33 @@
 //  1. the code lookup as the scanner does it (trimmed code, company, active) through the
 //     catalogue repository on the embedded backend, in a catalogue of 50,000 products,
 //     against the same indexed select made with raw SQLite calls (goal: at most 2×);
-//  2. opening the counter screen with 5,000 products in 40 families until its product
-//     page is drawn, against the same work with bare widgets: what the screen shows read
-//     with raw SQLite on every opening (the families, the count of the products and the
-//     first page's rows), and the product and family tiles the screen drew by the end of
-//     its figure and as many bare widgets as its other panels hold (ticket, options, code
-//     field, navigator...), with the texts and emoji the screen's own show, built and
-//     drawn (goal: at most 1.5×). The program keeps the counter's catalogue from one
-//     opening to the next and reads it again only when the products change; the
-//     reference reads every time. It prints where the time goes, and how much later the
-//     live list of families brings their tiles when they were not there yet.
+//  2. opening the counter screen with 5,000 products (QUEXAL_BENCH_PRODUCTOS) in 40
+//     families added to the demo bar that scripts/crear-demo.sh makes, until its product
+//     page is drawn: the program started as `main` starts it (programa_demo.h), signed in
+//     and on its home screen, in a fresh process for each first opening (cold, goal: at most
+//     2×) and the openings after it in that process (warm, goal: at most 1.5×), against the
+//     same work with bare widgets in fresh processes of their own: what the screen shows
+//     read with raw SQLite on every opening (the families, the count of the products and
+//     the first page's rows), and the product and family tiles the screen drew by the end
+//     of its figure and as many bare widgets as its other panels hold (ticket, options,
+//     code field, navigator...), with the texts and emoji the screen's own show, built and
+//     drawn. The program keeps the counter's catalogue from one opening to the next and
+//     reads it again only when the products change; the reference reads every time. It
+//     prints where the first opening's time goes.
 
 #include "app/programa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
 #include "features/tpv/tpv_screen.h"
+#include "programa_demo.h"
 #include "shared/repositories/catalogo_repository.h"
-#include "shared/services/alta_empresa.h"
 #include "soporte_bench.h"
-#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
@@ -142,11 +145,6 @@ void busqueda(const QString &carpeta) {
     qxbench::informarFrenteA("búsqueda por código en 50.000 productos", integrado, crudo, 2.0);
     qxbench::informarFrenteA("  (referencia preparando la sentencia cada vez)", integrado,
                              preparando, 2.0);
-}
-
-qint64 mediana(std::vector<qint64> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The three measured steps, kept out of line so that a profile tells them apart.
@@ -274,48 +272,107 @@ QStringList textosDeLaPantalla(QWidget *pantalla, const QRegularExpression &deTi
     return textos;
 }
 
-QString archivoTextos(const QString &carpeta) {
-    return carpeta + QStringLiteral("/textos-tpv.txt");
+QString archivoTextos() {
+    return QDir(qx::carpetaDatosEmbebida()).filePath(QStringLiteral("textos-tpv.txt"));
 }
 
-QStringList leerTextos(const QString &carpeta) {
-    QFile f(archivoTextos(carpeta));
+QStringList leerTextos() {
+    QFile f(archivoTextos());
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The cold opening, in a process of its own: the program started its own way, signed in
-// and on the home screen, opens the counter for the first time (its catalogue never read).
-int hijoPantallaEnFrio(const QString &carpeta, const std::string &empresa,
-                       const std::string &usuario) {
-    qxtest::EntornoPantalla::Opciones op;
-    op.backend = qxbench::abrirBackend(carpeta + "/apertura.db", carpeta + "/datos-frio");
-    op.empresa = qx::EmpresaCreada{empresa, usuario};
-    qxtest::EntornoPantalla entorno(std::move(op));
-    entorno.entrarAdministrador("d1", false);
-    qx::TenantConfig c = qx::TenantConfig::porDefecto();
-    c.id = empresa;
-    c.tpvCodigoBusqueda = true;
-    entorno.sesion().tenantConfig = c;
-    entorno.mostrar(1920, 1080);
-    qx::QuexalApp &app = *entorno.app;
-    app.router().go(QStringLiteral("/"));
+// What the screen drew by the end of a figure: product tiles, family tiles, other widgets.
+struct Dibujado {
+    int tiles = 0, familias = 0, otros = 0;
+};
+
+// What one side measured in its process: the first opening after start, the median of the
+// openings after it, and what the screen drew in each (the program's side).
+struct Medida {
+    qint64 frio = 0, caliente = 0;
+    Dibujado dibujoFrio, dibujoCaliente;
+    // The program's first opening step by step: the route built and shown, the product
+    // page placed, the one repaint.
+    qint64 mostrar = 0, baldosas = 0, pintar = 0;
+};
+
+constexpr int kVueltas = 10;
+
+// One opening of the counter from the home screen; nanoseconds, and what it drew.
+qint64 abrirTpv(qxbench::ProgramaComoMain &p, Dibujado &d, qint64 pasos[3] = nullptr) {
+    const QRegularExpression deProducto("^producto_"), deFamilia("^familia_");
+    p.app().router().go(QStringLiteral("/"));
+    QApplication::processEvents();
+    // The pages left are deleted as soon as the event loop runs; this loop is run by hand,
+    // so it deletes them here, before the clock starts.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     QElapsedTimer t;
     t.start();
-    QWidget *pantalla = pasoRutaTpv(app);
-    pasoBaldosasTpv(pantalla, QRegularExpression("^producto_"));
+    QWidget *pantalla = pasoRutaTpv(p.app());
+    const qint64 t1 = t.nsecsElapsed();
+    pasoBaldosasTpv(pantalla, deProducto);
+    const qint64 t2 = t.nsecsElapsed();
     pasoRepintadoTpv(pantalla);
-    std::printf("%lld\n", t.nsecsElapsed());
+    const qint64 t3 = t.nsecsElapsed();
+    if (pasos) {
+        pasos[0] = t1;
+        pasos[1] = t2 - t1;
+        pasos[2] = t3 - t2;
+    }
+    d.tiles = int(pantalla->findChildren<QPushButton *>(deProducto).size());
+    // The family tiles drawn by the end of the figure (none while their list is read).
+    d.familias = int(pantalla->findChildren<QPushButton *>(deFamilia).size());
+    d.otros = int(pantalla->findChildren<QWidget *>().size()) - d.tiles - d.familias;
+    // Before the next opening, the families' tiles come (out of the figure).
+    qxbench::esperarA([&] { return !pantalla->findChildren<QPushButton *>(deFamilia).isEmpty(); },
+                      "las baldosas de familia");
+    return t3;
+}
+
+void imprimir(const Medida &m) {
+    std::printf("%lld %lld %d %d %d %d %d %d %lld %lld %lld\n", m.frio, m.caliente,
+                m.dibujoFrio.tiles, m.dibujoFrio.familias, m.dibujoFrio.otros,
+                m.dibujoCaliente.tiles, m.dibujoCaliente.familias, m.dibujoCaliente.otros,
+                m.mostrar, m.baldosas, m.pintar);
     std::fflush(stdout);
+}
+
+// The program's side, in a fresh process: started as main starts it, signed in and on its
+// home screen, it opens the counter for the first time (its catalogue never read), then
+// kVueltas more times. The first process leaves the texts of the screen's other widgets
+// for the reference.
+int hijoPrograma(qxbench::AntesDeLaVentana antes) {
+    qxbench::ProgramaComoMain p(std::move(antes));
+    p.entrar(qxbench::CuentaDemo());
+    Medida m;
+    qint64 pasos[3] = {};
+    m.frio = abrirTpv(p, m.dibujoFrio, pasos);
+    m.mostrar = pasos[0];
+    m.baldosas = pasos[1];
+    m.pintar = pasos[2];
+    std::vector<double> vueltas;
+    for (int v = 0; v < kVueltas; ++v) vueltas.push_back(double(abrirTpv(p, m.dibujoCaliente)));
+    m.caliente = qint64(qxbench::mediana(vueltas));
+    QFile f(archivoTextos());
+    if (!f.exists()) {
+        const QStringList textos =
+            textosDeLaPantalla(p.pagina(), QRegularExpression("^(producto|familia)_"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(textos.join(QLatin1Char('\n')).toUtf8()) < 0)
+            qxbench::abandonar(QStringLiteral("no se pueden guardar los textos en ") +
+                               f.fileName());
+    }
+    imprimir(m);
     std::_Exit(0);
 }
 
 // Its reference in a process of its own: a bare window shown first (as the program's home
 // screen is) and the connection opened with its schema read (as the program's backend is,
-// signed in), then the statements prepared, the reads and the widgets, all inside the clock.
-int hijoReferenciaEnFrio(const QString &carpeta, const std::string &empresa, int tiles,
-                         int tilesFamilia, int otros) {
+// signed in), then the statements prepared, the reads and the widgets, all inside the
+// clock: first as much as the program drew on its first opening, then kVueltas times as
+// much as it drew on the next ones.
+int hijoReferencia(const std::string &empresa, Dibujado frio, Dibujado caliente) {
     QWidget inicio;
     inicio.resize(1920, 1080);
     auto *l = new QLabel(QStringLiteral("Inicio"), &inicio);
@@ -324,184 +381,127 @@ int hijoReferenciaEnFrio(const QString &carpeta, const std::string &empresa, int
     inicio.repaint();
     QApplication::processEvents();
     // The texts are the program's own, known before it opens the screen.
-    const QStringList textos = leerTextos(carpeta);
-    ReferenciaTpv cruda((carpeta + "/apertura.db").toStdString(), empresa);
-    QElapsedTimer t;
-    t.start();
-    cruda.construir(tiles, tilesFamilia, otros, textos);
-    std::printf("%lld\n", t.nsecsElapsed());
-    std::fflush(stdout);
+    const QStringList textos = leerTextos();
+    ReferenciaTpv cruda(QDir(qx::carpetaDatosEmbebida()).filePath("quexal.db").toStdString(),
+                        empresa);
+    Medida m;
+    m.frio = cruda.construir(frio.tiles, frio.familias, frio.otros, textos);
+    std::vector<double> vueltas;
+    for (int v = 0; v < kVueltas; ++v)
+        vueltas.push_back(
+            double(cruda.construir(caliente.tiles, caliente.familias, caliente.otros, textos)));
+    m.caliente = qint64(qxbench::mediana(vueltas));
+    imprimir(m);
     std::_Exit(0);
 }
 
-// Nanoseconds a child run of this program printed; negative when it failed.
-qint64 correrHijo(const QStringList &argumentos) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), argumentos);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) return -1;
-    bool ok = false;
-    const qint64 ns = p.readAllStandardOutput().trimmed().split('\n').last().toLongLong(&ok);
-    return ok ? ns : -1;
+// What a child run of this program measured; nothing when it failed.
+std::optional<Medida> correrHijo(const QStringList &argumentos) {
+    const auto campos = qxbench::camposDeHijo(argumentos, 11);
+    if (!campos) return std::nullopt;
+    const QList<QByteArray> &v = *campos;
+    Medida m;
+    m.frio = v[0].toLongLong();
+    m.caliente = v[1].toLongLong();
+    m.dibujoFrio = {v[2].toInt(), v[3].toInt(), v[4].toInt()};
+    m.dibujoCaliente = {v[5].toInt(), v[6].toInt(), v[7].toInt()};
+    m.mostrar = v[8].toLongLong();
+    m.baldosas = v[9].toLongLong();
+    m.pintar = v[10].toLongLong();
+    return m;
 }
 
-// The first opening after start: eleven fresh processes of each side, in turns; each figure
-// is the median of its eleven. Both sides take 15 to 35 ms and vary by several milliseconds
-// from process to process, so fewer runs leave the ratio at the mercy of one slow start.
-void aperturaEnFrio(const QString &carpeta, const qx::EmpresaCreada &e, int tiles, int tilesFamilia,
-                    int otros) {
-    std::vector<qint64> pantalla, referencia;
-    const QString empresa = QString::fromStdString(e.empresaId);
+QStringList argumentos(const Dibujado &d) {
+    return {QString::number(d.tiles), QString::number(d.familias), QString::number(d.otros)};
+}
+
+// The first opening after start and the openings after it: eleven fresh processes of each
+// side, in turns; each figure is the median of its eleven. Both sides vary by several
+// milliseconds from process to process, so fewer runs leave the ratio at the mercy of one
+// slow start.
+void apertura(const std::string &empresa) {
+    std::vector<double> frio, caliente, frioRef, calienteRef, mostrar, baldosas, pintar;
+    Medida prog;
     for (int i = 0; i < 11; ++i) {
-        const qint64 a =
-            correrHijo({"--frio-pantalla", carpeta, empresa, QString::fromStdString(e.usuarioId)});
-        const qint64 b = correrHijo({"--frio-referencia", carpeta, empresa, QString::number(tiles),
-                                     QString::number(tilesFamilia), QString::number(otros)});
-        if (a < 0 || b < 0) {
-            std::printf("abrir el TPV por primera vez: un proceso falló\n");
-            return;
-        }
-        pantalla.push_back(a);
-        referencia.push_back(b);
+        const auto a = correrHijo({QStringLiteral("--programa")});
+        if (!a) qxbench::abandonar(QStringLiteral("el proceso del programa falló"));
+        const auto b = correrHijo(
+            QStringList{QStringLiteral("--referencia"), QString::fromStdString(empresa)} +
+            argumentos(a->dibujoFrio) + argumentos(a->dibujoCaliente));
+        if (!b) qxbench::abandonar(QStringLiteral("el proceso de la referencia falló"));
+        prog = *a;
+        frio.push_back(double(a->frio));
+        caliente.push_back(double(a->caliente));
+        mostrar.push_back(double(a->mostrar));
+        baldosas.push_back(double(a->baldosas));
+        pintar.push_back(double(a->pintar));
+        frioRef.push_back(double(b->frio));
+        calienteRef.push_back(double(b->caliente));
     }
-    std::printf("(frío, cada lado en su proceso: la conexión abierta y el esquema leído antes del "
-                "reloj; dentro, las sentencias preparadas, las familias, la cuenta y %d productos "
-                "leídos y %d baldosas, %d familias y %d controles dibujados; servicios: los del "
-                "entorno de pruebas, ninguno en segundo plano)\n",
-                tiles, tiles, tilesFamilia, otros);
+    std::printf("  desglose de la primera apertura (medianas): ruta construida y mostrada %.3f "
+                "ms, página de productos %.3f ms, repintado %.3f ms\n",
+                qxbench::mediana(mostrar) / 1e6, qxbench::mediana(baldosas) / 1e6,
+                qxbench::mediana(pintar) / 1e6);
+    std::printf(
+        "(el programa arrancado como main sobre la demo de crear-demo más %s productos, con sus "
+        "preferencias y sus servicios en segundo plano, con la sesión abierta y en el inicio; "
+        "la referencia, con una ventana sencilla mostrada y la conexión abierta y el esquema "
+        "leído antes del reloj, prepara y hace dentro de él las mismas lecturas (familias, "
+        "cuenta y %d productos) y dibuja con widgets sencillos lo que dibujó la pantalla: en "
+        "frío %d baldosas, %d de familia y %d controles más; en caliente %d, %d y %d; el "
+        "programa conserva el catálogo del mostrador entre aperturas, la referencia lee cada "
+        "vez; 11 procesos de cada lado, por turnos, la mediana)\n",
+        qxbench::conPuntos(qxbench::productosCatalogo()).c_str(), prog.dibujoFrio.tiles,
+        prog.dibujoFrio.tiles, prog.dibujoFrio.familias, prog.dibujoFrio.otros,
+        prog.dibujoCaliente.tiles, prog.dibujoCaliente.familias, prog.dibujoCaliente.otros);
     qxbench::informarFrenteA("abrir el TPV por primera vez tras arrancar (frío)",
-                             mediana(pantalla) / 1e6, mediana(referencia) / 1e6, 2.0);
-}
-
-void apertura(const QString &carpeta) {
-    qxtest::EntornoPantalla::Opciones op;
-    op.backend = qxbench::abrirBackend(carpeta + "/apertura.db", carpeta + "/datos2");
-    qx::SqliteBackend &backend = *op.backend;
-    op.empresa = qx::crearEmpresa(backend, op.email, "secreto123", op.nombreEmpresa);
-    const qx::EmpresaCreada e = *op.empresa;
-    qxbench::sembrarCatalogo(backend, e.empresaId);
-    // The company's administrator signed in on a device of the company.
-    qxtest::EntornoPantalla entorno(std::move(op));
-    entorno.entrarAdministrador("d1", false);
-    qx::TenantConfig c = qx::TenantConfig::porDefecto();
-    c.id = e.empresaId;
-    c.tpvCodigoBusqueda = true;
-    entorno.sesion().tenantConfig = c;
-    entorno.mostrar(1920, 1080);
-    qx::QuexalApp &app = *entorno.app;
-    {
-        // Part of the figure: the first page's read as the screen asks for it (all the
-        // families, nine tiles, with the count of the whole list).
-        qx::ProductoRepository repo(backend, e.empresaId);
-        QElapsedTimer tl;
-        tl.start();
-        for (int i = 0; i < 50; ++i) qxtest::esperar(repo.paginaCatalogo(std::nullopt, 0, 9));
-        std::printf("  lectura de la primera página: %.3f ms\n", tl.nsecsElapsed() / 1e6 / 50);
-    }
-
-    // More openings while profiling: QUEXAL_BENCH_VECES.
-    const int veces = std::max(10, qEnvironmentVariableIntValue("QUEXAL_BENCH_VECES"));
-    QElapsedTimer t;
-    // Each opening's time: the figure is their median, so that a pause of the machine in
-    // one of them does not move it.
-    std::vector<qint64> aperturas;
-    // The reference: the same work with bare widgets. What the screen shows read with raw
-    // SQLite, each statement prepared once: the company's families in order, how many
-    // products the catalogue holds and the first page's names and prices, in the order
-    // and with the filter the screen reads them. Then the tiles one page shows (as many as
-    // the screen drew, with the product's name and price) and a button for each family
-    // tile the screen drew by the end of its figure on a plain grid, and as many bare
-    // buttons as the screen's other panels hold widgets (its ticket, options, code field
-    // and navigator: what any counter screen shows beside the catalogue), with the texts
-    // the screen's own show, on a grid of their own, shown and drawn once.
-    ReferenciaTpv crudaCaliente((carpeta + "/apertura.db").toStdString(), e.empresaId);
-    std::vector<qint64> referencias;
-    int tiles = 0, tilesFamilia = 0, otros = 0;
-    QStringList textos;
-    auto referencia = [&] { return crudaCaliente.construir(tiles, tilesFamilia, otros, textos); };
-    // While profiling the screen, the reference can be left out (built once).
-    const bool conReferencia = qEnvironmentVariableIsEmpty("QUEXAL_BENCH_SIN_REFERENCIA");
-
-    // The breakdown: the route built and shown, the product page placed, the one repaint;
-    // and, out of the figure, how much later the live list brings the family tiles.
-    qint64 mostrar = 0, baldosas = 0, pintar = 0, familias = 0;
-    const QRegularExpression deProducto("^producto_"), deFamilia("^familia_");
-    // One opening first, out of the figure, as the reference gets one: the first in the
-    // process also loads fonts, draws glyphs and reads the schema once for all. The screen
-    // and its reference take turns, so that both meet the machine in the same state.
-    for (int v = -1; v < veces; ++v) {
-        app.router().go(QStringLiteral("/"));
-        QApplication::processEvents();
-        // The pages left are deleted as soon as the event loop runs; this loop is run by
-        // hand, so it deletes them here, before the clock starts.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        t.restart();
-        QWidget *pantalla = pasoRutaTpv(app);
-        const qint64 t1 = t.nsecsElapsed();
-        pasoBaldosasTpv(pantalla, deProducto);
-        const qint64 t2 = t.nsecsElapsed();
-        pasoRepintadoTpv(pantalla);
-        const qint64 t3 = t.nsecsElapsed();
-        if (v >= 0) {
-            aperturas.push_back(t3);
-            mostrar += t1;
-            baldosas += t2 - t1;
-            pintar += t3 - t2;
-        }
-        tiles = int(pantalla->findChildren<QPushButton *>(deProducto).size());
-        // The family tiles drawn by the end of the figure (none while their list is read).
-        tilesFamilia = int(pantalla->findChildren<QPushButton *>(deFamilia).size());
-        otros = int(pantalla->findChildren<QWidget *>().size()) - tiles - tilesFamilia;
-        textos = textosDeLaPantalla(pantalla, QRegularExpression("^(producto|familia)_"));
-        QElapsedTimer tf;
-        tf.start();
-        while (pantalla->findChildren<QPushButton *>(deFamilia).isEmpty() && tf.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (v >= 0) familias += tf.nsecsElapsed();
-        if (conReferencia || v < 1) {
-            const qint64 r = referencia();
-            if (v >= 0) referencias.push_back(r);
-        }
-    }
-    std::printf("  desglose: ruta construida y mostrada %.3f ms, página de productos %.3f ms, "
-                "repintado %.3f ms; las baldosas de familia llegan %.3f ms después\n",
-                mostrar / 1e6 / veces, baldosas / 1e6 / veces, pintar / 1e6 / veces,
-                familias / 1e6 / veces);
-    const double integrado = mediana(aperturas) / 1e6;
-
-    std::printf("(la pantalla dibuja %d baldosas de productos, una página, %d de familia y %d "
-                "controles más)\n",
-                tiles, tilesFamilia, otros);
-    const double crudo = mediana(referencias) / 1e6;
+                             qxbench::mediana(frio) / 1e6, qxbench::mediana(frioRef) / 1e6, 2.0);
     qxbench::informarFrenteA(("abrir el TPV otra vez (caliente), " +
                               qxbench::conPuntos(qxbench::productosCatalogo()) + " productos")
                                  .c_str(),
-                             integrado, crudo, 1.5);
-    app.router().go(QStringLiteral("/"));
-    QFile f(archivoTextos(carpeta));
-    if (!f.open(QIODevice::WriteOnly) || f.write(textos.join(QLatin1Char('\n')).toUtf8()) < 0)
-        std::printf("no se pueden guardar los textos de la pantalla en %s\n",
-                    qPrintable(f.fileName()));
-    f.close();
-    aperturaEnFrio(carpeta, e, tiles, tilesFamilia, otros);
+                             qxbench::mediana(caliente) / 1e6, qxbench::mediana(calienteRef) / 1e6,
+                             1.5);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     qxbench::comoElPrograma();
+    const QString orden = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (orden == QLatin1String("--programa") || orden == QLatin1String("--primer-acceso")) {
+        // The machine and its data folder are the parent's, in the environment.
+        qxbench::AntesDeLaVentana antes = qxbench::antesDeLaVentana();
+        QApplication app(argc, argv);
+        if (orden == QLatin1String("--programa")) return hijoPrograma(std::move(antes));
+        qxbench::ProgramaComoMain p(std::move(antes));
+        p.entrar(qxbench::CuentaDemo());
+        return 0;
+    }
     QApplication app(argc, argv);
     qx::prepararAplicacion();
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args[1] == "--frio-pantalla")
-        return hijoPantallaEnFrio(args[2], args[3].toStdString(), args[4].toStdString());
-    if (args.size() == 7 && args[1] == "--frio-referencia")
-        return hijoReferenciaEnFrio(args[2], args[3].toStdString(), args[4].toInt(),
-                                    args[5].toInt(), args[6].toInt());
+    if (args.size() == 9 && args[1] == QLatin1String("--referencia"))
+        return hijoReferencia(args[2].toStdString(),
+                              {args[3].toInt(), args[4].toInt(), args[5].toInt()},
+                              {args[6].toInt(), args[7].toInt(), args[8].toInt()});
     QTemporaryDir dir;
     // While profiling the opening, the code lookup can be left out.
     if (qgetenv("QUEXAL_BENCH_SOLO_APERTURA").isEmpty()) busqueda(dir.path());
-    apertura(dir.path());
+    // The counter on the demo bar with productosCatalogo() products more, in 40 families.
+    // To profile one side afterwards: QUEXAL_BENCH_CONSERVAR=1 keeps the machine's folder.
+    if (qEnvironmentVariableIsSet("QUEXAL_BENCH_CONSERVAR")) {
+        dir.setAutoRemove(false);
+        std::printf("(máquina del banco en %s)\n", qPrintable(dir.path()));
+    }
+    qxbench::maquinaEn(dir.path() + QStringLiteral("/maquina"));
+    const std::string empresa = qxbench::crearDemo();
+    {
+        const auto b = qx::abrirBackendEmbebido(false);
+        qxbench::sembrarCatalogo(*b, empresa);
+    }
+    // The first sign-in on this computer registers it, as a shop's first day does.
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {"--primer-acceso"}) != 0)
+        qxbench::abandonar(QStringLiteral("el primer acceso falló"));
+    apertura(empresa);
     return 0;
 }

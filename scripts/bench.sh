@@ -9,7 +9,8 @@
 #   counter, opening again (warm)           <= 1.5x the same bare widgets and reads
 #   code lookup among 50,000 products       <= 2x   the same indexed select, raw SQLite
 #   returning home with 5,000 products      <= 1.2x returning home with none
-#   catalogue screen with 5,000 products    <= 1.5x building and drawing 5,000 bare labels
+#   catalogue screen with 5,000 products    <= 1.5x the same reads with raw SQLite and the
+#     (cold, fresh processes, and warm)            rows drawn as bare widgets, in its fonts
 #   history and invoices: first page        <= 1.5x the same at 1,000 tickets / 200 invoices
 #     (cold and warm) at 100,000 / 20,000
 #   history and invoices: memory after      <= 1.3x the memory after the first page
@@ -24,6 +25,9 @@
 #   year report: peak memory of the process <= 200 MB
 #   a charge at 100,000 tickets             <= 1.2x a charge at 1,000
 #   import of 3,000 rows of each kind      >= 0.5x the speed of a raw SQLite bulk insert
+# The counter, catalogue and home benches start the program as main does (Programa, its
+# preferences and background services) on a data folder made by scripts/crear-demo.sh, and
+# sign in through its screens.
 # The benches are built with -O2 (the build folder's Release or RelWithDebInfo build).
 # Sizes: the benches that seed tickets, invoices or products take them from
 # QUEXAL_BENCH_TICKETS (100,000), QUEXAL_BENCH_FACTURAS (20,000) and QUEXAL_BENCH_PRODUCTOS

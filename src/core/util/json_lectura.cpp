@@ -66,8 +66,10 @@ const Json &vacioLista() {
 
 const Json *buscarClave(const Json &fila, std::string_view clave) {
     exigirFila(fila);
-    const auto it = fila.find(std::string(clave));
-    return it == fila.end() ? nullptr : &*it;
+    // Compared in place: no copy of the key is made for each look-up.
+    for (const auto &[k, v] : fila.get_ref<const Json::object_t &>())
+        if (k == clave) return &v;
+    return nullptr;
 }
 
 bool tieneValor(const Json &fila, std::string_view clave) { return valor(fila, clave) != nullptr; }

@@ -5,6 +5,7 @@
 #include "core/util/texto.h"
 #include "features/productos/dialogo_producto.h"
 #include "features/productos/piezas_productos.h"
+#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/chip.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -208,12 +209,8 @@ QWidget *CatalogoScreen::fila(const Producto &p, const std::vector<Familia> &fam
     const auto &c = QXTheme::de(this).colores();
     const Familia *fam = familiaDe(familias, p.familiaId);
     const QColor color = fam ? fam->colorValue() : QColor(0x9E, 0x9E, 0x9E);
-    auto *w = new QFrame(this);
+    auto *w = new MarcoRedondeado(c.surface, conOpacidad(c.onSurface, 0.12), 12, this);
     w->setObjectName(QStringLiteral("fila_") + QString::fromStdString(p.id));
-    w->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3;"
-                                    " border-radius: 12px; }")
-                         .arg(w->objectName(), c.surface.name(),
-                              conOpacidad(c.onSurface, 0.12).name(QColor::HexArgb)));
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(10, 8, 6, 8);
     h->setSpacing(10);
@@ -238,16 +235,19 @@ QWidget *CatalogoScreen::fila(const Producto &p, const std::vector<Familia> &fam
     h->addLayout(textos, 1);
     auto *precios = new QVBoxLayout;
     precios->setSpacing(0);
-    auto *precio = crearEtiqueta(
-        formatearEuros(p.precio) + QLatin1Char('/') + unidadCorta(p.unidadMedida), 14, true, w);
+    // Both painted in the look's colours by themselves: no style sheet for each row.
+    auto *precio = new EtiquetaTema(
+        formatearEuros(p.precio) + QLatin1Char('/') + unidadCorta(p.unidadMedida),
+        [](const QXTheme &t) { return t.colores().primaryTexto; }, w);
     precio->setObjectName(QStringLiteral("precio"));
-    precio->setStyleSheet(QStringLiteral("color: %1;").arg(c.primaryTexto.name()));
+    precio->setFont(fuenteEtiqueta(precio->font(), 14, true));
     precio->setAlignment(Qt::AlignRight);
     precios->addWidget(precio);
     // A product's price is its selling price, VAT included.
-    auto *iva = crearEtiqueta(QStringLiteral("IVA %1% incluido").arg(qint64(p.iva)), 11, false, w);
+    auto *iva = new EtiquetaTema(QStringLiteral("IVA %1% incluido").arg(qint64(p.iva)),
+                                 EtiquetaTema::secundario(), w);
     iva->setObjectName(QStringLiteral("ivaPrecio"));
-    iva->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name(QColor::HexArgb)));
+    iva->setFont(fuenteEtiqueta(iva->font(), 11, false));
     iva->setAlignment(Qt::AlignRight);
     precios->addWidget(iva);
     h->addLayout(precios);

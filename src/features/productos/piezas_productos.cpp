@@ -6,6 +6,7 @@
 
 #include "sesion/contexto_app.h"
 #include "shared/widgets/boton.h"
+#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/dialogo_familia.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/disposicion.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
@@ -141,15 +143,36 @@ void vaciarProductos(QLayout *l) {
     }
 }
 
+namespace {
+
+// A thumbnail on a rounded box of its family's tint, painted without a style sheet of its
+// own (a list has one for each row).
+class MiniaturaTenida : public QLabel {
+public:
+    MiniaturaTenida(const QColor &tinte, QWidget *padre) : QLabel(padre), tinte_(tinte) {}
+
+protected:
+    void paintEvent(QPaintEvent *evento) override {
+        {
+            QPainter p(this);
+            pintarCajaRedondeada(p, size(), 0, 10, tinte_, Qt::transparent, 0);
+        }
+        QLabel::paintEvent(evento);
+    }
+
+private:
+    QColor tinte_;
+};
+
+}  // namespace
+
 QWidget *miniatura(ContextoApp &app, const std::optional<std::string> &url, const QColor &color,
                    int lado, QWidget *padre) {
-    auto *l = new QLabel(padre);
-    l->setFixedSize(lado, lado);
-    l->setAlignment(Qt::AlignCenter);
     QColor tinte = color;
     tinte.setAlphaF(0.15);
-    l->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(tinte.name(QColor::HexArgb)));
+    auto *l = new MiniaturaTenida(tinte, padre);
+    l->setFixedSize(lado, lado);
+    l->setAlignment(Qt::AlignCenter);
     l->setPixmap(icono(Icono::Caja, color, lado / 2).pixmap(lado / 2, lado / 2));
     if (url && !url->empty())
         cargarFoto(

@@ -24,27 +24,80 @@ Json OpcionProducto::toMap() const {
     return m;
 }
 
-Producto Producto::fromMap(std::string id, const Json &map) {
+namespace {
+
+// Where each of a product's fields is in a map (camelCase) and in a row of its table.
+enum class CampoProducto {
+    Nombre,
+    Descripcion,
+    Precio,
+    FamiliaId,
+    ImagenUrl,
+    Iva,
+    Activo,
+    PrecioEditable,
+    DescripcionEditable,
+    Opciones,
+    UnidadMedida,
+    Codigo,
+    Tipo,
+    ControlStock,
+    StockActual,
+    StockMinimo,
+    Cuantos
+};
+constexpr std::pair<const char *, const char *> kCamposProducto[int(CampoProducto::Cuantos)] = {
+    {"nombre", "nombre"},
+    {"descripcion", "descripcion"},
+    {"precio", "precio"},
+    {"familiaId", "familia_id"},
+    {"imagenUrl", "imagen_url"},
+    {"iva", "iva"},
+    {"activo", "activo"},
+    {"precioEditable", "precio_editable"},
+    {"descripcionEditable", "descripcion_editable"},
+    {"opciones", "opciones"},
+    {"unidadMedida", "unidad_medida"},
+    {"codigo", "codigo"},
+    {"tipo", "tipo"},
+    {"controlStock", "control_stock"},
+    {"stockActual", "stock_actual"},
+    {"stockMinimo", "stock_minimo"},
+};
+
+// The product in `j`, a row of its table when `deFila` (else a map); a missing or null
+// value reads as its default.
+Producto leerProducto(std::string id, const Json &j, bool deFila) {
+    const auto k = [deFila](CampoProducto c) {
+        return deFila ? kCamposProducto[int(c)].second : kCamposProducto[int(c)].first;
+    };
     Producto p;
     p.id = std::move(id);
-    p.nombre = leerTexto(map, "nombre", "");
-    p.descripcion = leerTexto(map, "descripcion");
-    p.precio = leerReal(map, "precio", 0);
-    p.familiaId = leerTexto(map, "familiaId", "");
-    p.imagenUrl = leerTexto(map, "imagenUrl");
-    p.iva = leerReal(map, "iva", 21);
-    p.activo = leerBool(map, "activo", true);
-    p.precioEditable = leerBool(map, "precioEditable", false);
-    p.descripcionEditable = leerBool(map, "descripcionEditable", false);
-    for (const Json &opcion : leerLista(map, "opciones"))
-        p.opciones.push_back(OpcionProducto::fromMap(comoObjeto(opcion, "opciones")));
-    p.unidadMedida = leerTexto(map, "unidadMedida", "unidad");
-    p.codigo = leerTexto(map, "codigo");
-    p.tipo = leerTexto(map, "tipo", "producto");
-    p.controlStock = leerBool(map, "controlStock", false);
-    p.stockActual = leerReal(map, "stockActual", 0);
-    p.stockMinimo = leerReal(map, "stockMinimo", 0);
+    p.nombre = leerTexto(j, k(CampoProducto::Nombre), "");
+    p.descripcion = leerTexto(j, k(CampoProducto::Descripcion));
+    p.precio = leerReal(j, k(CampoProducto::Precio), 0);
+    p.familiaId = leerTexto(j, k(CampoProducto::FamiliaId), "");
+    p.imagenUrl = leerTexto(j, k(CampoProducto::ImagenUrl));
+    p.iva = leerReal(j, k(CampoProducto::Iva), 21);
+    p.activo = leerBool(j, k(CampoProducto::Activo), true);
+    p.precioEditable = leerBool(j, k(CampoProducto::PrecioEditable), false);
+    p.descripcionEditable = leerBool(j, k(CampoProducto::DescripcionEditable), false);
+    for (const Json &opcion : leerLista(j, k(CampoProducto::Opciones)))
+        p.opciones.push_back(
+            OpcionProducto::fromMap(comoObjeto(opcion, k(CampoProducto::Opciones))));
+    p.unidadMedida = leerTexto(j, k(CampoProducto::UnidadMedida), "unidad");
+    p.codigo = leerTexto(j, k(CampoProducto::Codigo));
+    p.tipo = leerTexto(j, k(CampoProducto::Tipo), "producto");
+    p.controlStock = leerBool(j, k(CampoProducto::ControlStock), false);
+    p.stockActual = leerReal(j, k(CampoProducto::StockActual), 0);
+    p.stockMinimo = leerReal(j, k(CampoProducto::StockMinimo), 0);
     return p;
+}
+
+}  // namespace
+
+Producto Producto::fromMap(std::string id, const Json &map) {
+    return leerProducto(std::move(id), map, false);
 }
 
 Json Producto::toRow(const std::string &empresaId) const {
@@ -73,31 +126,23 @@ Json Producto::toRow(const std::string &empresaId) const {
     return r;
 }
 
+// Read straight from the row's columns, with no map in between; a wrong value is named by
+// its field, as a map's would be.
 Producto Producto::fromRow(const Json &row) {
     std::string id = idDeFila(row);
-    // The column's value, or `porDefecto` when it is missing or null.
-    const auto o = [&row](const char *columna, Json porDefecto) -> Json {
-        const Json *v = buscarClave(row, columna);
-        return v && !v->is_null() ? *v : porDefecto;
-    };
-    Json map = Json::object();
-    map["familiaId"] = o("familia_id", nullptr);
-    map["nombre"] = o("nombre", "");
-    map["descripcion"] = o("descripcion", nullptr);
-    map["precio"] = o("precio", 0);
-    map["iva"] = o("iva", 21);
-    map["activo"] = o("activo", true);
-    map["precioEditable"] = o("precio_editable", false);
-    map["descripcionEditable"] = o("descripcion_editable", false);
-    map["unidadMedida"] = o("unidad_medida", "unidad");
-    map["opciones"] = o("opciones", Json::array());
-    map["codigo"] = o("codigo", nullptr);
-    map["imagenUrl"] = o("imagen_url", nullptr);
-    map["tipo"] = o("tipo", "producto");
-    map["controlStock"] = o("control_stock", false);
-    map["stockActual"] = o("stock_actual", 0);
-    map["stockMinimo"] = o("stock_minimo", 0);
-    return fromMap(std::move(id), map);
+    try {
+        return leerProducto(std::move(id), row, true);
+    } catch (const ErrorTipo &e) {
+        for (const auto &[campo, columna] : kCamposProducto) {
+            if (e.clave() != columna || std::string_view(campo) == columna) continue;
+            std::string mensaje = e.what();
+            const std::string antes = std::string("'") + columna + "'";
+            if (const auto at = mensaje.find(antes); at != std::string::npos)
+                mensaje.replace(at, antes.size(), std::string("'") + campo + "'");
+            throw ErrorTipo(campo, mensaje);
+        }
+        throw;
+    }
 }
 
 std::vector<Producto> Producto::fromRows(const Json &rows) {

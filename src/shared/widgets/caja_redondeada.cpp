@@ -62,4 +62,13 @@ void pintarCajaRedondeada(QPainter &p, QSize tam, qreal recorte, qreal radio, co
     cajas().insert(clave, caja, kb);
 }
 
+MarcoRedondeado::MarcoRedondeado(const QColor &relleno, const QColor &borde, qreal radio,
+                                 QWidget *padre)
+    : QFrame(padre), relleno_(relleno), borde_(borde), radio_(radio) {}
+
+void MarcoRedondeado::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    pintarCajaRedondeada(p, size(), 0.5, radio_, relleno_, borde_);
+}
+
 }  // namespace qx

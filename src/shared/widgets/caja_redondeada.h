@@ -4,6 +4,7 @@
 // path, which the raster engine spreads over threads for every tall shape.
 
 #include <QColor>
+#include <QFrame>
 #include <QSize>
 
 class QPainter;
@@ -15,5 +16,19 @@ namespace qx {
 // a `relleno` brush.
 void pintarCajaRedondeada(QPainter &p, QSize tam, qreal recorte, qreal radio, const QColor &relleno,
                           const QColor &borde, qreal grosor = 1);
+
+// A frame drawn as such a box (`radio` rounded corners, a 1-pixel border), with no style
+// sheet of its own: a list of many rows does not parse and polish one for each.
+class MarcoRedondeado : public QFrame {
+public:
+    MarcoRedondeado(const QColor &relleno, const QColor &borde, qreal radio, QWidget *padre);
+
+protected:
+    void paintEvent(QPaintEvent *evento) override;
+
+private:
+    QColor relleno_, borde_;
+    qreal radio_;
+};
 
 }  // namespace qx

@@ -33,6 +33,12 @@ void EtiquetaTema::paintEvent(QPaintEvent *) {
                           QPalette::WindowText);
 }
 
+QFont fuenteEtiqueta(QFont base, int px, bool negrita) {
+    if (px > 0) base.setPixelSize(px);
+    base.setBold(negrita);
+    return base;
+}
+
 QLabel *crearEtiqueta(const QString &texto, const QFont &fuente, QWidget *padre,
                       const QString &nombre) {
     auto *l = new QLabel(texto, padre);
@@ -44,10 +50,7 @@ QLabel *crearEtiqueta(const QString &texto, const QFont &fuente, QWidget *padre,
 QLabel *crearEtiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
                       const QString &nombre) {
     auto *l = new QLabel(texto, padre);
-    QFont f = l->font();
-    if (px > 0) f.setPixelSize(px);
-    f.setBold(negrita);
-    l->setFont(f);
+    l->setFont(fuenteEtiqueta(l->font(), px, negrita));
     if (!nombre.isEmpty()) l->setObjectName(nombre);
     return l;
 }

@@ -46,6 +46,8 @@ private:
     Color color_;
 };
 
+// `base` `px` pixels high (0: as it is), bold or not: the font of crearEtiqueta's sizes.
+QFont fuenteEtiqueta(QFont base, int px, bool negrita);
 QLabel *crearEtiqueta(const QString &texto, const QFont &fuente, QWidget *padre = nullptr,
                       const QString &nombre = {});
 QLabel *crearEtiqueta(const QString &texto, int px, bool negrita, QWidget *padre,

@@ -643,21 +643,6 @@ Json proyectar(BaseDatos &db, const Nodo &n, const std::vector<Fila> &filas) {
     return out;
 }
 
-// As decodificar, taking the raw value: a text is handed over, not copied.
-Json decodificarTomando(const Columna &c, Json crudo) {
-    switch (c.tipo) {
-    case TipoColumna::Texto:
-    case TipoColumna::Uuid:
-    case TipoColumna::Instante:
-    case TipoColumna::Fecha:
-        if (crudo.is_string()) return crudo;
-        break;
-    default:
-        break;
-    }
-    return decodificar(c, crudo);
-}
-
 // A read without embedded relations: each row goes straight into its object, as
 // proyectar would build it.
 Json leerObjetos(BaseDatos &db, const Nodo &n, const Condicion &cond, const std::string &cola,
@@ -675,7 +660,7 @@ Json leerObjetos(BaseDatos &db, const Nodo &n, const Condicion &cond, const std:
         if (n.clavesUnicas) objeto.reserve(n.salida.size());
         for (const auto &sal : n.salida) {
             const auto col = static_cast<size_t>(sal.columna);
-            Json valor = decodificarTomando(n.tabla->columnas[col], s.crudo(posicion[col]));
+            Json valor = decodificar(n.tabla->columnas[col], s, posicion[col]);
             if (n.clavesUnicas)
                 objeto.Json::object_t::Container::emplace_back(sal.clave, std::move(valor));
             else
@@ -749,6 +734,24 @@ std::vector<long long> rowidsQueCumplen(BaseDatos &db, const Tabla &tabla,
     return out;
 }
 
+namespace {
+
+// The row at `s`'s step as an object of every column of `tabla`, the columns answered from
+// `primera` on in the table's order. A table's column names are unique, so each goes
+// straight to the end of the object, without looking for it among those already in.
+Json objetoDeFila(const Tabla &tabla, const Sentencia &s, int primera) {
+    Json o = Json::object();
+    auto &objeto = o.get_ref<Json::object_t &>();
+    objeto.reserve(tabla.columnas.size());
+    for (size_t i = 0; i < tabla.columnas.size(); ++i)
+        objeto.Json::object_t::Container::emplace_back(
+            tabla.columnas[i].nombre,
+            decodificar(tabla.columnas[i], s, primera + static_cast<int>(i)));
+    return o;
+}
+
+}  // namespace
+
 Json filasPorRowid(BaseDatos &db, const Tabla &tabla, const std::vector<long long> &rowids) {
     Json out = Json::array();
     if (rowids.empty()) return out;
@@ -758,10 +761,7 @@ Json filasPorRowid(BaseDatos &db, const Tabla &tabla, const std::vector<long lon
         s.reiniciar();
         s.enlazar(1, id);
         if (!s.paso()) continue;
-        Json o = Json::object();
-        for (size_t i = 0; i < tabla.columnas.size(); ++i)
-            o[tabla.columnas[i].nombre] = decodificar(tabla.columnas[i], s, static_cast<int>(i));
-        out.push_back(std::move(o));
+        out.push_back(objetoDeFila(tabla, s, 0));
         while (s.paso()) {
         }
     }
@@ -799,11 +799,7 @@ Json filasConRowid(BaseDatos &db, const Tabla &tabla, const std::vector<Filter> 
     Json out = Json::array();
     while (s.paso()) {
         rowids.push_back(s.entero(0));
-        Json o = Json::object();
-        for (size_t i = 0; i < tabla.columnas.size(); ++i)
-            o[tabla.columnas[i].nombre] =
-                decodificar(tabla.columnas[i], s, static_cast<int>(i + 1));
-        out.push_back(std::move(o));
+        out.push_back(objetoDeFila(tabla, s, 1));
     }
     return out;
 }

@@ -696,6 +696,19 @@ Json decodificar(const Columna &c, const Json &crudo) {
     return crudo;
 }
 
-Json decodificar(const Columna &c, const Sentencia &s, int i) { return decodificar(c, s.crudo(i)); }
+Json decodificar(const Columna &c, const Sentencia &s, int i) {
+    Json crudo = s.crudo(i);
+    switch (c.tipo) {
+    case TipoColumna::Entero:
+    case TipoColumna::Real:
+    case TipoColumna::Booleano:
+    case TipoColumna::Json:
+        return decodificar(c, crudo);
+    default:
+        // A text is handed over as read, not copied.
+        if (crudo.is_string()) return crudo;
+        return decodificar(c, crudo);
+    }
+}
 
 }  // namespace qx::sqlite
