@@ -97,8 +97,7 @@ QString baseDe(int n) {
     const QString carpeta = QCoreApplication::applicationDirPath() + "/../bench-datos";
     QDir().mkpath(carpeta);
     // "-2": the indexes on random keys grown row by row (earlier files had them packed).
-    const QString ruta =
-        QStringLiteral("%1/crecimiento-%2-%3-2.db").arg(carpeta).arg(n).arg(clave);
+    const QString ruta = QStringLiteral("%1/crecimiento-%2-%3-2.db").arg(carpeta).arg(n).arg(clave);
     if (!QFile::exists(ruta)) {
         std::printf("(construyendo la base de %d tickets con su cadena VeriFactu...)\n", n);
         std::fflush(stdout);

@@ -41,8 +41,7 @@ namespace {
 // The report made into `informe`, asked where to save and copied there; failures told on
 // `pantalla`.
 QCoro::Task<void> hacerInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
-                               QString nombre, GeneradorInforme generar,
-                               QTemporaryFile &informe) {
+                               QString nombre, GeneradorInforme generar, QTemporaryFile &informe) {
     QPointer<QWidget> yo(pantalla);
     try {
         const TenantConfig c = app.sesion.tenantConfig.value();

@@ -106,8 +106,7 @@ double RenglonesInformeTickets::sumaDeMetodo(const std::string &metodo) const {
 
 size_t RenglonesInformeTickets::bytes() const {
     size_t n = numeros_.capacity() + memoriaDe(finNumero_) + memoriaDe(instantes_) +
-               memoriaDe(totales_) + memoriaDe(lineas_) + memoriaDe(metodo_) +
-               memoriaDe(estado_);
+               memoriaDe(totales_) + memoriaDe(lineas_) + memoriaDe(metodo_) + memoriaDe(estado_);
     for (const Grupo &g : grupos_) n += memoriaDe(g.filas);
     return n;
 }

@@ -74,8 +74,8 @@ private Q_SLOTS:
     void gruposYSumas() {
         RenglonesInformeTickets v;
         const std::vector<std::pair<std::string, double>> filas = {
-            {"vale", 1},     {"tarjeta", 2}, {" bizum ", 4}, {"", 8},
-            {"efectivo", 16}, {"bizum", 32}, {"tarjeta", 64}, {"otros", 128}};
+            {"vale", 1},      {"tarjeta", 2}, {" bizum ", 4},  {"", 8},
+            {"efectivo", 16}, {"bizum", 32},  {"tarjeta", 64}, {"otros", 128}};
         for (size_t i = 0; i < filas.size(); ++i)
             v.agregar(renglon("T" + std::to_string(i), filas[i].first, filas[i].second));
         QStringList leido;
@@ -86,8 +86,8 @@ private Q_SLOTS:
                          .arg(QString::fromStdString(g->clave), i.join(','))
                          .arg(g->suma);
         }
-        QCOMPARE(leido, (QStringList{"efectivo:4=16", "tarjeta:1,6=66", "bizum:2,5=36",
-                                     "vale:0=1", "otros:3,7=136"}));
+        QCOMPARE(leido, (QStringList{"efectivo:4=16", "tarjeta:1,6=66", "bizum:2,5=36", "vale:0=1",
+                                     "otros:3,7=136"}));
         QCOMPARE(v.total(), 255.0);
         QCOMPARE(v.sumaDeMetodo("bizum"), 32.0);
         QCOMPARE(v.sumaDeMetodo(" bizum "), 4.0);
