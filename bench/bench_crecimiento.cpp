@@ -6,7 +6,10 @@
 // keyed by the schema's text. Each figure is measured on a copy of each file and printed
 // as the ratio of the time at the large size to the time at 1,000 (goal for the charge:
 // at most 1.2). Then the statements of one charge at the large size that scan a table are
-// listed.
+// listed; with QUEXAL_BENCH_ESCRITAS=1 also the pages one charge writes at each size, by
+// table and index. The indexes on random keys (ids, fingerprints) are grown row by row and
+// the file is not vacuumed, as in a file the program grows: packed full, as an index
+// built at once over its rows is, each random key would split a page.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
@@ -80,8 +83,9 @@ void construir(const QString &ruta, int n) {
     s.apartarIndices = true;
     qxtest::sembrarHistorial(*b, kEmpresaCrecimiento, s);
     // The change log keeps only its last minute, as the realtime's own pruning leaves it.
+    // No VACUUM: it would pack every index full, which a file the program grows never is,
+    // and each random key (a ticket's id, a fingerprint) would then split a page.
     b->baseDatos().ejecutar("DELETE FROM _qx_cambios; DELETE FROM _qx_difusion");
-    b->baseDatos().ejecutar("VACUUM");
 }
 
 // The file of `n` tickets, built when missing (or when the schema changed).
@@ -92,7 +96,8 @@ QString baseDe(int n) {
         QCryptographicHash::hash(esquema.readAll(), QCryptographicHash::Sha1).toHex().left(12));
     const QString carpeta = QCoreApplication::applicationDirPath() + "/../bench-datos";
     QDir().mkpath(carpeta);
-    const QString ruta = QStringLiteral("%1/crecimiento-%2-%3.db").arg(carpeta).arg(n).arg(clave);
+    // "-2": the indexes on random keys grown row by row (earlier files had them packed).
+    const QString ruta = QStringLiteral("%1/crecimiento-%2-%3-2.db").arg(carpeta).arg(n).arg(clave);
     if (!QFile::exists(ruta)) {
         std::printf("(construyendo la base de %d tickets con su cadena VeriFactu...)\n", n);
         std::fflush(stdout);
@@ -225,6 +230,41 @@ void listarBarridos(qx::SqliteBackend &b, const qx::Repositorios &repos) {
                     qxbench::conPuntos(tamanoGrande()).c_str());
 }
 
+// The pages one charge wrote, by table or index: the frames its commits appended to the
+// write-ahead log (emptied before it), each page named by the b-tree that holds it.
+void listarEscritas(qx::SqliteBackend &b, const qx::Repositorios &repos, const QString &ruta,
+                    int n) {
+    sqlite3 *h = b.baseDatos().handle();
+    sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    cobrarUna(repos, 98);
+    QFile wal(ruta + QStringLiteral("-wal"));
+    if (!wal.open(QIODevice::ReadOnly)) return;
+    const QByteArray d = wal.readAll();
+    auto entero = [&d](qsizetype i) {
+        return (quint32(quint8(d[i])) << 24) | (quint32(quint8(d[i + 1])) << 16) |
+               (quint32(quint8(d[i + 2])) << 8) | quint32(quint8(d[i + 3]));
+    };
+    if (d.size() < 32) return;
+    const qsizetype pagina = qsizetype(entero(8));
+    std::map<quint32, int> marcos;
+    for (qsizetype i = 32; i + 24 + pagina <= d.size(); i += 24 + pagina) ++marcos[entero(i)];
+    std::map<std::string, std::pair<int, int>> porArbol;  // frames, distinct pages
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT name, pageno FROM dbstat", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        const auto it = marcos.find(quint32(sqlite3_column_int64(st, 1)));
+        if (it == marcos.end()) continue;
+        auto &a = porArbol[reinterpret_cast<const char *>(sqlite3_column_text(st, 0))];
+        a.first += it->second;
+        a.second += 1;
+    }
+    sqlite3_finalize(st);
+    std::printf("  páginas escritas por un cobro a %s (marcos del registro y páginas distintas):\n",
+                qxbench::conPuntos(n).c_str());
+    for (const auto &[arbol, e] : porArbol)
+        std::printf("    %-48s %3d %3d\n", arbol.c_str(), e.first, e.second);
+}
+
 // A working copy of the file of `n` tickets, open.
 struct CopiaCrecimiento {
     QTemporaryDir dir;
@@ -290,6 +330,10 @@ std::pair<Cifras, Cifras> medir() {
     c.first.cierre = mediana(a);
     c.second.cierre = mediana(b);
     listarBarridos(*grande.b, *grande.repos);
+    if (qEnvironmentVariableIsSet("QUEXAL_BENCH_ESCRITAS")) {
+        listarEscritas(*mil.b, *mil.repos, mil.dir.filePath("copia.db"), 1000);
+        listarEscritas(*grande.b, *grande.repos, grande.dir.filePath("copia.db"), tamanoGrande());
+    }
     return c;
 }
 

@@ -52,6 +52,10 @@
 
 namespace {
 
+// How long a side may take: a million tickets on a machine busy with builds takes over ten
+// minutes.
+constexpr qint64 kLimiteMs = 40 * 60 * 1000;
+
 // The tickets of the year: 100,000 unless QUEXAL_BENCH_TICKETS says otherwise.
 int tickets() {
     static const int n = qxbench::tamano("QUEXAL_BENCH_TICKETS", 100000);
@@ -164,8 +168,13 @@ int hijoPrograma(const Base &b, const QString &salida) {
     // time limit never waits: it would spin and take a core from the report's thread); the
     // watch's timer wakes it at least every 10 ms.
     while (!(elegido && QFile::exists(salida) && t->botonPdf()->text() == QStringLiteral("PDF")) &&
-           reloj.elapsed() < 600000)
+           reloj.elapsed() < kLimiteMs)
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (t->botonPdf()->text() != QStringLiteral("PDF")) {
+        std::fprintf(stderr, "  programa: el informe no acabó en %lld minutos\n",
+                     kLimiteMs / 60000);
+        std::_Exit(1);
+    }
     const double ms = reloj.nsecsElapsed() / 1e6;
     std::printf("programa %.3f %lld %.1f %lld\n", ms, vigia.peor, qxbench::memoriaMb("VmHWM"),
                 QFileInfo(salida).size());
@@ -382,7 +391,7 @@ Medida enHijo(const char *lado, const QString &salida, int porPagina = 0) {
     p.start(QCoreApplication::applicationFilePath(),
             {QString::fromLatin1(lado), salida, QString::number(porPagina)});
     Medida m;
-    if (!p.waitForFinished(1200000) || p.exitCode() != 0) return m;
+    if (!p.waitForFinished(int(kLimiteMs) + 60000) || p.exitCode() != 0) return m;
     for (const QByteArray &linea : p.readAllStandardOutput().split('\n')) {
         char nombre[32];
         long long bytes = 0;

@@ -35,6 +35,7 @@ struct SiembraHistorial {
     bool unaTransaccion = true;
     // With `unaTransaccion`: the indexes of tickets and invoices and their change-log insert
     // triggers set aside while the rows are written (DisparadoresApartados), for a million.
+    // The fingerprint indexes stay and grow row by row, as a year of charges grows them.
     bool apartarIndices = false;
 };
 
@@ -66,12 +67,15 @@ inline std::string huellaSiembra(const std::string &numero, const QDateTime &m, 
 // runs, made again, as SQLite kept them, when this ends (inside the same transaction): an
 // index built once over the rows costs far less than one kept up row by row, and the rows
 // of a seeded history get no change-log entries, as a year of sales would have none left.
+// The indexes on fingerprints stay: built once over sorted keys an index is packed full,
+// and each random key added later splits a page (a few pages written per charge) that an
+// index grown key by key, as a shop's file grows it, has room in.
 class DisparadoresApartados {
 public:
     DisparadoresApartados(qx::SqliteBackend &b, const std::string &tabla) : b_(b) {
         auto s = b.baseDatos().preparar(
             "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL "
-            "AND (type = 'index' OR name = ?)");
+            "AND ((type = 'index' AND sql NOT LIKE '%verifactu_huella%') OR name = ?)");
         s.enlazar(1, tabla);
         s.enlazar(2, "_qx_rt_" + tabla + "_ins");
         while (s.paso())

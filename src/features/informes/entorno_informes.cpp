@@ -36,17 +36,17 @@ std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
     return e;
 }
 
-QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
-                                  QString nombre, GeneradorInforme generar) {
+namespace {
+
+// The report made into `informe`, asked where to save and copied there; failures told on
+// `pantalla`.
+QCoro::Task<void> hacerInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
+                               QString nombre, GeneradorInforme generar, QTemporaryFile &informe) {
     QPointer<QWidget> yo(pantalla);
     try {
         const TenantConfig c = app.sesion.tenantConfig.value();
         const QString empresa = c.nombreEmpresa.empty() ? QStringLiteral("Mi empresa")
                                                         : QString::fromStdString(c.nombreEmpresa);
-        // Laid out, painted and written page by page into a file on a thread of its own: a
-        // long period's report neither holds the window while it is made nor sits whole in
-        // memory (a year of a busy bar runs to hundreds of megabytes).
-        QTemporaryFile informe(QDir::temp().filePath(QStringLiteral("quexal_informe_XXXXXX.pdf")));
         if (!informe.open())
             throw std::runtime_error("No se pudo crear el archivo temporal del informe.");
         bool hecho = false;
@@ -76,6 +76,25 @@ QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString t
         if (yo)
             mostrarAviso(
                 yo, QStringLiteral("Error al generar PDF: ") + QString::fromUtf8(ex.what()), 4000);
+    }
+}
+
+}  // namespace
+
+QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
+                                  QString nombre, GeneradorInforme generar) {
+    // Laid out, painted and written page by page into a file on a thread of its own: a
+    // long period's report neither holds the window while it is made nor sits whole in
+    // memory (a year of a busy bar runs to hundreds of megabytes).
+    QTemporaryFile informe(QDir::temp().filePath(QStringLiteral("quexal_informe_XXXXXX.pdf")));
+    co_await hacerInforme(pantalla, app, std::move(tituloDialogo), std::move(nombre),
+                          std::move(generar), informe);
+    // Deleting a file that size takes the system a good part of a second: done off the
+    // window's thread as well, whether the report was saved, cancelled or failed.
+    if (!informe.fileName().isEmpty()) {
+        std::exception_ptr sinImportancia;
+        const auto borrado = arrancarHilo([&informe] { informe.remove(); }, sinImportancia);
+        co_await borrado.fin;
     }
 }
 

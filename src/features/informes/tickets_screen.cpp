@@ -319,16 +319,16 @@ QCoro::Task<void> TicketsScreen::exportarPdf() {
     // The report holds every ticket of the period the list shows, not only the pages
     // read so far; they are read a slice at a time, the window free between slices, and
     // only what the report prints of each is kept.
-    auto v = std::make_shared<std::vector<RenglonInformeTickets>>();
+    std::shared_ptr<const RenglonesInformeTickets> v;
     try {
-        *v = co_await leerParaInforme(*filtroMostrado_, cancelado);
+        v = co_await leerParaInforme(*filtroMostrado_, cancelado);
     } catch (const std::exception &e) {
         if (!yo) co_return;
         mostrarAviso(this, QStringLiteral("Error al generar PDF: ") + QString::fromUtf8(e.what()),
                      4000);
     }
     if (!yo) co_return;
-    if (!cancelado->load() && !v->empty()) {
+    if (!cancelado->load() && v && !v->empty()) {
         pdf_->setText(QStringLiteral("Generando…"));
         auto generar = [v, titulo, cancelado](QIODevice &destino, const QString &empresa) mutable {
             // Laid out and written page by page; cancelled on the way, nothing is offered
@@ -347,29 +347,28 @@ QCoro::Task<void> TicketsScreen::exportarPdf() {
     pdf_->setEnabled(true);
 }
 
-QCoro::Task<std::vector<RenglonInformeTickets>>
+QCoro::Task<std::shared_ptr<const RenglonesInformeTickets>>
 TicketsScreen::leerParaInforme(FiltroLista filtro, std::shared_ptr<std::atomic<bool>> cancelado) {
     QPointer<TicketsScreen> yo(this);
     HistorialTicketsRepository s = app_.repositorios.historialTickets(empresa());
     const long long total = std::max(cantidad_, 1LL);
-    std::vector<RenglonInformeTickets> r;
-    r.reserve(size_t(std::max(cantidad_, 0LL)));
+    auto r = std::make_shared<RenglonesInformeTickets>();
+    r->reservar(size_t(std::max(cantidad_, 0LL)));
     std::optional<PosicionLista> tras;
     do {
         // Slices short enough that reading one never holds the window for long.
         auto lectura = s.renglones(filtro, tras, 100);
         PaginaLista<RenglonInformeTickets> p = co_await std::move(lectura);
-        r.insert(r.end(), std::make_move_iterator(p.filas.begin()),
-                 std::make_move_iterator(p.filas.end()));
+        for (const RenglonInformeTickets &renglon : p.filas) r->agregar(renglon);
         tras = std::move(p.siguiente);
         // The window paints and takes taps (among them "Cancelar") between slices.
         QTimer pausa;
         pausa.setSingleShot(true);
         pausa.start(0);
         co_await pausa;
-        if (!yo || cancelado->load()) co_return std::vector<RenglonInformeTickets>{};
+        if (!yo || cancelado->load()) co_return std::shared_ptr<const RenglonesInformeTickets>();
         pdf_->setText(QStringLiteral("Cancelar (%1 %)")
-                          .arg(std::min<long long>(100, 100 * (long long)r.size() / total)));
+                          .arg(std::min<long long>(100, 100 * (long long)r->size() / total)));
     } while (tras);
     co_return r;
 }

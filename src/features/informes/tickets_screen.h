@@ -85,8 +85,9 @@ private:
     // Counts the period shown (after its first page) and shows the count.
     QCoro::Task<void> contarPeriodo(std::uint64_t turno);
     std::optional<FiltroLista> filtroActual() const;
-    // Every ticket of `filtro`, a slice at a time; none when cancelled.
-    QCoro::Task<std::vector<RenglonInformeTickets>>
+    // What the report prints of every ticket of `filtro`, read a slice at a time; null
+    // when cancelled.
+    QCoro::Task<std::shared_ptr<const RenglonesInformeTickets>>
     leerParaInforme(FiltroLista filtro, std::shared_ptr<std::atomic<bool>> cancelado);
     std::string empresa() const;
 

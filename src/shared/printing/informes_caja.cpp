@@ -29,39 +29,14 @@ QString labelMetodo(const std::string &m) {
     return QString::fromStdString(m);
 }
 
-namespace {
-
-template <class Fila>
-std::vector<std::pair<std::string, std::vector<size_t>>>
-gruposPorMetodoDe(const std::vector<Fila> &tickets) {
-    std::vector<std::pair<std::string, std::vector<size_t>>> enOrden;
-    for (size_t i = 0; i < tickets.size(); ++i) {
-        std::string clave = QString::fromStdString(tickets[i].metodoPago).trimmed().toStdString();
-        if (clave.empty()) clave = "otros";
-        auto it = std::find_if(enOrden.begin(), enOrden.end(),
-                               [&](const auto &g) { return g.first == clave; });
-        if (it == enOrden.end()) {
-            enOrden.push_back({clave, {}});
-            it = std::prev(enOrden.end());
-        }
-        it->second.push_back(i);
-    }
-    std::vector<std::pair<std::string, std::vector<size_t>>> grupos;
-    for (const char *primero : {"efectivo", "tarjeta", "bizum", "transferencia"})
-        for (auto &g : enOrden)
-            if (g.first == primero) grupos.push_back(std::move(g));
-    for (auto &g : enOrden)
-        if (!g.first.empty() && g.first != "efectivo" && g.first != "tarjeta" &&
-            g.first != "bizum" && g.first != "transferencia")
-            grupos.push_back(std::move(g));
-    return grupos;
-}
-
-}  // namespace
-
 std::vector<std::pair<std::string, std::vector<size_t>>>
 gruposPorMetodo(const std::vector<Ticket> &tickets) {
-    return gruposPorMetodoDe(tickets);
+    RenglonesInformeTickets renglones;
+    for (const Ticket &t : tickets) renglones.agregar(RenglonInformeTickets::de(t));
+    std::vector<std::pair<std::string, std::vector<size_t>>> r;
+    for (const RenglonesInformeTickets::Grupo *g : renglones.grupos())
+        r.push_back({g->clave, std::vector<size_t>(g->filas.begin(), g->filas.end())});
+    return r;
 }
 
 QString estadoTicket(EstadoTicket estado, double total) {
@@ -111,12 +86,11 @@ BloquePtr barra(QColor fondo, double vertical, Celda izquierda,
         std::move(dentro));
 }
 
-// A payment method's group of the tickets report: its rows (indices, in order), their sum,
-// and the index of its first body block (the bar with the first row).
+// A payment method's group of the tickets report: its rows, and the index of its first
+// body block (the bar with the first row).
 struct GrupoInforme {
     QString etiqueta;
-    std::vector<size_t> indices;
-    double suma = 0;
+    const RenglonesInformeTickets::Grupo *filas = nullptr;
     size_t inicio = 0;
 };
 
@@ -125,7 +99,7 @@ struct GrupoInforme {
 class CuerpoInformeTickets {
 public:
     CuerpoInformeTickets(const MarcoInforme &m, const QxPdfFonts &f,
-                         std::shared_ptr<const std::vector<RenglonInformeTickets>> renglones)
+                         std::shared_ptr<const RenglonesInformeTickets> renglones)
         : m_(m), renglones_(std::move(renglones)) {
         // Each style made once: a font made anew is looked up anew by every measure and paint.
         const QFont r9 = f.normal(9).fuente, b9 = f.negrita(9).fuente, b8 = f.negrita(8).fuente;
@@ -139,11 +113,9 @@ public:
         subtotal_ = {b8, C::pizarra};
         subtotalCifra_ = {b8, C::verde};
         size_t inicio = 0;
-        for (auto &[clave, indices] : informes::gruposPorMetodoDe(*renglones_)) {
-            GrupoInforme g{labelMetodo(clave), std::move(indices), 0, inicio};
-            for (size_t i : g.indices) g.suma += (*renglones_)[i].total;
-            inicio += g.indices.size() + 1;
-            grupos_.push_back(std::move(g));
+        for (const RenglonesInformeTickets::Grupo *g : renglones_->grupos()) {
+            grupos_.push_back({labelMetodo(g->clave), g, inicio});
+            inicio += g->filas.size() + 1;
         }
         bloques_ = inicio;
     }
@@ -154,29 +126,29 @@ public:
         const auto g = std::prev(
             std::upper_bound(grupos_.begin(), grupos_.end(), i,
                              [](size_t v, const GrupoInforme &gr) { return v < gr.inicio; }));
-        const size_t k = i - g->inicio, n = g->indices.size();
+        const size_t k = i - g->inicio, n = g->filas->filas.size();
         if (k == n) return hueco(12);
         // The bar goes with the first row, the last row with the subtotal.
         auto bloque = std::make_unique<Columna>();
         bloque->indivisible();
         if (k == 0) bloque->agregar(barraGrupo(*g));
-        bloque->agregar(renglon((*renglones_)[g->indices[k]], k));
+        bloque->agregar(renglon(renglones_->renglon(g->filas->filas[k]), k));
         if (k + 1 == n)
             bloque->agregar(barra(
                 C::panel, 5,
                 Celda{.texto = QStringLiteral("Subtotal ") + g->etiqueta, .estilo = subtotal_},
-                {{0, Celda{.texto = dineroInforme(g->suma), .estilo = subtotalCifra_}}}));
+                {{0, Celda{.texto = dineroInforme(g->filas->suma), .estilo = subtotalCifra_}}}));
         return bloque;
     }
 
 private:
     BloquePtr barraGrupo(const GrupoInforme &g) const {
-        const int n = int(g.indices.size());
+        const int n = int(g.filas->filas.size());
         return barra(
             C::azul, 6, Celda{.texto = g.etiqueta.toUpper(), .estilo = barraBlanca_},
             {{0, Celda{.texto = QStringLiteral("%1 ticket%2").arg(n).arg(n == 1 ? "" : "s"),
                        .estilo = barraTenue_}},
-             {16, Celda{.texto = dineroInforme(g.suma), .estilo = barraBlanca_}}});
+             {16, Celda{.texto = dineroInforme(g.filas->suma), .estilo = barraBlanca_}}});
     }
 
     BloquePtr renglon(const RenglonInformeTickets &t, size_t k) const {
@@ -198,7 +170,7 @@ private:
     }
 
     const MarcoInforme &m_;
-    std::shared_ptr<const std::vector<RenglonInformeTickets>> renglones_;
+    std::shared_ptr<const RenglonesInformeTickets> renglones_;
     std::vector<GrupoInforme> grupos_;
     size_t bloques_ = 0;
     Estilo tinta9_, negrita9_, rojo9_, estadoVerde_, estadoRojo_, barraBlanca_, barraTenue_,
@@ -206,7 +178,7 @@ private:
 };
 
 // The report's frame: its title, the company, the period and the figures of every row.
-MarcoInforme marcoTickets(const QString &empresa, const std::vector<RenglonInformeTickets> &v,
+MarcoInforme marcoTickets(const QString &empresa, const RenglonesInformeTickets &v,
                           const QString &periodo) {
     MarcoInforme m;
     m.titulo = QStringLiteral("Informe de Tickets");
@@ -214,20 +186,14 @@ MarcoInforme marcoTickets(const QString &empresa, const std::vector<RenglonInfor
     m.separador = QStringLiteral("  ·  ");
     m.periodo = periodo;
     m.generado = Clock::actual().now();
-    double total = 0;
-    std::map<std::string, double> exactos;
-    for (const RenglonInformeTickets &t : v) {
-        total += t.total;
-        exactos[t.metodoPago] += t.total;
-    }
-    m.cifras.push_back({dineroInforme(total), QStringLiteral("Total ventas"), C::verde});
+    m.cifras.push_back({dineroInforme(v.total()), QStringLiteral("Total ventas"), C::verde});
     m.cifras.push_back({QString::number(qulonglong(v.size())), QStringLiteral("Tickets"), C::azul});
     const std::pair<const char *, const char *> porMetodo[] = {{"efectivo", "Efectivo"},
                                                                {"tarjeta", "Tarjeta"},
                                                                {"bizum", "Bizum"},
                                                                {"transferencia", "Transf."}};
     for (const auto &[clave, etiqueta] : porMetodo) {
-        const double suma = exactos.count(clave) ? exactos[clave] : 0.0;
+        const double suma = v.sumaDeMetodo(clave);
         if (std::fabs(suma) > 0.01)
             m.cifras.push_back({dineroInforme(suma), QString::fromLatin1(etiqueta), C::tinta});
     }
@@ -241,7 +207,7 @@ MarcoInforme marcoTickets(const QString &empresa, const std::vector<RenglonInfor
 }  // namespace
 
 bool escribirTicketsPdf(QIODevice &destino, const QString &empresa,
-                        std::shared_ptr<const std::vector<RenglonInformeTickets>> renglones,
+                        std::shared_ptr<const RenglonesInformeTickets> renglones,
                         const QString &periodo, const std::function<bool()> &seguir) {
     const QxPdfFonts f = QxPdfFonts::load();
     const MarcoInforme m = marcoTickets(empresa, *renglones, periodo);
@@ -256,9 +222,9 @@ bool escribirTicketsPdf(QIODevice &destino, const QString &empresa,
 
 QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &tickets,
                              const QString &periodo) {
-    auto renglones = std::make_shared<std::vector<RenglonInformeTickets>>();
-    renglones->reserve(tickets.size());
-    for (const Ticket &t : tickets) renglones->push_back(RenglonInformeTickets::de(t));
+    auto renglones = std::make_shared<RenglonesInformeTickets>();
+    renglones->reservar(tickets.size());
+    for (const Ticket &t : tickets) renglones->agregar(RenglonInformeTickets::de(t));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -32,7 +32,7 @@ QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &
 // no more memory than a few pages. `seguir`, asked on the way, stops it when it answers
 // false; then the answer is false and what was written is to be thrown away.
 bool escribirTicketsPdf(QIODevice &destino, const QString &empresa,
-                        std::shared_ptr<const std::vector<RenglonInformeTickets>> renglones,
+                        std::shared_ptr<const RenglonesInformeTickets> renglones,
                         const QString &periodo, const std::function<bool()> &seguir = {});
 QByteArray generarCierresPdf(const std::vector<CierreCaja> &cierres, const QString &empresa,
                              const QString &periodo);
