@@ -127,7 +127,7 @@ inline void tocarConRaton(QWidget *w, QPoint local = QPoint(-1, -1)) {
     // Where it is once its window has stopped moving (a sheet sliding in).
     esperarAnimaciones(w);
     if (local == QPoint(-1, -1)) local = w->rect().center();
-    EventosVistos sueltas(QEvent::MouseButtonRelease);
+    EventosVistos apretadas(QEvent::MouseButtonPress), sueltas(QEvent::MouseButtonRelease);
     RatonX11 raton;
     if (raton.valido()) {
         QVERIFY2(llevarRaton(raton, w, local),
@@ -145,7 +145,11 @@ inline void tocarConRaton(QWidget *w, QPoint local = QPoint(-1, -1)) {
         else
             QTest::mouseRelease(ventana, Qt::LeftButton, {}, enVentana);
     }
-    QTRY_VERIFY2(sueltas.cuantos() > 0, "el programa no recibió la pulsación");
+    // The release may reach no widget (a popup closed by the press takes it along); the
+    // program has handled it when it knows the button is up again.
+    QTRY_VERIFY2(sueltas.cuantos() > 0 ||
+                     (apretadas.cuantos() > 0 && QGuiApplication::mouseButtons() == Qt::NoButton),
+                 "el programa no recibió la pulsación");
 }
 
 // One notch of the wheel over `w`'s centre, down or up, through the X server (or as an
