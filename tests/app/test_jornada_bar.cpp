@@ -80,9 +80,7 @@ private:
         if (!visibleEnVentana<QPushButton>(tpv, boton))
             tocarConRaton(visibleEnVentana<QPushButton>(tpv, QStringLiteral("familia_") +
                                                                  QString::fromStdString(familia)));
-        QPushButton *b = nullptr;
-        QTRY_VERIFY2((b = visibleEnVentana<QPushButton>(tpv, boton)), nombre);
-        tocarConRaton(b);
+        tocarConRaton([&]() -> QWidget * { return visibleEnVentana<QPushButton>(tpv, boton); });
     }
     void identificarseEnCaja() {
         auto paso = [] {
@@ -91,8 +89,11 @@ private:
         };
         QTRY_COMPARE(paso(), 1);
         QDialog *d = visibleEnVentana<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
-        tocarConRaton(d->findChild<QPushButton *>(QStringLiteral("empleado_") +
-                                                  QString::fromStdString(administrador_)));
+        // The staff list fills in as it is read.
+        tocarConRaton([&]() -> QWidget * {
+            return visibleEnVentana<QPushButton>(d, QStringLiteral("empleado_") +
+                                                        QString::fromStdString(administrador_));
+        });
         QTRY_COMPARE(paso(), 2);
         auto *pad = d->findChild<qx::PinEntryWidget *>();
         QVERIFY(pad);
@@ -361,6 +362,7 @@ void TestJornadaBar::rearranque() {
     QTRY_VERIFY(pagina());
     QVERIFY2(&qx::QXTheme::actual() == &qx::QXTheme::dark(), "el tema oscuro no se mantuvo");
     QCOMPARE(app().sesion().themeMode.value(), true);
+    oscuro_ = true;  // the pictures are named after the look shown
     captura(QStringLiteral("5_rearranque"));
 }
 

@@ -174,8 +174,15 @@ void TestJornadaOficina::factura() {
     }
     tocarConRaton(visibleEnVentana<QAbstractButton>(nuevo, QStringLiteral("crearCliente")));
     QTRY_VERIFY(!visibleEnVentana<QDialog>(nullptr, QStringLiteral("selectorClienteSheet")));
+    // The editor shows the client (its form built again) before the next tap.
+    QTRY_VERIFY([&] {
+        QLabel *n = visibleEnVentana<QLabel>(ed, QStringLiteral("nombreCliente"));
+        return n && n->text() == QString::fromUtf8(kClienteOficina);
+    }());
 
-    tocarConRaton(visibleEnVentana<QAbstractButton>(ed, QStringLiteral("anadirLinea")));
+    tocarConRaton([&]() -> QWidget * {
+        return visibleEnVentana<QAbstractButton>(ed, QStringLiteral("anadirLinea"));
+    });
     QTRY_VERIFY(
         (hoja = visibleEnVentana<QDialog>(nullptr, QStringLiteral("selectorProductoSheet"))));
     tocarConRaton(visibleEnVentana<QAbstractButton>(hoja, QStringLiteral("lineaManual")));

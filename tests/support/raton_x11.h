@@ -20,6 +20,8 @@
 
 #include <dlfcn.h>
 
+#include <functional>
+
 namespace qxtest {
 
 class RatonX11 {
@@ -92,13 +94,13 @@ private:
 // placed may still stand elsewhere than the program thinks; the pointer then goes again
 // to where the widget is now). Under another window's popup, whose grab keeps the others
 // from seeing the pointer, only the server's position is waited for. False when the
-// pointer never gets there.
+// pointer never gets there, or the widget is gone meanwhile (its page rebuilt).
 inline bool llevarRaton(RatonX11 &raton, QWidget *w, QPoint local) {
     QPointer<QWidget> vivo(w);
     const bool bajoOtroPopup =
         QApplication::activePopupWidget() && QApplication::activePopupWidget() != w->window();
-    return QTest::qWaitFor([&] {
-        if (!vivo) return false;
+    const bool llego = QTest::qWaitFor([&] {
+        if (!vivo) return true;
         const QPoint global = w->mapToGlobal(local);
         if (QCursor::pos() != global) {
             raton.irA(global);
@@ -106,6 +108,7 @@ inline bool llevarRaton(RatonX11 &raton, QWidget *w, QPoint local) {
         }
         return bajoOtroPopup || w->underMouse();
     });
+    return vivo && llego;
 }
 
 // On the X server, the window at `tamano` and wholly on its screen, frame included, so that
@@ -119,24 +122,28 @@ inline void ventanaALaVista(QWidget *ventana, QSize tamano) {
     QTRY_VERIFY2(pantalla.contains(ventana->frameGeometry()), "la ventana no cabe en la pantalla");
 }
 
-// A tap on `w` at `local` (its centre when not given) as a person's mouse gives it: the
-// press and the release through the X server, or QTest's events where there is none
-// (offscreen). Returns once the program has handled the release.
-inline void tocarConRaton(QWidget *w, QPoint local = QPoint(-1, -1)) {
-    QVERIFY(w);
+namespace detalle {
+
+// One tap on `w` at `local`; false, and nothing sent, when `w` went away before the
+// pointer reached it (its page rebuilt meanwhile).
+inline bool tocarSiSigue(QWidget *w, QPoint local) {
+    QPointer<QWidget> vivo(w);
     // Where it is once its window has stopped moving (a sheet sliding in).
     esperarAnimaciones(w);
+    if (!vivo) return false;
     if (local == QPoint(-1, -1)) local = w->rect().center();
     EventosVistos apretadas(QEvent::MouseButtonPress), sueltas(QEvent::MouseButtonRelease);
     RatonX11 raton;
     if (raton.valido()) {
-        QVERIFY2(llevarRaton(raton, w, local),
-                 "el puntero no llega al sitio (¿fuera de la pantalla?)");
+        if (!llevarRaton(raton, w, local)) {
+            if (!vivo) return false;
+            QTest::qFail("el puntero no llega al control", __FILE__, __LINE__);
+            return true;
+        }
         raton.pulsar();
     } else {
         // The press may take the widget away (a page that changes on it): the release
         // then goes where the pointer is, to the window under it.
-        QPointer<QWidget> vivo(w);
         QWidget *ventana = w->window();
         const QPoint enVentana = w->mapTo(ventana, local);
         QTest::mousePress(w, Qt::LeftButton, {}, local);
@@ -147,9 +154,33 @@ inline void tocarConRaton(QWidget *w, QPoint local = QPoint(-1, -1)) {
     }
     // The release may reach no widget (a popup closed by the press takes it along); the
     // program has handled it when it knows the button is up again.
-    QTRY_VERIFY2(sueltas.cuantos() > 0 ||
-                     (apretadas.cuantos() > 0 && QGuiApplication::mouseButtons() == Qt::NoButton),
-                 "el programa no recibió la pulsación");
+    [&] {
+        QTRY_VERIFY2(sueltas.cuantos() > 0 || (apretadas.cuantos() > 0 &&
+                                               QGuiApplication::mouseButtons() == Qt::NoButton),
+                     "el programa no recibió la pulsación");
+    }();
+    return true;
+}
+
+}  // namespace detalle
+
+// A tap on `w` at `local` (its centre when not given) as a person's mouse gives it: the
+// press and the release through the X server, or QTest's events where there is none
+// (offscreen). Returns once the program has handled the release.
+inline void tocarConRaton(QWidget *w, QPoint local = QPoint(-1, -1)) {
+    QVERIFY(w);
+    QVERIFY2(detalle::tocarSiSigue(w, local), "el control ya no está");
+}
+
+// The same on the widget `buscar` finds, found again when its page is rebuilt before the
+// pointer gets there (as a person's eye follows a list that fills in).
+inline void tocarConRaton(const std::function<QWidget *()> &buscar) {
+    for (int intento = 0; intento < 10; ++intento) {
+        QWidget *w = nullptr;
+        QTRY_VERIFY((w = buscar()));
+        if (detalle::tocarSiSigue(w, QPoint(-1, -1))) return;
+    }
+    QFAIL("el control se rehízo antes de cada toque");
 }
 
 // One notch of the wheel over `w`'s centre, down or up, through the X server (or as an
