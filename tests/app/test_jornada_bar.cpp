@@ -3,13 +3,15 @@
 // the X server where there is one (label x11) and QTest's events offscreen:
 //
 //   1. sign-in; the dark look chosen from the top bar;
-//   2. the till opened; a cash sale and a card sale at the counter;
-//   3. «Terraza 2» seated and saved: a tap beside the «Guardar» question neither saves nor
+//   2. a product added in the catalogue: the wheel passing over its unit while the price
+//      has the focus changes nothing;
+//   3. the till opened; a cash sale and a card sale at the counter;
+//   4. «Terraza 2» seated and saved: a tap beside the «Guardar» question neither saves nor
 //      drops the sale, its «Guardar» does;
-//   4. the cash sale refunded from the ticket history;
-//   5. «Cerrar caja»: the summary's method rows add up to the line under them, and the
+//   5. the cash sale refunded from the ticket history;
+//   6. «Cerrar caja»: the summary's method rows add up to the line under them, and the
 //      question names the table still open with its amount;
-//   6. the program started again: still dark.
+//   7. the program started again: still dark.
 //
 // Nothing is written by the test but through the screens; rows are read back only to check.
 
@@ -21,6 +23,8 @@
 #include "features/informes/detalle_ticket.h"
 #include "features/informes/tarjeta_ticket.h"
 #include "features/informes/tickets_screen.h"
+#include "features/productos/catalogo_screen.h"
+#include "features/productos/dialogo_producto.h"
 #include "features/tpv/cobro/dialogo_cobro.h"
 #include "features/tpv/tpv_screen.h"
 #include "sesion/estado_mostrador.h"
@@ -31,8 +35,11 @@
 
 #include <climits>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <map>
@@ -124,6 +131,7 @@ private:
     }
 
     void acceso();
+    void producto();
     void ventas();
     void mesa();
     void devolucion();
@@ -147,8 +155,9 @@ private Q_SLOTS:
 
     void jornadaBar() {
         for (void (TestJornadaBar::*paso)() :
-             {&TestJornadaBar::acceso, &TestJornadaBar::ventas, &TestJornadaBar::mesa,
-              &TestJornadaBar::devolucion, &TestJornadaBar::cierre, &TestJornadaBar::rearranque}) {
+             {&TestJornadaBar::acceso, &TestJornadaBar::producto, &TestJornadaBar::ventas,
+              &TestJornadaBar::mesa, &TestJornadaBar::devolucion, &TestJornadaBar::cierre,
+              &TestJornadaBar::rearranque}) {
             (this->*paso)();
             if (QTest::currentTestFailed()) return;
         }
@@ -170,17 +179,72 @@ void TestJornadaBar::acceso() {
            QStringLiteral("PC de la barra"));
     if (QTest::currentTestFailed()) return;
     administrador_ = app().sesion().usuarioActivo.value()->id;
-    for (const Json &p : filas("productos"))
-        productos_[textoDeFila(p, "nombre")] = {textoDeFila(p, "id"), textoDeFila(p, "familia_id")};
     QVERIFY(&qx::QXTheme::actual() == &qx::QXTheme::light());
     tocarConRaton(visibleEnVentana<QAbstractButton>(pagina(), QStringLiteral("chipTema")));
     QTRY_VERIFY(&qx::QXTheme::actual() == &qx::QXTheme::dark());
     oscuro_ = true;
 }
 
-// 2. The till opened with 100,00 € from the sales card; two coffees and a beer in cash
+// 2. A product added in the catalogue at 3,00 € a unit: with the focus in its price, the
+// wheel passing over «Unidad de medida» leaves the unit as it was.
+void TestJornadaBar::producto() {
+    tarjetaDeInicio(QString(qx::rutas::kGestion));
+    tarjetaDeMenu(QStringLiteral("Productos"));
+    qx::CatalogoScreen *cat = nullptr;
+    QTRY_VERIFY((cat = qobject_cast<qx::CatalogoScreen *>(pagina())));
+    tocarConRaton(visibleEnVentana<QAbstractButton>(cat, QStringLiteral("botonNuevoProducto")));
+    qx::DialogoProducto *d = nullptr;
+    QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoProducto>()));
+    tocarConRaton(d->nombre());
+    QTRY_VERIFY(d->nombre()->hasFocus());
+    teclearTexto(d->nombre(), QStringLiteral("Vermut de grifo"));
+    tocarConRaton(d->precioConIva());
+    QTRY_VERIFY(d->precioConIva()->hasFocus());
+    teclearTexto(d->precioConIva(), QStringLiteral("3"));
+    QComboBox *unidad = d->unidad();
+    const QString antes = unidad->currentData().toString();
+    QCOMPARE(antes, QStringLiteral("unidad"));
+    // The list brought into view as a person scrolls to it; the focus stays in the price.
+    for (QWidget *w = unidad->parentWidget(); w; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(unidad);
+            break;
+        }
+    for (bool abajo : {true, false, true}) {
+        qxtest::ruedaConRaton(unidad, abajo);
+        QVERIFY2(
+            unidad->currentData().toString() == antes,
+            qPrintable(QStringLiteral("la rueda cambió la unidad a ") + unidad->currentText()));
+    }
+    QVERIFY(d->precioConIva()->hasFocus());
+    captura(QStringLiteral("1_producto"));
+    // Its family, chosen in its list with the keys.
+    QComboBox *familia = d->familia();
+    int bebidas = -1;
+    QTRY_VERIFY((bebidas = familia->findText(QStringLiteral("Bebidas"))) >= 0);
+    tocarConRaton(familia);
+    QTRY_VERIFY(familia->view()->isVisible());
+    QTest::keyClick(familia->view(), Qt::Key_Home);
+    for (int i = 0; i < bebidas; ++i) QTest::keyClick(familia->view(), Qt::Key_Down);
+    QTest::keyClick(familia->view(), Qt::Key_Return);
+    QTRY_COMPARE(familia->currentText(), QStringLiteral("Bebidas"));
+    QTRY_VERIFY(d->botonGuardar()->isEnabled());
+    tocarConRaton(d->botonGuardar());
+    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoProducto>());
+    Json nuevo;
+    for (const Json &p : filas("productos"))
+        if (textoDeFila(p, "nombre") == "Vermut de grifo") nuevo = p;
+    QVERIFY(!nuevo.is_null());
+    QCOMPARE(textoDeFila(nuevo, "unidad_medida"), std::string("unidad"));
+    QCOMPARE(nuevo["precio"].get<double>(), 3.0);
+    aInicio();
+}
+
+// 3. The till opened with 100,00 € from the sales card; two coffees and a beer in cash
 // (4,60 €), a beer by card (1,80 €).
 void TestJornadaBar::ventas() {
+    for (const Json &p : filas("productos"))
+        productos_[textoDeFila(p, "nombre")] = {textoDeFila(p, "id"), textoDeFila(p, "familia_id")};
     tarjetaDeInicio(QString(qx::rutas::kVentasTpv));
     QDialog *cerrada = nullptr;
     QTRY_VERIFY(
@@ -211,10 +275,10 @@ void TestJornadaBar::ventas() {
     QTRY_COMPARE(lineas().size(), std::size_t(1));
     cobrar(tpv, true);
     if (QTest::currentTestFailed()) return;
-    captura(QStringLiteral("1_tpv"));
+    captura(QStringLiteral("2_tpv"));
 }
 
-// 3. «Terraza 2» seated with two beers and croquettes (9,60 €) and saved; a tap beside the
+// 4. «Terraza 2» seated with two beers and croquettes (9,60 €) and saved; a tap beside the
 // question leaves it asking, with the sale still at the counter.
 void TestJornadaBar::mesa() {
     auto *tpv = qobject_cast<qx::TpvScreen *>(pagina());
@@ -236,7 +300,7 @@ void TestJornadaBar::mesa() {
     QTRY_VERIFY(
         (pregunta = visibleEnVentana<QDialog>(nullptr, QStringLiteral("confirmarGuardar"))));
     QVERIFY(QTest::qWaitForWindowExposed(pregunta));
-    captura(QStringLiteral("2_guardar_mesa"));
+    captura(QStringLiteral("3_guardar_mesa"));
     // A tap on the page beside the question.
     tocarConRaton(tpv,
                   tpv->mapFromGlobal(pregunta->mapToGlobal(QPoint(-40, pregunta->height() / 2))));
@@ -254,7 +318,7 @@ void TestJornadaBar::mesa() {
     aInicio();
 }
 
-// 4. The cash sale refunded from «Tickets TPV».
+// 5. The cash sale refunded from «Tickets TPV».
 void TestJornadaBar::devolucion() {
     std::string numero;
     for (const Json &t : filas("tickets"))
@@ -295,7 +359,7 @@ void TestJornadaBar::devolucion() {
     aInicio();
 }
 
-// 5. «Cerrar caja» from the strip's chip: the summary adds up, and the question names the
+// 6. «Cerrar caja» from the strip's chip: the summary adds up, and the question names the
 // table left open; cancelled, the till stays open.
 void TestJornadaBar::cierre() {
     auto *strip = pagina()->findChild<qx::StatsStrip *>();
@@ -305,7 +369,7 @@ void TestJornadaBar::cierre() {
     identificarseEnCaja();
     if (QTest::currentTestFailed()) return;
     QDialog *caja = visibleEnVentana<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
-    captura(QStringLiteral("3_resumen_caja"));
+    captura(QStringLiteral("4_resumen_caja"));
 
     // What the shift took, from the rows: the method rows are what each method holds now
     // (cash: 4,60 sold, 4,60 handed back; card: 1,80).
@@ -344,7 +408,7 @@ void TestJornadaBar::cierre() {
     QVERIFY2(aviso->text().contains(QStringLiteral("Terraza 2 (") + qx::formatearEuros(9.6) +
                                     QLatin1Char(')')),
              qPrintable(aviso->text()));
-    captura(QStringLiteral("4_cerrar_con_mesa"));
+    captura(QStringLiteral("5_cerrar_con_mesa"));
     tocarConRaton(confirmar->findChild<QPushButton *>(QStringLiteral("botonNo")));
     QTRY_VERIFY(!visibleEnVentana<QDialog>(nullptr, QStringLiteral("confirmarCierre")));
     QVERIFY(filas("cierres").empty());
@@ -353,7 +417,7 @@ void TestJornadaBar::cierre() {
     QVERIFY(app().sesion().cajaState.value().abierta);
 }
 
-// 6. The program closed and started again on this computer: the dark look is kept.
+// 7. The program closed and started again on this computer: the dark look is kept.
 void TestJornadaBar::rearranque() {
     terminar();
     qx::QXTheme::light().aplicar();
@@ -363,7 +427,7 @@ void TestJornadaBar::rearranque() {
     QVERIFY2(&qx::QXTheme::actual() == &qx::QXTheme::dark(), "el tema oscuro no se mantuvo");
     QCOMPARE(app().sesion().themeMode.value(), true);
     oscuro_ = true;  // the pictures are named after the look shown
-    captura(QStringLiteral("5_rearranque"));
+    captura(QStringLiteral("6_rearranque"));
 }
 
 QTEST_MAIN(TestJornadaBar)
