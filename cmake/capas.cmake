@@ -47,7 +47,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/comparar_json.h   | core/util"
   "support/puerto_cerrado.h   | core/platform"
   "support/certificados_prueba.h | core/platform"
-  "support/raton_x11.h        | core/platform"
+  "support/raton_x11.h        | shared/widgets"
   "support/textos_que_caben.h | shared/widgets"
   "support/barra_unica.h      | shared/widgets"
   "support/formas_de_dinero.h | shared/widgets"
