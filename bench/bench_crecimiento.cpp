@@ -17,7 +17,7 @@
 #include "core/util/uuid.h"
 #include "shared/procesos/proceso_cobro.h"
 #include "shared/repositories/cierre_repository.h"
-#include "shared/services/verifactu/verifactu_envio.h"
+#include "shared/services/verifactu/envio_verifactu.h"
 #include "soporte_bench.h"
 #include "support/historial_masivo.h"
 #include "support/soporte.h"

@@ -26,11 +26,11 @@
 #include "core/platform/clock.h"
 #include "core/util/tareas.h"
 #include "features/informes/tickets_screen.h"
+#include "features/listados/documento_card.h"
 #include "features/listados/lista_documentos_screen.h"
-#include "features/listados/tarjeta_documento.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/services/alta_empresa.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "soporte_bench.h"
 #include "support/entorno_pantalla.h"
 #include "support/historial_masivo.h"
@@ -241,7 +241,7 @@ Medidas medir(const BaseHistorial &b) {
     qx::ListaDocumentosScreen *facturas = nullptr;
     auto hayTarjetas = [&] {
         return !facturas->controlador().cargando() &&
-               !facturas->findChildren<qx::TarjetaDocumento *>().isEmpty();
+               !facturas->findChildren<qx::DocumentoCard *>().isEmpty();
     };
     auto facturasListas = [&] {
         esperarHasta([&] { return !facturas->controlador().cargandoMas(); });
@@ -253,7 +253,7 @@ Medidas medir(const BaseHistorial &b) {
             facturas = qobject_cast<qx::ListaDocumentosScreen *>(app.router().paginaActual());
             esperarHasta(hayTarjetas);
             facturas->repaint();
-            m.tarjetasFacturas = facturas->findChildren<qx::TarjetaDocumento *>().size();
+            m.tarjetasFacturas = facturas->findChildren<qx::DocumentoCard *>().size();
         },
         [&] { alInicio(app); }, facturasListas, &m.facturasFrio);
     facturas->filtro()->chipTipo(qx::TipoPeriodo::porAnio)->click();

@@ -24,7 +24,7 @@
 #include "sesion/entorno_impresion.h"
 #include "shared/printing/qx_pdf_fonts.h"
 #include "shared/services/alta_empresa.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "soporte_bench.h"
 #include "support/entorno_pantalla.h"
 #include "support/historial_masivo.h"

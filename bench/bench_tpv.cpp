@@ -22,7 +22,7 @@
 #include "core/util/uuid.h"
 #include "features/tpv/tpv_screen.h"
 #include "programa_demo.h"
-#include "shared/repositories/catalogo_repository.h"
+#include "shared/repositories/producto_repository.h"
 #include "soporte_bench.h"
 #include "support/soporte.h"
 

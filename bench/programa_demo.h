@@ -16,7 +16,7 @@
 #include "app/quexal_app.h"
 #include "core/platform/fuentes.h"
 #include "features/auth/login_screen.h"
-#include "features/home/registro_dispositivo_dialog.h"
+#include "features/home/dialog_registro_dispositivo.h"
 #include "sesion/router/rutas.h"
 
 #include <QAbstractButton>
@@ -190,15 +190,15 @@ private:
     void registrarEquipo(const QString &equipo) {
         const bool registrado = app().sesion().dispositivoActual.value().has_value();
         if (registrado) return;
-        qx::DialogoRegistroDispositivo *registro = nullptr;
+        qx::DialogRegistroDispositivo *registro = nullptr;
         esperarA(
             [&] {
                 if (app().sesion().dispositivoActual.value().has_value()) return true;
                 for (QWidget *w : QApplication::topLevelWidgets())
-                    if (auto *d = qobject_cast<qx::DialogoRegistroDispositivo *>(w);
+                    if (auto *d = qobject_cast<qx::DialogRegistroDispositivo *>(w);
                         d && d->isVisible())
                         registro = d;
-                for (auto *d : ventana().findChildren<qx::DialogoRegistroDispositivo *>())
+                for (auto *d : ventana().findChildren<qx::DialogRegistroDispositivo *>())
                     if (d->isVisible()) registro = d;
                 return registro != nullptr;
             },

@@ -131,13 +131,13 @@ caso(prueba_de_backend_con_ayuda_de_repositorios
 # A screen header that also declares its card and its dialog; a screen beside a helper
 # widget, and a shared widget beside its dialog, pass.
 caso(cabecera_con_dos_pantallas
-  "src/features/caja/caja_screen.h: declara varias pantallas, diálogos u hojas \\(CajaScreen, TarjetaCaja, DialogoCaja\\)"
+  "src/features/caja/caja_screen.h: declara varias pantallas, diálogos u hojas \\(CajaScreen, TarjetaCaja, DialogCaja\\)"
   src/features/caja/caja_screen.h
-  "class CajaScreen : public QWidget {}\nclass TarjetaCaja final : public QFrame {}\nclass DialogoCaja : public DialogoRedondeado {}")
+  "class CajaScreen : public QWidget {}\nclass TarjetaCaja final : public QFrame {}\nclass DialogCaja : public DialogRedondeado {}")
 caso(pantallas_en_cabeceras_propias "ok"
   src/features/caja/caja_screen.h          "class CajaScreen : public QWidget {}\nclass BotonCaja : public QAbstractButton {}"
-  src/features/caja/cobro_sheet.h          "class CobroSheet : public DialogoRedondeado {}"
-  src/shared/widgets/filtro.h              "class FiltroWidget : public QWidget {}\nclass DialogoFiltro : public DialogoRedondeado {}"
+  src/features/caja/cobro_sheet.h          "class CobroSheet : public DialogRedondeado {}"
+  src/shared/widgets/filtro.h              "class FiltroWidget : public QWidget {}\nclass DialogFiltro : public DialogRedondeado {}"
   src/features/caja/c.cpp                  "class CajaScreen : public QWidget {}\nclass TarjetaCaja : public QFrame {}")
 
 # A new helper in tests/support must say its layer.

@@ -1,6 +1,6 @@
-#include "app/pantallas.h"
+#include "app/registro_pantallas.h"
 
-#include "sesion/router/pantallas.h"
+#include "sesion/router/nombres_pantallas.h"
 
 #include "features/comandero/comandero_screen.h"
 

@@ -1,6 +1,6 @@
-#include "app/pantallas.h"
+#include "app/registro_pantallas.h"
 
-#include "sesion/router/pantallas.h"
+#include "sesion/router/nombres_pantallas.h"
 
 #include "features/control_horario/control_horario_screen.h"
 #include "features/control_horario/informes_horario_screen.h"

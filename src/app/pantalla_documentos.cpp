@@ -1,6 +1,6 @@
-#include "app/pantallas.h"
+#include "app/registro_pantallas.h"
 
-#include "sesion/router/pantallas.h"
+#include "sesion/router/nombres_pantallas.h"
 
 #include "features/documentos/editor_documento_screen.h"
 #include "features/documentos/reglas_documento.h"
@@ -16,7 +16,7 @@ QCoro::Task<QString> imprimirDocumento(ContextoApp *app, Documento documento) {
     // Held for the whole print: a test may put other stand-ins in meanwhile.
     const std::shared_ptr<FuenteLogos> logos = app->impresion.logos;
     const std::shared_ptr<Compartir> compartir = app->impresion.compartir;
-    const std::shared_ptr<DialogoImpresion> dialogo = app->impresion.dialogo;
+    const std::shared_ptr<DialogImpresion> dialogo = app->impresion.dialogo;
     DocumentoRepository repositorio = app->repositorios.documentos(app->sesion.empresaId.value());
     AjustesDocumentoPdf ajustes;
     const DestinosDocumentoPdf destinos{logos.get(), compartir.get(), dialogo.get()};

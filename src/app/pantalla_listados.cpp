@@ -1,8 +1,8 @@
-#include "app/pantallas.h"
+#include "app/registro_pantallas.h"
 
-#include "sesion/router/pantallas.h"
+#include "sesion/router/nombres_pantallas.h"
 
-#include "features/listados/informe_facturas_screen.h"
+#include "features/listados/informes_facturas_screen.h"
 #include "features/listados/lista_documentos_screen.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
-#include "app/pantallas.h"
+#include "app/registro_pantallas.h"
 
-#include "sesion/router/pantallas.h"
+#include "sesion/router/nombres_pantallas.h"
 
-#include "features/mesas/dialogo_pedidos.h"
+#include "features/mesas/dialog_pedidos.h"
 #include "features/mesas/selector_mesas.h"
-#include "features/tpv/cobro/dialogo_cobro.h"
+#include "features/tpv/cobro/dialog_cobro.h"
 #include "features/tpv/tpv_screen.h"
 #include "shared/printing/ticket_printer.h"
 

@@ -1,6 +1,6 @@
-#include "app/pantallas.h"
+#include "app/registro_pantallas.h"
 
-#include "sesion/router/pantallas.h"
+#include "sesion/router/nombres_pantallas.h"
 
 #include "features/consultar/consultar_screen.h"
 #include "features/gestion/gestion_screen.h"

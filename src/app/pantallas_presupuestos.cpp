@@ -1,6 +1,6 @@
-#include "app/pantallas.h"
+#include "app/registro_pantallas.h"
 
-#include "sesion/router/pantallas.h"
+#include "sesion/router/nombres_pantallas.h"
 #include "sesion/router/rutas.h"
 
 #include "features/presupuestos/editor_presupuesto_capitulado_screen.h"

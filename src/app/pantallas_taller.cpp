@@ -1,6 +1,6 @@
-#include "app/pantallas.h"
+#include "app/registro_pantallas.h"
 
-#include "sesion/router/pantallas.h"
+#include "sesion/router/nombres_pantallas.h"
 
 #include "core/util/tareas.h"
 #include "features/taller/consultas_taller_sheet.h"
@@ -8,8 +8,8 @@
 #include "features/taller/lista_pedidos_citas_screen.h"
 #include "features/taller/lista_reparaciones_screen.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
-#include "features/taller/piezas_taller.h"
 #include "features/taller/seguimiento_reparacion_screen.h"
+#include "features/taller/taller_card.h"
 #include "features/taller/taller_screen.h"
 #include "features/tpv/tpv_screen.h"
 #include "shared/procesos/proceso_impresion_taller.h"

@@ -11,7 +11,7 @@
 #include "core/platform/ajustes_arranque.h"
 #include "core/platform/preferencias.h"
 #include "shared/printing/cierre_printer.h"
-#include "shared/services/verifactu/verifactu_envio.h"
+#include "shared/services/verifactu/envio_verifactu.h"
 
 #include <QStringList>
 

@@ -1,17 +1,17 @@
 #include "app/quexal_app.h"
 
-#include "sesion/router/pantallas.h"
+#include "sesion/router/nombres_pantallas.h"
 
 #include "app/impresion_sistema.h"
-#include "app/pantallas.h"
+#include "app/registro_pantallas.h"
 #include "core/util/categorias_log.h"
 
 #include "core/util/tareas.h"
 #include "features/auth/registro_empresa_screen.h"
-#include "features/placeholders/pantalla_provisional.h"
+#include "features/placeholders/provisional_screen.h"
 #include "sesion/estado_mostrador.h"
 #include "shared/services/log_service.h"
-#include "shared/widgets/dialogo_impresion_qt.h"
+#include "shared/widgets/dialog_impresion_qt.h"
 
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/rueda_con_foco.h"
@@ -54,7 +54,7 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     caja_ = std::make_unique<CajaService>(backend_, std::move(carpetaDiarioCaja));
     impresion_ = impresion ? std::move(impresion) : std::make_shared<EntornoImpresion>();
     if (!impresion_->dialogo)
-        impresion_->dialogo = std::make_shared<DialogoImpresionQt>(ventana_.get());
+        impresion_->dialogo = std::make_shared<DialogImpresionQt>(ventana_.get());
     if (!impresion_->guardarComo)
         impresion_->guardarComo = [](QWidget *padre, QString titulo, QString nombre) {
             return elegirRutaPdf(padre, std::move(titulo),
@@ -87,7 +87,7 @@ void QuexalApp::registrarPantallas() {
     };
     router_->setAlDesconocer(desconocida);
     router_->setFabricaPorDefecto([this](const PaginaRuta &p) -> QWidget * {
-        return new PantallaProvisional(p, [this] { router_->volver(); });
+        return new ProvisionalScreen(p, [this] { router_->volver(); });
     });
     router_->registrar(pantallas::kRegistroEmpresa, [this](const PaginaRuta &) -> QWidget * {
         // Queued: the sign-out event, queued before, resets the session first.

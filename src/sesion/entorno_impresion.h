@@ -23,7 +23,7 @@ namespace qx {
 
 struct EntornoImpresion {
     std::shared_ptr<Impresoras> impresoras;
-    std::shared_ptr<DialogoImpresion> dialogo;  // null where nobody can answer one
+    std::shared_ptr<DialogImpresion> dialogo;  // null where nobody can answer one
     std::shared_ptr<Compartir> compartir;
     std::shared_ptr<FuenteLogos> logos;  // null: no logos
     // The photos of the backend's storage that screens show (products, workshop

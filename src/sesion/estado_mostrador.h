@@ -12,7 +12,7 @@
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"
 #include "shared/models/tpv.h"
-#include "shared/repositories/catalogo_vivo.h"
+#include "shared/repositories/catalogo_en_vivo.h"
 
 #include <QObject>
 #include <QProperty>

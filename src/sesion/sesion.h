@@ -30,7 +30,7 @@
 #include "shared/models/dispositivo.h"
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"
-#include "shared/repositories/clientes_estado.h"
+#include "shared/repositories/estado_clientes.h"
 #include "shared/services/auth_service.h"
 #include "shared/services/limite_intentos_pin.h"
 

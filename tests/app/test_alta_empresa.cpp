@@ -143,7 +143,7 @@ private Q_SLOTS:
         std::set<std::string> estados;
         int activas = 0;
         for (const qx::Json &f : qxtest::esperar(b->select(qx::Query("reparaciones")))) {
-            const qx::Reparacion r = qx::Reparacion::fromMap(f);
+            const qx::Reparacion r = qx::Reparacion::fromRow(f);
             estados.insert(qx::infoEstado(r.estado).dbKey);
             activas += r.activa();
             QVERIFY(r.numeroReparacion && r.clienteId);
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY2(estados.size() >= 4 && activas >= 4, qPrintable(QString::number(estados.size())));
         std::set<std::string> pedidos;
         for (const qx::Json &f : qxtest::esperar(b->select(qx::Query("pedidos_citas"))))
-            pedidos.insert(qx::infoEstado(qx::PedidoCita::fromMap(f).estado).dbKey);
+            pedidos.insert(qx::infoEstado(qx::PedidoCita::fromRow(f).estado).dbKey);
         QVERIFY(pedidos.size() >= 2);
     }
 };

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QString, tipo);
         QFETCH(QString, impresora);
         auto compartir = std::make_shared<imp::CompartirGrabado>();
-        auto dialogo = std::make_shared<imp::DialogoGrabado>();
+        auto dialogo = std::make_shared<imp::DialogGrabado>();
         // Put in after the screens were registered: read when printing.
         app_->impresion().compartir = compartir;
         app_->impresion().dialogo = dialogo;

@@ -18,14 +18,14 @@
 #include "app/backend_embebido.h"
 #include "app/demo_bar.h"
 #include "core/util/dinero.h"
-#include "features/home/module_cards.h"
+#include "features/home/main_grid.h"
 #include "features/home/stats_strip.h"
-#include "features/informes/detalle_ticket.h"
-#include "features/informes/tarjeta_ticket.h"
+#include "features/informes/dialog_detalle_ticket.h"
+#include "features/informes/ticket_card.h"
 #include "features/informes/tickets_screen.h"
 #include "features/productos/catalogo_screen.h"
-#include "features/productos/dialogo_producto.h"
-#include "features/tpv/cobro/dialogo_cobro.h"
+#include "features/productos/dialog_producto.h"
+#include "features/tpv/cobro/dialog_cobro.h"
 #include "features/tpv/tpv_screen.h"
 #include "sesion/estado_mostrador.h"
 #include "shared/widgets/pin_entry_widget.h"
@@ -111,8 +111,8 @@ private:
     void cobrar(QWidget *tpv, bool conTarjeta) {
         const std::size_t antes = filas("tickets").size();
         tocarConRaton(visibleEnVentana<QPushButton>(tpv, QStringLiteral("botonCobrar")));
-        qx::DialogoCobro *cobro = nullptr;
-        QTRY_VERIFY((cobro = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *cobro = nullptr;
+        QTRY_VERIFY((cobro = qxtest::dialogoAbierto<qx::DialogCobro>()));
         if (conTarjeta)
             tocarConRaton(cobro->findChild<QAbstractButton *>(QStringLiteral("metodo_tarjeta")));
         tocarConRaton(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
@@ -193,8 +193,8 @@ void TestJornadaBar::producto() {
     qx::CatalogoScreen *cat = nullptr;
     QTRY_VERIFY((cat = qobject_cast<qx::CatalogoScreen *>(pagina())));
     tocarConRaton(visibleEnVentana<QAbstractButton>(cat, QStringLiteral("botonNuevoProducto")));
-    qx::DialogoProducto *d = nullptr;
-    QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoProducto>()));
+    qx::DialogProducto *d = nullptr;
+    QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogProducto>()));
     tocarConRaton(d->nombre());
     QTRY_VERIFY(d->nombre()->hasFocus());
     teclearTexto(d->nombre(), QStringLiteral("Vermut de grifo"));
@@ -230,7 +230,7 @@ void TestJornadaBar::producto() {
     QTRY_COMPARE(familia->currentText(), QStringLiteral("Bebidas"));
     QTRY_VERIFY(d->botonGuardar()->isEnabled());
     tocarConRaton(d->botonGuardar());
-    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoProducto>());
+    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogProducto>());
     Json nuevo;
     for (const Json &p : filas("productos"))
         if (textoDeFila(p, "nombre") == "Vermut de grifo") nuevo = p;
@@ -327,15 +327,15 @@ void TestJornadaBar::devolucion() {
     tarjetaDeInicio(QString(qx::rutas::kInformes));
     tarjetaDeMenu(QStringLiteral("Tickets TPV"));
     QTRY_VERIFY(qobject_cast<qx::TicketsScreen *>(pagina()));
-    qx::TarjetaTicket *tarjeta = nullptr;
+    qx::TicketCard *tarjeta = nullptr;
     QTRY_VERIFY([&] {
-        for (auto *t : pagina()->findChildren<qx::TarjetaTicket *>())
+        for (auto *t : pagina()->findChildren<qx::TicketCard *>())
             if (t->isVisible() && t->ticket().numero == numero) tarjeta = t;
         return tarjeta != nullptr;
     }());
     tocarConRaton(tarjeta);
-    qx::DialogoDetalleTicket *d = nullptr;
-    QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoDetalleTicket>()) && d->releido());
+    qx::DialogDetalleTicket *d = nullptr;
+    QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogDetalleTicket>()) && d->releido());
     tocarConRaton(d->botonRectificar());
     QDialog *confirmar = nullptr;
     QTRY_VERIFY(
@@ -355,7 +355,7 @@ void TestJornadaBar::devolucion() {
     QPointer<QDialog> vivo(pdf);
     tocarConRaton(pdf->findChild<QAbstractButton *>(QStringLiteral("cerrar")));
     QTRY_VERIFY(!vivo || !vivo->isVisible());
-    if (auto *abierto = qxtest::dialogoAbierto<qx::DialogoDetalleTicket>()) abierto->reject();
+    if (auto *abierto = qxtest::dialogoAbierto<qx::DialogDetalleTicket>()) abierto->reject();
     aInicio();
 }
 

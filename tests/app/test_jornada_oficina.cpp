@@ -16,7 +16,7 @@
 #include "core/util/dinero.h"
 #include "features/documentos/editor_documento_screen.h"
 #include "features/home/stats_strip.h"
-#include "features/presupuestos/dialogo_partida.h"
+#include "features/presupuestos/dialog_partida.h"
 #include "support/jornada_programa.h"
 #include "support/raton_x11.h"
 
@@ -250,8 +250,8 @@ void TestJornadaOficina::partida() {
             anadir = visibleEnVentana<QAbstractButton>(pagina(), QStringLiteral("anadirPartida"))));
     }
     tocarConRaton(anadir);
-    qx::DialogoPartida *d = nullptr;
-    QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoPartida>()));
+    qx::DialogPartida *d = nullptr;
+    QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogPartida>()));
     QVERIFY(QTest::qWaitForWindowExposed(d));
     escribir(d->nombre(), QStringLiteral("Oficial de primera"));
     // The unit picked from its list with the pointer.
@@ -282,7 +282,7 @@ void TestJornadaOficina::partida() {
     captura(QStringLiteral("4_partida"));
     QCOMPARE(d->partida().unidadMedida, std::string("hora"));
     tocarConRaton(visibleEnVentana<QAbstractButton>(d, QStringLiteral("guardarPartida")));
-    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoPartida>());
+    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogPartida>());
 }
 
 QTEST_MAIN(TestJornadaOficina)

@@ -30,21 +30,21 @@
 #include "core/util/fechas.h"
 #include "features/auth/login_screen.h"
 #include "features/documentos/editor_documento_screen.h"
-#include "features/home/dialogo_pin_admin.h"
+#include "features/home/dialog_pin_admin.h"
+#include "features/home/dialog_registro_dispositivo.h"
 #include "features/home/home_screen.h"
-#include "features/home/module_cards.h"
-#include "features/home/registro_dispositivo_dialog.h"
+#include "features/home/main_grid.h"
 #include "features/home/stats_strip.h"
-#include "features/informes/detalle_ticket.h"
-#include "features/informes/tarjeta_ticket.h"
+#include "features/informes/dialog_detalle_ticket.h"
+#include "features/informes/ticket_card.h"
 #include "features/informes/tickets_screen.h"
 #include "features/opciones/impresora_screen.h"
 #include "features/opciones/mi_negocio_screen.h"
 #include "features/opciones/modulos_screen.h"
 #include "features/productos/catalogo_screen.h"
-#include "features/productos/dialogo_producto.h"
+#include "features/productos/dialog_producto.h"
 #include "features/tpv/campo_codigo.h"
-#include "features/tpv/cobro/dialogo_cobro.h"
+#include "features/tpv/cobro/dialog_cobro.h"
 #include "features/tpv/dialogos_tpv.h"
 #include "features/tpv/linea_tpv_widget.h"
 #include "features/tpv/tpv_screen.h"
@@ -53,7 +53,7 @@
 #include "features/tpv/zona_productos.h"
 #include "features/tpv/zona_ticket.h"
 #include "shared/printing/apoyo_impresion.h"
-#include "shared/widgets/dialogo_familia.h"
+#include "shared/widgets/dialog_familia.h"
 #include "shared/widgets/interruptor.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/dialogo_abierto.h"
@@ -212,20 +212,20 @@ private:
         return t;
     }
     // The ticket card of the history whose number is `numero`, opened; its detail.
-    qx::DialogoDetalleTicket *abrirTicket(const std::string &numero) {
-        qx::TarjetaTicket *tarjeta = nullptr;
+    qx::DialogDetalleTicket *abrirTicket(const std::string &numero) {
+        qx::TicketCard *tarjeta = nullptr;
         [&] {
             QTRY_VERIFY([&] {
-                for (auto *t : pagina()->findChildren<qx::TarjetaTicket *>())
+                for (auto *t : pagina()->findChildren<qx::TicketCard *>())
                     if (t->isVisible() && t->ticket().numero == numero) tarjeta = t;
                 return tarjeta != nullptr;
             }());
         }();
         if (!tarjeta) return nullptr;
         QTest::mouseClick(tarjeta, Qt::LeftButton);
-        qx::DialogoDetalleTicket *d = nullptr;
+        qx::DialogDetalleTicket *d = nullptr;
         [&] {
-            QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoDetalleTicket>()) && d->releido());
+            QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogDetalleTicket>()) && d->releido());
         }();
         return d;
     }
@@ -384,17 +384,17 @@ void TestPrimerDia::producto() {
     qx::CatalogoScreen *cat = nullptr;
     QTRY_VERIFY((cat = qobject_cast<qx::CatalogoScreen *>(pagina())));
     pulsarEn(cat, QStringLiteral("botonNuevoProducto"));
-    qx::DialogoProducto *d = nullptr;
-    QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoProducto>()));
+    qx::DialogProducto *d = nullptr;
+    QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogProducto>()));
     teclear(d->nombre(), QStringLiteral("Bocadillo de calamares"));
     teclear(d->precioConIva(), QStringLiteral("5,50"));
     teclear(d->codigo(), QStringLiteral("8400000000017"));
     pulsar(d->findChild<QAbstractButton *>(QStringLiteral("nuevaFamilia")));
-    qx::DialogoFamilia *fam = nullptr;
-    QTRY_VERIFY((fam = qxtest::dialogoAbierto<qx::DialogoFamilia>()));
+    qx::DialogFamilia *fam = nullptr;
+    QTRY_VERIFY((fam = qxtest::dialogoAbierto<qx::DialogFamilia>()));
     QTest::keyClicks(fam->campoNombre(), QStringLiteral("Bocadillos"));
     pulsar(fam->botonGuardar());
-    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFamilia>());
+    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogFamilia>());
     QTRY_COMPARE(d->familia()->currentText(), QStringLiteral("Bocadillos"));
     const int diez = d->iva()->findText(QStringLiteral("10"), Qt::MatchStartsWith);
     QVERIFY(diez >= 0);
@@ -402,7 +402,7 @@ void TestPrimerDia::producto() {
     Q_EMIT d->iva()->activated(diez);  // as the list's choice by hand
     captura(QStringLiteral("3_producto_nuevo"));
     pulsar(d->botonGuardar());
-    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoProducto>());
+    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogProducto>());
     Json nuevo;
     for (const Json &p : filas("productos"))
         if (qxtest::textoDeFila(p, "nombre") == "Bocadillo de calamares") nuevo = p;
@@ -454,8 +454,8 @@ void TestPrimerDia::ventas() {
     tocar("Caña");
     QTRY_COMPARE(estado().size(), std::size_t(2));
     pulsarEn(tpv, QStringLiteral("botonCobrar"));
-    qx::DialogoCobro *cobro = nullptr;
-    QTRY_VERIFY((cobro = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+    qx::DialogCobro *cobro = nullptr;
+    QTRY_VERIFY((cobro = qxtest::dialogoAbierto<qx::DialogCobro>()));
     for (const char *k : {"tecla_1", "tecla_0"})
         pulsar(cobro->findChild<QAbstractButton *>(QLatin1String(k)));
     QCOMPARE(cobro->findChild<QLabel *>(QStringLiteral("importe_cambio"))->text(),
@@ -485,7 +485,7 @@ void TestPrimerDia::ventas() {
     QTRY_COMPARE(estado().size(), std::size_t(1));
     QCOMPARE(estado()[0].nombre, std::string("Bocadillo de calamares"));
     pulsarEn(tpv, QStringLiteral("botonCobrar"));
-    QTRY_VERIFY((cobro = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+    QTRY_VERIFY((cobro = qxtest::dialogoAbierto<qx::DialogCobro>()));
     pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("metodo_tarjeta")));
     captura(QStringLiteral("4c_cobro_tarjeta"));
     pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
@@ -535,8 +535,8 @@ void TestPrimerDia::mesa() {
     elegirMesa(tpv, 3, true);
     QTRY_COMPARE(lineasMostrador().size(), std::size_t(2));
     pulsarEn(tpv, QStringLiteral("botonCobrar"));
-    qx::DialogoCobro *cobro = nullptr;
-    QTRY_VERIFY((cobro = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+    qx::DialogCobro *cobro = nullptr;
+    QTRY_VERIFY((cobro = qxtest::dialogoAbierto<qx::DialogCobro>()));
     captura(QStringLiteral("5c_cobro_mesa"));
     pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
     QTRY_VERIFY(lineasMostrador().empty());
@@ -648,7 +648,7 @@ void TestPrimerDia::historial() {
     captura(QStringLiteral("7a_historial"));
 
     // The cash sale reprinted on the ticket printer.
-    qx::DialogoDetalleTicket *d = abrirTicket(efectivo);
+    qx::DialogDetalleTicket *d = abrirTicket(efectivo);
     QVERIFY(d);
     captura(QStringLiteral("7b_detalle_ticket"));
     pulsar(d->botonImprimir());
@@ -657,7 +657,7 @@ void TestPrimerDia::historial() {
                  qxtest::lineasJuntas(t).contains(QString::fromStdString(efectivo)),
              qPrintable(qxtest::lineasJuntas(t)));
     d->reject();
-    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoDetalleTicket>());
+    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogDetalleTicket>());
 
     // The card sale rectified; the rectifying ticket printed.
     QVERIFY((d = abrirTicket(tarjeta)));

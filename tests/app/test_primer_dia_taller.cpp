@@ -23,7 +23,7 @@
 #include "app/demo_taller.h"
 #include "core/util/fechas.h"
 #include "features/documentos/editor_documento_screen.h"
-#include "features/home/dialogo_pin_admin.h"
+#include "features/home/dialog_pin_admin.h"
 #include "features/home/stats_strip.h"
 #include "features/opciones/impresora_screen.h"
 #include "features/taller/detalle_taller_sheet.h"

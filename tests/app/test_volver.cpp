@@ -3,7 +3,7 @@
 // Alt+Left always, Escape only when the focused field does not use it.
 
 #include "app/quexal_app.h"
-#include "features/placeholders/pantalla_provisional.h"
+#include "features/placeholders/provisional_screen.h"
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
@@ -53,7 +53,7 @@ private Q_SLOTS:
         // here, so that the stand-in and the keys are tried on a page of the router.
         app_->router().registrar(QStringLiteral("SeguimientoReparacionScreen"),
                                  [this](const PaginaRuta &p) -> QWidget * {
-                                     return new PantallaProvisional(
+                                     return new ProvisionalScreen(
                                          p, [this] { app_->router().volver(); });
                                  });
         app_->ventana().resize(1000, 700);
@@ -66,12 +66,12 @@ private Q_SLOTS:
     void paginaProvisional() {
         app_->router().go(QString(qx::rutas::kInicio));
         app_->router().push(QStringLiteral("/r/7?cliente=7"));
-        auto *p = qobject_cast<PantallaProvisional *>(app_->router().paginaActual());
+        auto *p = qobject_cast<ProvisionalScreen *>(app_->router().paginaActual());
         QVERIFY(p);
         QStringList textos;
         for (auto *l : p->findChildren<QLabel *>()) textos << l->text();
         QCOMPARE(textos, (QStringList{QStringLiteral("Seguimiento de reparación"),
-                                      QString::fromUtf8(PantallaProvisional::kAviso)}));
+                                      QString::fromUtf8(ProvisionalScreen::kAviso)}));
         QVERIFY(p->botonVolver()->isVisible());
     }
 
@@ -131,7 +131,7 @@ private Q_SLOTS:
         else if (accion.startsWith(QStringLiteral("alt izquierda")))
             QTest::keyClick(destino, Qt::Key_Left, Qt::AltModifier);
         else
-            QTest::mouseClick(qobject_cast<PantallaProvisional *>(pagina)->botonVolver(),
+            QTest::mouseClick(qobject_cast<ProvisionalScreen *>(pagina)->botonVolver(),
                               Qt::LeftButton);
         QTRY_COMPARE(app_->router().ubicacion(), despues);
         if (despues == ruta && campo) QVERIFY(campo->text().isEmpty());  // the field had it

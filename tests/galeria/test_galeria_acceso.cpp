@@ -5,8 +5,8 @@
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/fuentes.h"
-#include "features/auth/dialogo_crear_pin.h"
-#include "features/auth/dialogo_tipo_dispositivo.h"
+#include "features/auth/dialog_crear_pin.h"
+#include "features/auth/dialog_tipo_dispositivo.h"
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/login_screen.h"
 #include "shared/services/alta_empresa.h"
@@ -152,7 +152,7 @@ private Q_SLOTS:
         d->reject();
         QTRY_VERIFY(tipo.isReady());
         auto pin = mostrarDialogoCrearPin(&app_->ventana(), QStringLiteral("Bar Sol"));
-        auto *p = app_->ventana().findChild<DialogoCrearPin *>("dialogoCrearPin");
+        auto *p = app_->ventana().findChild<DialogCrearPin *>("dialogoCrearPin");
         QTRY_VERIFY(p && p->isVisible());
         QTest::qWait(100);
         guardar(p, QStringLiteral("acceso_dialogo_pin"));

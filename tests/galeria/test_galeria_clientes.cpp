@@ -4,7 +4,7 @@
 // galeria/.
 
 #include "core/platform/fuentes.h"
-#include "features/clientes/dialogo_nuevo_cliente_rapido.h"
+#include "features/clientes/dialog_nuevo_cliente_rapido.h"
 #include "features/clientes/entorno_clientes.h"
 #include "features/clientes/ficha_cliente_screen.h"
 #include "features/clientes/lista_clientes_screen.h"
@@ -118,7 +118,7 @@ private Q_SLOTS:
         qobject_cast<SelectorClienteSheet *>(hoja)->mostrarDialogoNuevoCliente();
         QDialog *rapido = nullptr;
         QTRY_VERIFY((rapido = qxtest::dialogoAbierto("dialogNuevoClienteRapido")));
-        auto *d = qobject_cast<DialogoNuevoClienteRapido *>(rapido);
+        auto *d = qobject_cast<DialogNuevoClienteRapido *>(rapido);
         d->campo(0)->setText(QStringLiteral("Cafetería Central"));
         d->campo(2)->setText(QStringLiteral("B1234"));
         QTest::qWait(200);

@@ -3,7 +3,7 @@
 // receipt's preview after a charge, saved as PNG files under the build folder's galeria/.
 
 #include "core/platform/fuentes.h"
-#include "features/tpv/cobro/dialogo_cobro.h"
+#include "features/tpv/cobro/dialog_cobro.h"
 #include "features/tpv/cobro/vista_previa_ticket.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/widgets/qx_theme.h"
@@ -55,8 +55,8 @@ qx::SerieFact serie(std::string id, std::string prefijo, std::string nombre, int
     return s;
 }
 
-qx::DialogoCobro::Datos datos(std::vector<qx::SerieFact> series = {}) {
-    qx::DialogoCobro::Datos d;
+qx::DialogCobro::Datos datos(std::vector<qx::SerieFact> series = {}) {
+    qx::DialogCobro::Datos d;
     d.total = 12.35;
     d.lineas = {lineaGaleriaCobro("Café con leche", 1.5, 3), lineaGaleriaCobro("Tostada", 7.85, 1)};
     d.config.formaCobroBizum = true;
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QFETCH(bool, oscuro);
         qx::QXTheme::segun(oscuro).aplicar();
         for (const char *m : {"efectivo", "tarjeta", "bizum", "transferencia"}) {
-            qx::DialogoCobro d(datos(), nullptr, nullptr);
+            qx::DialogCobro d(datos(), nullptr, nullptr);
             d.show();
             d.elegirMetodo(m);
             if (std::string(m) == "efectivo")
@@ -96,7 +96,7 @@ private Q_SLOTS:
     void series() {
         QFETCH(bool, oscuro);
         qx::QXTheme::segun(oscuro).aplicar();
-        qx::DialogoCobro varias(
+        qx::DialogCobro varias(
             datos({serie("s1", "BAR", "Barra", 42), serie("s2", "TER", "Terraza", 7),
                    serie("s3", "EVT", "Eventos", 1)}),
             nullptr, nullptr);
@@ -105,7 +105,7 @@ private Q_SLOTS:
         varias.elegirSerie("s2");
         QVERIFY(guardarGaleriaCobro(&varias, oscuro, QStringLiteral("series_elegida")));
 
-        qx::DialogoCobro una(datos({serie("s1", "BAR", "Barra", 42)}), nullptr, nullptr);
+        qx::DialogCobro una(datos({serie("s1", "BAR", "Barra", 42)}), nullptr, nullptr);
         una.show();
         una.elegirMetodo("tarjeta");
         QVERIFY(guardarGaleriaCobro(&una, oscuro, QStringLiteral("serie_unica")));
@@ -115,7 +115,7 @@ private Q_SLOTS:
     void error() {
         QFETCH(bool, oscuro);
         qx::QXTheme::segun(oscuro).aplicar();
-        qx::DialogoCobro d(
+        qx::DialogCobro d(
             datos(),
             [](qx::EleccionCobro) -> QCoro::Task<void> {
                 throw std::runtime_error(

@@ -5,7 +5,7 @@
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/boton.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/menu_screen.h"
 #include "shared/widgets/monigote_widget.h"
@@ -434,7 +434,7 @@ private Q_SLOTS:
         ventana.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ventana));
         const auto dialogo = [](QWidget *padre, const QString &nombre, QSize hueco) {
-            auto *d = new DialogoRedondeado(padre, 20);
+            auto *d = new DialogRedondeado(padre, 20);
             d->setObjectName(nombre);
             d->contenido()->addWidget(new QLabel(QStringLiteral("¿Borrar el cliente?"), d));
             auto *relleno = new QWidget(d);
@@ -442,8 +442,8 @@ private Q_SLOTS:
             d->contenido()->addWidget(relleno);
             return d;
         };
-        DialogoRedondeado *hoja = nullptr;
-        DialogoRedondeado *d = dialogo(&ventana, caso, QSize(260, 120));
+        DialogRedondeado *hoja = nullptr;
+        DialogRedondeado *d = dialogo(&ventana, caso, QSize(260, 120));
         QColor detras = pagina;
         if (caso == QLatin1String("hoja_anclada")) {
             d->anclarAbajo(560);
@@ -596,7 +596,7 @@ private Q_SLOTS:
             ventana.resize(700, 700);
             ventana.show();
             QVERIFY(QTest::qWaitForWindowExposed(&ventana));
-            ParametrosDialogoPin p;
+            ParametrosDialogPin p;
             p.titulo = QStringLiteral("PIN de administrador");
             p.subtitulo = QStringLiteral("Acceso a Opciones");
             p.cabecera = new MonigoteWidget(64, kVerde, QColor::fromRgba(0xFF0F6E56));

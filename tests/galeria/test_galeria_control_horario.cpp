@@ -6,7 +6,7 @@
 #include "features/control_horario/control_horario_screen.h"
 #include "features/control_horario/entorno_horario.h"
 #include "features/control_horario/informes_horario_screen.h"
-#include "features/opciones/dialogo_usuario.h"
+#include "features/opciones/dialog_usuario.h"
 #include "features/opciones/usuarios_screen.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
@@ -83,11 +83,11 @@ private Q_SLOTS:
                                              QStringLiteral("horario_usuarios") + s));
         auto ana = qx::QXUser::fromRow(e.empleado(kLuis));
         e.pantalla<qx::UsuariosScreen>()->mostrarDialogo(ana);
-        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogoUsuario>());
+        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogUsuario>());
         QTest::qWait(50);
-        QVERIFY(guardarGaleriaControlHorario(qxtest::dialogoAbierto<qx::DialogoUsuario>(),
+        QVERIFY(guardarGaleriaControlHorario(qxtest::dialogoAbierto<qx::DialogUsuario>(),
                                              QStringLiteral("horario_dialogo_usuario") + s));
-        qxtest::dialogoAbierto<qx::DialogoUsuario>()->reject();
+        qxtest::dialogoAbierto<qx::DialogUsuario>()->reject();
 
         e.app->router().go(QString(qx::rutas::kControlHorario));
         QTRY_VERIFY(e.pantalla<qx::ControlHorarioScreen>());
@@ -96,8 +96,8 @@ private Q_SLOTS:
         QVERIFY(
             guardarGaleriaControlHorario(&e.app->ventana(), QStringLiteral("horario_reloj") + s));
         e.pantalla<qx::ControlHorarioScreen>()->abrirDialogo(qx::QXUser::fromRow(e.empleado(kEva)));
-        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogoFichaje>());
-        auto *d = qxtest::dialogoAbierto<qx::DialogoFichaje>();
+        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogFichaje>());
+        auto *d = qxtest::dialogoAbierto<qx::DialogFichaje>();
         for (QChar c : QStringLiteral("12")) d->tecla(QString(c));
         QTest::qWait(50);
         QVERIFY(guardarGaleriaControlHorario(d, QStringLiteral("horario_dialogo_fichaje") + s));

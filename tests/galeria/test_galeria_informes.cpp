@@ -6,8 +6,8 @@
 #include "core/platform/fuentes.h"
 #include "core/util/uuid.h"
 #include "features/informes/cierres_screen.h"
-#include "features/informes/detalle_ticket.h"
-#include "features/informes/dialogo_detalle_cierre.h"
+#include "features/informes/dialog_detalle_cierre.h"
+#include "features/informes/dialog_detalle_ticket.h"
 #include "features/informes/tickets_screen.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/widgets/qx_theme.h"
@@ -51,7 +51,7 @@ void venderGaleria(EntornoInformesApp &e, const char *nombre, double precio, con
 // The ticket of the open detail made an invoice for a client: its rectifying ticket's PDF
 // closed, the invoice's PDF is taken over the history, where it stands (centred over the
 // window, the page behind dimmed) and with its page read to the end of its first lines.
-void facturaDeTicketGaleria(EntornoInformesApp &e, DialogoDetalleTicket *d, const QString &s) {
+void facturaDeTicketGaleria(EntornoInformesApp &e, DialogDetalleTicket *d, const QString &s) {
     const Cliente cliente = e.clienteGuardado();
     d->fijarSelectorCliente(
         [cliente](QWidget *) -> QCoro::Task<std::optional<Cliente>> { co_return cliente; });
@@ -122,8 +122,8 @@ private Q_SLOTS:
         QCOMPARE(qxtest::faltaFormaEspanola(&e.app->ventana()), QString());
         QVERIFY(guardarGaleriaInformes(&e.app->ventana(), QStringLiteral("informes_tickets") + s));
         QTest::mouseClick(t->tarjetas().back(), Qt::LeftButton);
-        DialogoDetalleTicket *d = nullptr;
-        QTRY_VERIFY((d = e.dialogoAbierto<DialogoDetalleTicket>("DialogoDetalleTicket")));
+        DialogDetalleTicket *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<DialogDetalleTicket>("DialogoDetalleTicket")));
         QTRY_VERIFY(d->releido());
         QTest::qWait(100);
         QCOMPARE(qxtest::faltaFormaEspanola(d), QString());

@@ -7,7 +7,7 @@
 #include "core/platform/fuentes.h"
 #include "core/util/uuid.h"
 #include "features/listados/factura_detalle_sheet.h"
-#include "features/listados/informe_facturas_screen.h"
+#include "features/listados/informes_facturas_screen.h"
 #include "features/listados/lista_documentos_screen.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"

@@ -2,7 +2,7 @@
 // and waiter variants, in both looks, saved as PNG files under the build folder's galeria/.
 
 #include "core/platform/fuentes.h"
-#include "features/mesas/dialogo_pedidos.h"
+#include "features/mesas/dialog_pedidos.h"
 #include "features/mesas/entorno_mesas.h"
 #include "features/mesas/selector_hora.h"
 #include "features/mesas/selector_mesas.h"

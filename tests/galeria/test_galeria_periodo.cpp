@@ -2,7 +2,7 @@
 // group, and the range picker, in the light and the dark look.
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/galeria.h"
@@ -66,8 +66,8 @@ private Q_SLOTS:
         QWidget ventana;
         ventana.resize(700, 600);
         ventana.show();
-        DialogoRangoFechas d(QDate(2024, 1, 1), QDate(2026, 3, 20),
-                             RangoDias{QDate(2026, 3, 2), QDate(2026, 3, 12)}, &ventana);
+        DialogRangoFechas d(QDate(2024, 1, 1), QDate(2026, 3, 20),
+                            RangoDias{QDate(2026, 3, 2), QDate(2026, 3, 12)}, &ventana);
         d.abrir();
         QTRY_VERIFY(d.isVisible());
         QTest::qWait(100);

@@ -5,8 +5,8 @@
 // cannot be opened. Saved as PNG files under the build folder's galeria/.
 
 #include "core/platform/fuentes.h"
-#include "features/presupuestos/dialogo_facturar_partes.h"
-#include "features/presupuestos/dialogo_partida.h"
+#include "features/presupuestos/dialog_facturar_partes.h"
+#include "features/presupuestos/dialog_partida.h"
 #include "features/presupuestos/entorno_presupuestos.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/galeria.h"
@@ -137,8 +137,8 @@ private Q_SLOTS:
         // The item dialog editing the measured item, with a third line being typed.
         const Partida alicatado = p.capitulos[0].partidas[0];
         sinEsperar(ed->controlador().dialogoPartida(p.capitulos[0].id, alicatado));
-        DialogoPartida *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto<DialogoPartida>("dialogoPartida")));
+        DialogPartida *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto<DialogPartida>("dialogoPartida")));
         d->agregarMedicion();
         d->tarjetas().back()->campo(0)->setText(QStringLiteral("1,5"));
         QTest::qWait(250);

@@ -14,11 +14,11 @@
 #include "app/programa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "features/auth/login_screen.h"
+#include "features/home/dialog_registro_dispositivo.h"
 #include "features/home/home_screen.h"
-#include "features/home/module_cards.h"
-#include "features/home/registro_dispositivo_dialog.h"
+#include "features/home/main_grid.h"
 #include "features/home/stats_strip.h"
-#include "features/placeholders/pantalla_provisional.h"
+#include "features/placeholders/provisional_screen.h"
 #include "features/tpv/tpv_screen.h"
 #include "features/update/update_service.h"
 #include "shared/widgets/pin_entry_widget.h"
@@ -205,14 +205,14 @@ private Q_SLOTS:
         const std::string administrador = app().sesion().usuarioActivo.value()->id;
 
         // ---- home asks to register this installation
-        DialogoRegistroDispositivo *registro = nullptr;
-        QTRY_VERIFY((registro = dialogoVisible<DialogoRegistroDispositivo>(QString())));
+        DialogRegistroDispositivo *registro = nullptr;
+        QTRY_VERIFY((registro = dialogoVisible<DialogRegistroDispositivo>(QString())));
         QVERIFY(!app().sesion().dispositivoActual.value());
         QTest::keyClicks(registro->campoNombre(), QStringLiteral("PC de la barra"));
         captura(QStringLiteral("04_registro_equipo"));
         QTest::keyClick(registro->campoNombre(), Qt::Key_Return);
         QTRY_VERIFY(app().sesion().dispositivoActual.value().has_value());
-        QTRY_VERIFY(!dialogoVisible<DialogoRegistroDispositivo>(QString()));
+        QTRY_VERIFY(!dialogoVisible<DialogRegistroDispositivo>(QString()));
         const Json filas = qxtest::esperar(
             programa_->backend().select(Query("dispositivos").eq("empresa_id", empresa)));
         QCOMPARE(int(filas.size()), 1);

@@ -6,11 +6,11 @@
 #include "core/platform/fuentes.h"
 #include "core/util/uuid.h"
 #include "features/productos/catalogo_screen.h"
-#include "features/productos/dialogo_producto.h"
+#include "features/productos/dialog_producto.h"
 #include "features/productos/editor_rapido_screen.h"
 #include "features/productos/familias_screen.h"
 #include "features/productos/stock_screen.h"
-#include "shared/widgets/dialogo_familia.h"
+#include "shared/widgets/dialog_familia.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
@@ -103,7 +103,7 @@ private Q_SLOTS:
         qxtest::exigirLegibles(v, catalogo,
                                {QStringLiteral("chipTodas"), QStringLiteral("chip_*")});
         guardar(QStringLiteral("productos_catalogo"), oscuro, catalogo);
-        DialogoProducto *ed = cat->abrirEditar(cat->mostrados().at(1));
+        DialogProducto *ed = cat->abrirEditar(cat->mostrados().at(1));
         QTest::qWait(200);
         guardar(QStringLiteral("productos_editor"), oscuro, qxtest::fotoConDialogos(v, {ed}));
         ed->reject();
@@ -124,7 +124,7 @@ private Q_SLOTS:
                      qPrintable(ic->color().name()));
         }
         QVERIFY(iconos > 0);
-        DialogoFamilia *df = fam->abrirNueva();
+        DialogFamilia *df = fam->abrirNueva();
         df->elegirIcono(std::string("cerveza"));
         df->elegirColor(0xFFE8533A);
         QTest::qWait(200);

@@ -6,7 +6,7 @@
 
 #include "core/util/uuid.h"
 #include "features/home/entorno_home.h"
-#include "features/opciones/dialogo_serie.h"
+#include "features/opciones/dialog_serie.h"
 #include "features/opciones/diseno_facturas_screen.h"
 #include "features/opciones/series_cobro.h"
 #include "features/opciones/series_content.h"
@@ -89,7 +89,7 @@ private Q_SLOTS:
         guardar(confirmacion, "series_eliminar" + sufijo);
         confirmacion->reject();
 
-        DialogoSerie *d = s->series()->abrirDialogo();
+        DialogSerie *d = s->series()->abrirDialogo();
         QVERIFY(QTest::qWaitForWindowExposed(d));
         QTest::keyClicks(d->control<QLineEdit>("campoNombre"), "Albaranes de obra");
         QTest::keyClicks(d->control<QLineEdit>("campoPrefijo"), "a");

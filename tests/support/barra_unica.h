@@ -2,7 +2,7 @@
 // The one look of the top bars, checked on what the gallery photographs: every visible
 // bar (a widget with the `qxBarra` property) is BarraSuperior::kAlto high and, on a page,
 // runs from the window's left edge to its right one; its back and home buttons are the
-// bar's rounded squares (BotonBarra) of BarraSuperior::kLadoBoton, and the bar's text
+// bar's rounded squares (BarraBtn) of BarraSuperior::kLadoBoton, and the bar's text
 // buttons («Inicio», «Cancelar») are as high as those squares. A back or home arrow
 // anywhere else (a dialog's step back) is that same square too. A page that builds its
 // bar of another height, inside the page's margins, with a flat arrow or a home button of
@@ -44,7 +44,7 @@ inline bool vaAtrasOAlInicio(const QAbstractButton *b) {
 
 inline void boton(const QAbstractButton *b, QStringList &faltas) {
     constexpr int lado = qx::BarraSuperior::kLadoBoton;
-    const bool cuadrado = dynamic_cast<const qx::BotonBarra *>(b) != nullptr;
+    const bool cuadrado = dynamic_cast<const qx::BarraBtn *>(b) != nullptr;
     if (cuadrado && b->size() != QSize(lado, lado))
         faltas << QStringLiteral("botón de barra de %1×%2 (no %3×%3): %4")
                       .arg(b->width())
@@ -91,7 +91,7 @@ inline bool deLadoALado(const QWidget *w) {
 // A back or home arrow without a text is the bar's square, inside a bar or not.
 inline void flechaSuelta(const QAbstractButton *b, QStringList &faltas) {
     if (!b->text().isEmpty() || !vaAtrasOAlInicio(b)) return;
-    if (!dynamic_cast<const qx::BotonBarra *>(b))
+    if (!dynamic_cast<const qx::BarraBtn *>(b))
         faltas << QStringLiteral("volver o inicio que no es el cuadrado de la barra (%1): %2")
                       .arg(QString::fromLatin1(b->metaObject()->className()), quien(b));
 }

@@ -12,9 +12,9 @@
 #include "core/platform/servidor_cups.h"
 #include "core/util/dinero.h"
 #include "features/auth/login_screen.h"
-#include "features/home/dialogo_pin_admin.h"
-#include "features/home/module_cards.h"
-#include "features/home/registro_dispositivo_dialog.h"
+#include "features/home/dialog_pin_admin.h"
+#include "features/home/dialog_registro_dispositivo.h"
+#include "features/home/main_grid.h"
 #include "features/home/stats_strip.h"
 #include "features/opciones/impresora_screen.h"
 #include "sesion/router/rutas.h"
@@ -234,13 +234,13 @@ public:
         QTRY_VERIFY((pad = visibleEnVentana(pagina(), QStringLiteral("pinEntry"))));
         for (QChar c : pin) pulsar(pad->findChild<QAbstractButton *>(QStringLiteral("tecla_") + c));
         QTRY_COMPARE(ubicacion(), QString(qx::rutas::kInicio));
-        qx::DialogoRegistroDispositivo *registro = nullptr;
-        QTRY_VERIFY((registro = dialogoAbierto<qx::DialogoRegistroDispositivo>()));
+        qx::DialogRegistroDispositivo *registro = nullptr;
+        QTRY_VERIFY((registro = dialogoAbierto<qx::DialogRegistroDispositivo>()));
         QTest::keyClicks(registro->campoNombre(), equipo);
         captura(QStringLiteral("1b_registro_equipo"));
         QTest::keyClick(registro->campoNombre(), Qt::Key_Return);
         QTRY_VERIFY(app().sesion().dispositivoActual.value().has_value());
-        QTRY_VERIFY(!dialogoAbierto<qx::DialogoRegistroDispositivo>());
+        QTRY_VERIFY(!dialogoAbierto<qx::DialogRegistroDispositivo>());
     }
 
     // On the options' printers page: the ticket printer and the printer of the orders,
@@ -307,8 +307,8 @@ public:
         auto *strip = pagina()->findChild<qx::StatsStrip *>();
         QVERIFY(strip);
         pulsar(strip->botonOpciones());
-        qx::DialogoPinAdmin *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto<qx::DialogoPinAdmin>()));
+        qx::DialogPinAdmin *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto<qx::DialogPinAdmin>()));
         QTest::keyClicks(d->campoPin(), pin);
         QTest::keyClicks(d->campoRepetir(), pin);
         pulsar(d->botonGuardar());

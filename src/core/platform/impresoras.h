@@ -78,9 +78,9 @@ public:
 
 // The system print dialog. Its widget implementation lives with the screens; below them
 // only this interface is known.
-class DialogoImpresion {
+class DialogImpresion {
 public:
-    virtual ~DialogoImpresion() = default;
+    virtual ~DialogImpresion() = default;
     // Shows the dialog for `documento` under the job name `trabajo` and prints it when the
     // user confirms. True when it was printed, false when the user cancelled.
     virtual QCoro::Task<bool> mostrar(QString trabajo, DocumentoImpresion documento) = 0;

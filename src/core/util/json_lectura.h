@@ -1,5 +1,5 @@
 #pragma once
-// Strict readers of backend rows and JSON maps, used by every record's fromMap.
+// Strict readers of backend rows and JSON maps, used by every record's fromRow and fromMap.
 //
 // - A missing key and a null value read alike: the version with a default returns the
 //   default, the one without returns std::nullopt. `buscarClave` tells them apart for

@@ -14,8 +14,8 @@
 namespace qx {
 
 QCoro::Task<bool> confirmarEliminarEmpresa(QWidget *contexto, QString nombreEmpresa) {
-    QPointer<DialogoRedondeado> dialogo =
-        new DialogoRedondeado(contexto ? contexto->window() : nullptr, 14, true);
+    QPointer<DialogRedondeado> dialogo =
+        new DialogRedondeado(contexto ? contexto->window() : nullptr, 14, true);
     dialogo->setObjectName(QStringLiteral("dialogoEliminarEmpresa"));
     const QXTheme &tema = QXTheme::de(dialogo);
     auto *col = dialogo->contenido();

@@ -4,7 +4,7 @@
 // have their own headers (dialogo_tipo_dispositivo.h, dialogo_crear_pin.h).
 
 #include "shared/models/dispositivo.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/pin_entry_widget.h"
 

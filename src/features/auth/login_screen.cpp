@@ -3,15 +3,15 @@
 #include "core/platform/escritorio.h"
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
-#include "features/auth/dialogo_crear_pin.h"
-#include "features/auth/dialogo_tipo_dispositivo.h"
+#include "features/auth/dialog_crear_pin.h"
+#include "features/auth/dialog_tipo_dispositivo.h"
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/tarjeta_empresa.h"
 #include "sesion/router/rutas.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -665,7 +665,7 @@ void LoginScreen::mostrarAviso(const QString &texto) { mostrarError(this, texto)
 QCoro::Task<bool> LoginScreen::mostrarDialogoPinVerificar(QWidget *contexto, ContextoApp &app,
                                                           const CuentaGuardada &cuenta) {
     auto correcto = std::make_shared<bool>(false);
-    ParametrosDialogoPin p;
+    ParametrosDialogPin p;
     p.longitud = 4;
     p.titulo = QString::fromStdString(cuenta.nombreEmpresa);
     p.cabecera = new LogoOInicial(cuenta, 52);

@@ -6,11 +6,11 @@
 #include "shared/services/log_service.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -61,9 +61,9 @@ private:
 };
 
 // One employee's tile: avatar, first name, role pill and lock mark.
-class TarjetaUsuario : public QAbstractButton {
+class UsuarioCard : public QAbstractButton {
 public:
-    TarjetaUsuario(const QXUser &u, QWidget *parent) : QAbstractButton(parent) {
+    UsuarioCard(const QXUser &u, QWidget *parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("tarjetaUsuario"));
         setProperty("empleadoId", deUtf8(u.id));
         setCursor(Qt::PointingHandCursor);
@@ -170,7 +170,7 @@ public:
         for (QWidget *t : tarjetas_) t->deleteLater();
         tarjetas_.clear();
         for (const QXUser &u : empleados) {
-            auto *t = new TarjetaUsuario(u, this);
+            auto *t = new UsuarioCard(u, this);
             QObject::connect(t, &QAbstractButton::clicked, this, [alTocar, u] { alTocar(u); });
             tarjetas_.push_back(t);
             t->show();
@@ -224,9 +224,9 @@ private:
 };
 
 // A rounded dialog with a title, a text and two buttons; a click outside cancels it.
-DialogoRedondeado *dialogoDosBotones(QWidget *sobre, const QString &nombre, const QString &titulo,
-                                     const QString &texto, const QString &aceptar, bool peligro) {
-    auto *d = new DialogoRedondeado(sobre ? sobre->window() : nullptr, 20, true);
+DialogRedondeado *dialogoDosBotones(QWidget *sobre, const QString &nombre, const QString &titulo,
+                                    const QString &texto, const QString &aceptar, bool peligro) {
+    auto *d = new DialogRedondeado(sobre ? sobre->window() : nullptr, 20, true);
     d->setObjectName(nombre);
     const QXTheme &tema = QXTheme::de(d);
     QVBoxLayout *col = d->contenido();
@@ -431,7 +431,7 @@ void SeleccionUsuarioScreen::construirPinPad(const QXUser &empleado) {
     col->setSpacing(0);
     // Back goes to the list of employees on this page.
     auto *barra = new BarraSuperior(vistaPin_);
-    BotonBarra *atras = barra->volver([this] { volverALista(); }, QStringLiteral("botonAtras"));
+    BarraBtn *atras = barra->volver([this] { volverALista(); }, QStringLiteral("botonAtras"));
     atras->setFocusPolicy(Qt::NoFocus);  // keys go to the keypad
     barra->fila()->addStretch();
     barra->colocar(col);
@@ -497,7 +497,7 @@ QCoro::Task<void> SeleccionUsuarioScreen::mostrarAvisoSinPin(QPointer<SeleccionU
     QPointer<QDialog> d = dialogoDosBotones(
         yo, QStringLiteral("dialogoSinPin"), QStringLiteral("Sin PIN configurado"),
         textoAvisoSinPin(empleado.rol), QStringLiteral("Entrar igualmente"), false);
-    static_cast<DialogoRedondeado *>(d.data())->abrir();
+    static_cast<DialogRedondeado *>(d.data())->abrir();
     const int r = co_await esperarCierre(d);
     if (d) d->deleteLater();
     if (r == QDialog::Accepted && yo) yo->entrar(empleado);
@@ -510,7 +510,7 @@ QCoro::Task<void> SeleccionUsuarioScreen::cerrarSesion(QPointer<SeleccionUsuario
         QStringLiteral(
             "¿Quieres cerrar la sesión de empresa?\nTendrás que volver a iniciar sesión."),
         QStringLiteral("Cerrar sesión"), true);
-    static_cast<DialogoRedondeado *>(d.data())->abrir();
+    static_cast<DialogRedondeado *>(d.data())->abrir();
     const int r = co_await esperarCierre(d);
     if (d) d->deleteLater();
     if (r != QDialog::Accepted || !yo) co_return;

@@ -7,7 +7,7 @@
 #include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QColor>
@@ -69,9 +69,9 @@ QPushButton *boton(const QString &texto, const QString &nombre, const QString &v
 
 // A filled button that shows a small white progress indicator in place of its text
 // while busy.
-class BotonOcupable : public QPushButton {
+class OcupableBtn : public QPushButton {
 public:
-    BotonOcupable(const QString &texto, const QString &nombre, const QColor &relleno)
+    OcupableBtn(const QString &texto, const QString &nombre, const QColor &relleno)
         : QPushButton(texto), texto_(texto) {
         setObjectName(nombre);
         setCursor(Qt::PointingHandCursor);

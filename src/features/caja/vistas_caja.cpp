@@ -1,4 +1,4 @@
-#include "features/caja/dialogo_caja_interno.h"
+#include "features/caja/dialog_caja.h"
 
 #include "core/platform/clock.h"
 #include "core/util/dinero.h"
@@ -31,7 +31,7 @@ QVBoxLayout *columnaPaso(QWidget *vista, int ancho, int espacio) {
 
 }  // namespace
 
-QWidget *DialogoCaja::construirCargando() {
+QWidget *DialogCaja::construirCargando() {
     auto *w = new QWidget;
     w->setFixedSize(200, 100);
     auto *col = new QVBoxLayout(w);
@@ -39,7 +39,7 @@ QWidget *DialogoCaja::construirCargando() {
     return w;
 }
 
-QWidget *DialogoCaja::construirSeleccion() {
+QWidget *DialogCaja::construirSeleccion() {
     auto *w = new QWidget;
     auto *col = columnaPaso(w, 300, 8);
     col->addLayout(titulo(apertura_ ? Icono::CandadoAbierto : Icono::CandadoCerrado, acento(),
@@ -89,7 +89,7 @@ QWidget *DialogoCaja::construirSeleccion() {
     return w;
 }
 
-QWidget *DialogoCaja::construirSinUsuarios() {
+QWidget *DialogCaja::construirSinUsuarios() {
     auto *w = new QWidget;
     auto *col = columnaPaso(w, 320, 12);
     col->addLayout(
@@ -108,7 +108,7 @@ QWidget *DialogoCaja::construirSinUsuarios() {
     return w;
 }
 
-QWidget *DialogoCaja::construirAbrir() {
+QWidget *DialogCaja::construirAbrir() {
     auto *w = new QWidget;
     auto *col = columnaPaso(w, 300, 10);
     col->addLayout(titulo(Icono::CandadoAbierto, verde, QStringLiteral("Abrir caja"), this));
@@ -152,7 +152,7 @@ QWidget *DialogoCaja::construirAbrir() {
         boton(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"), QStringLiteral("tenue"));
     auto *acciones = filaPie(col, this, cancelar);
     auto *abrir =
-        new BotonOcupable(QStringLiteral("Abrir caja"), QStringLiteral("botonAbrir"), verde);
+        new OcupableBtn(QStringLiteral("Abrir caja"), QStringLiteral("botonAbrir"), verde);
     botonAccion_ = abrir;
     connect(abrir, &QPushButton::clicked, this, [this] { sinEsperar(confirmarAbrir(this)); });
     connect(efectivo_, &QLineEdit::returnPressed, this, [this] {
@@ -162,7 +162,7 @@ QWidget *DialogoCaja::construirAbrir() {
     return w;
 }
 
-QWidget *DialogoCaja::construirCerrar() {
+QWidget *DialogCaja::construirCerrar() {
     const QXTheme &tema = QXTheme::de(this);
     auto *w = new QWidget;
     auto *col = columnaPaso(w, 300, 10);
@@ -262,8 +262,8 @@ QWidget *DialogoCaja::construirCerrar() {
     auto *salir = boton(QStringLiteral("Salir sin cerrar"), QStringLiteral("botonSalir"),
                         QStringLiteral("tenue"));
     auto *acciones = filaPie(col, this, salir);
-    auto *cerrar = new BotonOcupable(QStringLiteral("Cerrar caja"),
-                                     QStringLiteral("botonCerrarCaja"), tema.colores().error);
+    auto *cerrar = new OcupableBtn(QStringLiteral("Cerrar caja"), QStringLiteral("botonCerrarCaja"),
+                                   tema.colores().error);
     botonAccion_ = cerrar;
     connect(cerrar, &QPushButton::clicked, this, [this] { sinEsperar(preguntarCierre(this)); });
     acciones->addWidget(cerrar);

@@ -6,7 +6,7 @@
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QAbstractButton>

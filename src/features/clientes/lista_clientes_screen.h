@@ -5,7 +5,7 @@
 // clients tab shows the first 20 by name and a footer inviting a search.
 
 #include "sesion/contexto_app.h"
-#include "shared/repositories/clientes_estado.h"
+#include "shared/repositories/estado_clientes.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "shared/widgets/barra_superior.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
@@ -35,7 +35,7 @@ BarraClientes barraClientes(const QString &titulo, AppRouter &router, QWidget *p
 }
 
 QCoro::Task<std::optional<bool>> preguntarEliminarCliente(QWidget *padre, QString nombre) {
-    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    QPointer<DialogRedondeado> d = new DialogRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoEliminarCliente"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     auto *t = new QLabel(QStringLiteral("Eliminar cliente"), d);

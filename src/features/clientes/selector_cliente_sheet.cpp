@@ -1,5 +1,5 @@
 #include "features/clientes/selector_cliente_sheet.h"
-#include "features/clientes/dialogo_nuevo_cliente_rapido.h"
+#include "features/clientes/dialog_nuevo_cliente_rapido.h"
 
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
@@ -7,7 +7,7 @@
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -41,7 +41,7 @@ QCoro::Task<std::optional<Cliente>> mostrarSelectorCliente(QWidget *sobre, Conte
 // --- the sheet -------------------------------------------------------------------------
 
 SelectorClienteSheet::SelectorClienteSheet(QWidget *padre, ContextoApp &app)
-    : DialogoRedondeado(padre, 16, true), app_(app) {
+    : DialogRedondeado(padre, 16, true), app_(app) {
     setObjectName(QStringLiteral("selectorClienteSheet"));
     contenido()->setSpacing(12);
     ponerAsa();
@@ -151,7 +151,7 @@ void SelectorClienteSheet::mostrarDialogoNuevoCliente() { sinEsperar(nuevoClient
 
 QCoro::Task<void> SelectorClienteSheet::nuevoCliente() {
     QPointer<SelectorClienteSheet> yo(this);
-    QPointer<DialogoNuevoClienteRapido> d = new DialogoNuevoClienteRapido(this, app_);
+    QPointer<DialogNuevoClienteRapido> d = new DialogNuevoClienteRapido(this, app_);
     d->setAttribute(Qt::WA_DeleteOnClose);
     auto creado = std::make_shared<std::optional<Cliente>>();
     connect(d, &QDialog::accepted, d, [d, creado] { *creado = d->creado(); });

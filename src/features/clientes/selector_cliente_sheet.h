@@ -4,15 +4,15 @@
 // with the quick form, or none when the sheet is dismissed.
 //
 //   SelectorClienteSheet      the search box, "Nuevo" and the live list
-//   DialogoNuevoClienteRapido  the quick form: six fields, "Crear y seleccionar"
+//   DialogNuevoClienteRapido  the quick form: six fields, "Crear y seleccionar"
 //
 // Opening the picker empties the shared search text and switches the suppliers-only
 // flag off, so its first list is the unfiltered one (the first 20 by name).
 
 #include "sesion/contexto_app.h"
 #include "shared/models/cliente.h"
-#include "shared/repositories/clientes_estado.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/repositories/estado_clientes.h"
+#include "shared/widgets/dialog_redondeado.h"
 
 #include <QCoro/QCoroTask>
 
@@ -31,7 +31,7 @@ namespace qx {
 // none when the sheet is closed any other way.
 QCoro::Task<std::optional<Cliente>> mostrarSelectorCliente(QWidget *sobre, ContextoApp &app);
 
-class SelectorClienteSheet : public DialogoRedondeado {
+class SelectorClienteSheet : public DialogRedondeado {
     Q_OBJECT
 public:
     SelectorClienteSheet(QWidget *padre, ContextoApp &app);

@@ -11,11 +11,11 @@
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/boton.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -595,7 +595,7 @@ QCoro::Task<void> ComandaScreen::imprimirTicket() {
 }
 
 void ComandaScreen::elegirImpresora(std::vector<ImpresoraPublicada> publicadas) {
-    auto *d = new DialogoRedondeado(window(), 18, true);
+    auto *d = new DialogRedondeado(window(), 18, true);
     d->setObjectName(QStringLiteral("elegirImpresora"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(360);
@@ -652,7 +652,7 @@ QCoro::Task<void> ComandaScreen::cancelar() {
     if (!mesa && !pedido) co_return;
     const QString sujeto =
         mesa ? QStringLiteral("la Mesa %1").arg(mesa->mesaNumero) : QStringLiteral("el pedido");
-    auto *d = new DialogoRedondeado(window(), 18, true);
+    auto *d = new DialogRedondeado(window(), 18, true);
     d->setObjectName(QStringLiteral("confirmarCancelar"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(380);

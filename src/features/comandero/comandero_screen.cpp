@@ -7,15 +7,15 @@
 #include "features/comandero/piezas_comandero.h"
 #include "features/comun/selector_camarero.h"
 #include "features/comun/texto_legible.h"
-#include "features/mesas/dialogo_pedidos.h"
+#include "features/mesas/dialog_pedidos.h"
 #include "features/mesas/selector_mesas.h"
 #include "features/tpv/tpv_screen.h"
 #include "sesion/router/rutas.h"
 #include "shared/widgets/barra_superior.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -187,7 +187,7 @@ QCoro::Task<void> ComanderoScreen::autoGuardarYVolver() {
         const QString texto =
             QStringLiteral("Error al guardar: ") + QString::fromStdString(r.mensaje);
         mostrarError(this, texto);
-        auto *d = new DialogoRedondeado(window(), 18, false);
+        auto *d = new DialogRedondeado(window(), 18, false);
         d->setObjectName(QStringLiteral("errorGuardado"));
         d->setAttribute(Qt::WA_DeleteOnClose);
         d->setFixedWidth(380);
@@ -259,7 +259,7 @@ QCoro::Task<void> ComanderoScreen::salirConPin() {
         std::set<int> largos;
         for (const std::string &p : pines) largos.insert(std::clamp(longitudPin(p), 4, 6));
         if (!pinAdmin.empty()) largos.insert(std::clamp(longitudPin(pinAdmin), 4, 6));
-        ParametrosDialogoPin p;
+        ParametrosDialogPin p;
         p.titulo = QStringLiteral("Salir del modo comandero");
         p.subtitulo = QStringLiteral("PIN de administrador o encargado");
         p.longitud = largos.empty() ? 4 : *largos.rbegin();
@@ -279,7 +279,7 @@ QCoro::Task<void> ComanderoScreen::salirConPin() {
         ejecutarSalida();
         co_return;
     }
-    auto *d = new DialogoRedondeado(window(), 18, true);
+    auto *d = new DialogRedondeado(window(), 18, true);
     d->setObjectName(QStringLiteral("confirmarSalida"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(380);

@@ -26,7 +26,7 @@
 
 #include "features/comandero/estado_comandero.h"
 #include "sesion/contexto_app.h"
-#include "shared/repositories/catalogo_vivo.h"
+#include "shared/repositories/catalogo_en_vivo.h"
 #include "shared/repositories/flujo.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "core/util/dinero.h"
 #include "shared/models/venta_tpv.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -22,7 +22,7 @@ namespace {
 QString css(const QColor &c) { return c.name(QColor::HexArgb); }
 
 // The foot of the dialog: "Cancelar" and the main action, which calls `alSi`.
-void acciones(DialogoRedondeado *d, const QString &textoSi, const QColor &color,
+void acciones(DialogRedondeado *d, const QString &textoSi, const QColor &color,
               std::function<void()> alSi) {
     auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
     no->setObjectName(QStringLiteral("botonCancelar"));
@@ -44,7 +44,7 @@ void acciones(DialogoRedondeado *d, const QString &textoSi, const QColor &color,
 
 QDialog *mostrarDialogoOpcionesComandero(QWidget *contexto, const Producto &producto,
                                          std::function<void(std::vector<std::size_t>)> alAnadir) {
-    auto *d = new DialogoRedondeado(contexto->window(), 18, true);
+    auto *d = new DialogRedondeado(contexto->window(), 18, true);
     d->setObjectName(QStringLiteral("dialogoOpcionesComandero"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     const EsquemaColores &c = QXTheme::de(contexto).colores();
@@ -103,7 +103,7 @@ QDialog *mostrarDialogoOpcionesComandero(QWidget *contexto, const Producto &prod
 QDialog *mostrarDialogoEditarLineaComandero(
     QWidget *contexto, const LineaTPV &linea,
     std::function<void(std::optional<std::string>, std::optional<double>)> alGuardar) {
-    auto *d = new DialogoRedondeado(contexto->window(), 18, true);
+    auto *d = new DialogRedondeado(contexto->window(), 18, true);
     d->setObjectName(QStringLiteral("dialogoEditarLineaComandero"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     auto *cab = new QHBoxLayout;

@@ -7,11 +7,11 @@ namespace qx {
 BarraPagina::BarraPagina(AppRouter &router, QWidget *parent)
     : BarraSuperior(parent), router_(router) {}
 
-BotonBarra *BarraPagina::atras(const QString &nombre, const QString &ayuda) {
+BarraBtn *BarraPagina::atras(const QString &nombre, const QString &ayuda) {
     return volver([this] { volverAtras(); }, nombre, ayuda);
 }
 
-BotonBarra *BarraPagina::inicio(const QString &nombre) {
+BarraBtn *BarraPagina::inicio(const QString &nombre) {
     return boton(Icono::Casa, QStringLiteral("Inicio"), nombre,
                  [this] { router_.go(QString(rutas::kInicio)); });
 }

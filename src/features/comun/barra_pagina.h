@@ -17,10 +17,10 @@ public:
     BarraPagina(AppRouter &router, QWidget *parent);
 
     // The back button (the bar's rounded square with the arrow).
-    BotonBarra *atras(const QString &nombre = QStringLiteral("botonAtras"),
-                      const QString &ayuda = QStringLiteral("Volver"));
+    BarraBtn *atras(const QString &nombre = QStringLiteral("botonAtras"),
+                    const QString &ayuda = QStringLiteral("Volver"));
     // The home button, the same square with a house: to the start page.
-    BotonBarra *inicio(const QString &nombre = QStringLiteral("botonInicio"));
+    BarraBtn *inicio(const QString &nombre = QStringLiteral("botonInicio"));
 
     // What runs before going back; false keeps the page.
     void setAntesDeVolver(std::function<bool()> antes) { antes_ = std::move(antes); }

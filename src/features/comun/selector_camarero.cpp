@@ -4,8 +4,8 @@
 #include "core/util/pin_almacenado.h"
 #include "features/comun/texto_legible.h"
 #include "sesion/flujos_sesion.h"
-#include "shared/widgets/dialogo_redondeado.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/dialog_redondeado.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -109,7 +109,7 @@ void mostrarPinEmpleado(QStackedWidget *pila, const QXUser &u, VerificacionPinPa
 
 QDialog *mostrarSelectorCamarero(QWidget *contexto, ContextoApp &app, TextosSelectorCamarero textos,
                                  std::function<void(QXUser)> alElegir) {
-    auto *d = new DialogoRedondeado(contexto->window(), 18, true);
+    auto *d = new DialogRedondeado(contexto->window(), 18, true);
     d->setObjectName(textos.nombreDialogo);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(kAncho + 48);

@@ -7,12 +7,12 @@
 #include "features/comun/barra_pagina.h"
 #include "shared/models/estados.h"
 #include "shared/services/log_service.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QCalendarWidget>
@@ -231,10 +231,10 @@ private:
 };
 
 // The date picker: a calendar between 1 January 2020 and today.
-class SelectorFecha : public DialogoRedondeado {
+class SelectorFecha : public DialogRedondeado {
 public:
     SelectorFecha(QWidget *parent, const QDate &inicial, const QDate &hoy)
-        : DialogoRedondeado(parent, 16) {
+        : DialogRedondeado(parent, 16) {
         setObjectName(QStringLiteral("selectorFecha"));
         calendario = new CalendarioTema(hoy, this);
         calendario->setObjectName(QStringLiteral("calendario"));

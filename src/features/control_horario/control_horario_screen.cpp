@@ -1,10 +1,10 @@
 #include "features/control_horario/control_horario_screen.h"
-#include "features/control_horario/tarjeta_fichaje.h"
+#include "features/control_horario/fichaje_card.h"
 
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
 #include "features/comun/texto_legible.h"
-#include "features/control_horario/dialogo_fichaje.h"
+#include "features/control_horario/dialog_fichaje.h"
 #include "features/control_horario/piezas_control_horario.h"
 #include "sesion/router/rutas.h"
 #include "shared/widgets/disposicion.h"
@@ -112,13 +112,13 @@ ControlHorarioScreen::~ControlHorarioScreen() {
     observacion_.reset();
 }
 
-QList<TarjetaFichaje *> ControlHorarioScreen::tarjetas() const {
-    return rejilla_->findChildren<TarjetaFichaje *>(QString(), Qt::FindDirectChildrenOnly);
+QList<FichajeCard *> ControlHorarioScreen::tarjetas() const {
+    return rejilla_->findChildren<FichajeCard *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void ControlHorarioScreen::mostrar() {
     const EstadoFlujo<std::vector<QXUser>> e = app_.flujos.empleados.estado.value();
-    for (TarjetaFichaje *t : tarjetas()) {
+    for (FichajeCard *t : tarjetas()) {
         t->setParent(nullptr);
         t->deleteLater();
     }
@@ -136,8 +136,8 @@ void ControlHorarioScreen::mostrar() {
         return;
     }
     for (const QXUser &u : lista) {
-        auto *t = new TarjetaFichaje(u, rejilla_);
-        connect(t, &TarjetaFichaje::pulsada, this, [this, u] { abrirDialogo(u); });
+        auto *t = new FichajeCard(u, rejilla_);
+        connect(t, &FichajeCard::pulsada, this, [this, u] { abrirDialogo(u); });
         t->show();
     }
     static_cast<RejillaTarjetas *>(rejilla_)->colocar();

@@ -3,7 +3,7 @@
 // flag, showing whether they are at work; tapping a card opens the clock dialog. The
 // "Informes" button opens the hours report on top.
 
-#include "features/control_horario/tarjeta_fichaje.h"
+#include "features/control_horario/fichaje_card.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/qx_user.h"
 #include "shared/widgets/pila_estados.h"
@@ -27,7 +27,7 @@ public:
 
     using Vista = PilaEstados::Estado;
     Vista vista() const { return pila_->estado(); }
-    QList<TarjetaFichaje *> tarjetas() const;
+    QList<FichajeCard *> tarjetas() const;
     // Opens the clock dialog of `empleado` (what a tap on its card does).
     void abrirDialogo(const QXUser &empleado);
 

@@ -10,11 +10,11 @@
 #include "sesion/pin_admin.h"
 #include "sesion/router/rutas.h"
 #include "shared/procesos/exportacion_horas.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
-#include "shared/widgets/filtro_periodo.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/filtro_periodo_widget.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -116,7 +116,7 @@ QFrame *filaFichaje(const Fichaje &f, const QDateTime &ahora, QWidget *padre) {
 // The date picker: a calendar between `primero` and `ultimo`; none when closed.
 QCoro::Task<std::optional<QDate>> elegirFecha(QWidget *contexto, QDate inicial, QDate primero,
                                               QDate ultimo) {
-    auto *d = new DialogoRedondeado(contexto ? contexto->window() : nullptr, 16, false);
+    auto *d = new DialogRedondeado(contexto ? contexto->window() : nullptr, 16, false);
     d->setObjectName(QStringLiteral("dialogoFecha"));
     auto *cal = new QCalendarWidget(d);
     cal->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));

@@ -5,7 +5,7 @@
 #include "core/util/tareas.h"
 #include "features/clientes/selector_cliente_sheet.h"
 #include "features/comun/texto_legible.h"
-#include "features/documentos/piezas_documento.h"
+#include "features/documentos/cobro_modal_sheet.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
@@ -13,7 +13,7 @@
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 

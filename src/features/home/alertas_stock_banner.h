@@ -7,7 +7,7 @@
 
 #include "sesion/contexto_app.h"
 #include "shared/models/producto.h"
-#include "shared/repositories/catalogo_repository.h"
+#include "shared/repositories/producto_repository.h"
 
 #include <QAbstractButton>
 #include <QPointer>

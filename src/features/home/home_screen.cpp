@@ -5,13 +5,13 @@
 #include "core/platform/red.h"
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
-#include "features/caja/dialogo_caja.h"
+#include "features/caja/mostrar_dialogo_caja.h"
 #include "features/home/alertas_stock_banner.h"
-#include "features/home/registro_dispositivo_dialog.h"
+#include "features/home/dialog_registro_dispositivo.h"
 #include "features/home/stats_strip.h"
 #include "features/update/update_service.h"
 #include "sesion/router/rutas.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QDebug>
@@ -380,7 +380,7 @@ QCoro::Task<void> HomeScreen::pedirRegistro() {
         return app.dispositivos.registrar(std::move(empresaId), std::move(nombre));
     };
     auto alRegistrar = [&app](const Dispositivo &d) { app.sesion.dispositivoActual = d; };
-    auto *dialogo = new DialogoRegistroDispositivo(this, empresa, registrar, alRegistrar);
+    auto *dialogo = new DialogRegistroDispositivo(this, empresa, registrar, alRegistrar);
     registro_ = dialogo;
     dialogo->abrir();
     QPointer<QDialog> guarda(dialogo);

@@ -10,8 +10,8 @@
 // company is loaded it shows only a spinner.
 
 #include "features/home/alertas_stock_banner.h"
-#include "features/home/module_cards.h"
-#include "features/home/registro_dispositivo_dialog.h"
+#include "features/home/dialog_registro_dispositivo.h"
+#include "features/home/main_grid.h"
 #include "sesion/contexto_app.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/iconos.h"
@@ -116,7 +116,7 @@ public:
     AlertasStockBanner *banner() const { return banner_; }
     MainGrid *rejilla() const { return rejilla_; }
     // The registration prompt while it is open.
-    DialogoRegistroDispositivo *dialogoRegistro() const { return registro_; }
+    DialogRegistroDispositivo *dialogoRegistro() const { return registro_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -137,7 +137,7 @@ private:
     QPointer<TopBar> barra_;
     QPointer<AlertasStockBanner> banner_;
     QPointer<MainGrid> rejilla_;
-    QPointer<DialogoRegistroDispositivo> registro_;
+    QPointer<DialogRegistroDispositivo> registro_;
     std::string empresaPagina_;
     QPropertyNotifier empresaSub_, cargadoSub_;
 };

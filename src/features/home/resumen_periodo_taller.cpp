@@ -6,10 +6,10 @@
 #include "core/util/fechas.h"
 #include "shared/repositories/cierre_repository.h"
 #include "shared/services/log_service.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -70,12 +70,12 @@ QString etiquetaMetodo(const std::string &clave) {
 // up to it (and after the period start) are counted: the row written says the period
 // ended at that instant, so a ticket charged while the sheet is open belongs to the
 // next period and is counted exactly once.
-class ResumenPeriodoSheet : public DialogoRedondeado {
+class ResumenPeriodoSheet : public DialogRedondeado {
 public:
     ResumenPeriodoSheet(QWidget *ventana, ContextoApp &app, std::string empresaId,
                         std::optional<QDateTime> inicio, bool esAvisoMensual,
                         AlCerrarPeriodo alCerrar)
-        : DialogoRedondeado(ventana, kRadio, true), alCerrar_(std::move(alCerrar)), app_(app),
+        : DialogRedondeado(ventana, kRadio, true), alCerrar_(std::move(alCerrar)), app_(app),
           empresaId_(std::move(empresaId)), inicio_(std::move(inicio)) {
         setObjectName(QStringLiteral("resumenPeriodo"));
         setAttribute(Qt::WA_DeleteOnClose);
@@ -85,7 +85,7 @@ public:
     }
 
     void abrir() {
-        DialogoRedondeado::abrir();
+        DialogRedondeado::abrir();
         sinEsperar(cargar());
     }
 

@@ -3,8 +3,8 @@
 #include "core/platform/clock.h"
 #include "core/util/categorias_log.h"
 #include "core/util/pin_almacenado.h"
-#include "features/caja/dialogo_caja.h"
-#include "features/home/dialogo_pin_admin.h"
+#include "features/caja/mostrar_dialogo_caja.h"
+#include "features/home/dialog_pin_admin.h"
 #include "features/home/resumen_periodo_taller.h"
 #include "features/update/update_service.h"
 #include "sesion/pin_admin.h"
@@ -62,7 +62,7 @@ QCoro::Task<void> crearPinAdminYEntrar(ContextoApp &app, QPointer<QWidget> conte
 
 QCoro::Task<void> pedirPinAdmin(ContextoApp &app, QPointer<QWidget> contexto) {
     if (!contexto) co_return;
-    ParametrosDialogoPin p;
+    ParametrosDialogPin p;
     p.cabecera = new MonigoteWidget(64, QColor(0xFF1A916E), QColor(0xFF0F6E56));
     p.titulo = QStringLiteral("Acceso administrador");
     p.subtitulo = QStringLiteral("Introduce el PIN de administrador");

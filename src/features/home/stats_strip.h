@@ -12,7 +12,7 @@
 // administrator PIN, but only when the route rules would let them reach "/opciones";
 // otherwise a PIN would lead nowhere, so the strip says so instead of asking.
 
-#include "features/home/strip_componentes.h"
+#include "features/home/strip_action_btn.h"
 #include "sesion/contexto_app.h"
 #include "sesion/router/rutas.h"
 

@@ -4,7 +4,7 @@
 #include "features/importador/piezas_importador.h"
 #include "sesion/router/rutas.h"
 #include "shared/widgets/barra_superior.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -226,7 +226,7 @@ QWidget *ImportadorScreen::construirResumen() {
 QCoro::Task<void> ImportadorScreen::confirmarSalir() {
     const QXTheme &t = QXTheme::de(this);
     QPointer<ImportadorScreen> yo(this);
-    auto *d = new DialogoRedondeado(window(), 18, true);
+    auto *d = new DialogRedondeado(window(), 18, true);
     d->setObjectName(QStringLiteral("dialogoSalirImportador"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     QLabel *titulo = new QLabel(QStringLiteral("¿Salir del importador?"), d);

@@ -6,7 +6,7 @@
 // it writes. Leaving at any step asks first; what was imported stays.
 
 #include "features/importador/paso_bienvenida.h"
-#include "features/importador/paso_importacion.h"
+#include "features/importador/paso_importacion_widget.h"
 #include "sesion/contexto_app.h"
 
 #include <QCoro/QCoroTask>

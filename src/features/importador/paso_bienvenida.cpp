@@ -6,7 +6,7 @@
 #include "features/importador/pasos_importador.h"
 #include "features/importador/piezas_importador.h"
 #include "shared/importacion/plantillas_importacion.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -151,7 +151,7 @@ void PasoBienvenida::descargarPlantillas() {
 
 void PasoBienvenida::mostrarDialogoExito(const QString &carpeta, const QStringList &rutas) {
     const QXTheme &t = QXTheme::de(this);
-    auto *d = new DialogoRedondeado(window(), 18, true);
+    auto *d = new DialogRedondeado(window(), 18, true);
     d->setObjectName(QStringLiteral("dialogoPlantillas"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setMinimumWidth(460);

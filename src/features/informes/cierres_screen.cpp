@@ -1,5 +1,5 @@
 #include "features/informes/cierres_screen.h"
-#include "features/informes/dialogo_detalle_cierre.h"
+#include "features/informes/dialog_detalle_cierre.h"
 #include "features/informes/tarjeta_cierre.h"
 
 #include "core/platform/clock.h"
@@ -9,14 +9,14 @@
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
 #include "features/comun/barra_pagina.h"
+#include "features/informes/dialog_pdf.h"
 #include "features/informes/entorno_informes.h"
-#include "features/informes/piezas_informes.h"
 #include "shared/printing/cierre_printer.h"
 #include "shared/printing/informes_caja.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -206,10 +206,10 @@ QCoro::Task<void> CierresScreen::imprimir(CierreCaja cierre) {
 }
 
 QCoro::Task<void> CierresScreen::mostrarDetalle(CierreCaja cierre) {
-    auto *d = static_cast<QDialog *>(DialogoDetalleCierre::crear(cierre, this));
+    auto *d = static_cast<QDialog *>(DialogDetalleCierre::crear(cierre, this));
     d->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QDialog> vivo(d);
-    static_cast<DialogoRedondeado *>(d)->abrir();
+    static_cast<DialogRedondeado *>(d)->abrir();
     co_await esperarCierre(vivo);
 }
 

@@ -5,7 +5,7 @@
 // malformed row is left out (and logged); a failed load keeps the list and says so.
 
 #include "core/util/turno_cargas.h"
-#include "features/informes/dialogo_detalle_cierre.h"
+#include "features/informes/dialog_detalle_cierre.h"
 #include "features/informes/tarjeta_cierre.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/cierre_caja.h"
@@ -36,7 +36,7 @@ QString resumenGrupo(const std::vector<CierreCaja> &cierres);
 std::vector<std::pair<QString, std::vector<CierreCaja>>>
 gruposPorMes(const std::vector<CierreCaja> &cierres);
 
-class DialogoDetalleCierre;
+class DialogDetalleCierre;
 
 class CierresScreen : public QWidget {
     Q_OBJECT

@@ -23,7 +23,7 @@ struct ContextoApp;
 
 struct EntornoInformes {
     std::shared_ptr<Impresoras> impresoras;
-    std::shared_ptr<DialogoImpresion> dialogo;
+    std::shared_ptr<DialogImpresion> dialogo;
     std::shared_ptr<Compartir> compartir;
     std::shared_ptr<FuenteLogos> logos;  // the company's logo for documents
     // The receipt printer's environment.

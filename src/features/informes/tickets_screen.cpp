@@ -1,17 +1,17 @@
 #include "features/informes/tickets_screen.h"
-#include "features/informes/tarjeta_ticket.h"
+#include "features/informes/ticket_card.h"
 
 #include "core/platform/clock.h"
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
 #include "features/comun/barra_pagina.h"
-#include "features/informes/detalle_ticket.h"
+#include "features/informes/dialog_detalle_ticket.h"
+#include "features/informes/dialog_pdf.h"
 #include "features/informes/entorno_informes.h"
-#include "features/informes/piezas_informes.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/widgets/desplazamiento_paginado.h"
 #include "shared/widgets/disposicion.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/lista_tarjetas.h"
 #include "shared/widgets/pila_estados.h"
@@ -233,10 +233,10 @@ void TicketsScreen::quizaCargarMas() {
     if (pideSiguientePagina(scroll_)) sinEsperar(cargarMas());
 }
 
-std::vector<TarjetaTicket *> TicketsScreen::tarjetas() const {
-    std::vector<TarjetaTicket *> r;
+std::vector<TicketCard *> TicketsScreen::tarjetas() const {
+    std::vector<TicketCard *> r;
     for (QWidget *w : lista_->tarjetas())
-        if (auto *t = qobject_cast<TarjetaTicket *>(w)) r.push_back(t);
+        if (auto *t = qobject_cast<TicketCard *>(w)) r.push_back(t);
     return r;
 }
 
@@ -252,8 +252,8 @@ void TicketsScreen::pintarCuenta() {
 
 QWidget *TicketsScreen::crearTarjeta(int fila, QWidget *padre) {
     const Ticket &t = tickets_[size_t(fila)];
-    auto *c = new TarjetaTicket(t, padre);
-    connect(c, &TarjetaTicket::pulsada, this, [this, t] { sinEsperar(abrirDetalle(t)); });
+    auto *c = new TicketCard(t, padre);
+    connect(c, &TicketCard::pulsada, this, [this, t] { sinEsperar(abrirDetalle(t)); });
     return c;
 }
 
@@ -291,10 +291,10 @@ QString TicketsScreen::tituloFiltro() const {
 
 QCoro::Task<void> TicketsScreen::abrirDetalle(Ticket ticket) {
     QPointer<TicketsScreen> yo(this);
-    auto *d = new DialogoDetalleTicket(app_, std::move(ticket), this);
+    auto *d = new DialogDetalleTicket(app_, std::move(ticket), this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QDialog> vivo(d);
-    DialogoDetalleTicket::TrasCerrar tras;
+    DialogDetalleTicket::TrasCerrar tras;
     connect(d, &QDialog::finished, this, [d, &tras] { tras = d->trasCerrar(); });
     d->abrir();
     co_await esperarCierre(vivo);

@@ -7,7 +7,7 @@
 // scrolled near its end, and the count and the report cover the whole period.
 
 #include "core/util/turno_cargas.h"
-#include "features/informes/tarjeta_ticket.h"
+#include "features/informes/ticket_card.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/ticket.h"
 #include "shared/printing/informes_caja.h"
@@ -60,7 +60,7 @@ public:
     QLineEdit *buscador() const { return buscar_; }
     QPushButton *botonPdf() const { return pdf_; }
     // The cards made (those near the screen), in the list's order.
-    std::vector<TarjetaTicket *> tarjetas() const;
+    std::vector<TicketCard *> tarjetas() const;
     // The title of the period and series ("Marzo 2025 · Serie T").
     QString tituloFiltro() const;
 

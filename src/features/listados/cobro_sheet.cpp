@@ -1,7 +1,7 @@
 #include "features/listados/cobro_sheet.h"
 
 #include "features/listados/detalle_documento_sheet.h"
-#include "features/listados/tarjeta_documento.h"
+#include "features/listados/documento_card.h"
 
 #include "core/platform/impresoras.h"
 #include "core/util/dinero.h"
@@ -16,7 +16,7 @@
 #include "shared/widgets/desplazamiento_paginado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/lista_tarjetas.h"
 #include "shared/widgets/qx_snack.h"
@@ -42,7 +42,7 @@ namespace qx {
 using namespace listado;
 
 CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWidget *parent)
-    : DialogoRedondeado(parent, 18, true), doc_(d), controlador_(controlador),
+    : DialogRedondeado(parent, 18, true), doc_(d), controlador_(controlador),
       estado_(d.estadoCobro), metodo_(d.metodoCobro.value_or("efectivo")),
       fecha_(d.fechaCobro.value_or(momentoActual())) {
     setObjectName(QStringLiteral("hojaCobro"));

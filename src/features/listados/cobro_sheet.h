@@ -2,7 +2,7 @@
 // "Registrar cobro": state, amount, method and date of an invoice's collection.
 
 #include "features/listados/listado_screen.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace qx {
 
-class CobroSheet : public DialogoRedondeado {
+class CobroSheet : public DialogRedondeado {
     Q_OBJECT
 public:
     CobroSheet(const Documento &d, ListadoControlador &controlador, QWidget *parent);

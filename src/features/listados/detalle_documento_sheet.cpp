@@ -1,6 +1,6 @@
 #include "features/listados/detalle_documento_sheet.h"
 
-#include "features/listados/tarjeta_documento.h"
+#include "features/listados/documento_card.h"
 
 #include "core/platform/impresoras.h"
 #include "core/util/dinero.h"
@@ -15,7 +15,7 @@
 #include "shared/widgets/desplazamiento_paginado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/lista_tarjetas.h"
 #include "shared/widgets/qx_snack.h"
@@ -57,7 +57,7 @@ QWidget *filaCaptionValor(const QString &caption, const QString &valor, QWidget 
 
 DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &color, bool cobrable,
                                              QWidget *parent)
-    : DialogoRedondeado(parent, 18, true) {
+    : DialogRedondeado(parent, 18, true) {
     setObjectName(QStringLiteral("detalleDocumento"));
     const QXTheme &t = QXTheme::de(this);
     auto *c = contenido();

@@ -2,7 +2,7 @@
 // The detail of a document: lines, totals, notes, collection summary, print and edit.
 
 #include "features/listados/listado_screen.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -10,7 +10,7 @@
 
 namespace qx {
 
-class DetalleDocumentoSheet : public DialogoRedondeado {
+class DetalleDocumentoSheet : public DialogRedondeado {
     Q_OBJECT
 public:
     DetalleDocumentoSheet(const Documento &d, const QColor &color, bool cobrable, QWidget *parent);

@@ -4,7 +4,7 @@
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "features/comun/texto_legible.h"
-#include "features/listados/dialogo_estado_cobro.h"
+#include "features/listados/dialog_estado_cobro.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
 #include "shared/widgets/boton.h"
@@ -75,7 +75,7 @@ QLabel *caja(const QString &texto, const QColor &color, QWidget *padre) {
 
 FacturaDetalleSheet::FacturaDetalleSheet(const Documento &factura, ListadoControlador &controlador,
                                          AccionesListado acciones, QWidget *parent)
-    : DialogoRedondeado(parent, 18), factura_(factura), controlador_(controlador),
+    : DialogRedondeado(parent, 18), factura_(factura), controlador_(controlador),
       acciones_(std::move(acciones)), estado_(factura.estadoCobro), monto_(factura.montoCobrado),
       fecha_(factura.fechaCobro), metodo_(factura.metodoCobro) {
     setObjectName(QStringLiteral("detalleFactura"));
@@ -340,15 +340,15 @@ QCoro::Task<void> FacturaDetalleSheet::editarCobro() {
     if (guardando_ || estado_ == EstadoCobro::cobrado || estado_ == EstadoCobro::devuelta)
         co_return;
     QPointer<FacturaDetalleSheet> yo(this);
-    DialogoEstadoCobro::Eleccion inicial;
+    DialogEstadoCobro::Eleccion inicial;
     inicial.estado = estado_;
     const double monto = estado_ == EstadoCobro::cobrado ? factura_.total : monto_;
     inicial.importe = monto > 0 ? formatearNumero(monto, 2) : QString();
     inicial.fecha = fecha_.value_or(momentoActual());
     inicial.metodo = metodo_.value_or("efectivo");
-    QPointer<DialogoEstadoCobro> d = new DialogoEstadoCobro(factura_.total, inicial, this);
+    QPointer<DialogEstadoCobro> d = new DialogEstadoCobro(factura_.total, inicial, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
-    DialogoEstadoCobro::Eleccion eleccion;
+    DialogEstadoCobro::Eleccion eleccion;
     connect(d, &QDialog::accepted, this, [d, &eleccion] { eleccion = d->eleccion(); });
     d->abrir();
     const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
@@ -378,7 +378,7 @@ QCoro::Task<void> FacturaDetalleSheet::editarCobro() {
 QCoro::Task<void> FacturaDetalleSheet::crearRectificativa() {
     if (rectificando_ || !puedeRectificar_) co_return;
     QPointer<FacturaDetalleSheet> yo(this);
-    QPointer<DialogoRedondeado> d = new DialogoRedondeado(this, 16);
+    QPointer<DialogRedondeado> d = new DialogRedondeado(this, 16);
     d->setObjectName(QStringLiteral("confirmarRectificativa"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setMinimumWidth(440);

@@ -3,7 +3,7 @@
 
 #include "features/listados/listado_controlador.h"
 #include "features/listados/piezas_listado.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 
 #include <QDateTime>
 
@@ -20,7 +20,7 @@ namespace qx {
 // panel, and "Imprimir" / "Rectificar". The invoice is read again when the sheet opens:
 // "Rectificar" is offered only when the stored invoice is still not rectified, and a
 // VeriFactu record the agency has not registered shows the error of its latest submission.
-class FacturaDetalleSheet : public DialogoRedondeado {
+class FacturaDetalleSheet : public DialogRedondeado {
     Q_OBJECT
 public:
     FacturaDetalleSheet(const Documento &factura, ListadoControlador &controlador,

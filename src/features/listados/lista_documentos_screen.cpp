@@ -1,7 +1,7 @@
 #include "features/listados/lista_documentos_screen.h"
 #include "features/listados/cobro_sheet.h"
 #include "features/listados/detalle_documento_sheet.h"
-#include "features/listados/tarjeta_documento.h"
+#include "features/listados/documento_card.h"
 
 #include "core/platform/impresoras.h"
 #include "core/util/dinero.h"
@@ -16,7 +16,7 @@
 #include "shared/widgets/desplazamiento_paginado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/lista_tarjetas.h"
 #include "shared/widgets/qx_snack.h"
@@ -133,13 +133,13 @@ void ListaDocumentosScreen::quizaCargarMas() {
 
 QWidget *ListaDocumentosScreen::crearTarjeta(int fila, QWidget *padre) {
     const Documento &d = controlador_->documentos()[size_t(fila)];
-    auto *tarjeta = new TarjetaDocumento(d, color_, padre);
-    connect(tarjeta, &TarjetaDocumento::abrir, this, [this, d] { abrirDetalle(d); });
-    connect(tarjeta, &TarjetaDocumento::imprimir, this, [this, d] { imprimir(d); });
-    connect(tarjeta, &TarjetaDocumento::editar, this, [this, d] {
+    auto *tarjeta = new DocumentoCard(d, color_, padre);
+    connect(tarjeta, &DocumentoCard::abrir, this, [this, d] { abrirDetalle(d); });
+    connect(tarjeta, &DocumentoCard::imprimir, this, [this, d] { imprimir(d); });
+    connect(tarjeta, &DocumentoCard::editar, this, [this, d] {
         app_.router.push(rutas::con(rutas::kDocumento, QString::fromStdString(d.id)));
     });
-    connect(tarjeta, &TarjetaDocumento::cobro, this, [this, d] { abrirCobro(d); });
+    connect(tarjeta, &DocumentoCard::cobro, this, [this, d] { abrirCobro(d); });
     return tarjeta;
 }
 

@@ -6,7 +6,7 @@
 // collection sheet.
 
 #include "features/listados/listado_screen.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 
 #include <QFrame>
 #include <QPointer>

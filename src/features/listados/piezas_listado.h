@@ -5,7 +5,7 @@
 
 #include "shared/models/documento.h"
 #include "shared/widgets/boton.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>

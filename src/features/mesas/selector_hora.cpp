@@ -3,7 +3,7 @@
 #include "core/platform/fuentes.h"
 #include "features/mesas/piezas_mesas.h"
 #include "shared/models/selectores_tpv.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,10 +21,10 @@ using namespace mesas;
 QString dosCifras(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 // The picker's sheet. Its answer is the property "hora" (a QTime) once accepted.
-class DialogoPickerHora : public DialogoRedondeado {
+class DialogPickerHora : public DialogRedondeado {
 public:
-    DialogoPickerHora(QWidget *parent, QTime inicial)
-        : DialogoRedondeado(parent, 20, true), sel_(inicial) {
+    DialogPickerHora(QWidget *parent, QTime inicial)
+        : DialogRedondeado(parent, 20, true), sel_(inicial) {
         setObjectName(QStringLiteral("selectorHora"));
         const QXTheme &tema = QXTheme::de(this);
         auto *col = contenido();
@@ -145,7 +145,7 @@ private:
 
 QCoro::Task<std::optional<QTime>> elegirHoraRecogida(QWidget *contexto, QTime inicial) {
     if (!contexto) co_return std::nullopt;
-    auto *d = new DialogoPickerHora(contexto, inicial.isValid() ? inicial : QTime(0, 0));
+    auto *d = new DialogPickerHora(contexto, inicial.isValid() ? inicial : QTime(0, 0));
     QPointer<QDialog> guarda(d);
     d->abrir();
     const int r = co_await esperarCierre(guarda);

@@ -5,7 +5,7 @@
 #include "features/comun/texto_legible.h"
 #include "features/mesas/piezas_mesas.h"
 #include "shared/models/selectores_tpv.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -135,11 +135,11 @@ private:
     std::optional<MesaEnCocina> fila_;
 };
 
-class DialogoMesas : public DialogoRedondeado {
+class DialogMesas : public DialogRedondeado {
 public:
-    DialogoMesas(QWidget *parent, VarianteMesas v, int interior, int terraza,
-                 AlElegirMesaLibre onLibre, AlElegirMesaOcupada onOcupada)
-        : DialogoRedondeado(parent, 20, true), v_(v), interior_(interior), terraza_(terraza),
+    DialogMesas(QWidget *parent, VarianteMesas v, int interior, int terraza,
+                AlElegirMesaLibre onLibre, AlElegirMesaOcupada onOcupada)
+        : DialogRedondeado(parent, 20, true), v_(v), interior_(interior), terraza_(terraza),
           onLibre_(std::move(onLibre)), onOcupada_(std::move(onOcupada)) {
         setObjectName(QStringLiteral("selectorMesas"));
         setAttribute(Qt::WA_DeleteOnClose);
@@ -341,8 +341,8 @@ private:
 QDialog *abrirSelectorMesasMostrador(QWidget *contexto, CocinaRepository cocina, int mesasInterior,
                                      int mesasTerraza, AlElegirMesaLibre onLibre,
                                      AlElegirMesaOcupada onOcupada) {
-    auto *d = new DialogoMesas(contexto, kMesasMostrador, mesasInterior, mesasTerraza,
-                               std::move(onLibre), std::move(onOcupada));
+    auto *d = new DialogMesas(contexto, kMesasMostrador, mesasInterior, mesasTerraza,
+                              std::move(onLibre), std::move(onOcupada));
     d->construirMostrador();
     d->seguir(cocina.streamMesas(false));
     d->abrir();
@@ -352,8 +352,8 @@ QDialog *abrirSelectorMesasMostrador(QWidget *contexto, CocinaRepository cocina,
 QDialog *abrirSelectorMesasComandero(QWidget *contexto, int mesasInterior, int mesasTerraza,
                                      std::vector<MesaEnCocina> ocupadas, AlElegirMesaLibre onLibre,
                                      AlElegirMesaOcupada onOcupada) {
-    auto *d = new DialogoMesas(contexto, kMesasComandero, mesasInterior, mesasTerraza,
-                               std::move(onLibre), std::move(onOcupada));
+    auto *d = new DialogMesas(contexto, kMesasComandero, mesasInterior, mesasTerraza,
+                              std::move(onLibre), std::move(onOcupada));
     d->construirComandero(ocupadas);
     d->abrir();
     return d;

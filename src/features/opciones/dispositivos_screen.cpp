@@ -1,6 +1,6 @@
 #include "features/opciones/dispositivos_screen.h"
-#include "features/opciones/dialogo_editar_dispositivo.h"
-#include "features/opciones/tarjeta_dispositivo.h"
+#include "features/opciones/dialog_editar_dispositivo.h"
+#include "features/opciones/dispositivo_card.h"
 
 #include "core/platform/clock.h"
 #include "core/util/tareas.h"
@@ -64,8 +64,8 @@ DispositivosScreen::DispositivosScreen(ContextoApp &app, QWidget *parent)
 
 QString DispositivosScreen::textoError() const { return pila_->etiquetaError()->text(); }
 
-QList<TarjetaDispositivo *> DispositivosScreen::cards() const {
-    return lista_->findChildren<TarjetaDispositivo *>(QString(), Qt::FindDirectChildrenOnly);
+QList<DispositivoCard *> DispositivosScreen::cards() const {
+    return lista_->findChildren<DispositivoCard *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void DispositivosScreen::recargar() { sinEsperar(cargar()); }
@@ -102,10 +102,10 @@ void DispositivosScreen::mostrar(const std::vector<Dispositivo> &lista) {
     const auto &actual = app_.sesion.dispositivoActual.value();
     for (const Dispositivo &d : lista) {
         const bool esEste = actual && actual->deviceId == d.deviceId;
-        auto *card = new TarjetaDispositivo(app_, d, esEste, lista_);
-        connect(card, &TarjetaDispositivo::cambiado, this, &DispositivosScreen::recargar);
+        auto *card = new DispositivoCard(app_, d, esEste, lista_);
+        connect(card, &DispositivoCard::cambiado, this, &DispositivosScreen::recargar);
         const std::string nombre = d.nombre;
-        connect(card, &TarjetaDispositivo::eliminado, this, [this, nombre](bool eraEste) {
+        connect(card, &DispositivoCard::eliminado, this, [this, nombre](bool eraEste) {
             if (eraEste) app_.sesion.dispositivoActual = std::nullopt;
             recargar();
             mostrarConfirmacion(this, QStringLiteral("\"%1\" eliminado").arg(q(nombre)));

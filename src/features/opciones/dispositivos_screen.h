@@ -4,10 +4,10 @@
 // switches it into or out of waiter mode and deletes its registration; every failure
 // is shown and no dialog is left spinning.
 
-#include "features/opciones/tarjeta_dispositivo.h"
+#include "features/opciones/dispositivo_card.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/dispositivo.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/pila_estados.h"
 
 #include <QCoro/QCoroTask>
@@ -37,7 +37,7 @@ public:
     using Estado = PilaEstados::Estado;
     Estado estado() const { return pila_->estado(); }
     QString textoError() const;
-    QList<TarjetaDispositivo *> cards() const;
+    QList<DispositivoCard *> cards() const;
     void recargar();
 
     // "Ahora mismo", "Hace 12 min", "Hace 3 h", "dd/MM · HH:mm" (local time).

@@ -4,14 +4,14 @@
 #include "core/util/tareas.h"
 #include "features/comun/texto_legible.h"
 #include "features/opciones/piezas_opciones.h"
-#include "features/verifactu/dialogo_certificado.h"
+#include "features/verifactu/dialog_certificado.h"
 #include "sesion/router/rutas.h"
 #include "shared/services/verifactu/verifactu_modelos.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/interruptor.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -119,8 +119,8 @@ QPushButton *chipEntorno(const QString &texto, const QString &nombre, bool elegi
 
 // The confirmation of the activation: yes only for "Activar VERI*FACTU".
 QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
-    QPointer<DialogoRedondeado> d =
-        new DialogoRedondeado(contexto ? contexto->window() : nullptr, 16, true);
+    QPointer<DialogRedondeado> d =
+        new DialogRedondeado(contexto ? contexto->window() : nullptr, 16, true);
     d->setObjectName(QStringLiteral("dialogoActivarVerifactu"));
     auto *col = d->contenido();
     col->setSpacing(12);

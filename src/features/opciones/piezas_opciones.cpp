@@ -4,7 +4,7 @@
 #include "features/comun/barra_pagina.h"
 #include "features/comun/texto_legible.h"
 #include "sesion/router/rutas.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
@@ -73,9 +73,9 @@ QWidget *cajaInformacion(const QString &texto, const QString &nombre, QWidget *p
     return f;
 }
 
-DialogoEliminar dialogoEliminar(QWidget *padre, const QString &nombre, bool cerrableFuera,
-                                int ancho, const QString &titulo, const QString &texto) {
-    auto *d = new DialogoRedondeado(padre->window(), 20, cerrableFuera);
+DialogEliminar dialogoEliminar(QWidget *padre, const QString &nombre, bool cerrableFuera, int ancho,
+                               const QString &titulo, const QString &texto) {
+    auto *d = new DialogRedondeado(padre->window(), 20, cerrableFuera);
     d->setObjectName(nombre);
     d->setFixedWidth(ancho);
     auto *t = new EtiquetaTema(titulo, EtiquetaTema::texto(), d);

@@ -16,7 +16,7 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace qx {
-class DialogoRedondeado;
+class DialogRedondeado;
 }
 
 namespace qx::opciones {
@@ -42,12 +42,12 @@ void centrarFormulario(QScrollArea *scroll, QWidget *contenido);
 
 // The confirmation of a deletion over `padre`'s window: `titulo`, `texto`, «Cancelar»
 // (rejects the dialog) and «Eliminar», which the caller connects. Not yet shown.
-struct DialogoEliminar {
-    DialogoRedondeado *dialogo;
+struct DialogEliminar {
+    DialogRedondeado *dialogo;
     QPushButton *eliminar;
 };
-DialogoEliminar dialogoEliminar(QWidget *padre, const QString &nombre, bool cerrableFuera,
-                                int ancho, const QString &titulo, const QString &texto);
+DialogEliminar dialogoEliminar(QWidget *padre, const QString &nombre, bool cerrableFuera, int ancho,
+                               const QString &titulo, const QString &texto);
 
 // Whether the person working on this device is an administrator: only then may devices
 // and published stations be renamed, switched or deleted.

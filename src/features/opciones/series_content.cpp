@@ -6,7 +6,7 @@
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -284,8 +284,8 @@ QWidget *SeriesContent::tarjetaDetectada(const SerieDetectada &d) {
     return f;
 }
 
-DialogoSerie *SeriesContent::abrirDialogo(std::optional<SerieFact> serie,
-                                          std::optional<SerieFact> prerellenar) {
+DialogSerie *SeriesContent::abrirDialogo(std::optional<SerieFact> serie,
+                                         std::optional<SerieFact> prerellenar) {
     QPointer<SeriesContent> yo(this);
     return mostrarDialogoSerie(
         this, app_, [yo]() { return yo ? yo->prefijosDetectados() : std::set<std::string>{}; },
@@ -294,12 +294,12 @@ DialogoSerie *SeriesContent::abrirDialogo(std::optional<SerieFact> serie,
 
 QCoro::Task<void> SeriesContent::confirmarEliminar(SerieFact serie) {
     QPointer<SeriesContent> yo(this);
-    const opciones::DialogoEliminar e = opciones::dialogoEliminar(
+    const opciones::DialogEliminar e = opciones::dialogoEliminar(
         this, QStringLiteral("dialogoEliminarSerie"), true, 400, QStringLiteral("Eliminar serie"),
         QStringLiteral("¿Seguro que quieres eliminar la serie \"%1\"?\n\n"
                        "Los documentos ya emitidos no se verán afectados.")
             .arg(QString::fromStdString(serie.nombre)));
-    DialogoRedondeado *d = e.dialogo;
+    DialogRedondeado *d = e.dialogo;
     connect(e.eliminar, &QPushButton::clicked, d, &QDialog::accept);
     QPointer<QDialog> guarda(d);
     d->abrir();

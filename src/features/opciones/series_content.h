@@ -6,7 +6,7 @@
 // each time it changes. Cards edit, delete (after a confirmation) and configure through
 // the series dialog.
 
-#include "features/opciones/dialogo_serie.h"
+#include "features/opciones/dialog_serie.h"
 #include "sesion/contexto_app.h"
 #include "shared/repositories/series_repository.h"
 
@@ -42,8 +42,8 @@ public:
     QWidget *tarjeta(const QString &nombre) const;
 
     // The series dialog (blank, editing or from a proposal), open until it closes.
-    DialogoSerie *abrirDialogo(std::optional<SerieFact> serie = std::nullopt,
-                               std::optional<SerieFact> prerellenar = std::nullopt);
+    DialogSerie *abrirDialogo(std::optional<SerieFact> serie = std::nullopt,
+                              std::optional<SerieFact> prerellenar = std::nullopt);
     // Asks "Eliminar serie" and, on yes, deletes; a failed delete is shown.
     QCoro::Task<void> confirmarEliminar(SerieFact serie);
 

@@ -4,11 +4,11 @@
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
 #include "features/comun/texto_legible.h"
-#include "features/opciones/dialogo_usuario.h"
+#include "features/opciones/dialog_usuario.h"
 #include "features/opciones/piezas_opciones.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/boton.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
@@ -161,17 +161,17 @@ QCoro::Task<void> UsuariosScreen::mostrarDialogoTarea(std::optional<QXUser> empl
     Repositorios *repos = &app_.repositorios;
     const bool nuevo = !empleado;
     auto guardar = [repos, empresa, nuevo](QXUser u,
-                                           DialogoUsuario::CambioPin pin) -> QCoro::Task<void> {
+                                           DialogUsuario::CambioPin pin) -> QCoro::Task<void> {
         EmpleadoRepository repo = repos->empleados(empresa);
         if (nuevo) {
             std::optional<std::string> p;
-            if (pin.tipo == DialogoUsuario::CambioPin::Tipo::nuevo) p = pin.pin;
+            if (pin.tipo == DialogUsuario::CambioPin::Tipo::nuevo) p = pin.pin;
             co_await repo.crear(std::move(u), std::move(p));
         } else {
             co_await repo.actualizar(std::move(u), std::move(pin));
         }
     };
-    auto *d = new DialogoUsuario(empresa, std::move(empleado), std::move(guardar), window());
+    auto *d = new DialogUsuario(empresa, std::move(empleado), std::move(guardar), window());
     QPointer<QDialog> guarda(d);
     d->abrir();
     co_await esperarCierre(guarda);
@@ -196,12 +196,12 @@ void UsuariosScreen::confirmarBorrado(const QXUser &empleado) { sinEsperar(borra
 
 QCoro::Task<void> UsuariosScreen::borrarTarea(QXUser empleado) {
     QPointer<UsuariosScreen> yo(this);
-    const opciones::DialogoEliminar e = opciones::dialogoEliminar(
+    const opciones::DialogEliminar e = opciones::dialogoEliminar(
         this, QStringLiteral("dialogoEliminarUsuario"), false, 380,
         QStringLiteral("Eliminar usuario"),
         QStringLiteral("¿Seguro que quieres eliminar a \"%1\"?\nNo se puede deshacer.")
             .arg(QString::fromStdString(empleado.nombre)));
-    DialogoRedondeado *d = e.dialogo;
+    DialogRedondeado *d = e.dialogo;
     QPushButton *eliminar = e.eliminar;
     QPointer<QDialog> guarda(d);
     Repositorios *repos = &app_.repositorios;

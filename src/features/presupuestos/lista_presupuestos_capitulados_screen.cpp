@@ -1,5 +1,5 @@
 #include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
-#include "features/presupuestos/tarjeta_presupuesto_capitulado.h"
+#include "features/presupuestos/presupuesto_capitulado_card.h"
 
 #include "features/comun/barra_pagina.h"
 #include "sesion/router/rutas.h"
@@ -17,9 +17,9 @@
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -225,12 +225,12 @@ void ListaPresupuestosCapituladosScreen::pintarLista() {
     }
     QWidget *interior = lista_->parentWidget();
     for (const PresupuestoCapitulado &p : lista) {
-        auto *tarjeta = new TarjetaPresupuestoCapitulado(p, interior);
+        auto *tarjeta = new PresupuestoCapituladoCard(p, interior);
         const std::string id = p.id;
-        connect(tarjeta, &TarjetaPresupuestoCapitulado::abrir, this, [this, id] { editar(id); });
-        connect(tarjeta, &TarjetaPresupuestoCapitulado::imprimir, this,
+        connect(tarjeta, &PresupuestoCapituladoCard::abrir, this, [this, id] { editar(id); });
+        connect(tarjeta, &PresupuestoCapituladoCard::imprimir, this,
                 [this, p] { sinEsperar(imprimir(p)); });
-        connect(tarjeta, &TarjetaPresupuestoCapitulado::borrar, this,
+        connect(tarjeta, &PresupuestoCapituladoCard::borrar, this,
                 [this, p] { sinEsperar(borrar(p)); });
         lista_->addWidget(tarjeta);
     }

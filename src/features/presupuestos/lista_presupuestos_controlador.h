@@ -4,7 +4,7 @@
 // before), the search over the loaded rows, creating, deleting and importing. The screen
 // draws this state and hands every user action to it.
 
-#include "core/util/periodo.h"
+#include "core/util/filtro_periodo.h"
 #include "sesion/sesion.h"
 #include "shared/models/presupuesto_capitulado.h"
 #include "shared/repositories/repositorios.h"

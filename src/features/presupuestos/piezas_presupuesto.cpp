@@ -2,7 +2,7 @@
 
 #include "features/comun/texto_legible.h"
 #include "shared/widgets/avatar_empleado.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
@@ -48,7 +48,7 @@ QLabel *insigniaInicial(const QString &nombre, QWidget *padre, int lado) {
 }
 
 void fijarAncho(QWidget *dialogo, int ancho) {
-    auto *d = qobject_cast<DialogoRedondeado *>(dialogo);
+    auto *d = qobject_cast<DialogRedondeado *>(dialogo);
     if (!d) return;
     const QMargins m = d->contenido()->contentsMargins();
     auto *regla = new QWidget(d);
@@ -67,7 +67,7 @@ void marcarError(QLineEdit *campo, QLabel *error, const QString &mensaje) {
 }
 
 QCoro::Task<bool> confirmar(QWidget *padre, QString titulo, QString texto, QString si) {
-    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    QPointer<DialogRedondeado> d = new DialogRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoConfirmarPresupuesto"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->contenido()->addWidget(crearEtiqueta(titulo, 17, QFont::Bold, QColor(), d));

@@ -3,14 +3,14 @@
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
 #include "core/util/texto.h"
-#include "features/productos/dialogo_producto.h"
+#include "features/productos/dialog_producto.h"
 #include "features/productos/piezas_productos.h"
 #include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/chip.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -260,11 +260,11 @@ QWidget *CatalogoScreen::fila(const Producto &p, const std::vector<Familia> &fam
     return w;
 }
 
-DialogoProducto *CatalogoScreen::abrirNuevo() {
+DialogProducto *CatalogoScreen::abrirNuevo() {
     QPointer<CatalogoScreen> yo(this);
     ContextoApp *app = &app_;
     const std::string empresa = app_.sesion.empresaId.value();
-    auto *d = new DialogoProducto(
+    auto *d = new DialogProducto(
         this, app_, std::nullopt, [yo, app, empresa](Producto p, bool) -> QCoro::Task<void> {
             ProductoRepository repo = app->repositorios.productos(empresa);
             co_await repo.crear(p);
@@ -277,14 +277,14 @@ DialogoProducto *CatalogoScreen::abrirNuevo() {
     return d;
 }
 
-DialogoProducto *CatalogoScreen::abrirEditar(const Producto &p) {
+DialogProducto *CatalogoScreen::abrirEditar(const Producto &p) {
     int indice = 0;
     for (std::size_t i = 0; i < mostrados_.size(); ++i)
         if (mostrados_[i].id == p.id) indice = int(i);
     QPointer<CatalogoScreen> yo(this);
     ContextoApp *app = &app_;
     const std::string empresa = app_.sesion.empresaId.value();
-    auto *d = new DialogoProducto(
+    auto *d = new DialogProducto(
         this, app_, p,
         [yo, app, empresa](Producto prod, bool stockTocado) -> QCoro::Task<void> {
             ProductoRepository repo = app->repositorios.productos(empresa);

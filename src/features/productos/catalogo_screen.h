@@ -22,7 +22,7 @@ class QVBoxLayout;
 
 namespace qx {
 
-class DialogoProducto;
+class DialogProducto;
 
 class CatalogoScreen : public QWidget {
     Q_OBJECT
@@ -38,8 +38,8 @@ public:
     // The products listed now, in order.
     const std::vector<Producto> &mostrados() const { return mostrados_; }
     void elegirFamilia(std::optional<std::string> id);
-    DialogoProducto *abrirNuevo();
-    DialogoProducto *abrirEditar(const Producto &p);
+    DialogProducto *abrirNuevo();
+    DialogProducto *abrirEditar(const Producto &p);
     QCoro::Task<void> borrar(Producto p);
 
 protected:

@@ -6,7 +6,7 @@
 #include "shared/widgets/chip.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/interruptor.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"

@@ -1,10 +1,10 @@
 #include "features/productos/familias_screen.h"
 
 #include "features/productos/piezas_productos.h"
-#include "shared/widgets/dialogo_familia.h"
+#include "shared/widgets/dialog_familia.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -114,7 +114,7 @@ QWidget *FamiliasScreen::fila(const Familia &f) {
     return w;
 }
 
-DialogoFamilia *FamiliasScreen::abrirNueva() {
+DialogFamilia *FamiliasScreen::abrirNueva() {
     QPointer<FamiliasScreen> yo(this);
     return productos::abrirFamiliaNueva(this, app_, [yo](const Familia &f) {
         if (yo)
@@ -123,19 +123,20 @@ DialogoFamilia *FamiliasScreen::abrirNueva() {
     });
 }
 
-DialogoFamilia *FamiliasScreen::abrirEditar(const Familia &f) {
+DialogFamilia *FamiliasScreen::abrirEditar(const Familia &f) {
     ContextoApp *app = &app_;
     const std::string empresa = app_.sesion.empresaId.value();
-    auto *d = new DialogoFamilia(
-        this, f,
-        [app, empresa, f](QString nombre, std::uint32_t color,
-                          std::optional<std::string> icono) -> QCoro::Task<void> {
-            // "No icon" clears the stored icon.
-            const Familia nueva = f.copyWith(nombre.toStdString(), color,
+    auto *d =
+        new DialogFamilia(this, f,
+                          [app, empresa, f](QString nombre, std::uint32_t color,
+                                            std::optional<std::string> icono) -> QCoro::Task<void> {
+                              // "No icon" clears the stored icon.
+                              const Familia nueva =
+                                  f.copyWith(nombre.toStdString(), color,
                                              Opcional<std::string>::tal(std::move(icono)));
-            FamiliaRepository repo = app->repositorios.familias(empresa);
-            co_await repo.actualizar(nueva);
-        });
+                              FamiliaRepository repo = app->repositorios.familias(empresa);
+                              co_await repo.actualizar(nueva);
+                          });
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->abrir();
     return d;

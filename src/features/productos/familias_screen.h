@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace qx {
 
-class DialogoFamilia;
+class DialogFamilia;
 
 class FamiliasScreen : public QWidget {
     Q_OBJECT
@@ -23,8 +23,8 @@ public:
     ~FamiliasScreen() override;
 
     QPushButton *botonNueva() const { return nueva_; }
-    DialogoFamilia *abrirNueva();
-    DialogoFamilia *abrirEditar(const Familia &f);
+    DialogFamilia *abrirNueva();
+    DialogFamilia *abrirEditar(const Familia &f);
     QCoro::Task<void> borrar(Familia f);
 
 protected:

@@ -7,8 +7,8 @@
 #include "sesion/contexto_app.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/caja_redondeada.h"
-#include "shared/widgets/dialogo_familia.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_familia.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/miniatura_foto.h"
@@ -187,7 +187,7 @@ QWidget *miniatura(ContextoApp &app, const std::optional<std::string> &url, cons
 }
 
 QCoro::Task<bool> confirmarBorrado(QWidget *padre, QString titulo, QString texto) {
-    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    QPointer<DialogRedondeado> d = new DialogRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoBorrar"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     auto *t = new QLabel(titulo, d);
@@ -242,11 +242,11 @@ QVBoxLayout *listaDesplazable(QVBoxLayout *raiz, const QString &nombre, QMargins
     return lista;
 }
 
-DialogoFamilia *abrirFamiliaNueva(QWidget *padre, ContextoApp &app,
-                                  std::function<void(const Familia &)> creada) {
+DialogFamilia *abrirFamiliaNueva(QWidget *padre, ContextoApp &app,
+                                 std::function<void(const Familia &)> creada) {
     ContextoApp *a = &app;
     const std::string empresa = app.sesion.empresaId.value();
-    auto *d = new DialogoFamilia(
+    auto *d = new DialogFamilia(
         padre, std::nullopt,
         [a, empresa, creada](QString nombre, std::uint32_t color,
                              std::optional<std::string> icono) -> QCoro::Task<void> {

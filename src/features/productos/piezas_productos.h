@@ -5,8 +5,8 @@
 
 #include "shared/models/familia.h"
 #include "shared/models/producto.h"
-#include "shared/repositories/catalogo_repository.h"
 #include "shared/repositories/flujo_empresa.h"
+#include "shared/repositories/producto_repository.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -32,7 +32,7 @@ class QWidget;
 
 namespace qx {
 struct ContextoApp;
-class DialogoFamilia;
+class DialogFamilia;
 }  // namespace qx
 
 namespace qx::productos {
@@ -99,7 +99,7 @@ QWidget *miniatura(ContextoApp &app, const std::optional<std::string> &url, cons
 QCoro::Task<bool> confirmarBorrado(QWidget *padre, QString titulo, QString texto);
 // Opens the new family dialog over `padre` (deleted when it closes); the family named
 // there is created for the current company and handed to `creada`.
-DialogoFamilia *abrirFamiliaNueva(QWidget *padre, ContextoApp &app,
-                                  std::function<void(const Familia &)> creada);
+DialogFamilia *abrirFamiliaNueva(QWidget *padre, ContextoApp &app,
+                                 std::function<void(const Familia &)> creada);
 
 }  // namespace qx::productos

@@ -6,11 +6,11 @@
 #include "features/productos/piezas_productos.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/chip.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -211,7 +211,7 @@ QWidget *StockScreen::tarjeta(const Producto &p, const std::vector<Familia> &fam
 }
 
 QDialog *StockScreen::abrirReposicion(const Producto &p) {
-    auto *d = new DialogoRedondeado(this, 16, true);
+    auto *d = new DialogRedondeado(this, 16, true);
     d->setObjectName(QStringLiteral("dialogoReposicion"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     const bool bajo = stockBajo(p);
@@ -275,7 +275,7 @@ QCoro::Task<void> StockScreen::reponer(QDialog *dialogo, Producto p, QString tex
 }
 
 QDialog *StockScreen::abrirHistorial(const Producto &p) {
-    auto *d = new DialogoRedondeado(this, 16, true);
+    auto *d = new DialogRedondeado(this, 16, true);
     d->setObjectName(QStringLiteral("dialogoHistorial"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->contenido()->addWidget(

@@ -2,7 +2,7 @@
 
 #include "features/taller/lista_pedidos_citas_screen.h"
 #include "features/taller/lista_reparaciones_screen.h"
-#include "features/taller/piezas_taller.h"
+#include "features/taller/taller_card.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -42,7 +42,7 @@ void abrirConsultas(QWidget *sobre, ContextoApp &app, ConsultasTallerSheet::Cont
 }  // namespace
 
 ConsultasTallerSheet::ConsultasTallerSheet(QWidget *padre, ContextoApp &app, Contenido que)
-    : DialogoRedondeado(padre, 20, true) {
+    : DialogRedondeado(padre, 20, true) {
     setObjectName(QStringLiteral("consultasTallerSheet"));
     ponerAsa();
     const qreal fraccion = que == Contenido::Ambas ? 0.92 : 0.9;

@@ -4,11 +4,11 @@
 // waiter's "Consultas" sheet. Each list is shown without its own header.
 
 #include "sesion/contexto_app.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 
 namespace qx {
 
-class ConsultasTallerSheet : public DialogoRedondeado {
+class ConsultasTallerSheet : public DialogRedondeado {
 public:
     // Both lists as tabs ("Consultas"), or one of them alone.
     enum class Contenido { Ambas, Reparaciones, PedidosCitas };

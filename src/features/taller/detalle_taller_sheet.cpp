@@ -8,13 +8,13 @@
 #include "features/comun/texto_legible.h"
 #include "features/taller/facturar_taller_sheet.h"
 #include "features/taller/nueva_reparacion_sheet.h"
-#include "features/taller/piezas_taller.h"
+#include "features/taller/taller_card.h"
 #include "sesion/router/rutas.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/miniatura_foto.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -96,7 +96,7 @@ QPixmap puntoDetalle(const QColor &c) {
 }  // namespace
 
 DetalleTallerSheet::DetalleTallerSheet(QWidget *padre, ContextoApp &app, Reparacion r)
-    : DialogoRedondeado(padre, 20, true), app_(app), r_(std::move(r)) {
+    : DialogRedondeado(padre, 20, true), app_(app), r_(std::move(r)) {
     colorTipo_ = taller::kColorReparaciones;
     estado_ = int(r_->estado);
     fotos_ = r_->fotos;
@@ -107,7 +107,7 @@ DetalleTallerSheet::DetalleTallerSheet(QWidget *padre, ContextoApp &app, Reparac
 }
 
 DetalleTallerSheet::DetalleTallerSheet(QWidget *padre, ContextoApp &app, PedidoCita p)
-    : DialogoRedondeado(padre, 20, true), app_(app), p_(std::move(p)) {
+    : DialogRedondeado(padre, 20, true), app_(app), p_(std::move(p)) {
     colorTipo_ = taller::kColorPedidos;
     estado_ = int(p_->estado);
     fotos_ = p_->fotos;
@@ -614,7 +614,7 @@ Json DetalleTallerSheet::filaGuardada() const {
     const ValoresTaller &g = proceso_->guardado();
     Json fila = Json::object();
     fila["id"] = id();
-    const Json mapa = r_ ? r_->toMap() : p_->toMap();
+    const Json mapa = r_ ? r_->toRow() : p_->toRow();
     for (auto it = mapa.begin(); it != mapa.end(); ++it) fila[it.key()] = it.value();
     fila["estado"] = g.estado;
     fila["presupuesto"] = g.presupuesto ? Json(*g.presupuesto) : Json(nullptr);
@@ -668,7 +668,7 @@ QCoro::Task<void> DetalleTallerSheet::guardarYCerrar() {
 void DetalleTallerSheet::reject() {
     // A save under way keeps going on its own; what was typed since is asked about.
     if (descartar_ || (!guardando_ && !hayCambios())) {
-        DialogoRedondeado::reject();
+        DialogRedondeado::reject();
         return;
     }
     if (!preguntando_) sinEsperar(preguntarAlCerrar());
@@ -677,7 +677,7 @@ void DetalleTallerSheet::reject() {
 QCoro::Task<void> DetalleTallerSheet::preguntarAlCerrar() {
     QPointer<DetalleTallerSheet> yo(this);
     preguntando_ = true;
-    auto *d = new DialogoRedondeado(this, 16, true);
+    auto *d = new DialogRedondeado(this, 16, true);
     d->exigirRespuesta();
     d->setObjectName(QStringLiteral("dialogoCambiosSinGuardar"));
     d->setAttribute(Qt::WA_DeleteOnClose);
@@ -789,8 +789,8 @@ QCoro::Task<void> DetalleTallerSheet::abrirFacturar() {
     datos.registro.esReparacion = esReparacion();
     datos.registro.id = id();
     datos.registro.numero = numero().toStdString();
-    datos.registro.concepto = (r_ ? descripcionLinea(Reparacion::fromMap(fila), numero())
-                                  : descripcionLinea(PedidoCita::fromMap(fila), numero()))
+    datos.registro.concepto = (r_ ? descripcionLinea(Reparacion::fromRow(fila), numero())
+                                  : descripcionLinea(PedidoCita::fromRow(fila), numero()))
                                   .toStdString();
     datos.clienteNombre = r_ ? r_->clienteNombre : p_->clienteNombre;
     datos.clienteId = r_ ? r_->clienteId : p_->clienteId;
@@ -821,9 +821,9 @@ QCoro::Task<void> DetalleTallerSheet::enviarWhatsApp() {
     const Json fila = filaGuardada();
     const QString firma = QString::fromStdString(app_.sesion.tenantConfig.value().nombreEmpresa);
     const QString mensaje =
-        r_ ? mensajeActualizacion(Reparacion::fromMap(fila), EstadoReparacion(estado_), numero(),
+        r_ ? mensajeActualizacion(Reparacion::fromRow(fila), EstadoReparacion(estado_), numero(),
                                   firma, app_.ajustes.webApp)
-           : mensajeActualizacion(PedidoCita::fromMap(fila), EstadoPedidoCita(estado_), numero(),
+           : mensajeActualizacion(PedidoCita::fromRow(fila), EstadoPedidoCita(estado_), numero(),
                                   firma, app_.ajustes.webApp);
     const QString digitos = telefonoParaEnlace(*tel);
     const QUrl app = QUrl::fromEncoded("whatsapp://send?phone=" + digitos.toUtf8() +

@@ -16,7 +16,7 @@
 #include "sesion/contexto_app.h"
 #include "shared/models/taller.h"
 #include "shared/procesos/proceso_detalle_taller.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 
 #include <QCoro/QCoroTask>
 
@@ -45,7 +45,7 @@ inline constexpr const char *kSinEnlaceSeguimiento =
 QCoro::Task<void> mostrarDetalleTaller(QWidget *sobre, ContextoApp &app, Reparacion r);
 QCoro::Task<void> mostrarDetalleTaller(QWidget *sobre, ContextoApp &app, PedidoCita p);
 
-class DetalleTallerSheet : public DialogoRedondeado {
+class DetalleTallerSheet : public DialogRedondeado {
     Q_OBJECT
 public:
     DetalleTallerSheet(QWidget *padre, ContextoApp &app, Reparacion r);

@@ -5,9 +5,9 @@
 #include "core/util/tareas.h"
 #include "features/clientes/piezas_clientes.h"
 #include "features/comun/texto_legible.h"
-#include "features/documentos/piezas_documento.h"
+#include "features/documentos/cobro_modal_sheet.h"
 #include "features/documentos/reglas_documento.h"
-#include "features/taller/piezas_taller.h"
+#include "features/taller/taller_card.h"
 #include "sesion/estado_mostrador.h"
 #include "shared/widgets/chip.h"
 #include "shared/widgets/qx_snack.h"
@@ -60,7 +60,7 @@ QLabel *filaImporte(QVBoxLayout *caja, const QString &texto, QWidget *padre, QLa
 
 FacturarTallerSheet::FacturarTallerSheet(QWidget *padre, ContextoApp &app,
                                          DatosFacturarTaller datos)
-    : DialogoRedondeado(padre, 20, true), app_(app), datos_(std::move(datos)) {
+    : DialogRedondeado(padre, 20, true), app_(app), datos_(std::move(datos)) {
     setObjectName(QStringLiteral("facturarTallerSheet"));
     const std::string empresa = app_.sesion.empresaId.value();
     proceso_ = std::make_shared<ProcesoFacturaTaller>(

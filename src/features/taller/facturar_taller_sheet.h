@@ -9,7 +9,7 @@
 #include "shared/models/cliente.h"
 #include "shared/procesos/proceso_factura_taller.h"
 #include "shared/repositories/flujo.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 
 #include <QCoro/QCoroTask>
 
@@ -32,7 +32,7 @@ struct DatosFacturarTaller {
     std::optional<double> presupuesto;  // VAT included
 };
 
-class FacturarTallerSheet : public DialogoRedondeado {
+class FacturarTallerSheet : public DialogRedondeado {
     Q_OBJECT
 public:
     static constexpr const char *kResultadoTpv = "__tpv__";

@@ -12,7 +12,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/widgets/chip.h"
 #include "shared/widgets/disposicion.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QButtonGroup>
@@ -155,10 +155,10 @@ private:
         for (const R &r : *e.valor) {
             if (!pasa(r, texto)) continue;
             ++n;
-            TarjetaTaller *t = Rasgos::tarjetaLista(r, pagina_);
-            QObject::connect(t, &TarjetaTaller::pulsada, pagina_,
+            TallerCard *t = Rasgos::tarjetaLista(r, pagina_);
+            QObject::connect(t, &TallerCard::pulsada, pagina_,
                              [this, r] { abrirDetalle(pagina_, app_, r); });
-            QObject::connect(t, &TarjetaTaller::menuPedido, pagina_, [this, r] { eliminar(r); });
+            QObject::connect(t, &TallerCard::menuPedido, pagina_, [this, r] { eliminar(r); });
             lista_->addWidget(t);
         }
         if (cuenta_)

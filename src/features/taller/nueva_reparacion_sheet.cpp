@@ -5,11 +5,11 @@
 #include "features/clientes/piezas_clientes.h"
 #include "features/clientes/selector_cliente_sheet.h"
 #include "features/comun/texto_legible.h"
-#include "features/taller/piezas_taller.h"
+#include "features/taller/taller_card.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/disposicion.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <algorithm>
@@ -158,7 +158,7 @@ void ClienteSelector::pintar() {
 
 QCoro::Task<void> mostrarDialogoWhatsApp(QWidget *padre, ContextoApp *app, QString telefono,
                                          QString mensaje) {
-    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    QPointer<DialogRedondeado> d = new DialogRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoWhatsApp"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     auto *t = new QLabel(QStringLiteral("💬 Confirmación al cliente"), d);
@@ -222,7 +222,7 @@ mostrarNuevaReparacion(QWidget *sobre, ContextoApp &app, std::optional<std::stri
 
 NuevaReparacionSheet::NuevaReparacionSheet(QWidget *padre, ContextoApp &app,
                                            std::optional<std::string> dependienteNombre)
-    : DialogoRedondeado(padre, 20, true), app_(app), dependiente_(std::move(dependienteNombre)),
+    : DialogRedondeado(padre, 20, true), app_(app), dependiente_(std::move(dependienteNombre)),
       proceso_(std::make_shared<ProcesoAltaTaller>(
           app.repositorios.taller(app.sesion.empresaId.value()))) {
     setObjectName(QStringLiteral("nuevaReparacionSheet"));
@@ -234,7 +234,7 @@ NuevaReparacionSheet::NuevaReparacionSheet(QWidget *padre, ContextoApp &app,
 
 namespace taller {
 
-void montarSheetTaller(DialogoRedondeado *hoja, QWidget *padre, QWidget *cabecera,
+void montarSheetTaller(DialogRedondeado *hoja, QWidget *padre, QWidget *cabecera,
                        QWidget *formulario, int altoMinimo, double fraccionAlto) {
     hoja->contenido()->setSpacing(8);
     hoja->ponerAsa();
@@ -566,7 +566,7 @@ namespace {
 // blank text keeps it open.
 QCoro::Task<std::optional<QString>> pedirTextoTaller(QWidget *padre, QString titulo, QString pista,
                                                      QString si) {
-    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    QPointer<DialogRedondeado> d = new DialogRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoTextoTipo"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(320);
@@ -597,7 +597,7 @@ QCoro::Task<std::optional<QString>> pedirTextoTaller(QWidget *padre, QString tit
 }  // namespace
 
 QCoro::Task<std::optional<QString>> elegirTipoDispositivo(QWidget *padre, ContextoApp *app) {
-    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    QPointer<DialogRedondeado> d = new DialogRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoTipoDispositivo"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(320);
@@ -607,9 +607,8 @@ QCoro::Task<std::optional<QString>> elegirTipoDispositivo(QWidget *padre, Contex
     d->contenido()->addWidget(t);
     auto *botones = new QHBoxLayout;
     const auto pedir = [d, elegido](QString titulo, QString pista, QString si) {
-        sinEsperar([](QPointer<DialogoRedondeado> d,
-                      std::shared_ptr<std::optional<QString>> elegido, QString titulo,
-                      QString pista, QString si) -> QCoro::Task<void> {
+        sinEsperar([](QPointer<DialogRedondeado> d, std::shared_ptr<std::optional<QString>> elegido,
+                      QString titulo, QString pista, QString si) -> QCoro::Task<void> {
             const std::optional<QString> texto = co_await pedirTextoTaller(d, titulo, pista, si);
             if (texto && d) {
                 *elegido = *texto;

@@ -11,7 +11,7 @@
 #include "shared/models/cliente.h"
 #include "shared/models/taller.h"
 #include "shared/procesos/proceso_alta_taller.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/iconos.h"
 
 #include <QCoro/QCoroTask>
@@ -102,7 +102,7 @@ abrirSheetTaller(Hoja *nueva, const std::optional<Resultado> &(Hoja::*resultado)
 // scroll area. The sheet takes the size of its content, which the scroll area sets from
 // the window over which it opens (`padre`'s): `fraccionAlto` of its height less the
 // header, and no less than `altoMinimo`.
-void montarSheetTaller(DialogoRedondeado *hoja, QWidget *padre, QWidget *cabecera,
+void montarSheetTaller(DialogRedondeado *hoja, QWidget *padre, QWidget *cabecera,
                        QWidget *formulario, int altoMinimo, double fraccionAlto);
 
 // The red notice bar at the foot of a sheet ("Error al guardar: …").
@@ -184,7 +184,7 @@ QCoro::Task<void> guardarAltaTaller(HojaAltaTaller h, QString errorBorrador, Con
 
 }  // namespace taller
 
-class NuevaReparacionSheet : public DialogoRedondeado {
+class NuevaReparacionSheet : public DialogRedondeado {
     Q_OBJECT
 public:
     NuevaReparacionSheet(QWidget *padre, ContextoApp &app,

@@ -5,7 +5,7 @@
 #include "core/util/tareas.h"
 #include "features/clientes/piezas_clientes.h"
 #include "features/comun/texto_legible.h"
-#include "features/taller/piezas_taller.h"
+#include "features/taller/taller_card.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -27,7 +27,7 @@ namespace {
 // A day between `desde` and `hasta`, starting on `inicial`; none when closed.
 QCoro::Task<std::optional<QDate>> elegirDiaCita(QWidget *padre, QDate desde, QDate hasta,
                                                 QDate inicial) {
-    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    QPointer<DialogRedondeado> d = new DialogRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoDiaCita"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     auto *cal = new QCalendarWidget(d);
@@ -54,7 +54,7 @@ QCoro::Task<std::optional<QDate>> elegirDiaCita(QWidget *padre, QDate desde, QDa
 
 // A time starting at `inicial`; none when dismissed.
 QCoro::Task<std::optional<QTime>> elegirHoraCita(QWidget *padre, QTime inicial) {
-    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    QPointer<DialogRedondeado> d = new DialogRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoHoraCita"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     auto *t = new QLabel(QStringLiteral("Hora de la cita"), d);
@@ -89,7 +89,7 @@ mostrarNuevoPedidoCita(QWidget *sobre, ContextoApp &app, std::optional<std::stri
 
 NuevoPedidoCitaSheet::NuevoPedidoCitaSheet(QWidget *padre, ContextoApp &app,
                                            std::optional<std::string> dependienteNombre)
-    : DialogoRedondeado(padre, 20, true), app_(app), dependiente_(std::move(dependienteNombre)),
+    : DialogRedondeado(padre, 20, true), app_(app), dependiente_(std::move(dependienteNombre)),
       proceso_(std::make_shared<ProcesoAltaTaller>(
           app.repositorios.taller(app.sesion.empresaId.value()))) {
     setObjectName(QStringLiteral("nuevoPedidoCitaSheet"));

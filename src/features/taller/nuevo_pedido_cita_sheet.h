@@ -16,7 +16,7 @@ QCoro::Task<std::optional<PedidoCita>>
 mostrarNuevoPedidoCita(QWidget *sobre, ContextoApp &app,
                        std::optional<std::string> dependienteNombre = std::nullopt);
 
-class NuevoPedidoCitaSheet : public DialogoRedondeado {
+class NuevoPedidoCitaSheet : public DialogRedondeado {
     Q_OBJECT
 public:
     NuevoPedidoCitaSheet(QWidget *padre, ContextoApp &app,

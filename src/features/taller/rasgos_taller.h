@@ -3,9 +3,9 @@
 // alike (the workshop panels and the full lists): texts, colours, icons, the live list,
 // the searched fields, the cards and the deletion. One specialisation per kind.
 
-#include "features/taller/piezas_taller.h"
+#include "features/taller/taller_card.h"
 #include "sesion/router/rutas.h"
-#include "shared/repositories/taller_vivo.h"
+#include "shared/repositories/reparaciones_en_vivo.h"
 
 #include <QString>
 
@@ -49,8 +49,8 @@ template <> struct RasgosTaller<Reparacion> {
         return contieneEnCampos(t, {n, &r.clienteNombre, &r.dispositivoTipo, op(r.marca),
                                     op(r.modelo), op(r.numeroSerie), op(r.descripcion)});
     }
-    static TarjetaTaller *tarjetaLista(const Reparacion &r, QWidget *padre);
-    static TarjetaTaller *tarjetaPanel(const Reparacion &r, QWidget *padre);
+    static TallerCard *tarjetaLista(const Reparacion &r, QWidget *padre);
+    static TallerCard *tarjetaPanel(const Reparacion &r, QWidget *padre);
     static QCoro::Task<void> eliminar(QPointer<QWidget> v, ContextoApp *app, Reparacion r,
                                       std::function<void()> hecho) {
         return eliminarReparacionConfirmada(std::move(v), app, std::move(r), std::move(hecho));
@@ -82,8 +82,8 @@ template <> struct RasgosTaller<PedidoCita> {
         return contieneEnCampos(
             t, {&p.clienteNombre, &p.descripcion, op(p.referencia), op(p.numeroPedido)});
     }
-    static TarjetaTaller *tarjetaLista(const PedidoCita &p, QWidget *padre);
-    static TarjetaTaller *tarjetaPanel(const PedidoCita &p, QWidget *padre);
+    static TallerCard *tarjetaLista(const PedidoCita &p, QWidget *padre);
+    static TallerCard *tarjetaPanel(const PedidoCita &p, QWidget *padre);
     static QCoro::Task<void> eliminar(QPointer<QWidget> v, ContextoApp *app, PedidoCita p,
                                       std::function<void()> hecho) {
         return eliminarPedidoCitaConfirmado(std::move(v), app, std::move(p), std::move(hecho));

@@ -4,11 +4,11 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
-#include "features/taller/piezas_taller.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "features/taller/taller_card.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/miniatura_foto.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -207,7 +207,7 @@ QWidget *bannerExitoSeguimiento(QWidget *padre) {
 }
 
 QCoro::Task<bool> preguntarAceptacionSeguimiento(QWidget *padre) {
-    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    QPointer<DialogRedondeado> d = new DialogRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoAceptarPresupuesto"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     // The page keeps its own light look in either theme, and so does its dialog.

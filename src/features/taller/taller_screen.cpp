@@ -8,7 +8,7 @@
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/disposicion.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QHBoxLayout>
@@ -192,10 +192,10 @@ private:
             if (soloActivos_ && !Rasgos::activo(r)) continue;
             if (!texto.isEmpty() && !Rasgos::coincide(r, texto, true)) continue;
             ++n;
-            TarjetaTaller *t = Rasgos::tarjetaPanel(r, panel_);
-            QObject::connect(t, &TarjetaTaller::pulsada, panel_,
+            TallerCard *t = Rasgos::tarjetaPanel(r, panel_);
+            QObject::connect(t, &TallerCard::pulsada, panel_,
                              [this, r] { abrirDetalle(panel_, app_, r); });
-            QObject::connect(t, &TarjetaTaller::menuPedido, panel_, [this, r] {
+            QObject::connect(t, &TallerCard::menuPedido, panel_, [this, r] {
                 sinEsperar(Rasgos::eliminar(QPointer<QWidget>(panel_), &app_, r, {}));
             });
             lista_->addWidget(t);

@@ -51,8 +51,8 @@ private:
     QString completo_;
 };
 
-TarjetaTaller *marcoTarjeta(QWidget *padre, QHBoxLayout *&fila) {
-    auto *t = new TarjetaTaller(padre);
+TallerCard *marcoTarjeta(QWidget *padre, QHBoxLayout *&fila) {
+    auto *t = new TallerCard(padre);
     t->setObjectName(QStringLiteral("tarjetaTaller"));
     fila = new QHBoxLayout(t);
     fila->setContentsMargins(12, 10, 12, 10);
@@ -120,10 +120,10 @@ void chevronTarjeta(QHBoxLayout *fila, QWidget *padre) {
 // A card of the home panel: the tile with `icono` in the state's colour, the number and
 // state, the client over `segunda` and the entry date at the right.
 template <class Registro>
-TarjetaTaller *tarjetaPanelTaller(const Registro &r, const std::optional<std::string> &numero,
-                                  Icono icono, const QString &segunda, QWidget *padre) {
+TallerCard *tarjetaPanelTaller(const Registro &r, const std::optional<std::string> &numero,
+                               Icono icono, const QString &segunda, QWidget *padre) {
     QHBoxLayout *fila = nullptr;
-    TarjetaTaller *t = marcoTarjeta(padre, fila);
+    TallerCard *t = marcoTarjeta(padre, fila);
     const InfoEstadoTaller &info = infoEstado(r.estado);
     fila->addWidget(azulejoTaller(icono, QColor::fromRgba(info.color), 42, t));
     fila->addWidget(columnaNumeroTarjeta(numero, info, t));
@@ -140,7 +140,7 @@ TarjetaTaller *tarjetaPanelTaller(const Registro &r, const std::optional<std::st
 
 }  // namespace
 
-TarjetaTaller *RasgosTaller<Reparacion>::tarjetaPanel(const Reparacion &r, QWidget *padre) {
+TallerCard *RasgosTaller<Reparacion>::tarjetaPanel(const Reparacion &r, QWidget *padre) {
     QStringList partes;
     for (const auto &p : {r.marca, r.modelo})
         if (p && !p->empty()) partes << QString::fromStdString(*p);
@@ -150,16 +150,16 @@ TarjetaTaller *RasgosTaller<Reparacion>::tarjetaPanel(const Reparacion &r, QWidg
                               padre);
 }
 
-TarjetaTaller *RasgosTaller<PedidoCita>::tarjetaPanel(const PedidoCita &p, QWidget *padre) {
+TallerCard *RasgosTaller<PedidoCita>::tarjetaPanel(const PedidoCita &p, QWidget *padre) {
     const QString segunda =
         p.fechaCita ? QStringLiteral("📅 ") + p.fechaCita->toString(QStringLiteral("dd/MM/yy HH:mm"))
                     : QString::fromStdString(p.descripcion);
     return tarjetaPanelTaller(p, p.numeroPedido, iconoEstadoPedido(p.estado), segunda, padre);
 }
 
-TarjetaTaller *RasgosTaller<Reparacion>::tarjetaLista(const Reparacion &r, QWidget *padre) {
+TallerCard *RasgosTaller<Reparacion>::tarjetaLista(const Reparacion &r, QWidget *padre) {
     QHBoxLayout *fila = nullptr;
-    TarjetaTaller *t = marcoTarjeta(padre, fila);
+    TallerCard *t = marcoTarjeta(padre, fila);
     const InfoEstadoTaller &info = infoEstado(r.estado);
     const QColor c = QColor::fromRgba(info.color);
     fila->addWidget(azulejoTaller(iconoDispositivo(r.dispositivoTipo), c, 46, t), 0, Qt::AlignTop);
@@ -182,9 +182,9 @@ TarjetaTaller *RasgosTaller<Reparacion>::tarjetaLista(const Reparacion &r, QWidg
     return t;
 }
 
-TarjetaTaller *RasgosTaller<PedidoCita>::tarjetaLista(const PedidoCita &p, QWidget *padre) {
+TallerCard *RasgosTaller<PedidoCita>::tarjetaLista(const PedidoCita &p, QWidget *padre) {
     QHBoxLayout *fila = nullptr;
-    TarjetaTaller *t = marcoTarjeta(padre, fila);
+    TallerCard *t = marcoTarjeta(padre, fila);
     const InfoEstadoTaller &info = infoEstado(p.estado);
     const QColor c = QColor::fromRgba(info.color);
     fila->addWidget(azulejoTaller(iconoEstadoPedido(p.estado), c, 46, t), 0, Qt::AlignTop);

@@ -2,10 +2,10 @@
 
 #include "core/util/dinero.h"
 #include "features/comun/texto_legible.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/visor_pdf.h"
 
@@ -97,7 +97,7 @@ private:
 
 QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
                                 std::function<void(std::vector<std::size_t>)> alAnadir) {
-    auto *d = new DialogoRedondeado(contexto->window(), 18, true);
+    auto *d = new DialogRedondeado(contexto->window(), 18, true);
     d->setObjectName(QStringLiteral("dialogoOpciones"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     auto *elegidas = new std::set<std::size_t>();
@@ -248,7 +248,7 @@ private:
 QDialog *
 mostrarDialogoEditarLinea(QWidget *contexto, const LineaTPV &linea,
                           std::function<void(double, std::optional<std::string>)> alGuardar) {
-    auto *d = new DialogoRedondeado(contexto->window(), 18, true);
+    auto *d = new DialogRedondeado(contexto->window(), 18, true);
     d->setObjectName(QStringLiteral("dialogoEditarLinea"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->contenido()->addWidget(
@@ -372,7 +372,7 @@ QCoro::Task<void> imprimirRegalo(QPointer<QDialog> d, QPointer<QPushButton> boto
 
 QDialog *mostrarDialogoTicketRegalo(QWidget *contexto, std::vector<LineaTicket> lineas,
                                     TenantConfig config, GanchosTpv ganchos) {
-    auto *d = new DialogoRedondeado(contexto->window(), 16, true);
+    auto *d = new DialogRedondeado(contexto->window(), 16, true);
     d->setObjectName(QStringLiteral("dialogoTicketRegalo"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedSize(420, 640);

@@ -14,7 +14,7 @@
 #include "shared/models/ticket.h"
 #include "shared/models/tpv.h"
 #include "shared/procesos/proceso_cobro.h"
-#include "shared/repositories/catalogo_vivo.h"
+#include "shared/repositories/catalogo_en_vivo.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -8,10 +8,10 @@
 #include "core/util/tareas.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/caja_redondeada.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
+#include "shared/widgets/etiqueta_con_icono.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
-#include "shared/widgets/texto_con_icono.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,7 +112,7 @@ enum class DestinoLineas { Volver, Descartar, Llevar };
 // Asks it, over the screen's window. Dismissing the question is "Volver".
 QCoro::Task<DestinoLineas> preguntarDestinoLineas(QWidget *contexto, std::size_t lineas,
                                                   QString destino) {
-    auto *d = new DialogoRedondeado(contexto->window(), 16);
+    auto *d = new DialogRedondeado(contexto->window(), 16);
     d->setObjectName(QStringLiteral("confirmarCambioVenta"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(420);

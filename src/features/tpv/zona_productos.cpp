@@ -5,10 +5,10 @@
 #include "features/tpv/zona_familias.h"
 
 #include "shared/widgets/caja_redondeada.h"
+#include "shared/widgets/etiqueta_con_icono.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
-#include "shared/widgets/texto_con_icono.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -180,9 +180,9 @@ private:
 
 // A page button: amber outline and bold label, grey when there is no page that way. Its
 // box comes from the picture cache; its size is its label's and 14 pixels each side.
-class BotonPaginaProductos : public QPushButton {
+class PaginaProductosBtn : public QPushButton {
 public:
-    BotonPaginaProductos(const QString &texto, QWidget *padre) : QPushButton(texto, padre) {
+    PaginaProductosBtn(const QString &texto, QWidget *padre) : QPushButton(texto, padre) {
         setProperty("qxPintaSolo", true);
     }
 
@@ -216,7 +216,7 @@ private:
 };
 
 QPushButton *navBtn(const QString &nombre, const QString &texto, QWidget *padre) {
-    auto *b = new BotonPaginaProductos(texto, padre);
+    auto *b = new PaginaProductosBtn(texto, padre);
     b->setObjectName(nombre);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedHeight(38);

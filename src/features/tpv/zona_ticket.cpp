@@ -8,7 +8,7 @@
 #include "features/mesas/eliminar_cocina.h"
 
 #include "shared/widgets/boton.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_snack.h"
@@ -434,7 +434,7 @@ namespace {
 // A question with two answers; true when the second was chosen.
 QCoro::Task<bool> preguntar(QWidget *contexto, QString nombre, QString icono, QString titulo,
                             QString texto, QString no, QString si, QColor colorSi) {
-    auto *d = new DialogoRedondeado(contexto->window(), 16, true);
+    auto *d = new DialogRedondeado(contexto->window(), 16, true);
     d->exigirRespuesta();  // a tap beside it must not drop the table's sale unsaid
     d->setObjectName(nombre);
     d->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,7 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/red.h"
 #include "core/util/tareas.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -142,11 +142,11 @@ const char *nombreEstado(Estado e) {
 }
 
 // The dialog that offers a version, downloads its installer and starts it.
-class DialogoActualizacion : public DialogoRedondeado {
+class DialogActualizacion : public DialogRedondeado {
 public:
-    DialogoActualizacion(QWidget *parent, QString instalada, AppVersion version,
-                         EntornoActualizacion entorno, QString editor)
-        : DialogoRedondeado(parent, 20, false), instalada_(std::move(instalada)),
+    DialogActualizacion(QWidget *parent, QString instalada, AppVersion version,
+                        EntornoActualizacion entorno, QString editor)
+        : DialogRedondeado(parent, 20, false), instalada_(std::move(instalada)),
           version_(std::move(version)), entorno_(std::move(entorno)), editor_(std::move(editor)) {
         setObjectName(QLatin1String(UpdateService::kNombreDialogo));
         const QXTheme &tema = QXTheme::de(this);
@@ -253,7 +253,7 @@ public:
         connect(ahoraNo_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
         connect(cerrar_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
         connect(descargar_, &QPushButton::clicked, this,
-                [this] { sinEsperar(actualizar(QPointer<DialogoActualizacion>(this))); });
+                [this] { sinEsperar(actualizar(QPointer<DialogActualizacion>(this))); });
 
         setFixedWidth(340 + col->contentsMargins().left() + col->contentsMargins().right());
         refrescar();
@@ -266,7 +266,7 @@ protected:
             e->accept();
             return;
         }
-        DialogoRedondeado::keyPressEvent(e);
+        DialogRedondeado::keyPressEvent(e);
     }
     void reject() override {}
 
@@ -302,7 +302,7 @@ private:
         adjustSize();
     }
 
-    static QCoro::Task<void> actualizar(QPointer<DialogoActualizacion> yo);
+    static QCoro::Task<void> actualizar(QPointer<DialogActualizacion> yo);
 
     QString instalada_;
     AppVersion version_;
@@ -321,7 +321,7 @@ private:
     QPushButton *cerrar_;
 };
 
-QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion> yo) {
+QCoro::Task<void> DialogActualizacion::actualizar(QPointer<DialogActualizacion> yo) {
     if (!yo || yo->estado_ != Estado::esperando) co_return;
     const QString direccion = yo->version_.downloadUrlWindows
                                   ? deUtf8(*yo->version_.downloadUrlWindows).trimmed()
@@ -429,8 +429,8 @@ QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion
 
 void mostrarDialogo(QWidget *contexto, const QString &instalada, AppVersion version,
                     EntornoActualizacion entorno, QString editor) {
-    auto *d = new DialogoActualizacion(contexto ? contexto->window() : nullptr, instalada,
-                                       std::move(version), std::move(entorno), std::move(editor));
+    auto *d = new DialogActualizacion(contexto ? contexto->window() : nullptr, instalada,
+                                      std::move(version), std::move(entorno), std::move(editor));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->abrir();
 }

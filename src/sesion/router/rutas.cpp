@@ -1,6 +1,6 @@
 #include "sesion/router/rutas.h"
 
-#include "sesion/router/pantallas.h"
+#include "sesion/router/nombres_pantallas.h"
 
 #include <QUrlQuery>
 

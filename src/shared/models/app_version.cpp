@@ -2,7 +2,7 @@
 
 namespace qx {
 
-AppVersion AppVersion::fromMap(const Json &fila) {
+AppVersion AppVersion::fromRow(const Json &fila) {
     AppVersion v;
     auto texto = [&](const char *clave) -> std::optional<std::string> {
         if (!fila.is_object() || !fila.contains(clave) || !fila[clave].is_string())

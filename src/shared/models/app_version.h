@@ -13,7 +13,7 @@ struct AppVersion {
     std::optional<std::string> downloadUrlWindows;
     std::optional<std::string> notas;
 
-    static AppVersion fromMap(const Json &fila);
+    static AppVersion fromRow(const Json &fila);
 };
 
 }  // namespace qx

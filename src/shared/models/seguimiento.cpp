@@ -10,7 +10,7 @@ bool verdaderoSeguimiento(const Json &respuesta, const char *clave) {
 
 }  // namespace
 
-VistaSeguimiento VistaSeguimiento::fromMap(const Json &respuesta) {
+VistaSeguimiento VistaSeguimiento::fromRow(const Json &respuesta) {
     VistaSeguimiento v;
     v.verificado = verdaderoSeguimiento(respuesta, "verificado");
     if (!v.verificado) {
@@ -22,14 +22,14 @@ VistaSeguimiento VistaSeguimiento::fromMap(const Json &respuesta) {
     if (respuesta.value("tipo", Json()) == Json("pedido")) {
         Json fila = respuesta;
         fila["numero_pedido"] = respuesta.value("numero_reparacion", Json());
-        v.pedido = PedidoCita::fromMap(fila);
+        v.pedido = PedidoCita::fromRow(fila);
     } else {
-        v.reparacion = Reparacion::fromMap(respuesta);
+        v.reparacion = Reparacion::fromRow(respuesta);
     }
     return v;
 }
 
-ResultadoAceptacion ResultadoAceptacion::fromMap(const Json &respuesta) {
+ResultadoAceptacion ResultadoAceptacion::fromRow(const Json &respuesta) {
     ResultadoAceptacion r;
     r.verificado = verdaderoSeguimiento(respuesta, "verificado");
     r.cambiado = verdaderoSeguimiento(respuesta, "cambiado");

@@ -23,7 +23,7 @@ struct VistaSeguimiento {
     std::optional<PedidoCita> pedido;
 
     // A value of the wrong kind raises ErrorTipo, as the record readers do.
-    static VistaSeguimiento fromMap(const Json &respuesta);
+    static VistaSeguimiento fromRow(const Json &respuesta);
 };
 
 struct ResultadoAceptacion {
@@ -31,7 +31,7 @@ struct ResultadoAceptacion {
     bool cambiado = false;  // the repair went from pendienteAceptacion to presupuestoAceptado
     std::optional<std::string> estado;  // the state stored now (with `verificado`)
 
-    static ResultadoAceptacion fromMap(const Json &respuesta);
+    static ResultadoAceptacion fromRow(const Json &respuesta);
 };
 
 }  // namespace qx

@@ -107,7 +107,7 @@ std::string Reparacion::dispositivoLabel() const {
     return r.empty() ? dispositivoTipo : r;
 }
 
-Reparacion Reparacion::fromMap(const Json &fila) {
+Reparacion Reparacion::fromRow(const Json &fila) {
     Reparacion r;
     r.id = leerTexto(fila, "id", "");
     r.empresaId = leerTexto(fila, "empresa_id", "");
@@ -133,7 +133,7 @@ Reparacion Reparacion::fromMap(const Json &fila) {
     return r;
 }
 
-Json Reparacion::toMap() const {
+Json Reparacion::toRow() const {
     Json m = Json::object();
     m["empresa_id"] = empresaId;
     m["cliente_id"] = textoONuloTaller(clienteId);
@@ -163,7 +163,7 @@ std::string PedidoCita::nombreRegistro() const {
     return numeroPedido ? *numeroPedido + " — " + clienteNombre : clienteNombre;
 }
 
-PedidoCita PedidoCita::fromMap(const Json &fila) {
+PedidoCita PedidoCita::fromRow(const Json &fila) {
     PedidoCita p;
     p.id = leerTexto(fila, "id", "");
     p.empresaId = leerTexto(fila, "empresa_id", "");
@@ -185,7 +185,7 @@ PedidoCita PedidoCita::fromMap(const Json &fila) {
     return p;
 }
 
-Json PedidoCita::toMap() const {
+Json PedidoCita::toRow() const {
     Json m = Json::object();
     m["empresa_id"] = empresaId;
     m["cliente_id"] = textoONuloTaller(clienteId);

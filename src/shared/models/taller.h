@@ -90,9 +90,9 @@ struct Reparacion {
     // Make and model (each when not empty) joined by a space; else the device type.
     std::string dispositivoLabel() const;
 
-    static Reparacion fromMap(const Json &fila);
+    static Reparacion fromRow(const Json &fila);
     // Every column but id, in the row's order.
-    Json toMap() const;
+    Json toRow() const;
 };
 
 struct PedidoCita {
@@ -118,8 +118,8 @@ struct PedidoCita {
     // "C-0012 — Ana" or "Ana" without a number.
     std::string nombreRegistro() const;
 
-    static PedidoCita fromMap(const Json &fila);
-    Json toMap() const;
+    static PedidoCita fromRow(const Json &fila);
+    Json toRow() const;
 };
 
 // "R-0007" / "C-10234": the prefix and the counter padded to at least four digits.

@@ -56,7 +56,7 @@ public:
 class CierrePrinterRollo final : public CierrePrinter {
 public:
     struct Entorno {
-        std::shared_ptr<DialogoImpresion> dialogo;
+        std::shared_ptr<DialogImpresion> dialogo;
         std::shared_ptr<FuenteLogos> logos;  // null: no logo
         QString webPie;                      // the footer's web address (start-up setting)
     };

@@ -57,8 +57,8 @@ class ComandaPrinter {
 public:
     struct Entorno {
         std::shared_ptr<Impresoras> impresoras;
-        std::shared_ptr<DialogoImpresion> dialogo;  // null: nobody to answer a dialog
-        std::shared_ptr<FuenteLogos> logos;         // null: no logos
+        std::shared_ptr<DialogImpresion> dialogo;  // null: nobody to answer a dialog
+        std::shared_ptr<FuenteLogos> logos;        // null: no logos
     };
 
     explicit ComandaPrinter(Entorno entorno);

@@ -38,7 +38,7 @@ struct AjustesDocumentoPdf {
 struct DestinosDocumentoPdf {
     FuenteLogos *logos = nullptr;
     Compartir *compartir = nullptr;
-    DialogoImpresion *dialogo = nullptr;
+    DialogImpresion *dialogo = nullptr;
 };
 
 class DocumentoPdf {

@@ -38,7 +38,7 @@ namespace qx {
 // nobody can answer one), sharing, and the logo store (null: no logo).
 struct EntornoImpresionTaller {
     std::shared_ptr<Impresoras> impresoras;
-    std::shared_ptr<DialogoImpresion> dialogo;
+    std::shared_ptr<DialogImpresion> dialogo;
     std::shared_ptr<Compartir> compartir;
     std::shared_ptr<FuenteLogos> logos;
 };

@@ -68,7 +68,7 @@ public:
     };
     struct Entorno {
         std::shared_ptr<Impresoras> impresoras;
-        std::shared_ptr<DialogoImpresion> dialogo;  // null where there is no screen
+        std::shared_ptr<DialogImpresion> dialogo;  // null where there is no screen
         std::shared_ptr<Compartir> compartir;
         std::shared_ptr<FuenteLogos> logos;  // null: no logos
         Ajustes ajustes;

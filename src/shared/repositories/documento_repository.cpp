@@ -4,7 +4,7 @@
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "shared/services/oplog_service.h"
-#include "shared/services/verifactu/verifactu_envio.h"
+#include "shared/services/verifactu/envio_verifactu.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 // The closings history: the till closings of a period, newest first.
 
 #include "core/backend/backend.h"
-#include "core/util/periodo.h"
+#include "core/util/filtro_periodo.h"
 #include "shared/models/cierre_caja.h"
 
 #include <QCoro/QCoroTask>

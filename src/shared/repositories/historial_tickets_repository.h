@@ -4,7 +4,7 @@
 // turning it into an invoice.
 
 #include "core/backend/backend.h"
-#include "core/util/periodo.h"
+#include "core/util/filtro_periodo.h"
 #include "shared/models/cliente.h"
 #include "shared/models/documento.h"
 #include "shared/models/renglon_informe_tickets.h"

@@ -21,7 +21,7 @@ std::optional<std::string> comoTexto(const Json &fila, const char *clave) {
 
 }  // namespace
 
-ImpresoraPublicada ImpresoraPublicada::fromMap(const Json &fila) {
+ImpresoraPublicada ImpresoraPublicada::fromRow(const Json &fila) {
     ImpresoraPublicada p;
     p.id = comoTexto(fila, "id").value_or("");
     p.dispositivoId = comoTexto(fila, "dispositivo_id").value_or("");
@@ -37,7 +37,7 @@ QCoro::Task<std::vector<ImpresoraPublicada>> ImpresorasPublicadasRepository::lis
     Query q(kTabla);
     q.eq("empresa_id", empresaId_).orderBy("updated_at", false);
     const Json filas = co_await backend_.select(std::move(q));
-    for (const Json &f : filas) r.push_back(ImpresoraPublicada::fromMap(f));
+    for (const Json &f : filas) r.push_back(ImpresoraPublicada::fromRow(f));
     co_return r;
 }
 

@@ -21,7 +21,7 @@ struct ImpresoraPublicada {
     std::string tipoImpresora = "termica";
 
     // Every value in its text form; missing or null as the defaults above ("" for ids).
-    static ImpresoraPublicada fromMap(const Json &fila);
+    static ImpresoraPublicada fromRow(const Json &fila);
     bool operator==(const ImpresoraPublicada &) const = default;
 };
 

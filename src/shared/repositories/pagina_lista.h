@@ -7,7 +7,7 @@
 // record added meanwhile at the top does not shift the pages that follow.
 
 #include "core/backend/backend.h"
-#include "core/util/periodo.h"
+#include "core/util/filtro_periodo.h"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 // has one, its type filter; every query filters on the company.
 
 #include "core/backend/backend.h"
-#include "core/util/periodo.h"
+#include "core/util/filtro_periodo.h"
 
 #include <QCoro/QCoroTask>
 

@@ -91,14 +91,14 @@ FormatoFoto comprobarFotoTaller(const ArchivoFoto &archivo) {
 }
 
 std::vector<Reparacion> TallerRepository::leerReparaciones(const Json &filas) {
-    auto v = leerFilas(filas, "reparaciones", [](const Json &f) { return Reparacion::fromMap(f); });
+    auto v = leerFilas(filas, "reparaciones", [](const Json &f) { return Reparacion::fromRow(f); });
     ordenarPorEntradaTaller(v);
     return v;
 }
 
 std::vector<PedidoCita> TallerRepository::leerPedidosCitas(const Json &filas) {
     auto v =
-        leerFilas(filas, "pedidos_citas", [](const Json &f) { return PedidoCita::fromMap(f); });
+        leerFilas(filas, "pedidos_citas", [](const Json &f) { return PedidoCita::fromRow(f); });
     ordenarPorEntradaTaller(v);
     return v;
 }
@@ -172,7 +172,7 @@ QCoro::Task<Reparacion> TallerRepository::crearReparacion(BorradorReparacion b) 
     f["id_tienda"] = textoTallerONulo(b.idTienda);
     f["dependiente_nombre"] = textoTallerONulo(b.dependienteNombre);
     f["fotos"] = Json::array();
-    co_return Reparacion::fromMap(co_await insertarUnaVez("reparaciones", std::move(f)));
+    co_return Reparacion::fromRow(co_await insertarUnaVez("reparaciones", std::move(f)));
 }
 
 QCoro::Task<PedidoCita> TallerRepository::crearPedidoCita(BorradorPedidoCita b) {
@@ -189,7 +189,7 @@ QCoro::Task<PedidoCita> TallerRepository::crearPedidoCita(BorradorPedidoCita b) 
     f["id_tienda"] = textoTallerONulo(b.idTienda);
     f["dependiente_nombre"] = textoTallerONulo(b.dependienteNombre);
     f["fotos"] = Json::array();
-    co_return PedidoCita::fromMap(co_await insertarUnaVez("pedidos_citas", std::move(f)));
+    co_return PedidoCita::fromRow(co_await insertarUnaVez("pedidos_citas", std::move(f)));
 }
 
 QCoro::Task<void> TallerRepository::eliminar(const char *tabla, std::string id) {
@@ -223,13 +223,13 @@ QCoro::Task<std::optional<Json>> TallerRepository::filaPorId(const char *tabla, 
 QCoro::Task<std::optional<Reparacion>> TallerRepository::reparacion(std::string id) {
     const std::optional<Json> f = co_await filaPorId("reparaciones", std::move(id));
     if (!f) co_return std::nullopt;
-    co_return Reparacion::fromMap(*f);
+    co_return Reparacion::fromRow(*f);
 }
 
 QCoro::Task<std::optional<PedidoCita>> TallerRepository::pedidoCita(std::string id) {
     const std::optional<Json> f = co_await filaPorId("pedidos_citas", std::move(id));
     if (!f) co_return std::nullopt;
-    co_return PedidoCita::fromMap(*f);
+    co_return PedidoCita::fromRow(*f);
 }
 
 QCoro::Task<std::vector<std::string>> TallerRepository::idsRecientes(bool esReparacion,
@@ -249,7 +249,7 @@ QCoro::Task<std::vector<std::string>> TallerRepository::idsRecientes(bool esRepa
 QCoro::Task<void> TallerRepository::pedirReimpresion(Reparacion r) {
     Json data = Json::object();
     data["id"] = r.id;
-    const Json fila = r.toMap();
+    const Json fila = r.toRow();
     for (const auto &[k, v] : fila.items()) data[k] = v;
     co_await enviarReimpresion("reparacion", std::move(data));
 }
@@ -257,7 +257,7 @@ QCoro::Task<void> TallerRepository::pedirReimpresion(Reparacion r) {
 QCoro::Task<void> TallerRepository::pedirReimpresion(PedidoCita p) {
     Json data = Json::object();
     data["id"] = p.id;
-    const Json fila = p.toMap();
+    const Json fila = p.toRow();
     for (const auto &[k, v] : fila.items()) data[k] = v;
     co_await enviarReimpresion("pedido", std::move(data));
 }

@@ -8,7 +8,7 @@
 #include "shared/models/desglose_iva.h"
 #include "shared/services/log_service.h"
 #include "shared/services/oplog_service.h"
-#include "shared/services/verifactu/verifactu_envio.h"
+#include "shared/services/verifactu/envio_verifactu.h"
 #include "shared/services/write_verifier.h"
 
 #include "core/platform/clock.h"

@@ -9,7 +9,7 @@ QCoro::Task<std::optional<AppVersion>> leerUltima(Backend &backend) {
     consulta.orderBy("created_at", false).limitTo(1);
     const Json filas = co_await backend.select(std::move(consulta));
     if (!filas.is_array() || filas.empty()) co_return std::nullopt;
-    co_return AppVersion::fromMap(filas.front());
+    co_return AppVersion::fromRow(filas.front());
 }
 
 }  // namespace

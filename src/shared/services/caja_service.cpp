@@ -2,7 +2,7 @@
 
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
-#include "shared/services/caja_log.h"
+#include "shared/services/caja_log_local.h"
 
 namespace qx {
 

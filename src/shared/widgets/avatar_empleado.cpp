@@ -1,7 +1,7 @@
 #include "shared/widgets/avatar_empleado.h"
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -195,12 +195,12 @@ private:
 };
 
 // "Elige un avatar": the ten presets in rows, 300 wide, 10 between tiles and rows.
-class DialogSelectorAvatar : public DialogoRedondeado {
+class DialogSelectorAvatar : public DialogRedondeado {
 public:
     DialogSelectorAvatar(QWidget *parent, const std::optional<QString> &seleccionado,
                          std::function<void(const QString &)> onSeleccionar,
                          std::function<void()> onQuitar)
-        : DialogoRedondeado(parent, 20, true) {
+        : DialogRedondeado(parent, 20, true) {
         setObjectName(QStringLiteral("dialogoSelectorAvatar"));
         const QXTheme &tema = QXTheme::de(parent);
         auto *titulo = new QLabel(QStringLiteral("Elige un avatar"), this);

@@ -14,7 +14,7 @@
 
 namespace qx {
 
-BotonBarra::BotonBarra(DibujoIcono dibujo, const QString &ayuda, Medidas medidas, QWidget *parent)
+BarraBtn::BarraBtn(DibujoIcono dibujo, const QString &ayuda, Medidas medidas, QWidget *parent)
     : QAbstractButton(parent), dibujo_(std::move(dibujo)), medidas_(medidas) {
     setToolTip(ayuda);
     setAccessibleName(ayuda);
@@ -23,12 +23,12 @@ BotonBarra::BotonBarra(DibujoIcono dibujo, const QString &ayuda, Medidas medidas
     setAttribute(Qt::WA_Hover);
 }
 
-BotonBarra::BotonBarra(Icono icono, const QString &ayuda, QWidget *parent)
-    : BotonBarra(
+BarraBtn::BarraBtn(Icono icono, const QString &ayuda, QWidget *parent)
+    : BarraBtn(
           [icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, icono, r, c); },
           ayuda, Medidas{}, parent) {}
 
-void BotonBarra::paintEvent(QPaintEvent *) {
+void BarraBtn::paintEvent(QPaintEvent *) {
     const EsquemaColores &c = QXTheme::de(this).colores();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -82,9 +82,9 @@ BarraSuperior::BarraSuperior(QWidget *parent) : QWidget(parent) {
     installEventFilter(new CentradoEnBarra(fila_, this));
 }
 
-BotonBarra *BarraSuperior::volver(std::function<void()> alPulsar, const QString &nombre,
-                                  const QString &ayuda) {
-    auto *b = new BotonBarra(Icono::Atras, ayuda, this);
+BarraBtn *BarraSuperior::volver(std::function<void()> alPulsar, const QString &nombre,
+                                const QString &ayuda) {
+    auto *b = new BarraBtn(Icono::Atras, ayuda, this);
     b->setObjectName(nombre);
     QObject::connect(b, &QAbstractButton::clicked, this, [alPulsar = std::move(alPulsar)] {
         if (alPulsar) alPulsar();
@@ -93,16 +93,16 @@ BotonBarra *BarraSuperior::volver(std::function<void()> alPulsar, const QString 
     return b;
 }
 
-BotonBarra *BarraSuperior::boton(Icono icono, const QString &ayuda, const QString &nombre,
-                                 std::function<void()> alPulsar) {
+BarraBtn *BarraSuperior::boton(Icono icono, const QString &ayuda, const QString &nombre,
+                               std::function<void()> alPulsar) {
     return boton(
         [icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, icono, r, c); },
         ayuda, nombre, std::move(alPulsar));
 }
 
-BotonBarra *BarraSuperior::boton(DibujoIcono dibujo, const QString &ayuda, const QString &nombre,
-                                 std::function<void()> alPulsar) {
-    auto *b = new BotonBarra(std::move(dibujo), ayuda, BotonBarra::Medidas{}, this);
+BarraBtn *BarraSuperior::boton(DibujoIcono dibujo, const QString &ayuda, const QString &nombre,
+                               std::function<void()> alPulsar) {
+    auto *b = new BarraBtn(std::move(dibujo), ayuda, BarraBtn::Medidas{}, this);
     b->setObjectName(nombre);
     QObject::connect(b, &QAbstractButton::clicked, this, [alPulsar = std::move(alPulsar)] {
         if (alPulsar) alPulsar();

@@ -28,15 +28,15 @@ namespace qx {
 
 // A small rounded square with a drawn icon, the bar's own button: `lado` pixels wide,
 // corners of `radio`, the icon `icono` pixels wide in the middle.
-class BotonBarra : public QAbstractButton {
+class BarraBtn : public QAbstractButton {
 public:
     struct Medidas {
         int lado = 38;  // the bar's buttons: see BarraSuperior::kLadoBoton
         qreal radio = 10;
         qreal icono = 20;
     };
-    BotonBarra(DibujoIcono dibujo, const QString &ayuda, Medidas medidas, QWidget *parent);
-    BotonBarra(Icono icono, const QString &ayuda, QWidget *parent);
+    BarraBtn(DibujoIcono dibujo, const QString &ayuda, Medidas medidas, QWidget *parent);
+    BarraBtn(Icono icono, const QString &ayuda, QWidget *parent);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -58,14 +58,14 @@ public:
     QHBoxLayout *fila() const { return fila_; }
 
     // The back button: the rounded square with the arrow. `alPulsar` runs on a click.
-    BotonBarra *volver(std::function<void()> alPulsar, const QString &nombre,
-                       const QString &ayuda = QStringLiteral("Volver"));
+    BarraBtn *volver(std::function<void()> alPulsar, const QString &nombre,
+                     const QString &ayuda = QStringLiteral("Volver"));
     // A rounded-square button with `icono` (home and the page's own icon buttons).
-    BotonBarra *boton(Icono icono, const QString &ayuda, const QString &nombre,
-                      std::function<void()> alPulsar);
+    BarraBtn *boton(Icono icono, const QString &ayuda, const QString &nombre,
+                    std::function<void()> alPulsar);
     // The same square with a drawing of the page's own (one that changes with its state).
-    BotonBarra *boton(DibujoIcono dibujo, const QString &ayuda, const QString &nombre,
-                      std::function<void()> alPulsar);
+    BarraBtn *boton(DibujoIcono dibujo, const QString &ayuda, const QString &nombre,
+                    std::function<void()> alPulsar);
     // A button with a text («Inicio», «Cancelar») and, when given, an icon before it, in
     // the same box and height as the square buttons.
     QPushButton *botonTexto(const QString &texto, const QString &nombre,

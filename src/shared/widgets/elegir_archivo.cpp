@@ -1,6 +1,6 @@
 #include "shared/widgets/elegir_archivo.h"
 
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 
 #include <QComboBox>
 #include <QDir>

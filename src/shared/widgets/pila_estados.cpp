@@ -1,7 +1,7 @@
 #include "shared/widgets/pila_estados.h"
 
 #include "shared/widgets/etiqueta_tema.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

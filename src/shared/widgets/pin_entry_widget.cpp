@@ -3,9 +3,9 @@
 #include "core/platform/fuentes.h"
 #include "core/util/categorias_log.h"
 #include "core/util/pin_almacenado.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/teclados.h"
 
@@ -385,9 +385,9 @@ void PinEntryWidget::changeEvent(QEvent *event) {
 namespace {
 
 // The dialog around the pad. Escape works like "Cancelar": not while the pad is busy.
-class DialogoPin : public DialogoRedondeado {
+class DialogPin : public DialogRedondeado {
 public:
-    explicit DialogoPin(QWidget *parent) : DialogoRedondeado(parent, 20, false) {
+    explicit DialogPin(QWidget *parent) : DialogRedondeado(parent, 20, false) {
         setObjectName(QStringLiteral("dialogoPin"));
     }
     QPointer<PinEntryWidget> pad;
@@ -398,14 +398,14 @@ protected:
             event->accept();
             return;
         }
-        DialogoRedondeado::keyPressEvent(event);
+        DialogRedondeado::keyPressEvent(event);
     }
 };
 
 }  // namespace
 
-QCoro::Task<void> showPinDialog(QWidget *contexto, ParametrosDialogoPin parametros) {
-    auto *dialogo = new DialogoPin(contexto ? contexto->window() : nullptr);
+QCoro::Task<void> showPinDialog(QWidget *contexto, ParametrosDialogPin parametros) {
+    auto *dialogo = new DialogPin(contexto ? contexto->window() : nullptr);
     QPointer<QDialog> guarda(dialogo);
 
     PinEntryWidget::Parametros p;

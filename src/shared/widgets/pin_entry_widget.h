@@ -117,7 +117,7 @@ private:
     QPushButton *cancelar_ = nullptr;
 };
 
-struct ParametrosDialogoPin {
+struct ParametrosDialogPin {
     QWidget *cabecera = nullptr;
     QString titulo;
     std::optional<QString> subtitulo;
@@ -133,6 +133,6 @@ struct ParametrosDialogoPin {
 // Opens the PIN pad, 280 wide, in a dialog with corners of radius 20 over `contexto`'s
 // window. The pad's "Cancelar" (and Escape, while the pad is not busy) closes it; a
 // click outside does not. Completes when the dialog closes.
-QCoro::Task<void> showPinDialog(QWidget *contexto, ParametrosDialogoPin parametros);
+QCoro::Task<void> showPinDialog(QWidget *contexto, ParametrosDialogPin parametros);
 
 }  // namespace qx

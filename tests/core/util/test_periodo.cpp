@@ -3,7 +3,7 @@
 // and how choices move the state.
 
 #include "core/util/fechas.h"
-#include "core/util/periodo.h"
+#include "core/util/filtro_periodo.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 // two-step creation of a quick-access PIN, and the removal confirmation; none of the
 // first two closes on a click outside or Escape.
 
-#include "features/auth/dialogo_crear_pin.h"
-#include "features/auth/dialogo_tipo_dispositivo.h"
+#include "features/auth/dialog_crear_pin.h"
+#include "features/auth/dialog_tipo_dispositivo.h"
 #include "features/auth/dialogos_acceso.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
@@ -61,7 +61,7 @@ private Q_SLOTS:
         Ventana v;
         QVERIFY(v.lista());
         auto tarea = mostrarDialogoTipo(&v.w);
-        auto *d = v.dialogo<DialogoTipoDispositivo>("dialogoTipoDispositivo");
+        auto *d = v.dialogo<DialogTipoDispositivo>("dialogoTipoDispositivo");
         QVERIFY(d);
         QTRY_VERIFY(d->isVisible());
         QCOMPARE(d->findChild<QLabel *>("tituloTipo")->text(),
@@ -111,7 +111,7 @@ private Q_SLOTS:
         Ventana v;
         QVERIFY(v.lista());
         auto tarea = mostrarDialogoCrearPin(&v.w, QStringLiteral("Bar Sol"));
-        auto *d = v.dialogo<DialogoCrearPin>("dialogoCrearPin");
+        auto *d = v.dialogo<DialogCrearPin>("dialogoCrearPin");
         QVERIFY(d);
         QTRY_VERIFY(d->isVisible());
         v.clicFuera();
@@ -152,7 +152,7 @@ private Q_SLOTS:
         Ventana v;
         QVERIFY(v.lista());
         auto tarea = mostrarDialogoCrearPin(&v.w, QStringLiteral("Bar Sol"));
-        auto *d = v.dialogo<DialogoCrearPin>("dialogoCrearPin");
+        auto *d = v.dialogo<DialogCrearPin>("dialogoCrearPin");
         QTRY_VERIFY(d->isVisible());
         auto lineas = [d] {
             return QStringList{d->pad()->findChild<QLabel *>("tituloPin")->text(),
@@ -182,7 +182,7 @@ private Q_SLOTS:
         Ventana v;
         QVERIFY(v.lista());
         auto tarea = confirmarEliminarEmpresa(&v.w, QStringLiteral("Bar Sol"));
-        auto *d = v.dialogo<DialogoRedondeado>("dialogoEliminarEmpresa");
+        auto *d = v.dialogo<DialogRedondeado>("dialogoEliminarEmpresa");
         QVERIFY(d);
         QTRY_VERIFY(d->isVisible());
         QCOMPARE(d->radio(), 14.0);
@@ -203,7 +203,7 @@ private Q_SLOTS:
         Ventana v;
         QVERIFY(v.lista());
         auto tarea = confirmarEliminarEmpresa(&v.w, QStringLiteral("Bar Sol"));
-        auto *d = v.dialogo<DialogoRedondeado>("dialogoEliminarEmpresa");
+        auto *d = v.dialogo<DialogRedondeado>("dialogoEliminarEmpresa");
         QTRY_VERIFY(d->isVisible());
         QVERIFY(d->cerrableFuera());
         d->close();  // what a popup does on a click outside

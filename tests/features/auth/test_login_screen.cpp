@@ -7,8 +7,8 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/platform/escritorio.h"
-#include "features/auth/dialogo_crear_pin.h"
-#include "features/auth/dialogo_tipo_dispositivo.h"
+#include "features/auth/dialog_crear_pin.h"
+#include "features/auth/dialog_tipo_dispositivo.h"
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/tarjeta_empresa.h"
@@ -371,7 +371,7 @@ private Q_SLOTS:
         escribir(QStringLiteral("ana@bar.es"), QStringLiteral("clave con espacio "));
         marcarRecordar();
         QTest::mouseClick(pagina()->botonEntrar(), Qt::LeftButton);
-        auto *rol = esperarDialogo<DialogoTipoDispositivo>("dialogoTipoDispositivo");
+        auto *rol = esperarDialogo<DialogTipoDispositivo>("dialogoTipoDispositivo");
         // Signed in already; the redirect waits for the dialogs.
         QVERIFY(app_->sesion().currentUser.value());
         QVERIFY(app_->notifier().suppressRedirect());
@@ -379,12 +379,12 @@ private Q_SLOTS:
             QTest::mouseClick(rol->findChild<QPushButton *>("botonOmitir"), Qt::LeftButton);
         } else {
             QTest::mouseClick(rol->findChild<QAbstractButton *>("botonTipo_tpv"), Qt::LeftButton);
-            auto *pin = esperarDialogo<DialogoCrearPin>("dialogoCrearPin");
+            auto *pin = esperarDialogo<DialogCrearPin>("dialogoCrearPin");
             QTest::mouseClick(pin->pad()->findChild<QPushButton *>("botonCancelar"),
                               Qt::LeftButton);
         }
         QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
-        QCOMPARE(ventana()->findChild<DialogoCrearPin *>("dialogoCrearPin"), nullptr);
+        QCOMPARE(ventana()->findChild<DialogCrearPin *>("dialogoCrearPin"), nullptr);
         QCOMPARE(clavesGuardadas(), QStringList{});
         QVERIFY(!app_->notifier().suppressRedirect());
     }
@@ -404,9 +404,9 @@ private Q_SLOTS:
         escribir(QStringLiteral("  ana@bar.es"), QStringLiteral("clave con espacio "));
         marcarRecordar();
         QTest::mouseClick(pagina()->botonEntrar(), Qt::LeftButton);
-        auto *rol = esperarDialogo<DialogoTipoDispositivo>("dialogoTipoDispositivo");
+        auto *rol = esperarDialogo<DialogTipoDispositivo>("dialogoTipoDispositivo");
         QTest::mouseClick(rol->findChild<QAbstractButton *>("botonTipo_gestion"), Qt::LeftButton);
-        auto *pin = esperarDialogo<DialogoCrearPin>("dialogoCrearPin");
+        auto *pin = esperarDialogo<DialogCrearPin>("dialogoCrearPin");
         QCOMPARE(pin->pad()->findChild<QLabel *>("subtituloPin")->text(),
                  QStringLiteral("Se usará para acceso rápido a \"Bar Ana\""));
         teclear(pin, "2468");
@@ -438,10 +438,10 @@ private Q_SLOTS:
         escribir(QStringLiteral("ana@bar.es"), QStringLiteral("clave con espacio "));
         marcarRecordar();
         QTest::mouseClick(pagina()->botonEntrar(), Qt::LeftButton);
-        QTest::mouseClick(esperarDialogo<DialogoTipoDispositivo>("dialogoTipoDispositivo")
+        QTest::mouseClick(esperarDialogo<DialogTipoDispositivo>("dialogoTipoDispositivo")
                               ->findChild<QAbstractButton *>("botonTipo_tpv"),
                           Qt::LeftButton);
-        auto *pin = esperarDialogo<DialogoCrearPin>("dialogoCrearPin");
+        auto *pin = esperarDialogo<DialogCrearPin>("dialogoCrearPin");
         teclear(pin, "1357");
         QTRY_COMPARE(pin->paso(), 2);
         teclear(pin, "1357");

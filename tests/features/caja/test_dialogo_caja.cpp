@@ -9,7 +9,7 @@
 #include "core/util/uuid.h"
 #include "features/caja/caja_cobro.h"
 #include "features/informes/cierres_screen.h"
-#include "features/informes/dialogo_detalle_cierre.h"
+#include "features/informes/dialog_detalle_cierre.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/historial_tickets_repository.h"
@@ -727,8 +727,7 @@ private Q_SLOTS:
         QVERIFY(papel.contains(linea(QStringLiteral("Total IVA:"), neto - base)));
 
         // The closings history shows the stored closing with the same figures.
-        std::unique_ptr<QWidget> detalle(
-            qx::DialogoDetalleCierre::crear(guardado, d.ventana.get()));
+        std::unique_ptr<QWidget> detalle(qx::DialogDetalleCierre::crear(guardado, d.ventana.get()));
         const auto moneda = [](long long c) { return qx::formatearMoneda(c / 100.0); };
         QCOMPARE(textoCaja(detalle.get(), "totalVentas"), moneda(vendido));
         QCOMPARE(textoCaja(detalle.get(), "devoluciones"), moneda(devuelto));

@@ -4,7 +4,7 @@
 // creating, refusing duplicates, editing and cancelling; the list's tabs, counts, cut
 // at 20, search and empty states.
 
-#include "features/clientes/dialogo_nuevo_cliente_rapido.h"
+#include "features/clientes/dialog_nuevo_cliente_rapido.h"
 #include "features/clientes/entorno_clientes.h"
 #include "features/clientes/ficha_cliente_screen.h"
 #include "features/clientes/lista_clientes_screen.h"
@@ -76,7 +76,7 @@ class TestFlujoClientes : public QObject {
         visible<QAbstractButton>(hoja, QStringLiteral("nuevoCliente"))->click();
         QDialog *d = nullptr;
         QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogNuevoClienteRapido")));
-        auto *rapido = qobject_cast<DialogoNuevoClienteRapido *>(d);
+        auto *rapido = qobject_cast<DialogNuevoClienteRapido *>(d);
         rapido->campo(0)->insert(nombre);  // typed as the user would (accents included)
         rapido->campo(2)->insert(nif);
         rapido->campo(3)->insert(QStringLiteral("611222333"));
@@ -177,7 +177,7 @@ private Q_SLOTS:
         visible<QAbstractButton>(hoja, QStringLiteral("nuevoCliente"))->click();
         QDialog *d = nullptr;
         QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogNuevoClienteRapido")));
-        auto *r = qobject_cast<DialogoNuevoClienteRapido *>(d);
+        auto *r = qobject_cast<DialogNuevoClienteRapido *>(d);
         QVERIFY(!r->botonCrear()->isEnabled());
         QTest::keyClicks(r->campo(0), QStringLiteral("   "));
         QVERIFY(!r->botonCrear()->isEnabled());

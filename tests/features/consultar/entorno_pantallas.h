@@ -3,7 +3,7 @@
 // with one company, its administrator signed in and picked on a loaded device, and a
 // router whose unregistered screens are blank pages named after their screen type.
 
-#include "app/pantallas.h"
+#include "app/registro_pantallas.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "sesion/contexto_app.h"
 #include "sesion/router/router_notifier.h"

@@ -6,7 +6,7 @@
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/pin_almacenado.h"
-#include "features/control_horario/dialogo_fichaje.h"
+#include "features/control_horario/dialog_fichaje.h"
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
 #include "support/entorno_app.h"

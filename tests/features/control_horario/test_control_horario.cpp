@@ -24,7 +24,7 @@
 
 using namespace qxtest;
 using qx::ControlHorarioScreen;
-using qx::DialogoFichaje;
+using qx::DialogFichaje;
 using qx::InformesHorarioScreen;
 using qx::Json;
 
@@ -33,13 +33,13 @@ namespace {
 QDateTime utc(const char *iso) { return *qx::leerFechaIso(iso); }
 
 // Taps `empleado`'s card, types `pin` and presses the main button.
-DialogoFichaje *fichar(EntornoHorario &e, const std::string &empleado, const QString &pin) {
+DialogFichaje *fichar(EntornoHorario &e, const std::string &empleado, const QString &pin) {
     auto *s = e.pantalla<ControlHorarioScreen>();
     if (!s) return nullptr;
     for (auto *t : s->tarjetas())
         if (t->empleado().id == empleado) QTest::mouseClick(t, Qt::LeftButton);
-    DialogoFichaje *d = nullptr;
-    for (int i = 0; i < 100 && !(d = qxtest::dialogoAbierto<qx::DialogoFichaje>()); ++i)
+    DialogFichaje *d = nullptr;
+    for (int i = 0; i < 100 && !(d = qxtest::dialogoAbierto<qx::DialogFichaje>()); ++i)
         QTest::qWait(10);
     if (!d) return nullptr;
     for (QChar c : pin) d->tecla(QString(c));
@@ -83,21 +83,21 @@ private Q_SLOTS:
         auto *d = fichar(*e_, kLuis, QStringLiteral("1357"));
         QVERIFY(d);
         QVERIFY(!d->esSalida());
-        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogFichaje>());
         QTRY_COMPARE(estadoTarjeta(*e_, kLuis), QStringLiteral("Trabajando"));
         reloj_->avanzar(std::chrono::minutes(30));
         QVERIFY(fichar(*e_, kEva, QStringLiteral("975310")));
-        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogFichaje>());
         QTRY_COMPARE(estadoTarjeta(*e_, kEva), QStringLiteral("Trabajando"));
         QVERIFY(e_->empleado(kEva).at("fichado_desde") == Json("2025-06-10T07:30:00.000Z"));
 
         reloj_->avanzar(std::chrono::minutes(7 * 60 + 5));  // 14:35 UTC
         d = fichar(*e_, kLuis, QStringLiteral("1357"));
         QVERIFY(d && d->esSalida());
-        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogFichaje>());
         reloj_->avanzar(std::chrono::minutes(10));  // 14:45 UTC
         QVERIFY(fichar(*e_, kEva, QStringLiteral("975310")));
-        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogFichaje>());
         QTRY_COMPARE(estadoTarjeta(*e_, kEva), QStringLiteral("Fuera"));
         QCOMPARE(estadoTarjeta(*e_, kLuis), QStringLiteral("Fuera"));
 
@@ -179,7 +179,7 @@ private Q_SLOTS:
     void turnoAbiertoEnElInforme() {
         abrir();
         QVERIFY(fichar(*e_, kLuis, QStringLiteral("1357")));
-        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogFichaje>());
         QTRY_COMPARE(estadoTarjeta(*e_, kLuis), QStringLiteral("Trabajando"));
         reloj_->avanzar(std::chrono::minutes(2 * 60 + 5));
         QTest::mouseClick(e_->pagina()->findChild<QPushButton *>(QStringLiteral("botonInformes")),
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QTRY_VERIFY(d->digitos().isEmpty());
         for (QChar c : QStringLiteral("1357")) d->tecla(QString(c));
         d->confirmar();
-        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogFichaje>());
         QVERIFY(e_->empleado(kLuis).at("fichado") == Json(true));
     }
 
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QTRY_VERIFY(d->digitos().isEmpty());
         for (QChar c : QString::fromLatin1(kPinAdmin)) d->tecla(QString(c));
         d->confirmar();
-        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogFichaje>());
         QVERIFY(e_->empleado(kSara).at("fichado") == Json(true));
     }
 

@@ -11,8 +11,8 @@
 #include "core/util/dinero.h"
 #include "core/util/uuid.h"
 #include "features/clientes/selector_cliente_sheet.h"
+#include "features/documentos/cobro_modal_sheet.h"
 #include "features/documentos/editor_documento_screen.h"
-#include "features/documentos/piezas_documento.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/menu_screen.h"
@@ -124,7 +124,7 @@ class TestEditorDocumentoScreen : public QObject {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext no está instalado");
         namespace imp = qxtest::impresion;
-        auto dialogoEditor = std::make_shared<imp::DialogoGrabado>();
+        auto dialogoEditor = std::make_shared<imp::DialogGrabado>();
         auto compartir = std::make_shared<imp::CompartirGrabado>();
         auto logos = std::make_shared<LogoGrabado>();
         app_->impresion().dialogo = dialogoEditor;

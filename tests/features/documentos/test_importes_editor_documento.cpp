@@ -16,7 +16,7 @@
 #include "shared/procesos/proceso_factura_taller.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/services/alta_empresa.h"
-#include "shared/services/verifactu/verifactu_xml.h"
+#include "shared/services/verifactu/verifactu_xml_builder.h"
 #include "support/backend_memoria.h"
 #include "support/reloj_instalado.h"
 #include "support/soporte.h"

@@ -74,7 +74,7 @@ class TestHomeScreen : public QObject {
         return g;
     }
     int dialogosRegistro() const {
-        return int(home_->findChildren<DialogoRegistroDispositivo *>().size());
+        return int(home_->findChildren<DialogRegistroDispositivo *>().size());
     }
 
 private Q_SLOTS:
@@ -234,7 +234,7 @@ private Q_SLOTS:
         construir();
         e_->sesion().dispositivoCargado = true;
         QTRY_VERIFY(home_->dialogoRegistro() && home_->dialogoRegistro()->isVisible());
-        DialogoRegistroDispositivo *d = home_->dialogoRegistro();
+        DialogRegistroDispositivo *d = home_->dialogoRegistro();
         // Its rounded corners show the home page behind, dimmed as beside them.
         QTRY_VERIFY2(qxtest::esquinaEnPantalla(d).isEmpty(),
                      qPrintable(qxtest::esquinaEnPantalla(d)));

@@ -3,7 +3,7 @@
 // point-of-sale card's till check with its closed-till dialog.
 
 #include "features/home/entorno_home.h"
-#include "features/home/module_cards.h"
+#include "features/home/main_grid.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(std::optional<qx::UserRole>)
 
 namespace {
 
-QStringList describir(const std::vector<TarjetaModulo> &tarjetas) {
+QStringList describir(const std::vector<ModuloCard> &tarjetas) {
     QStringList r;
     for (const auto &t : tarjetas) r << t.titulo + QStringLiteral(" | ") + t.subtitulo;
     return r;
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QString, modo);
         QFETCH(QColor, color);
         const auto tarjetas = tarjetasModulos(UserRole::admin, e_->config(modo.toStdString()));
-        auto it = std::find_if(tarjetas.begin(), tarjetas.end(), [](const TarjetaModulo &t) {
+        auto it = std::find_if(tarjetas.begin(), tarjetas.end(), [](const ModuloCard &t) {
             return t.titulo == QStringLiteral("Consultar");
         });
         QVERIFY(it != tarjetas.end());

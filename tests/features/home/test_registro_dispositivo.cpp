@@ -3,8 +3,8 @@
 // gestion, the prompt cannot be closed any other way, and a failure leaves it ready
 // to try again.
 
+#include "features/home/dialog_registro_dispositivo.h"
 #include "features/home/entorno_home.h"
-#include "features/home/registro_dispositivo_dialog.h"
 #include "shared/services/dispositivo_service.h"
 
 #include <QLabel>
@@ -19,7 +19,7 @@ class TestRegistroDispositivo : public QObject {
 
     std::unique_ptr<qxtest::EntornoHome> e_;
     std::unique_ptr<QWidget> ventana_;
-    QPointer<DialogoRegistroDispositivo> dialogo_;
+    QPointer<DialogRegistroDispositivo> dialogo_;
     int llamadas_ = 0;
     std::vector<Dispositivo> registrados_;
     int esperaMs_ = 0;
@@ -36,7 +36,7 @@ class TestRegistroDispositivo : public QObject {
             if (esperaMs_ > 0) co_await qxtest::pausaReal(esperaMs_);
             co_return co_await servicio.registrar(std::move(empresa), std::move(nombre));
         };
-        dialogo_ = new DialogoRegistroDispositivo(
+        dialogo_ = new DialogRegistroDispositivo(
             ventana_.get(), e_->empresa.empresaId, registrar,
             [this](const Dispositivo &d) { registrados_.push_back(d); });
         dialogo_->abrir();

@@ -29,8 +29,8 @@ namespace qxtest {
 struct GrabacionesInformes {
     std::shared_ptr<impresion::ImpresorasGrabadas> impresoras =
         std::make_shared<impresion::ImpresorasGrabadas>();
-    std::shared_ptr<impresion::DialogoGrabado> dialogo =
-        std::make_shared<impresion::DialogoGrabado>();
+    std::shared_ptr<impresion::DialogGrabado> dialogo =
+        std::make_shared<impresion::DialogGrabado>();
     std::shared_ptr<impresion::CompartirGrabado> compartir =
         std::make_shared<impresion::CompartirGrabado>();
     std::shared_ptr<CierresGrabados> cierres = std::make_shared<CierresGrabados>();

@@ -7,14 +7,14 @@
 #include "core/util/uuid.h"
 #include "entorno_informes_app.h"
 #include "features/informes/cierres_screen.h"
-#include "features/informes/detalle_ticket.h"
-#include "features/informes/dialogo_detalle_cierre.h"
+#include "features/informes/dialog_detalle_cierre.h"
+#include "features/informes/dialog_detalle_ticket.h"
 #include "features/informes/informes_screen.h"
 #include "features/informes/tarjeta_cierre.h"
-#include "features/informes/tarjeta_ticket.h"
+#include "features/informes/ticket_card.h"
 #include "features/informes/tickets_screen.h"
 #include "shared/repositories/ticket_repository.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/reloj_instalado.h"
 
@@ -99,15 +99,15 @@ class TestFlujoInformes : public QObject {
 
     // The history opened on its only ticket, and that ticket's detail opened and read;
     // null (the test failed) when any step does not come.
-    static qx::DialogoDetalleTicket *abrirUnicoTicket(EntornoInformesApp &e) {
+    static qx::DialogDetalleTicket *abrirUnicoTicket(EntornoInformesApp &e) {
         e.app->router().go(QString(qx::rutas::kVentasTickets));
-        qx::DialogoDetalleTicket *d = nullptr;
+        qx::DialogDetalleTicket *d = nullptr;
         [&] {
             qx::TicketsScreen *tickets = nullptr;
             QTRY_VERIFY((tickets = e.pantalla<qx::TicketsScreen>()));
             QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
             QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
-            QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+            QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogDetalleTicket>("DialogoDetalleTicket")));
             QTRY_VERIFY(d->releido());
         }();
         return QTest::currentTestFailed() ? nullptr : d;
@@ -143,8 +143,8 @@ private Q_SLOTS:
 
         // The detail re-reads the ticket and offers both actions.
         QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
-        qx::DialogoDetalleTicket *d = nullptr;
-        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        qx::DialogDetalleTicket *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogDetalleTicket>("DialogoDetalleTicket")));
         QTRY_VERIFY(d->releido());
         QVERIFY(d->botonConvertir()->isVisible());
         QVERIFY(d->botonRectificar()->isVisible());
@@ -175,7 +175,7 @@ private Q_SLOTS:
             preguntas << texto;
             co_return aceptar;
         });
-        QPointer<qx::DialogoDetalleTicket> vivo(d);
+        QPointer<qx::DialogDetalleTicket> vivo(d);
         d->botonConvertir()->click();
         QTRY_COMPARE(preguntas.size(), 1);
         QVERIFY2(preguntas[0].contains(QStringLiteral("ticket rectificativo de −12.50 €")) &&
@@ -222,9 +222,9 @@ private Q_SLOTS:
         QTRY_COMPARE(tickets->tarjetas().size(), size_t(2));
 
         // The rectified ticket's detail offers no action any more.
-        for (qx::TarjetaTicket *t : tickets->tarjetas())
+        for (qx::TicketCard *t : tickets->tarjetas())
             if (t->ticket().id == vendido.id) QTest::mouseClick(t, Qt::LeftButton);
-        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogDetalleTicket>("DialogoDetalleTicket")));
         QTRY_VERIFY(d->releido());
         QVERIFY(!d->botonConvertir()->isVisible());
         QVERIFY(!d->botonRectificar()->isVisible());
@@ -242,15 +242,15 @@ private Q_SLOTS:
         QCOMPARE(tickets->rutaVolver(), QString(qx::rutas::kVentas));
         QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
         QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
-        qx::DialogoDetalleTicket *d = nullptr;
-        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        qx::DialogDetalleTicket *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogDetalleTicket>("DialogoDetalleTicket")));
         QTRY_VERIFY(d->releido());
         QString pregunta;
         d->fijarConfirmacion([&pregunta](QWidget *, QString texto) -> QCoro::Task<bool> {
             pregunta = texto;
             co_return true;
         });
-        QPointer<qx::DialogoDetalleTicket> vivo(d);
+        QPointer<qx::DialogDetalleTicket> vivo(d);
         d->botonRectificar()->click();
         QTRY_VERIFY(!vivo);
         QVERIFY(
@@ -262,12 +262,12 @@ private Q_SLOTS:
         pdf->findChild<QToolButton *>(QStringLiteral("cerrar"))->click();
         QTRY_COMPARE(tickets->tarjetas().size(), size_t(2));
 
-        qx::TarjetaTicket *rect = nullptr;
-        for (qx::TarjetaTicket *t : tickets->tarjetas())
+        qx::TicketCard *rect = nullptr;
+        for (qx::TicketCard *t : tickets->tarjetas())
             if (t->ticket().total < 0) rect = t;
         QVERIFY(rect);
         QTest::mouseClick(rect, Qt::LeftButton);
-        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogDetalleTicket>("DialogoDetalleTicket")));
         QTRY_VERIFY(d->releido());
         QVERIFY(!d->botonRectificar()->isVisible());
         d->botonImprimir()->click();
@@ -298,9 +298,9 @@ private Q_SLOTS:
     void dialogosDelDetalleConElRaton() {
         EntornoInformesApp e;
         const qx::Ticket vendido = vender(e, 12.5);
-        qx::DialogoDetalleTicket *d = abrirUnicoTicket(e);
+        qx::DialogDetalleTicket *d = abrirUnicoTicket(e);
         QVERIFY(d);
-        QPointer<qx::DialogoDetalleTicket> vivo(d);
+        QPointer<qx::DialogDetalleTicket> vivo(d);
         auto botonDe = [](QWidget *w, const QString &texto) -> QPushButton * {
             for (QPushButton *b : w->findChildren<QPushButton *>())
                 if (b->text() == texto) return b;
@@ -356,7 +356,7 @@ private Q_SLOTS:
         qxtest::esperar(e.backend->insert("clientes", Json{{"id", qx::nuevoUuid()},
                                                            {"empresa_id", e.empresa.empresaId},
                                                            {"nombre", "Talleres Ruiz"}}));
-        qx::DialogoDetalleTicket *d = abrirUnicoTicket(e);
+        qx::DialogDetalleTicket *d = abrirUnicoTicket(e);
         QVERIFY(d);
         QTest::mouseClick(d->botonConvertir(), Qt::LeftButton);
         QDialog *selector = nullptr;
@@ -432,7 +432,7 @@ private Q_SLOTS:
             abiertas << c;
             return true;
         });
-        qx::DialogoDetalleTicket *d = abrirUnicoTicket(e);
+        qx::DialogDetalleTicket *d = abrirUnicoTicket(e);
         QVERIFY(d);
         QTest::mouseClick(d->botonGuardarPdf(), Qt::LeftButton);
         const QString nombre = qx::TicketPrinter::nombreArchivo(vendido.numero);
@@ -476,10 +476,10 @@ private Q_SLOTS:
         };
         QCOMPARE(stock(), 8.0);
 
-        qx::DialogoDetalleTicket *d = abrirUnicoTicket(e);
+        qx::DialogDetalleTicket *d = abrirUnicoTicket(e);
         QVERIFY(d);
         d->fijarConfirmacion([](QWidget *, QString) -> QCoro::Task<bool> { co_return true; });
-        QPointer<qx::DialogoDetalleTicket> vivo(d);
+        QPointer<qx::DialogDetalleTicket> vivo(d);
 
         e.backend->fallos().fallarSiguientes("mover_stock", 1);
         d->botonRectificar()->click();

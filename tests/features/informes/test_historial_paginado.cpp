@@ -7,9 +7,9 @@
 #include "core/util/uuid.h"
 #include "entorno_informes_app.h"
 #include "features/informes/entorno_informes.h"
-#include "features/informes/tarjeta_ticket.h"
+#include "features/informes/ticket_card.h"
 #include "features/informes/tickets_screen.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/lista_tarjetas.h"
 #include "support/avisos.h"
 #include "support/historial_masivo.h"
@@ -102,7 +102,7 @@ void desplazarHastaElFinal(qx::TicketsScreen *t) {
 // than the screen shows plus the list's margin of rows on each side.
 void tarjetasDeLaVentana(qx::TicketsScreen *t) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const std::vector<qx::TarjetaTicket *> tarjetas = t->tarjetas();
+    const std::vector<qx::TicketCard *> tarjetas = t->tarjetas();
     QVERIFY(!tarjetas.empty() || t->tickets().empty());
     if (tarjetas.empty()) return;
     const auto primera = std::find_if(t->tickets().begin(), t->tickets().end(), [&](auto &x) {
@@ -114,7 +114,7 @@ void tarjetasDeLaVentana(qx::TicketsScreen *t) {
         QCOMPARE(tarjetas[i]->ticket().id, t->tickets()[desde + i].id);
     const int alto = tarjetas.front()->height();
     const int caben = t->desplazamiento()->viewport()->height() / alto + 2;
-    const auto hechas = t->desplazamiento()->widget()->findChildren<qx::TarjetaTicket *>();
+    const auto hechas = t->desplazamiento()->widget()->findChildren<qx::TicketCard *>();
     QVERIFY2(hechas.size() <= caben + 2 * qx::ListaTarjetas::kFilasDeMargen,
              qPrintable(QStringLiteral("%1 tarjetas, caben %2").arg(hechas.size()).arg(caben)));
 }
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(t->findChild<QLabel *>(QStringLiteral("cuenta"))->text(),
                  QStringLiteral("100000 tickets"));
         QVERIFY(t->hayMas());
-        const auto tarjetas = t->desplazamiento()->widget()->findChildren<qx::TarjetaTicket *>();
+        const auto tarjetas = t->desplazamiento()->widget()->findChildren<qx::TicketCard *>();
         QVERIFY2(tarjetas.size() <= 50, qPrintable(QString::number(tarjetas.size())));
         QVERIFY(tarjetas.size() > 0);
         // Every widget of the list belongs to a card of the page (or is the count line).

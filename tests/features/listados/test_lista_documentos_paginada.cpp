@@ -6,9 +6,9 @@
 
 #include "app/quexal_app.h"
 #include "core/util/uuid.h"
+#include "features/listados/documento_card.h"
 #include "features/listados/lista_documentos_screen.h"
-#include "features/listados/tarjeta_documento.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/lista_tarjetas.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
@@ -65,10 +65,10 @@ std::vector<DocListaPaginada> sembrarDocumentosPaginados(qxtest::EntornoPantalla
     return r;
 }
 
-std::vector<qx::TarjetaDocumento *> tarjetasPaginadas(qx::ListaDocumentosScreen *l) {
+std::vector<qx::DocumentoCard *> tarjetasPaginadas(qx::ListaDocumentosScreen *l) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    std::vector<qx::TarjetaDocumento *> r;
-    for (auto *t : l->desplazamiento()->widget()->findChildren<qx::TarjetaDocumento *>())
+    std::vector<qx::DocumentoCard *> r;
+    for (auto *t : l->desplazamiento()->widget()->findChildren<qx::DocumentoCard *>())
         if (t->parentWidget() && t->isVisibleTo(l)) r.push_back(t);
     return r;
 }

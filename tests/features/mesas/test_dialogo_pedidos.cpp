@@ -4,7 +4,7 @@
 // reported, and the counter's deletion: waited for, with its failure and its conflict
 // told and the order kept.
 
-#include "features/mesas/dialogo_pedidos.h"
+#include "features/mesas/dialog_pedidos.h"
 
 #include "core/platform/fuentes.h"
 #include "entorno_mesas.h"

@@ -3,7 +3,7 @@
 // each change of colour; "Guardar" stores the colour, and the next invoice printed from
 // the program comes out in it.
 
-#include "app/pantallas.h"
+#include "app/registro_pantallas.h"
 #include "core/util/uuid.h"
 #include "features/home/entorno_home.h"
 #include "features/opciones/diseno_facturas_screen.h"

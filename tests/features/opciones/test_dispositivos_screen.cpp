@@ -4,9 +4,9 @@
 
 #include "core/util/uuid.h"
 #include "features/home/entorno_home.h"
-#include "features/opciones/dialogo_editar_dispositivo.h"
+#include "features/opciones/dialog_editar_dispositivo.h"
+#include "features/opciones/dispositivo_card.h"
 #include "features/opciones/dispositivos_screen.h"
-#include "features/opciones/tarjeta_dispositivo.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/avisos.h"
 #include "support/dialogo_abierto.h"
@@ -17,9 +17,9 @@
 #include <QPushButton>
 #include <QTest>
 
+using qx::DispositivoCard;
 using qx::DispositivosScreen;
 using qx::Json;
-using qx::TarjetaDispositivo;
 using qxtest::esperar;
 
 namespace {
@@ -76,7 +76,7 @@ class TestDispositivosScreen : public QObject {
         }
         return s;
     }
-    TarjetaDispositivo *card(DispositivosScreen *s, const std::string &id) {
+    DispositivoCard *card(DispositivosScreen *s, const std::string &id) {
         for (auto *c : s->cards())
             if (c->dispositivo().id == id) return c;
         return nullptr;
@@ -151,14 +151,14 @@ private Q_SLOTS:
     void renombrarEsteEquipo() {
         DispositivosScreen *s = abrir();
         card(s, idEste_)->editar();
-        qx::DialogoEditarDispositivo *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>()));
+        qx::DialogEditarDispositivo *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogEditarDispositivo>()));
         d->campoNombre()->setText("   ");
         QVERIFY(!d->botonGuardar()->isEnabled());
         d->campoNombre()->setText("  Caja 1 ");
         QVERIFY(d->botonGuardar()->isEnabled());
         d->guardar();
-        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogEditarDispositivo>());
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->nombre, std::string("Caja 1"));
         QCOMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::tpv);
         QTRY_VERIFY(card(s, idEste_) && card(s, idEste_)->dispositivo().nombre == "Caja 1");
@@ -171,8 +171,8 @@ private Q_SLOTS:
         DispositivosScreen *s = abrir();
         backend_->fallar = true;
         card(s, idEste_)->editar();
-        qx::DialogoEditarDispositivo *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>()));
+        qx::DialogEditarDispositivo *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogEditarDispositivo>()));
         d->campoNombre()->setText("Caja 1");
         d->guardar();
         QTRY_VERIFY(d->error()->isVisible());
@@ -183,7 +183,7 @@ private Q_SLOTS:
         // Once the backend answers again the same dialog saves.
         backend_->fallar = false;
         d->guardar();
-        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogEditarDispositivo>());
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->nombre, std::string("Caja 1"));
     }
 
@@ -192,8 +192,8 @@ private Q_SLOTS:
     void modoComandero() {
         DispositivosScreen *s = abrir();
         card(s, idEste_)->editar();
-        qx::DialogoEditarDispositivo *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>()));
+        qx::DialogEditarDispositivo *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogEditarDispositivo>()));
         QVERIFY(d->botonModo()->text().startsWith("Activar modo comandero\nEste equipo pasará"));
         d->botonModo()->click();
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::comandero);
@@ -201,7 +201,7 @@ private Q_SLOTS:
                     card(s, idEste_)->dispositivo().rol == qx::RolDispositivo::comandero);
 
         card(s, idEste_)->editar();
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogEditarDispositivo>()));
         QVERIFY(d->botonModo()->text().startsWith("Desactivar modo comandero"));
         d->botonModo()->click();
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::gestion);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         backend_->fallar = true;
         QTRY_VERIFY(card(s, idOtro_));
         card(s, idOtro_)->editar();
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogEditarDispositivo>()));
         d->botonModo()->click();
         QTRY_VERIFY(
             qxtest::textosAvisos(&e_->app->ventana()).join("").startsWith("Error al guardar: "));

@@ -4,7 +4,7 @@
 
 #include "core/util/fechas.h"
 #include "core/util/pin_almacenado.h"
-#include "features/home/dialogo_pin_admin.h"
+#include "features/home/dialog_pin_admin.h"
 #include "features/home/entorno_home.h"
 #include "features/home/home_screen.h"
 #include "features/home/stats_strip.h"
@@ -12,7 +12,7 @@
 #include "features/opciones/mi_negocio_screen.h"
 #include "features/opciones/modulos_screen.h"
 #include "features/opciones/opciones_screen.h"
-#include "features/verifactu/dialogo_certificado.h"
+#include "features/verifactu/dialog_certificado.h"
 #include "shared/services/verifactu/agencia_prueba.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/interruptor.h"
@@ -219,9 +219,9 @@ private Q_SLOTS:
 
         e_->elegir(UserRole::admin);
         QTest::mouseClick(strip()->botonOpciones(), Qt::LeftButton);
-        DialogoPinAdmin *d = nullptr;
+        DialogPinAdmin *d = nullptr;
         QTRY_VERIFY(
-            (d = qxtest::dialogoAbierto<DialogoPinAdmin>(QStringLiteral("dialogoPinAdmin"))));
+            (d = qxtest::dialogoAbierto<DialogPinAdmin>(QStringLiteral("dialogoPinAdmin"))));
         d->campoPin()->setText(QStringLiteral("123"));
         d->campoRepetir()->setText(QStringLiteral("123"));
         QTest::mouseClick(d->botonGuardar(), Qt::LeftButton);
@@ -549,9 +549,9 @@ private Q_SLOTS:
 
         QTest::mouseClick(s->control<QPushButton>(QStringLiteral("botonCertificado")),
                           Qt::LeftButton);
-        DialogoCertificado *d = nullptr;
+        DialogCertificado *d = nullptr;
         QTRY_VERIFY(
-            (d = qxtest::dialogoAbierto<DialogoCertificado>(QStringLiteral("dialogoCertificado"))));
+            (d = qxtest::dialogoAbierto<DialogCertificado>(QStringLiteral("dialogoCertificado"))));
         QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("botonArchivoCertificado")),
                           Qt::LeftButton);
         QVERIFY(responderAbrir(certs.carpeta + QStringLiteral("/cliente.p12")));

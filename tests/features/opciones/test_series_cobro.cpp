@@ -7,11 +7,11 @@
 #include "core/util/uuid.h"
 #include "features/documentos/reglas_documento.h"
 #include "features/home/entorno_home.h"
-#include "features/opciones/dialogo_serie.h"
+#include "features/opciones/dialog_serie.h"
 #include "features/opciones/opciones_screen.h"
 #include "features/opciones/series_cobro.h"
 #include "features/opciones/series_content.h"
-#include "features/tpv/cobro/dialogo_cobro.h"
+#include "features/tpv/cobro/dialog_cobro.h"
 #include "shared/models/numeracion.h"
 #include "shared/repositories/numeracion_rpc.h"
 #include "shared/widgets/qx_snack.h"
@@ -95,10 +95,10 @@ class TestSeriesCobro : public QObject {
         QTest::qWait(50);
         return c;
     }
-    DialogoSerie *dialogoSerie() {
-        DialogoSerie *d = nullptr;
+    DialogSerie *dialogoSerie() {
+        DialogSerie *d = nullptr;
         const bool abierto = QTest::qWaitFor(
-            [&] { return (d = qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie")); });
+            [&] { return (d = qxtest::dialogoAbierto<DialogSerie>("dialogoSerie")); });
         return abierto ? d : nullptr;
     }
     QString textoEjemplo(SeriesContent *c, const QString &tarjeta) {
@@ -137,7 +137,7 @@ private Q_SLOTS:
         s->pestanas()->setCurrentIndex(0);
         QVERIFY(s->botonAnadir()->isVisible());
         QTest::mouseClick(s->botonAnadir(), Qt::LeftButton);
-        DialogoSerie *d = dialogoSerie();
+        DialogSerie *d = dialogoSerie();
         QVERIFY(d);
         QVERIFY(d->esNuevo());
         QCOMPARE(d->control<QLineEdit>("campoInicio")->text(), QStringLiteral("1"));
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QTest::mouseClick(
             c->tarjeta("detectada_F_factura")->findChild<QPushButton *>("botonConfigurar"),
             Qt::LeftButton);
-        DialogoSerie *d = dialogoSerie();
+        DialogSerie *d = dialogoSerie();
         QVERIFY(d);
         QCOMPARE(d->findChild<QLabel *>("tituloDialogo")->text(), QStringLiteral("Nueva serie"));
         QCOMPARE(d->control<QPushButton>("botonPrincipal")->text(), QStringLiteral("Crear"));
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(d->control<QLineEdit>("campoInicio")->text(), QStringLiteral("4"));
         QVERIFY(!d->colisionDetectada());
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogSerie>("dialogoSerie"));
         const auto series = activas();
         QCOMPARE(series.size(), 1u);
         QCOMPARE(series[0].prefijo, std::string("F"));
@@ -219,7 +219,7 @@ private Q_SLOTS:
         SeriesCobro *s = abrir();
         QVERIFY(contenido(s));
         QTest::mouseClick(s->botonAnadir(), Qt::LeftButton);
-        DialogoSerie *d = dialogoSerie();
+        DialogSerie *d = dialogoSerie();
         QVERIFY(d);
         QTest::keyClicks(d->control<QLineEdit>("campoNombre"), "Taller");
         QTest::keyClicks(d->control<QLineEdit>("campoPrefijo"), prefijo);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(d->control<QPushButton>("botonPrincipal")->isEnabled(), activo);
         if (!activo) return;
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogSerie>("dialogoSerie"));
         const auto series = activas();
         QCOMPARE(series.size(), 1u);
         const QString esperado = vista.left(vista.indexOf("%1"));
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(c);
         QTRY_VERIFY(c->tarjeta("detectada_F_factura"));
         QTest::mouseClick(s->botonAnadir(), Qt::LeftButton);
-        DialogoSerie *d = dialogoSerie();
+        DialogSerie *d = dialogoSerie();
         QTest::keyClicks(d->control<QLineEdit>("campoNombre"), "Facturas");
         QVERIFY(d->control<QWidget>("avisoColision")->isHidden());
         QTest::keyClicks(d->control<QLineEdit>("campoPrefijo"), "f");
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(d->control<QPushButton>("botonPrincipal")->isEnabled());  // warns, not blocks
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
         QTRY_VERIFY(!d->guardando());
-        QVERIFY(qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie"));
+        QVERIFY(qxtest::dialogoAbierto<DialogSerie>("dialogoSerie"));
         auto *error = d->control<QLabel>("avisoError");
         QVERIFY(!error->isHidden());
         QVERIFY2(error->text().startsWith("Error al guardar: ") && error->text().contains("4"),
@@ -270,7 +270,7 @@ private Q_SLOTS:
 
         d->control<QLineEdit>("campoInicio")->setText(QStringLiteral("4"));
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogSerie>("dialogoSerie"));
         QCOMPARE(activas().size(), 1u);
         QCOMPARE(activas()[0].prefijo, std::string("F"));
     }
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QTRY_VERIFY(c->tarjeta("serie_A_factura"));
         QTest::mouseClick(c->tarjeta("serie_A_factura")->findChild<QToolButton *>("botonEditar"),
                           Qt::LeftButton);
-        DialogoSerie *d = dialogoSerie();
+        DialogSerie *d = dialogoSerie();
         QCOMPARE(d->findChild<QLabel *>("tituloDialogo")->text(), QStringLiteral("Editar serie"));
         QCOMPARE(d->control<QPushButton>("botonPrincipal")->text(), QStringLiteral("Guardar"));
         QCOMPARE(d->control<QLineEdit>("campoInicio")->text(), QStringLiteral("1"));
@@ -303,7 +303,7 @@ private Q_SLOTS:
         d->control<QComboBox>("comboTipo")->setCurrentIndex(2);
         QCOMPARE(d->tipo(), std::string("albaran"));
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogSerie>("dialogoSerie"));
         QTRY_VERIFY(c->tarjeta("serie_A_albaran"));
         QCOMPARE(c->cabeceras(), QStringList{"ALBARÁN"});
 
@@ -424,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(m.formaCobroBizum, guardadas[2]);
         QCOMPARE(m.formaCobroTransferencia, guardadas[3]);
         QStringList cobro, editor;
-        for (const auto &x : DialogoCobro::metodosOfrecidos(m)) cobro << QString::fromStdString(x);
+        for (const auto &x : DialogCobro::metodosOfrecidos(m)) cobro << QString::fromStdString(x);
         for (const auto &x : documentos::metodosHabilitados(m)) editor << QString::fromStdString(x);
         QCOMPARE(cobro, ofrecidas);
         QCOMPARE(editor, ofrecidas);

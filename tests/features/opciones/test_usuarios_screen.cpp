@@ -4,7 +4,7 @@
 // asking.
 
 #include "features/control_horario/entorno_horario.h"
-#include "features/opciones/dialogo_usuario.h"
+#include "features/opciones/dialog_usuario.h"
 #include "features/opciones/tarjeta_empleado.h"
 #include "features/opciones/usuarios_screen.h"
 #include "support/dialogo_abierto.h"
@@ -15,7 +15,7 @@
 #include <QPushButton>
 
 using namespace qxtest;
-using qx::DialogoUsuario;
+using qx::DialogUsuario;
 using qx::Json;
 using qx::UsuariosScreen;
 
@@ -46,8 +46,8 @@ private Q_SLOTS:
 
     void crearConPin() {
         QTest::mouseClick(pantalla()->botonNuevo(), Qt::LeftButton);
-        QTRY_VERIFY(qxtest::dialogoAbierto<DialogoUsuario>());
-        auto *d = qxtest::dialogoAbierto<DialogoUsuario>();
+        QTRY_VERIFY(qxtest::dialogoAbierto<DialogUsuario>());
+        auto *d = qxtest::dialogoAbierto<DialogUsuario>();
         QVERIFY(!d->botonGuardar()->isEnabled());
         d->campoNombre()->setText(QStringLiteral("   "));
         QVERIFY(!d->botonGuardar()->isEnabled());
@@ -62,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(d->interruptorFichaje()->isChecked());
         QVERIFY(!d->interruptorFichaje()->isEnabled());
         QTest::mouseClick(d->botonGuardar(), Qt::LeftButton);
-        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoUsuario>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogUsuario>());
         const Json filas = e_->backend->seleccionar(qx::Query("empleados").eq("nombre", "Marta"));
         QCOMPARE(filas.size(), std::size_t(1));
         const Json &f = filas.at(0);
@@ -76,12 +76,12 @@ private Q_SLOTS:
 
     void editarMantieneYQuitaPin() {
         pantalla()->mostrarDialogo(tarjeta(kLuis)->empleado());
-        QTRY_VERIFY(qxtest::dialogoAbierto<DialogoUsuario>());
-        auto *d = qxtest::dialogoAbierto<DialogoUsuario>();
+        QTRY_VERIFY(qxtest::dialogoAbierto<DialogUsuario>());
+        auto *d = qxtest::dialogoAbierto<DialogUsuario>();
         QVERIFY(d->campoPin()->text().isEmpty());
         d->campoNombre()->setText(QStringLiteral("Luis M."));
         QTest::mouseClick(d->botonGuardar(), Qt::LeftButton);
-        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoUsuario>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogUsuario>());
         Json f = e_->empleado(kLuis);
         QVERIFY(f.at("nombre") == Json("Luis M."));
         QVERIFY(f.at("apellidos") == Json("Pérez"));
@@ -89,12 +89,12 @@ private Q_SLOTS:
 
         QTRY_VERIFY(tarjeta(kLuis) && tarjeta(kLuis)->empleado().nombre == "Luis M.");
         pantalla()->mostrarDialogo(tarjeta(kLuis)->empleado());
-        QTRY_VERIFY(qxtest::dialogoAbierto<DialogoUsuario>());
-        d = qxtest::dialogoAbierto<DialogoUsuario>();
+        QTRY_VERIFY(qxtest::dialogoAbierto<DialogUsuario>());
+        d = qxtest::dialogoAbierto<DialogUsuario>();
         QVERIFY(d->quitarPin());
         d->quitarPin()->setChecked(true);
         QTest::mouseClick(d->botonGuardar(), Qt::LeftButton);
-        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoUsuario>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogUsuario>());
         QVERIFY(e_->empleado(kLuis).at("pin").is_null());
         QTRY_VERIFY(tarjeta(kLuis) && tarjeta(kLuis)->pistas().first().contains("Sin PIN"));
     }
@@ -105,15 +105,15 @@ private Q_SLOTS:
         QTRY_VERIFY(tarjeta(kEva) && !tarjeta(kEva)->empleado().activo);
 
         QTest::mouseClick(tarjeta(kSara)->botonEliminar(), Qt::LeftButton);
-        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogoRedondeado>("dialogoEliminarUsuario"));
-        auto *d = qxtest::dialogoAbierto<qx::DialogoRedondeado>("dialogoEliminarUsuario");
+        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogRedondeado>("dialogoEliminarUsuario"));
+        auto *d = qxtest::dialogoAbierto<qx::DialogRedondeado>("dialogoEliminarUsuario");
         QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("botonCancelar")),
                           Qt::LeftButton);
-        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoRedondeado>("dialogoEliminarUsuario"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogRedondeado>("dialogoEliminarUsuario"));
         QVERIFY(e_->backend->seleccionar(qx::Query("empleados").eq("id", kSara)).size() == 1);
         QTest::mouseClick(tarjeta(kSara)->botonEliminar(), Qt::LeftButton);
-        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogoRedondeado>("dialogoEliminarUsuario"));
-        d = qxtest::dialogoAbierto<qx::DialogoRedondeado>("dialogoEliminarUsuario");
+        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogRedondeado>("dialogoEliminarUsuario"));
+        d = qxtest::dialogoAbierto<qx::DialogRedondeado>("dialogoEliminarUsuario");
         QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("botonEliminar")),
                           Qt::LeftButton);
         QTRY_VERIFY(e_->backend->seleccionar(qx::Query("empleados").eq("id", kSara)).empty());

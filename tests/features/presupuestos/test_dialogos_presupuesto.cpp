@@ -3,8 +3,8 @@
 // is an error, never 0), measurement cards that keep their own lines, a unit change;
 // and the invoice's base, VAT and total for each rate.
 
-#include "features/presupuestos/dialogo_facturar_partes.h"
-#include "features/presupuestos/dialogo_partida.h"
+#include "features/presupuestos/dialog_facturar_partes.h"
+#include "features/presupuestos/dialog_partida.h"
 
 #include "core/util/uuid.h"
 #include "shared/widgets/qx_theme.h"
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QFETCH(bool, valido);
         QFETCH(double, precioGuardado);
         QFETCH(double, cantidadGuardada);
-        DialogoPartida d(nullptr, std::nullopt);
+        DialogPartida d(nullptr, std::nullopt);
         QCOMPARE(textoPresupuesto(&d, "tituloDialogoPartida"), QStringLiteral("Nueva partida"));
         QCOMPARE(d.cantidad()->text(), QStringLiteral("1"));
         QVERIFY(!d.botonGuardar()->isEnabled());
@@ -154,7 +154,7 @@ private Q_SLOTS:
     // An item in a unit read from a BC3 file that the program does not have (tonnes):
     // the dialog shows it as it is, beside its quantity and price, and keeps it.
     void unidadDeUnArchivo() {
-        DialogoPartida d(nullptr, partidaDe("Canon de vertido", "t", 30, 5));
+        DialogPartida d(nullptr, partidaDe("Canon de vertido", "t", 30, 5));
         QCOMPARE(d.findChild<QComboBox *>("unidadPartida")->currentText(), QStringLiteral("t"));
         QCOMPARE(d.insigniaUnidades()->text(), QStringLiteral("5 t"));
         QCOMPARE(d.total()->text(), QStringLiteral("150,00 €"));
@@ -179,7 +179,7 @@ private Q_SLOTS:
             m.alto = h;
             p.mediciones.push_back(m);
         }
-        DialogoPartida d(nullptr, p);
+        DialogPartida d(nullptr, p);
         QCOMPARE(textoPresupuesto(&d, "tituloDialogoPartida"), QStringLiteral("Editar partida"));
         QCOMPARE(d.precio()->text(), QStringLiteral("12,50"));
         QCOMPARE(d.tarjetas().size(), size_t(2));
@@ -247,7 +247,7 @@ private Q_SLOTS:
         Cliente c;
         c.id = nuevoUuid();
         c.nombre = "Bazar Luna";
-        DialogoFacturarPartes d(nullptr, {a, b}, c, {});
+        DialogFacturarPartes d(nullptr, {a, b}, c, {});
         QCOMPARE(d.rotuloIva(), QStringLiteral("IVA 21%"));
         QVERIFY(d.botonCrear()->isEnabled());
         d.selectorIva()->setCurrentIndex(indice);
@@ -260,7 +260,7 @@ private Q_SLOTS:
     void facturaSinCliente() {
         Partida a;
         a.nombre = "Puerta";
-        DialogoFacturarPartes d(nullptr, {a}, std::nullopt, {});
+        DialogFacturarPartes d(nullptr, {a}, std::nullopt, {});
         QVERIFY(!d.botonCrear()->isEnabled());
         QVERIFY(d.findChild<QPushButton *>("seleccionarClienteFactura"));
     }

@@ -6,8 +6,8 @@
 // and deleted; the price-edit mode; the PDF; the BC3 export; an invoicing interrupted
 // before its marks, finished when the budget is opened again.
 
-#include "features/presupuestos/dialogo_facturar_partes.h"
-#include "features/presupuestos/dialogo_partida.h"
+#include "features/presupuestos/dialog_facturar_partes.h"
+#include "features/presupuestos/dialog_partida.h"
 #include "features/presupuestos/entorno_presupuestos.h"
 #include "shared/procesos/proceso_factura_parcial.h"
 #include "shared/repositories/documento_repository.h"
@@ -58,8 +58,8 @@ void anadirPartida(CapituloWidget *card, const QString &nombre, const QString &p
     QPushButton *anadir = nullptr;
     QTRY_VERIFY((anadir = botonPresupuesto(card, "anadirPartida")));
     anadir->click();
-    DialogoPartida *d = nullptr;
-    QTRY_VERIFY((d = dialogoAbierto<DialogoPartida>("dialogoPartida")));
+    DialogPartida *d = nullptr;
+    QTRY_VERIFY((d = dialogoAbierto<DialogPartida>("dialogoPartida")));
     d->nombre()->setText(nombre);
     d->precio()->setText(precio);
     if (unidad != QLatin1String("unidad")) d->elegirUnidad(unidad);
@@ -96,8 +96,8 @@ void elegirEnSelector(const std::string &id) {
 // "Crear factura" of the selection bar, the client `clienteId` chosen in the dialog.
 void facturarSeleccion(QWidget *ed, const std::string &clienteId) {
     botonPresupuesto(ed, "crearFactura")->click();
-    DialogoFacturarPartes *d = nullptr;
-    QTRY_VERIFY((d = dialogoAbierto<DialogoFacturarPartes>("dialogoFacturarPartes")));
+    DialogFacturarPartes *d = nullptr;
+    QTRY_VERIFY((d = dialogoAbierto<DialogFacturarPartes>("dialogoFacturarPartes")));
     botonPresupuesto(d, "seleccionarClienteFactura")->click();
     elegirEnSelector(clienteId);
     QTRY_VERIFY(d->botonCrear()->isEnabled());
@@ -172,8 +172,8 @@ private Q_SLOTS:
 
         e.backend->falloTrasFactura = 3;  // every attempt of the marks' save
         botonPresupuesto(ed, "crearFactura")->click();
-        DialogoFacturarPartes *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto<DialogoFacturarPartes>("dialogoFacturarPartes")));
+        DialogFacturarPartes *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto<DialogFacturarPartes>("dialogoFacturarPartes")));
         QVERIFY(!d->botonCrear()->isEnabled());  // no client chosen in the editor
         botonPresupuesto(d, "seleccionarClienteFactura")->click();
         elegirEnSelector(clienteId);
@@ -538,8 +538,8 @@ private Q_SLOTS:
         auto *ed = e.abrir(p.id);
         CapituloWidget *card = ed->tarjeta(p.capitulos[0].id);
         visible<QPushButton>(filaDe(card, fina.id), QStringLiteral("editarPartida"))->click();
-        DialogoPartida *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto<DialogoPartida>("dialogoPartida")));
+        DialogPartida *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto<DialogPartida>("dialogoPartida")));
         QCOMPARE(d->precio()->text(), QStringLiteral("0,1234"));
         QCOMPARE(d->total()->text(), QStringLiteral("1.234,00 €"));
         d->nombre()->setText(QStringLiteral("Tornillo inox"));

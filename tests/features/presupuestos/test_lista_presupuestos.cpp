@@ -7,14 +7,14 @@
 
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
-#include "features/presupuestos/dialogo_partida.h"
+#include "features/presupuestos/dialog_partida.h"
 #include "features/presupuestos/entorno_presupuestos.h"
 #include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
 #include "features/presupuestos/obra_bc3.h"
-#include "features/presupuestos/tarjeta_presupuesto_capitulado.h"
+#include "features/presupuestos/presupuesto_capitulado_card.h"
 #include "shared/printing/presupuesto_capitulado_pdf.h"
 #include "shared/widgets/elegir_archivo.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/dialogo_abierto.h"
 #include "support/raton_x11.h"
@@ -122,7 +122,7 @@ class TestListaPresupuestos : public QObject {
     std::vector<QString> numerosMostrados(QWidget *l) {
         QCoreApplication::processEvents();
         std::vector<QString> r;
-        for (auto *t : l->findChildren<TarjetaPresupuestoCapitulado *>())
+        for (auto *t : l->findChildren<PresupuestoCapituladoCard *>())
             if (t->isVisible()) r.push_back(t->objectName().mid(8));
         std::sort(r.begin(), r.end());
         return r;
@@ -464,7 +464,7 @@ private Q_SLOTS:
     // the quantity, a wheel notch passing over the unit list leaves the unit and the total
     // as they were (the real wheel on an X server).
     void ruedaSobreLaUnidadSinFoco() {
-        auto *d = new qx::DialogoPartida(&e_->app->ventana(), std::nullopt);
+        auto *d = new qx::DialogPartida(&e_->app->ventana(), std::nullopt);
         d->setAttribute(Qt::WA_DeleteOnClose);
         d->elegirUnidad(QStringLiteral("hora"));
         d->nombre()->setText(QStringLiteral("Oficial de primera"));

@@ -7,13 +7,13 @@
 
 #include "core/platform/fuentes.h"
 #include "features/productos/catalogo_screen.h"
-#include "features/productos/dialogo_producto.h"
+#include "features/productos/dialog_producto.h"
 #include "features/productos/editor_rapido_screen.h"
 #include "features/productos/familias_screen.h"
 #include "features/productos/stock_screen.h"
-#include "features/tpv/cobro/dialogo_cobro.h"
+#include "features/tpv/cobro/dialog_cobro.h"
 #include "features/tpv/entorno_tpv.h"
-#include "shared/widgets/dialogo_familia.h"
+#include "shared/widgets/dialog_familia.h"
 #include "support/avisos.h"
 #include "support/dialogo_abierto.h"
 
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(cat);
         // The rows name the figures' family for their codes: it is in once the screen is.
         QVERIFY(QFontDatabase::families().contains(familias::dmMono));
-        DialogoProducto *d = cat->abrirNuevo();
+        DialogProducto *d = cat->abrirNuevo();
         QVERIFY(d);
         // No families yet: the product cannot be saved until one is made from here.
         QTRY_VERIFY(d->findChild<QLineEdit *>("sinFamilias")->isVisibleTo(d));
@@ -124,12 +124,12 @@ private Q_SLOTS:
         QCOMPARE(d->precioSinIva()->text(), QStringLiteral("1,49"));
         QVERIFY(!d->botonGuardar()->isEnabled());
         d->findChild<QAbstractButton *>("nuevaFamilia")->click();
-        DialogoFamilia *fam = nullptr;
-        QTRY_VERIFY((fam = dialogoAbierto<DialogoFamilia>("DialogoFamilia")));
+        DialogFamilia *fam = nullptr;
+        QTRY_VERIFY((fam = dialogoAbierto<DialogFamilia>("DialogoFamilia")));
         fam->campoNombre()->setText(QStringLiteral("Cafés"));
         fam->findChild<QAbstractButton *>("icono_cafe")->click();
         fam->botonGuardar()->click();
-        QTRY_VERIFY(!dialogoAbierto<DialogoFamilia>("DialogoFamilia"));
+        QTRY_VERIFY(!dialogoAbierto<DialogFamilia>("DialogoFamilia"));
         const Json familias =
             e_->backend->seleccionar(Query("familias").eq("empresa_id", e_->empresa.empresaId));
         QCOMPARE(familias.size(), std::size_t(1));
@@ -167,8 +167,8 @@ private Q_SLOTS:
         qxtest::escanear(t->zonaProductos()->campo()->editor(), QStringLiteral("8400000000017"));
         QTRY_COMPARE(e_->lineas().at(0).cantidad, 2.0);
         QTest::mouseClick(t->findChild<QPushButton *>("botonCobrar"), Qt::LeftButton);
-        DialogoCobro *cobro = nullptr;
-        QTRY_VERIFY((cobro = qxtest::dialogoAbierto<DialogoCobro>()));
+        DialogCobro *cobro = nullptr;
+        QTRY_VERIFY((cobro = qxtest::dialogoAbierto<DialogCobro>()));
         cobro->findChild<QAbstractButton *>("metodo_tarjeta")->click();
         cobro->findChild<QAbstractButton *>("btn_confirmar")->click();
         QDialog *previa = nullptr;
@@ -176,7 +176,7 @@ private Q_SLOTS:
         previa->findChild<QAbstractButton *>("btn_cerrar_previa")->click();
         // The charge ends: the sale is cleared and the payment dialog gone.
         QTRY_VERIFY(e_->lineas().empty());
-        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoCobro>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogCobro>());
         QTRY_COMPARE(productos().at(0)["stock_actual"].get<double>(), 8.0);
 
         // The stock screen shows the stock and the sale's movement.
@@ -215,16 +215,16 @@ private Q_SLOTS:
         QFETCH(double, precio);
         auto *cat = abrirRuta<CatalogoScreen>("/productos/catalogo");
         QVERIFY(cat);
-        DialogoProducto *d = cat->abrirNuevo();
+        DialogProducto *d = cat->abrirNuevo();
         d->nombre()->setText(QStringLiteral("Tostada"));
         d->precioConIva()->setText(texto);
         QTRY_COMPARE(d->botonGuardar()->isEnabled(), false);  // no family yet
         d->findChild<QAbstractButton *>("nuevaFamilia")->click();
-        DialogoFamilia *fam = nullptr;
-        QTRY_VERIFY((fam = dialogoAbierto<DialogoFamilia>("DialogoFamilia")));
+        DialogFamilia *fam = nullptr;
+        QTRY_VERIFY((fam = dialogoAbierto<DialogFamilia>("DialogoFamilia")));
         fam->campoNombre()->setText(QStringLiteral("Tapas"));
         fam->botonGuardar()->click();
-        QTRY_VERIFY(!dialogoAbierto<DialogoFamilia>("DialogoFamilia"));
+        QTRY_VERIFY(!dialogoAbierto<DialogFamilia>("DialogoFamilia"));
         QTRY_COMPARE(d->familia()->currentText(), QStringLiteral("Tapas"));
         QCOMPARE(d->botonGuardar()->isEnabled(), guarda);
         QCOMPARE(d->errorPrecio()->isVisibleTo(d), !guarda && !texto.isEmpty());
@@ -253,7 +253,7 @@ private Q_SLOTS:
         auto *cat = abrirRuta<CatalogoScreen>("/productos/catalogo");
         QVERIFY(cat);
         QTRY_COMPARE(cat->mostrados().size(), std::size_t(2));
-        DialogoProducto *d = cat->abrirEditar(cat->mostrados().at(0));
+        DialogProducto *d = cat->abrirEditar(cat->mostrados().at(0));
         QCOMPARE(d->stockActual()->text(), QStringLiteral("7,25"));
         const QString primero = d->nombre()->text();
         d->nombre()->setText(primero + QStringLiteral(" verdes"));

@@ -5,7 +5,7 @@
 
 #include "app/quexal_app.h"
 #include "core/util/uuid.h"
-#include "features/taller/piezas_taller.h"
+#include "features/taller/taller_card.h"
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"

@@ -179,7 +179,7 @@ private Q_SLOTS:
             ->setPlainText("  Pantalla pedida  ");
         boton->click();
         QTRY_VERIFY(!e.filas("reparaciones")[0]["notas"].is_null());
-        const Reparacion r = Reparacion::fromMap(e.filas("reparaciones")[0]);
+        const Reparacion r = Reparacion::fromRow(e.filas("reparaciones")[0]);
         QCOMPARE(r.estado, EstadoReparacion::pendienteEntrega);
         QCOMPARE(*r.presupuesto, 1234.5);
         QVERIFY(QString::fromStdString(*r.notas).startsWith(QStringLiteral("--- ")));
@@ -198,7 +198,7 @@ private Q_SLOTS:
         presupuesto->setText("abc");
         QVERIFY(hoja->findChild<QLabel *>(QStringLiteral("errorPresupuesto"))->isVisible());
         QVERIFY(!esperar(hoja->guardarInterno()));
-        QCOMPARE(*Reparacion::fromMap(e.filas("reparaciones")[0]).presupuesto, 1234.5);
+        QCOMPARE(*Reparacion::fromRow(e.filas("reparaciones")[0]).presupuesto, 1234.5);
         hoja->reject();
     }
 
@@ -240,7 +240,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!qxtest::dialogoAbierto("dialogoCambiosSinGuardar"));
         QTRY_COMPARE(bool(hoja && hoja->isVisible()), abierta);
-        const Reparacion r = Reparacion::fromMap(e.filas("reparaciones")[0]);
+        const Reparacion r = Reparacion::fromRow(e.filas("reparaciones")[0]);
         QCOMPARE(r.estado == EstadoReparacion::presupuestoAceptado, guardado);
         if (!abierta) return;
         QCOMPARE(hoja->estado(), aceptado);
@@ -473,7 +473,7 @@ private Q_SLOTS:
             QStringLiteral("\n🔗 Sigue el estado en tiempo real:\nhttps://app.ejemplo.es/?r=") +
             QString::fromStdString(r.id) + QStringLiteral("\n\n_") + firma + QStringLiteral("_");
         QCOMPARE(m.right(pie.size()), pie);
-        QCOMPARE(Reparacion::fromMap(e.filas("reparaciones")[0]).estado,
+        QCOMPARE(Reparacion::fromRow(e.filas("reparaciones")[0]).estado,
                  EstadoReparacion::pendienteEntrega);
         hoja->reject();
     }

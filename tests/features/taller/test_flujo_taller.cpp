@@ -124,7 +124,7 @@ private Q_SLOTS:
 
         const Json filas = e.filas("reparaciones");
         QCOMPARE(filas.size(), 1u);
-        const Reparacion r = Reparacion::fromMap(filas[0]);
+        const Reparacion r = Reparacion::fromRow(filas[0]);
         QCOMPARE(QString::fromStdString(*r.numeroReparacion), QString("R-0001"));
         QCOMPARE(QString::fromStdString(r.dispositivoTipo), QString("Portátil"));
         QCOMPARE(*r.presupuesto, 45.5);
@@ -138,7 +138,7 @@ private Q_SLOTS:
         const auto fotos = esperar(repo.anadirFotos(
             true, r.id, r.fotos,
             {ArchivoFoto{"frontal.png", kPngFlujo}, ArchivoFoto{"trasera.PNG", kPngFlujo}}));
-        QCOMPARE(Reparacion::fromMap(e.filas("reparaciones")[0]).fotos, fotos);
+        QCOMPARE(Reparacion::fromRow(e.filas("reparaciones")[0]).fotos, fotos);
         QCOMPARE(fotos.size(), 2u);
         QVERIFY(fotos[0].find(e.empresa.empresaId + "/" + r.id + "/foto_0_") != std::string::npos);
 

@@ -8,7 +8,7 @@
 #include "entorno_tpv.h"
 
 #include "core/backend/sqlite/sqlite_rpc.h"
-#include "shared/repositories/catalogo_repository.h"
+#include "shared/repositories/producto_repository.h"
 
 using namespace qxtest;
 using qx::Json;

@@ -244,7 +244,7 @@ public:
     }
 };
 
-class DialogoGrabado final : public qx::DialogoImpresion {
+class DialogGrabado final : public qx::DialogImpresion {
 public:
     bool respuesta = true;
     bool falla = false;      // the dialog throws, as a printer that cannot be reached

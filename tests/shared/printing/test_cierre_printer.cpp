@@ -35,7 +35,7 @@ qx::CierreCaja cierre() {
     return c;
 }
 
-std::shared_ptr<qx::CierrePrinterRollo> impresora(std::shared_ptr<DialogoGrabado> dlg = {}) {
+std::shared_ptr<qx::CierrePrinterRollo> impresora(std::shared_ptr<DialogGrabado> dlg = {}) {
     return std::make_shared<qx::CierrePrinterRollo>(
         qx::CierrePrinterRollo::Entorno{dlg, nullptr, QStringLiteral("quexal.example")});
 }
@@ -230,7 +230,7 @@ private Q_SLOTS:
     // The printout goes to the print dialog under its file name; a cancelled dialog is
     // no failure; without a dialog the caller hears of it.
     void porElDialogo() {
-        auto dlg = std::make_shared<DialogoGrabado>();
+        auto dlg = std::make_shared<DialogGrabado>();
         dlg->respuesta = false;
         esperar(impresora(dlg)->imprimir(cierre(), barLaPlaza()));
         QCOMPARE(dlg->abiertos, QStringList{QStringLiteral("cierre_20250131_2215.pdf")});
@@ -291,7 +291,7 @@ private Q_SLOTS:
         c.impresoraDocumentosNombre =
             nombreDocs.isEmpty() ? std::nullopt : std::optional(nombreDocs.toStdString());
         c.impresoraComandaNombre = "Cocina";
-        auto dlg = std::make_shared<DialogoGrabado>();
+        auto dlg = std::make_shared<DialogGrabado>();
         esperar(impresora(dlg)->imprimir(cierre(), c));
         QCOMPARE(dlg->propuestas, QStringList{propuesta});
     }

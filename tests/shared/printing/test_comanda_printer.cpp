@@ -176,7 +176,7 @@ private Q_SLOTS:
             impresoras->instaladas.push_back({pred ? n.mid(1) : n, pred});
         }
         impresoras->respuesta = respuesta;
-        auto dialogo = std::make_shared<DialogoGrabado>();
+        auto dialogo = std::make_shared<DialogGrabado>();
         const bool sinDialogo = destino == "error-sin-dialogo";
         ComandaPrinter p({impresoras, sinDialogo ? nullptr : dialogo, nullptr});
         auto config = empresaComandaPrinter(tipo.toStdString(),

@@ -296,7 +296,7 @@ private Q_SLOTS:
 
     void imprimirComparteOAbreElDialogo() {
         CompartirGrabado compartir;
-        DialogoGrabado dialogo;
+        DialogGrabado dialogo;
         DocumentoPdf::Destinos destinos{nullptr, &compartir, &dialogo};
         TenantConfig c = empresaDocumentoPdf();
         c.impresoraDocumentosTipo = "pdf";

@@ -49,7 +49,7 @@ class TestImpresionCups : public QObject {
     QString error_;
     bool listo_ = false;
     std::shared_ptr<qx::ImpresorasSistema> impresoras_;
-    std::shared_ptr<DialogoGrabado> dialogo_;
+    std::shared_ptr<DialogGrabado> dialogo_;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -59,7 +59,7 @@ private Q_SLOTS:
                  cups_.anadirCola(QStringLiteral("Tiquets"), tiquets_.puerto(), error_) &&
                  cups_.anadirCola(QStringLiteral("Oficina"), oficina_.puerto(), error_, true);
         impresoras_ = std::make_shared<qx::ImpresorasSistema>();
-        dialogo_ = std::make_shared<DialogoGrabado>();
+        dialogo_ = std::make_shared<DialogGrabado>();
     }
 
     void init() {

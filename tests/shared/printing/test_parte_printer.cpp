@@ -251,7 +251,7 @@ private Q_SLOTS:
         QFETCH(QString, aviso);
         auto impresoras = std::make_shared<ImpresorasGrabadas>();
         impresoras->instaladas = {{"Predeterminada", true}, {"Docs", false}};
-        auto dialogo = std::make_shared<DialogoGrabado>();
+        auto dialogo = std::make_shared<DialogGrabado>();
         auto compartir = std::make_shared<CompartirGrabado>();
         qx::TenantConfig c = configParte();
         c.impresoraDocumentosTipo = tipo.toStdString();
@@ -282,7 +282,7 @@ private Q_SLOTS:
         auto impresoras = std::make_shared<ImpresorasGrabadas>();
         impresoras->instaladas = {{"Docs", true}};
         impresoras->respuesta = false;
-        auto dialogo = std::make_shared<DialogoGrabado>();
+        auto dialogo = std::make_shared<DialogGrabado>();
         qx::TenantConfig c = configParte();
         c.impresoraDocumentosTipo = "normal";
         c.impresoraDocumentosNombre = "Docs";

@@ -244,7 +244,7 @@ private Q_SLOTS:
     void dialogoConAviso() {
         auto impresoras = std::make_shared<ImpresorasGrabadas>();
         impresoras->instaladas = {{"Otra", true}};
-        auto dialogo = std::make_shared<DialogoGrabado>();
+        auto dialogo = std::make_shared<DialogGrabado>();
         qx::TenantConfig c = configTicketTaller();
         c.impresoraTipo = "normal";
         c.impresoraNombre = "Mostrador";

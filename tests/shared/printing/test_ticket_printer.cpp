@@ -37,7 +37,7 @@ qx::Ticket ventaTicketPrinter() {
 
 std::shared_ptr<qx::TicketPrinter>
 impresoraTicketPrinter(std::shared_ptr<ImpresorasGrabadas> imp = {},
-                       std::shared_ptr<DialogoGrabado> dlg = {},
+                       std::shared_ptr<DialogGrabado> dlg = {},
                        std::shared_ptr<CompartirGrabado> comp = {}) {
     qx::TicketPrinter::Entorno e;
     e.impresoras = imp;
@@ -480,7 +480,7 @@ private Q_SLOTS:
         imp->listarFalla = listarFalla;
         imp->respuesta = respuesta;
         imp->imprimirFalla = imprimirFalla;
-        auto dlg = std::make_shared<DialogoGrabado>();
+        auto dlg = std::make_shared<DialogGrabado>();
         auto comp = std::make_shared<CompartirGrabado>();
         qx::TenantConfig c = barLaPlaza();
         c.impresoraTipo = tipo.toStdString();
@@ -503,7 +503,7 @@ private Q_SLOTS:
     void compartirYRegaloPorPdf() {
         auto imp = std::make_shared<ImpresorasGrabadas>();
         imp->instaladas = {{QStringLiteral("Tiquets"), true}};
-        auto dlg = std::make_shared<DialogoGrabado>();
+        auto dlg = std::make_shared<DialogGrabado>();
         auto comp = std::make_shared<CompartirGrabado>();
         qx::TenantConfig c = barLaPlaza();
         c.impresoraTipo = "pdf";

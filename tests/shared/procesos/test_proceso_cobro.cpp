@@ -46,7 +46,7 @@ struct Mostrador {
     qxtest::BancoDe<qxtest::BackendLecturasFallidas> b{true};
     qx::Repositorios repos{b.backend};
     std::shared_ptr<ImpresorasGrabadas> impresoras = std::make_shared<ImpresorasGrabadas>();
-    std::shared_ptr<DialogoGrabado> dialogo = std::make_shared<DialogoGrabado>();
+    std::shared_ptr<DialogGrabado> dialogo = std::make_shared<DialogGrabado>();
     qx::TenantConfig config;
     QStringList sucesos;
     QString avisoPrevia;

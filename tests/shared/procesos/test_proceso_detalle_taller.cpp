@@ -43,7 +43,7 @@ struct DosEquiposDetalleTaller {
                    false);
     }
     Reparacion leida(SqliteBackend &s) {
-        return Reparacion::fromMap(s.seleccionar(Query("reparaciones").eq("id", id)).at(0));
+        return Reparacion::fromRow(s.seleccionar(Query("reparaciones").eq("id", id)).at(0));
     }
     ProcesoDetalleTaller proceso(SqliteBackend &s) {
         const Reparacion r = leida(s);
@@ -150,7 +150,7 @@ private Q_SLOTS:
                           {"presupuesto", 12}},
                      false);
         const PedidoCita p =
-            PedidoCita::fromMap(e.a.seleccionar(Query("pedidos_citas").eq("id", id)).at(0));
+            PedidoCita::fromRow(e.a.seleccionar(Query("pedidos_citas").eq("id", id)).at(0));
         ProcesoDetalleTaller hoja(TallerRepository(e.a, e.empresa), false, id,
                                   ValoresTaller::de(p));
         EdicionTaller ed{"pendienteGestion", std::nullopt, "", std::nullopt, ""};
@@ -187,14 +187,14 @@ private Q_SLOTS:
             e.b.channel(TallerRepository::canalTaller(e.empresa));
         estacion->onBroadcast("reimprimir", [&](const Json &carga) { recibidos.push_back(carga); });
         esperar(estacion->subscribe());
-        Json fila = e.leida(e.a).toMap();
+        Json fila = e.leida(e.a).toRow();
         fila["id"] = e.id;
         TallerRepository repo(e.a, e.empresa);
         esperar(repo.enviarReimpresion("reparacion", fila));
         QTRY_COMPARE(recibidos.size(), 1u);
         QCOMPARE(recibidos[0]["tipo"].get<std::string>(), std::string("reparacion"));
         QCOMPARE(recibidos[0]["data"]["id"].get<std::string>(), e.id);
-        QCOMPARE(Reparacion::fromMap(recibidos[0]["data"]).estado,
+        QCOMPARE(Reparacion::fromRow(recibidos[0]["data"]).estado,
                  EstadoReparacion::pendienteAceptacion);
         esperar(e.b.removeChannel(estacion));
     }

@@ -6,7 +6,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
-#include "shared/services/verifactu/verifactu_envio.h"
+#include "shared/services/verifactu/envio_verifactu.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 

@@ -1,7 +1,7 @@
 // The live catalogue of the sales screens (families and active products together, with
 // its loading and error rule) and the live series, both following the company id.
 
-#include "shared/repositories/catalogo_vivo.h"
+#include "shared/repositories/catalogo_en_vivo.h"
 
 #include "support/dos_empresas.h"
 

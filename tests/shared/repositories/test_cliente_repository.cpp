@@ -2,7 +2,7 @@
 // return of a deleted client; every write stays inside the company.
 
 #include "shared/repositories/cliente_repository.h"
-#include "shared/repositories/clientes_estado.h"
+#include "shared/repositories/estado_clientes.h"
 
 #include "banco.h"
 

@@ -2,8 +2,9 @@
 // company's current rows, follows inserts, changes and deletions made by anyone, and
 // never shows another company's rows.
 
-#include "shared/repositories/catalogo_repository.h"
 #include "shared/repositories/cliente_repository.h"
+#include "shared/repositories/familia_repository.h"
+#include "shared/repositories/producto_repository.h"
 #include "shared/repositories/series_repository.h"
 
 #include "banco.h"

@@ -3,7 +3,7 @@
 // with the product's id as the object name, whatever the picked file was called.
 
 #include "core/backend/sqlite/sqlite_backend.h"
-#include "shared/repositories/catalogo_repository.h"
+#include "shared/repositories/producto_repository.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 

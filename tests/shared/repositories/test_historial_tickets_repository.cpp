@@ -12,7 +12,7 @@
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/historial_cierres_repository.h"
 #include "shared/repositories/historial_tickets_repository.h"
-#include "shared/services/verifactu/verifactu_xml.h"
+#include "shared/services/verifactu/verifactu_xml_builder.h"
 
 #include "banco.h"
 #include "shared/repositories/ticket_repository.h"

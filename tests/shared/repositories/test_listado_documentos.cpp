@@ -2,7 +2,7 @@
 // filter (a document without a series is the default series on both sides), the load
 // of one type and period, the search, the report's totals and its month groups.
 
-#include "shared/repositories/listado_documentos.h"
+#include "shared/repositories/listado_documentos_repository.h"
 
 #include "banco.h"
 #include "core/util/fechas.h"

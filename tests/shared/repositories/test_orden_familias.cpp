@@ -2,7 +2,8 @@
 // without order counting as 0, whatever order the rows were written in.
 
 #include "core/backend/sqlite/sqlite_backend.h"
-#include "shared/repositories/catalogo_repository.h"
+#include "shared/repositories/familia_repository.h"
+#include "shared/repositories/producto_repository.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 

@@ -2,8 +2,8 @@
 // repository (filters, low stock, code search, writes inside the company), and the
 // counter answers that numbers are made of.
 
-#include "shared/repositories/catalogo_repository.h"
 #include "shared/repositories/numeracion_rpc.h"
+#include "shared/repositories/producto_repository.h"
 #include "shared/repositories/series_repository.h"
 #include "shared/repositories/stock.h"
 

@@ -64,16 +64,16 @@ private Q_SLOTS:
         QFETCH(int, pedido);
         Json f{{"id", "x"},        {"estado", estado.toStdString()}, {"presupuesto", 120},
                {"fotos", nullptr}, {"fecha_estimada", "2025-03-04"}, {"fecha_cita", "mal"}};
-        const Reparacion r = Reparacion::fromMap(f);
+        const Reparacion r = Reparacion::fromRow(f);
         QCOMPARE(int(r.estado), reparacion);
-        QCOMPARE(int(PedidoCita::fromMap(f).estado), pedido);
+        QCOMPARE(int(PedidoCita::fromRow(f).estado), pedido);
         QCOMPARE(*r.presupuesto, 120.0);
         QVERIFY(r.fotos.empty());
         QCOMPARE(*r.fechaEstimada, QDateTime(QDate(2025, 3, 4), QTime(0, 0)));
-        QCOMPARE(r.toMap().at("fecha_estimada").get<std::string>(), std::string("2025-03-04"));
-        QVERIFY(!PedidoCita::fromMap(f).fechaCita);
-        QCOMPARE(r.toMap().size(), 20u);
-        QCOMPARE(PedidoCita::fromMap(f).toMap().size(), 16u);
+        QCOMPARE(r.toRow().at("fecha_estimada").get<std::string>(), std::string("2025-03-04"));
+        QVERIFY(!PedidoCita::fromRow(f).fechaCita);
+        QCOMPARE(r.toRow().size(), 20u);
+        QCOMPARE(PedidoCita::fromRow(f).toRow().size(), 16u);
     }
 
     void etiquetaDispositivo_data() {
@@ -217,14 +217,14 @@ private Q_SLOTS:
         QVERIFY(QString::fromStdString(fotos[2]).endsWith(".jpg"));
         QVERIFY(fotos[1].find("..") == std::string::npos);
         const Json fila = esperar(b.backend.select(qx::Query("reparaciones").eq("id", r.id)));
-        QCOMPARE(Reparacion::fromMap(fila[0]).fotos, fotos);
+        QCOMPARE(Reparacion::fromRow(fila[0]).fotos, fotos);
         QVERIFY_THROWS_EXCEPTION(
             qx::ErrorTaller,
             esperar(repo.anadirFotos(
                 true, r.id, fotos,
                 {ArchivoFoto{"c.png", kPngPrueba}, ArchivoFoto{"d.png", QByteArray("GIF89a")}})));
         const Json despues = esperar(b.backend.select(qx::Query("reparaciones").eq("id", r.id)));
-        QCOMPARE(Reparacion::fromMap(despues[0]).fotos, fotos);
+        QCOMPARE(Reparacion::fromRow(despues[0]).fotos, fotos);
     }
 
     void enlaceDeChat_data() {

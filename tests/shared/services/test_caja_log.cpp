@@ -1,4 +1,4 @@
-#include "shared/services/caja_log.h"
+#include "shared/services/caja_log_local.h"
 
 #include "core/platform/clock.h"
 #include "support/soporte.h"

@@ -5,7 +5,7 @@
 #include "support/dos_empresas.h"
 
 #include "core/backend/backend_error.h"
-#include "shared/services/caja_log.h"
+#include "shared/services/caja_log_local.h"
 #include "shared/services/caja_service.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 
 #include "shared/widgets/boton.h"
 #include "shared/widgets/chip.h"
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
 #include "support/soporte.h"
@@ -372,7 +372,7 @@ private Q_SLOTS:
             << false;
         QTest::newRow("clase")
             << QStringLiteral(
-                   "class BotonOcupable : public QPushButton {\n  setStyleSheet(\"color: white; "
+                   "class OcupableBtn : public QPushButton {\n  setStyleSheet(\"color: white; "
                    "background: red;\"); }")
             << false;
         QTest::newRow("chip con su propia pildora")

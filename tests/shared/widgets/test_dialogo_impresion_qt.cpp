@@ -2,7 +2,7 @@
 // queue of a private CUPS scheduler, whose listener reads them back as text); cancelled
 // or closed with its window, nothing is printed and the caller gets its answer.
 
-#include "shared/widgets/dialogo_impresion_qt.h"
+#include "shared/widgets/dialog_impresion_qt.h"
 
 #include "core/platform/fuentes.h"
 #include "core/platform/servidor_cups.h"
@@ -92,7 +92,7 @@ class TestDialogoImpresionQt : public QObject {
     QString error_;
     bool listo_ = false;
 
-    QCoro::Task<void> lanzar(qx::DialogoImpresionQt &d, EnCurso &e,
+    QCoro::Task<void> lanzar(qx::DialogImpresionQt &d, EnCurso &e,
                              qx::DocumentoImpresion doc = documento()) {
         e.impreso = co_await d.mostrar(QStringLiteral("ticket_T1.pdf"), std::move(doc));
         e.terminado = true;
@@ -110,7 +110,7 @@ private Q_SLOTS:
     void confirmadoImprimeLasPaginas() {
         QXTEST_CUPS_REQUERIDO();
         QVERIFY2(listo_, qPrintable(error_));
-        qx::DialogoImpresionQt dialogo;
+        qx::DialogImpresionQt dialogo;
         EnCurso e;
         auto tarea = lanzar(dialogo, e);
         QPrintDialog *d = nullptr;
@@ -155,7 +155,7 @@ private Q_SLOTS:
         qx::DocumentoImpresion doc = documento();
         doc.impresoraPropuesta = propuesta;
         doc.impresoraEvitada = evitada;
-        qx::DialogoImpresionQt dialogo;
+        qx::DialogImpresionQt dialogo;
         EnCurso e;
         auto tarea = lanzar(dialogo, e, doc);
         QPrintDialog *d = nullptr;
@@ -168,7 +168,7 @@ private Q_SLOTS:
     void canceladoNoImprime() {
         QXTEST_CUPS_REQUERIDO();
         QVERIFY2(listo_, qPrintable(error_));
-        qx::DialogoImpresionQt dialogo;
+        qx::DialogImpresionQt dialogo;
         EnCurso e;
         auto tarea = lanzar(dialogo, e);
         QPrintDialog *d = nullptr;
@@ -182,7 +182,7 @@ private Q_SLOTS:
     // The dialog shows no underlined shortcut letter, not even after a button renames
     // itself, and no printer type (the system driver's description).
     void sinAtajosNiTipo() {
-        qx::DialogoImpresionQt dialogo;
+        qx::DialogImpresionQt dialogo;
         EnCurso e;
         auto tarea = lanzar(dialogo, e);
         QPrintDialog *d = nullptr;
@@ -226,7 +226,7 @@ private Q_SLOTS:
         auto ventana = std::make_unique<QWidget>();
         ventana->resize(900, 600);
         ventana->show();
-        qx::DialogoImpresionQt dialogo(ventana.get());
+        qx::DialogImpresionQt dialogo(ventana.get());
         EnCurso e;
         auto tarea = lanzar(dialogo, e);
         QPrintDialog *d = nullptr;
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QDialog *d = nullptr;
         std::optional<QCoro::Task<void>> impresion;
         std::optional<QCoro::Task<std::optional<QString>>> guardado;
-        qx::DialogoImpresionQt dialogo(ventana.get());
+        qx::DialogImpresionQt dialogo(ventana.get());
         EnCurso e;
         if (imprimir) {
             impresion.emplace(lanzar(dialogo, e));
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QVERIFY2(listo_, qPrintable(error_));
         auto ventana = std::make_unique<QWidget>();
         ventana->show();
-        qx::DialogoImpresionQt dialogo(ventana.get());
+        qx::DialogImpresionQt dialogo(ventana.get());
         EnCurso e;
         auto tarea = lanzar(dialogo, e);
         QTRY_VERIFY(ventana->findChild<QPrintDialog *>());

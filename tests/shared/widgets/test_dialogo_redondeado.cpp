@@ -4,7 +4,7 @@
 // and once however many dialogs stand over it; a sheet's grab handle comes first; an anchored sheet
 // stands across the window's bottom.
 
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QGuiApplication>
@@ -33,7 +33,7 @@ private Q_SLOTS:
     void pieDeDialogo() {
         QFETCH(bool, conDialogo);
         QWidget ventana;
-        DialogoRedondeado d(&ventana, 20);
+        DialogRedondeado d(&ventana, 20);
         auto *cancelar = new QPushButton(QStringLiteral("Cancelar"));
         auto *accion = new QPushButton(QStringLiteral("Guardar"));
         QHBoxLayout *fila = qx::filaPie(d.contenido(), conDialogo ? &d : nullptr, cancelar, accion);
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QWidget ventana;
         ventana.resize(400, 300);
         ventana.show();
-        auto *d = new DialogoRedondeado(&ventana, 20);
+        auto *d = new DialogRedondeado(&ventana, 20);
         d->contenido()->addWidget(new QLabel(QStringLiteral("Hola")));
         if (anclada) d->anclarAbajo(320);
         d->abrir();
@@ -124,7 +124,7 @@ private Q_SLOTS:
             return ventana.findChild<QWidget *>(QStringLiteral("veloDialogo"),
                                                 Qt::FindDirectChildrenOnly);
         };
-        auto *d = new DialogoRedondeado(&ventana, 20);
+        auto *d = new DialogRedondeado(&ventana, 20);
         d->contenido()->addWidget(new QLabel(QStringLiteral("Hola")));
         QVERIFY(!velo());
         d->abrir();
@@ -157,10 +157,10 @@ private Q_SLOTS:
                 .findChildren<QWidget *>(QStringLiteral("veloDialogo"), Qt::FindDirectChildrenOnly)
                 .size();
         };
-        auto *hoja = new DialogoRedondeado(&ventana, 20);
+        auto *hoja = new DialogRedondeado(&ventana, 20);
         hoja->contenido()->addWidget(new QLabel(QStringLiteral("Hoja")));
         hoja->abrir();
-        auto *pregunta = new DialogoRedondeado(&ventana, 20);
+        auto *pregunta = new DialogRedondeado(&ventana, 20);
         pregunta->contenido()->addWidget(new QLabel(QStringLiteral("¿Seguro?")));
         pregunta->abrir();
         QCOMPARE(velos(), 1);
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QWidget ventana;
         ventana.resize(anchoVentana, 400);
         ventana.show();
-        auto *d = new DialogoRedondeado(&ventana, 20, true);
+        auto *d = new DialogRedondeado(&ventana, 20, true);
         auto *texto = new QLabel(QStringLiteral("Resumen"));
         d->contenido()->addWidget(texto);
         d->anclarAbajo(maximo);
@@ -214,7 +214,7 @@ private Q_SLOTS:
     // A sheet's grab handle is the first thing in it, centred.
     void asaArriba() {
         QWidget ventana;
-        auto *d = new DialogoRedondeado(&ventana, 20);
+        auto *d = new DialogRedondeado(&ventana, 20);
         d->contenido()->addWidget(new QLabel(QStringLiteral("Hola")));
         d->ponerAsa();
         QWidget *asa = d->contenido()->itemAt(0)->widget();

@@ -2,7 +2,7 @@
 // when the screen is told to reload; the range picker with its first and last days; the
 // series chips; the labelled group.
 
-#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/reloj_instalado.h"
 #include "support/soporte.h"
@@ -105,7 +105,7 @@ private Q_SLOTS:
     }
 
     void dialogoDeRango() {
-        DialogoRangoFechas d(QDate(2024, 1, 1), QDate(2025, 5, 20), std::nullopt);
+        DialogRangoFechas d(QDate(2024, 1, 1), QDate(2025, 5, 20), std::nullopt);
         QVERIFY(!d.botonAceptar()->isEnabled());
         d.pulsarDia(QDate(2025, 3, 10));
         QVERIFY(!d.botonAceptar()->isEnabled());
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(d.calendario()->maximumDate(), QDate(2025, 5, 20));
 
         const RangoDias previo{QDate(2024, 2, 1), QDate(2024, 2, 29)};
-        DialogoRangoFechas conPrevio(QDate(2024, 1, 1), QDate(2025, 5, 20), previo);
+        DialogRangoFechas conPrevio(QDate(2024, 1, 1), QDate(2025, 5, 20), previo);
         QCOMPARE(conPrevio.rango(), std::optional<RangoDias>(previo));
     }
 
@@ -130,7 +130,7 @@ private Q_SLOTS:
         ventana.show();
         bool aceptar = true;
         QTimer::singleShot(0, [&] {
-            auto *d = ventana.findChild<DialogoRangoFechas *>();
+            auto *d = ventana.findChild<DialogRangoFechas *>();
             QVERIFY(d);
             d->pulsarDia(QDate(2025, 1, 5));
             d->pulsarDia(QDate(2025, 1, 9));
@@ -140,16 +140,16 @@ private Q_SLOTS:
                 d->botonCancelar()->click();
         });
         auto r = qxtest::esperar(
-            DialogoRangoFechas::elegir(&ventana, QDate(2024, 1, 1), QDate(2025, 5, 20), {}));
+            DialogRangoFechas::elegir(&ventana, QDate(2024, 1, 1), QDate(2025, 5, 20), {}));
         QCOMPARE(r, std::optional<RangoDias>(RangoDias{QDate(2025, 1, 5), QDate(2025, 1, 9)}));
         aceptar = false;
         QTimer::singleShot(0, [&] {
-            auto *d = ventana.findChild<DialogoRangoFechas *>();
+            auto *d = ventana.findChild<DialogRangoFechas *>();
             QVERIFY(d);
             d->botonCancelar()->click();
         });
         r = qxtest::esperar(
-            DialogoRangoFechas::elegir(&ventana, QDate(2024, 1, 1), QDate(2025, 5, 20), {}));
+            DialogRangoFechas::elegir(&ventana, QDate(2024, 1, 1), QDate(2025, 5, 20), {}));
         QVERIFY(!r);
     }
 

@@ -3,7 +3,7 @@
 // back to the category glyph, the catalogue's order and lookups, repaint rules, and the
 // family dialog's choices (no icon clears it, a failed save is shown and can be retried).
 
-#include "shared/widgets/dialogo_familia.h"
+#include "shared/widgets/dialog_familia.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/avisos.h"
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QWidget ventana;
         ventana.resize(800, 600);
         ventana.show();
-        auto *d = new DialogoFamilia(
+        auto *d = new DialogFamilia(
             &ventana, f,
             [&](QString n, std::uint32_t c, std::optional<std::string> i) -> QCoro::Task<void> {
                 ++llamadas;

@@ -1,7 +1,7 @@
 // A page that loads a list shows one face of its state at a time: the spinner, the failure
 // line («Error: …»), its own empty view or its list.
 
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/pila_estados.h"
 #include "shared/widgets/qx_theme.h"
 

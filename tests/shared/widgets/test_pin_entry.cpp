@@ -4,12 +4,12 @@
 
 #include "core/util/pin_almacenado.h"
 #include "shared/widgets/etiqueta_tema.h"
-#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/soporte.h"
 
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include <QCoro/QCoroSignal>
 #include <QDialog>
 #include <QLabel>
@@ -391,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&ventana));
         Verificador verif;
         int exitos = 0;
-        ParametrosDialogoPin p;
+        ParametrosDialogPin p;
         p.titulo = QStringLiteral("PIN de administrador");
         p.verificar = verif.funcion();
         p.onExito = [&](QDialog *d) {
@@ -435,7 +435,7 @@ private Q_SLOTS:
         verif.inmediata = std::nullopt;
         int exitos = 0;
         auto abrir = [&](int longitud) {
-            ParametrosDialogoPin p;
+            ParametrosDialogPin p;
             p.titulo = QStringLiteral("PIN");
             p.verificar = verif.funcion();
             p.onExito = [&](QDialog *d) {
@@ -478,7 +478,7 @@ private Q_SLOTS:
         ventana->show();
         QVERIFY(QTest::qWaitForWindowExposed(ventana));
         Verificador verif;
-        ParametrosDialogoPin p;
+        ParametrosDialogPin p;
         p.titulo = QStringLiteral("PIN");
         p.verificar = verif.funcion();
         p.onExito = [](QDialog *d) { d->accept(); };

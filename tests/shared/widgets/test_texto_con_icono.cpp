@@ -1,8 +1,8 @@
 // A label led by an icon character, drawn through the icon picture cache: it must look
 // and measure as the plain label with the same text does.
 
+#include "shared/widgets/etiqueta_con_icono.h"
 #include "shared/widgets/qx_theme.h"
-#include "shared/widgets/texto_con_icono.h"
 
 #include <QImage>
 #include <QLabel>

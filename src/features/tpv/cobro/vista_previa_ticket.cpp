@@ -2,7 +2,7 @@
 
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
-#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -32,7 +32,7 @@ QToolButton *botonIcono(QWidget *padre, const QIcon &ic, const QString &tip, con
 // The dialog with its heading row; the PDF under it.
 QDialog *armar(QWidget *padre, const QString &titulo, bool tituloNegrita, const QString &aviso,
                const QByteArray &pdf, QHBoxLayout *&botones) {
-    auto *d = new DialogoRedondeado(padre, 16, true);
+    auto *d = new DialogRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("vista_previa_ticket"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     // A sheet of a set size (the rounded dialog otherwise follows its content).
@@ -113,7 +113,7 @@ QCoro::Task<void> abrirHastaCerrar(QDialog *d, QHBoxLayout *botones) {
     QObject::connect(cerrar, &QToolButton::clicked, d, &QDialog::reject);
     botones->addWidget(cerrar);
     QPointer<QDialog> vivo(d);
-    static_cast<DialogoRedondeado *>(d)->abrir();
+    static_cast<DialogRedondeado *>(d)->abrir();
     co_await esperarCierre(vivo);
 }
 

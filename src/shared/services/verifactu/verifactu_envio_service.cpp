@@ -8,7 +8,7 @@
 #include "core/util/texto.h"
 #include "shared/services/verifactu/verifactu_respuesta.h"
 #include "shared/services/verifactu/verifactu_service.h"
-#include "shared/services/verifactu/verifactu_xml.h"
+#include "shared/services/verifactu/verifactu_xml_builder.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -20,9 +20,9 @@
 #include "core/backend/backend.h"
 #include "shared/models/documento.h"
 #include "shared/models/ticket.h"
-#include "shared/services/verifactu/verifactu_envio.h"
-#include "shared/services/verifactu/verifactu_transporte.h"
-#include "shared/services/verifactu/verifactu_xml.h"
+#include "shared/services/verifactu/envio_verifactu.h"
+#include "shared/services/verifactu/transporte_verifactu.h"
+#include "shared/services/verifactu/verifactu_xml_builder.h"
 
 #include <QCoro/QCoroTask>
 

@@ -17,7 +17,7 @@ std::optional<QDateTime> fechaObligada(const Json &map, std::string_view clave) 
 
 }  // namespace
 
-SifConfig SifConfig::fromMap(const Json &map) {
+SifConfig SifConfig::fromRow(const Json &map) {
     SifConfig c;
     c.productorNif = leerTexto(map, "productor_nif", c.productorNif);
     c.productorNombre = leerTexto(map, "productor_nombre", c.productorNombre);
@@ -35,7 +35,7 @@ SifConfig SifConfig::fromMap(const Json &map) {
     return c;
 }
 
-HuellaAnterior HuellaAnterior::fromMap(const Json &map) {
+HuellaAnterior HuellaAnterior::fromRow(const Json &map) {
     HuellaAnterior h;
     h.huella = leerTexto(map, "huella", "");
     h.numSerie = leerTexto(map, "num_serie");

@@ -40,7 +40,7 @@ struct SifConfig {
 
     // Missing and null keys take the defaults above. A value of the wrong type, or a
     // `fecha_activacion` / `ultimo_envio` that is not an ISO-8601 date-time, raises.
-    static SifConfig fromMap(const Json &map);
+    static SifConfig fromRow(const Json &map);
 };
 
 // The latest record of the company's chain (a row of obtener_huella_anterior).
@@ -51,7 +51,7 @@ struct HuellaAnterior {
     std::optional<std::string> nifEmisor;
 
     // `fecha_expedicion`, when present, must be an ISO-8601 date-time.
-    static HuellaAnterior fromMap(const Json &map);
+    static HuellaAnterior fromRow(const Json &map);
 };
 
 // A computed registration record, copied by the caller into its invoice or ticket.

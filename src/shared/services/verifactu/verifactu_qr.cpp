@@ -1,7 +1,7 @@
 #include "shared/services/verifactu/verifactu_qr.h"
 
 #include "shared/services/verifactu/verifactu_hash_generator.h"
-#include "shared/services/verifactu/verifactu_xml.h"
+#include "shared/services/verifactu/verifactu_xml_builder.h"
 
 namespace qx {
 

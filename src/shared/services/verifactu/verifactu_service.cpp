@@ -4,7 +4,7 @@
 #include "core/util/fechas.h"
 #include "core/util/json_lectura.h"
 #include "shared/services/verifactu/verifactu_hash_generator.h"
-#include "shared/services/verifactu/verifactu_xml.h"
+#include "shared/services/verifactu/verifactu_xml_builder.h"
 
 #include <QDebug>
 #include <QString>
@@ -47,7 +47,7 @@ QCoro::Task<std::optional<SifConfig>> VerifactuService::leerConfig() {
         } catch (...) {
             // The setup still counts; it only comes without certificate.
         }
-        co_return SifConfig::fromMap(copia);
+        co_return SifConfig::fromRow(copia);
     } catch (const std::exception &e) {
         throw ErrorConfigVerifactu(e.what());
     }
@@ -71,7 +71,7 @@ QCoro::Task<std::optional<HuellaAnterior>> VerifactuService::obtenerHuellaAnteri
     if (filas.is_null() || (filas.is_array() && filas.empty())) co_return std::nullopt;
     if (!filas.is_array() || !filas.at(0).is_object())
         throw ErrorTipo("huella", "Respuesta no válida de obtener_huella_anterior");
-    co_return HuellaAnterior::fromMap(filas.at(0));
+    co_return HuellaAnterior::fromRow(filas.at(0));
 }
 
 QCoro::Task<VerifactuService::TextosAnterior> VerifactuService::textosRegistro(std::string huella) {

@@ -3,7 +3,7 @@
 // of several), a failed ticket and its retry (one ticket in the end), the preview closing
 // before the drawer opens, and the charge through the program's own composition.
 
-#include "features/tpv/cobro/dialogo_cobro.h"
+#include "features/tpv/cobro/dialog_cobro.h"
 
 #include "app/quexal_app.h"
 #include "core/platform/fuentes.h"
@@ -41,7 +41,7 @@ struct Mostrador {
     qxtest::Banco b{true};
     qx::Repositorios repos{b.backend};
     std::shared_ptr<ImpresorasGrabadas> impresoras = std::make_shared<ImpresorasGrabadas>();
-    std::shared_ptr<DialogoGrabado> dialogo = std::make_shared<DialogoGrabado>();
+    std::shared_ptr<DialogGrabado> dialogo = std::make_shared<DialogGrabado>();
     std::shared_ptr<CompartirGrabado> compartir = std::make_shared<CompartirGrabado>();
     qx::TenantConfig config;
     std::unique_ptr<QWidget> ventana = std::make_unique<QWidget>();
@@ -154,8 +154,8 @@ private Q_SLOTS:
         QFETCH(bool, confirmable);
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         auto *teclado = hijoCobro<qx::TecladoNumerico>(d, QStringLiteral("teclado_cobro"));
         QVERIFY(teclado->isVisible());
         bool fisico = false;
@@ -203,8 +203,8 @@ private Q_SLOTS:
         QFETCH(double, cambio);
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         QCOMPARE(d->metodo(), std::string("efectivo"));
         for (const QString &k : teclas) d->presionarTecla(k);
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
@@ -218,15 +218,15 @@ private Q_SLOTS:
         QCOMPARE(tickets.at(0)["efectivo_entregado"].get<double>(), entregado);
         QCOMPARE(tickets.at(0)["cambio"].get<double>(), cambio);
         QCOMPARE(tickets.at(0)["total"].get<double>(), 12.35);
-        QVERIFY(!qxtest::dialogoAbierto<qx::DialogoCobro>());
+        QVERIFY(!qxtest::dialogoAbierto<qx::DialogCobro>());
     }
 
     // A card sale: no keypad, no drawer.
     void ventaConTarjeta() {
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         d->presionarTecla("5");
         // «Confirmar cobro» stays where it was under the finger as the keypad goes.
         auto *confirmar = hijoCobro<QWidget>(d, QStringLiteral("btn_confirmar"));
@@ -270,9 +270,9 @@ private Q_SLOTS:
         c.formaCobroBizum = switches[2];
         c.formaCobroTransferencia = switches[3];
         QStringList r;
-        for (const auto &m : qx::DialogoCobro::metodosOfrecidos(c)) r << QString::fromStdString(m);
+        for (const auto &m : qx::DialogCobro::metodosOfrecidos(c)) r << QString::fromStdString(m);
         QCOMPARE(r, ofrecidos);
-        QCOMPARE(QString::fromStdString(qx::DialogoCobro::metodoInicial(c)), inicial);
+        QCOMPARE(QString::fromStdString(qx::DialogCobro::metodoInicial(c)), inicial);
     }
 
     // One active ticket series is chosen from the start and cannot be changed; with two,
@@ -291,8 +291,8 @@ private Q_SLOTS:
         lista[1].tipoDoc = "factura";
         if (cuantas == 2) lista.push_back(serieCobro(ter, "TER", 30));
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), lista);
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         QCOMPARE(d->seriesTicket().size(), std::size_t(cuantas));
         auto *confirmar = hijoCobro<QPushButton>(d, QStringLiteral("btn_confirmar"));
         auto *bBar = hijoCobro<QPushButton>(d, QString::fromStdString("serie_" + bar));
@@ -323,8 +323,8 @@ private Q_SLOTS:
     void ticketFallidoYReintento() {
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         d->presionarTecla("2");
         d->presionarTecla("0");
         // Every call of the attempt fails (the charge tries three times by itself).
@@ -333,7 +333,7 @@ private Q_SLOTS:
         auto *aviso = hijoCobro<QLabel>(d, QStringLiteral("aviso_error"));
         QTRY_VERIFY(aviso->isVisible());
         QVERIFY(aviso->text().startsWith(QStringLiteral("⚠️ Error al guardar el ticket: ")));
-        QVERIFY(qxtest::dialogoAbierto<qx::DialogoCobro>() == d);
+        QVERIFY(qxtest::dialogoAbierto<qx::DialogCobro>() == d);
         QVERIFY(!d->procesando());
         QCOMPARE(d->textoEfectivo(), QStringLiteral("20"));
         QVERIFY(m.tickets().empty());
@@ -352,8 +352,8 @@ private Q_SLOTS:
     void previaAntesDelCajon() {
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(12.35, false), {});
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
         QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
@@ -377,8 +377,8 @@ private Q_SLOTS:
         m.ventana->resize(500, 300);
         m.ventana->move(0, 0);
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(12.35, false), {});
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
@@ -411,8 +411,8 @@ private Q_SLOTS:
         qx::CocinaRepository cocina = m.repos.cocina(m.b.empresa);
         v.versionCocina = esperar(cocina.abrirMesa(*v.mesa, c)).actual->version;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), v, {});
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         m.b.backend.fallos().fallarSiguientes("cobrar_ticket", 10);
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
@@ -434,8 +434,8 @@ private Q_SLOTS:
     void vistaPreviaSinCobrar() {
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         const qx::Ticket prov = d->ticketProvisional();
         QCOMPARE(prov.id, std::string("preview"));
         QCOMPARE(prov.numero, std::string("T2025/----"));
@@ -448,7 +448,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m.impresoras->trabajos.size(), 1u);
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
         QTRY_VERIFY(!qxtest::dialogoAbierto("vista_previa_ticket"));
-        QVERIFY(qxtest::dialogoAbierto<qx::DialogoCobro>() == d);
+        QVERIFY(qxtest::dialogoAbierto<qx::DialogCobro>() == d);
         pulsarCobro(d, QStringLiteral("btn_cancelar"));
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cancelado);
         QVERIFY(m.tickets().empty());
@@ -461,8 +461,8 @@ private Q_SLOTS:
         Mostrador m;
         m.impresoras->respuesta = false;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
@@ -487,14 +487,14 @@ private Q_SLOTS:
         v.total = 5.4;
         v.mesa = qx::MesaTPV{2, "interior"};  // picked as free: no row
         auto t = qx::abrirCobro(disp.ventana.get(), disp.contexto(), v, {});
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
         QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
-        QVERIFY(qxtest::dialogoAbierto<qx::DialogoCobro>());  // the receipt opens above the payment
-                                                              // dialog
+        QVERIFY(qxtest::dialogoAbierto<qx::DialogCobro>());  // the receipt opens above the payment
+                                                             // dialog
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
         const qx::ResultadoCobro r = esperar(std::move(t));
         QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
@@ -520,11 +520,11 @@ private Q_SLOTS:
             esperar(m.repos.cocina(m.b.empresa).abrirMesa(*v.mesa, c)).actual->version;
         esperar(m.repos.cocina(m.b.empresa).reclamarMesa(v.mesa->docId(), v.versionCocina));
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), v, {});
-        qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::YaCobrada);
-        QVERIFY(!qxtest::dialogoAbierto<qx::DialogoCobro>());
+        QVERIFY(!qxtest::dialogoAbierto<qx::DialogCobro>());
         QVERIFY(m.tickets().empty());
     }
 };

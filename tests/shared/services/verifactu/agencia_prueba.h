@@ -4,8 +4,8 @@
 // a company of the program signed up to send to it, and the program's sender to it.
 
 #include "core/backend/backend.h"
+#include "shared/services/verifactu/transporte_verifactu.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
-#include "shared/services/verifactu/verifactu_transporte.h"
 #include "support/certificados_prueba.h"
 #include "support/soporte.h"
 

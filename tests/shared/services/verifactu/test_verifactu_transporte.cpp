@@ -1,7 +1,7 @@
 // The exchange over mutual TLS against a test agency on 127.0.0.1, for every kind of
 // reply and failure, and the state each one leaves the record in.
 
-#include "shared/services/verifactu/verifactu_transporte.h"
+#include "shared/services/verifactu/transporte_verifactu.h"
 
 #include "agencia_prueba.h"
 

@@ -5,7 +5,7 @@
 // The process runs in New York time while the records were issued in Madrid: the dates
 // must come from the record's stored offset, not from this machine's zone.
 
-#include "shared/services/verifactu/verifactu_xml.h"
+#include "shared/services/verifactu/verifactu_xml_builder.h"
 
 #include "verifactu_xsd.h"
 

@@ -1,0 +1,379 @@
+#include "features/home/main_grid.h"
+
+#include "core/platform/fuentes.h"
+#include "features/caja/mostrar_dialogo_caja.h"
+#include "sesion/router/rutas.h"
+#include "shared/widgets/dialog_redondeado.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qx {
+
+namespace {
+
+constexpr qreal kHueco = 14;
+
+const QString kRutaTpv = QString(rutas::kVentasTpv);
+
+ModuloCard tpv(const QString &subtitulo) {
+    return {QStringLiteral("TPV"), subtitulo, Icono::CajaRegistradora,
+            QColor(0xE8533A),      kRutaTpv,  true};
+}
+ModuloCard taller() {
+    return {QStringLiteral("Taller y Pedidos"),
+            QStringLiteral("Reparaciones · pedidos · citas"),
+            Icono::LlaveCirculo,
+            QColor(0x0D9488),
+            QString(rutas::kTaller),
+            false};
+}
+ModuloCard productosClientes(const QString &subtitulo) {
+    return {QStringLiteral("Productos/Clientes"),
+            subtitulo,
+            Icono::Mosaico,
+            QColor(0x1A916E),
+            QString(rutas::kGestion),
+            false};
+}
+ModuloCard consultar(const QString &subtitulo, QColor color) {
+    return {QStringLiteral("Consultar"), subtitulo, Icono::Lupa, color,
+            QString(rutas::kConsultar),  false};
+}
+ModuloCard controlHorario() {
+    return {QStringLiteral("Control Horario"),
+            QStringLiteral("Fichajes · turnos · empleados"),
+            Icono::Reloj,
+            QColor(0xB07D04),
+            QString(rutas::kControlHorario),
+            false};
+}
+ModuloCard informes() {
+    return {QStringLiteral("Facturación e Informes"),
+            QStringLiteral("Cierres · tickets · facturas · informes"),
+            Icono::DocumentoRedondeado,
+            QColor(0x7864C8),
+            QString(rutas::kInformes),
+            false};
+}
+ModuloCard nuevo() {
+    return {QStringLiteral("Nuevo"), QStringLiteral("Facturas · albaranes · presupuestos…"),
+            Icono::MasCirculo,       QColor(0x5C6BC0),
+            QString(rutas::kNuevo),  false};
+}
+
+}  // namespace
+
+std::vector<ModuloCard> tarjetasModulos(std::optional<UserRole> rolElegido,
+                                        const TenantConfig &config) {
+    const UserRole rol = rolElegido.value_or(UserRole::admin);
+    const bool gestor = rol == UserRole::admin;
+    const bool mesas = rol == UserRole::encargado || rol == UserRole::camarero;
+    const bool ch = config.moduloControlHorario;
+    std::vector<ModuloCard> r;
+
+    if (mesas) {
+        r.push_back(tpv(QStringLiteral("Comandas · atención en mesa")));
+        if (ch) r.push_back(controlHorario());
+        return r;
+    }
+    if (config.modoApp == "qxtaller") {
+        r.push_back(tpv(QStringLiteral("Tickets · ventas · cobros rápidos")));
+        r.push_back(taller());
+        if (gestor)
+            r.push_back(productosClientes(QStringLiteral("Catálogo · familias · clientes")));
+        if (gestor)
+            r.push_back(
+                consultar(QStringLiteral("Albaranes · facturas · presupuestos"), QColor(0x0891B2)));
+        if (ch) r.push_back(controlHorario());
+        if (gestor) r.push_back(informes());
+    } else if (config.modoApp == "qxfacturacion") {
+        if (gestor) {
+            r.push_back(nuevo());
+            r.push_back(consultar(QStringLiteral("Buscar y filtrar documentos"), QColor(0x1A916E)));
+            r.push_back(productosClientes(QStringLiteral("Catálogo · familias · clientes")));
+            r.push_back(informes());
+        }
+        if (ch) r.push_back(controlHorario());
+    } else {
+        r.push_back(tpv(config.moduloTickets ? QStringLiteral("Tickets · mesas · cobros · caja")
+                                             : QStringLiteral("Facturación directa")));
+        if (gestor) r.push_back(productosClientes(QStringLiteral("Catálogo · clientes")));
+        if (ch) r.push_back(controlHorario());
+        if (gestor) r.push_back(informes());
+    }
+    return r;
+}
+
+DisposicionRejilla disponerRejilla(int n, const QSizeF &area) {
+    DisposicionRejilla d;
+    if (n <= 0) return d;
+    d.filas = (n + 1) / 2;
+    d.altoFila = std::clamp((area.height() - kHueco * (d.filas - 1)) / d.filas, 70.0, 200.0);
+    const qreal bloque = d.filas * d.altoFila + kHueco * (d.filas - 1);
+    const qreal arriba = (area.height() - bloque) / 2;
+    const qreal ancho = (area.width() - kHueco) / 2;
+    for (int i = 0; i < n; ++i) {
+        const int fila = i / 2;
+        const int col = i % 2;
+        d.celdas.emplace_back(col * (ancho + kHueco), arriba + fila * (d.altoFila + kHueco), ancho,
+                              d.altoFila);
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------- card
+
+NavCard::NavCard(ModuloCard tarjeta, QWidget *parent)
+    : QAbstractButton(parent), tarjeta_(std::move(tarjeta)) {
+    setCursor(Qt::PointingHandCursor);
+    setText(tarjeta_.titulo);
+    setAccessibleName(tarjeta_.titulo);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void NavCard::paintEvent(QPaintEvent *) {
+    const QXTheme &tema = QXTheme::de(this);
+    const EsquemaColores &c = tema.colores();
+    const qreal h = height();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // Flat card with an outline.
+    const qreal borde = 2.5;
+    const QRectF caja = QRectF(rect()).adjusted(borde / 2, borde / 2, -borde / 2, -borde / 2);
+    QColor fondo = c.surface;
+    if (isDown())
+        fondo = conOpacidad(tarjeta_.color, 0.10);
+    else if (underMouse())
+        fondo = conOpacidad(tarjeta_.color, 0.05);
+    p.setPen(QPen(conOpacidad(c.outline, 0.60), borde));
+    p.setBrush(c.surface);
+    p.drawRoundedRect(caja, 14, 14);
+    if (fondo != c.surface) {
+        p.setBrush(fondo);
+        p.drawRoundedRect(caja, 14, 14);
+    }
+
+    const qreal a = std::clamp(0.33 * h, 40.0, 64.0);
+    const qreal hueco = std::clamp(0.07 * h, 8.0, 14.0);
+    QFont fTitulo = fuenteTitulo(std::clamp(0.1 * h, 13.0, 18.0), 700);
+    QFont fSub = fuenteTexto(std::clamp(0.076 * h, 10.5, 13.0));
+    const QFontMetricsF mt(fTitulo), ms(fSub);
+    const qreal margen = 12;
+    const qreal anchoTexto = width() - 2 * margen;
+
+    // Subtitle: at most two lines, the second cut with an ellipsis.
+    QStringList lineasSub;
+    {
+        QTextLayout lay(tarjeta_.subtitulo, fSub);
+        QTextOption op(Qt::AlignHCenter);
+        op.setWrapMode(QTextOption::WordWrap);
+        lay.setTextOption(op);
+        lay.beginLayout();
+        for (;;) {
+            QTextLine l = lay.createLine();
+            if (!l.isValid()) break;
+            l.setLineWidth(anchoTexto);
+            if (lineasSub.size() == 1) {
+                lineasSub << ms.elidedText(tarjeta_.subtitulo.mid(l.textStart()), Qt::ElideRight,
+                                           anchoTexto);
+                break;
+            }
+            lineasSub << tarjeta_.subtitulo.mid(l.textStart(), l.textLength()).trimmed();
+        }
+        lay.endLayout();
+    }
+
+    const qreal altoTitulo = mt.height();
+    const qreal altoSub = lineasSub.size() * ms.lineSpacing();
+    const qreal total = a + hueco + altoTitulo + (lineasSub.isEmpty() ? 0 : 4 + altoSub);
+    qreal y = (h - total) / 2;
+
+    const QRectF icono((width() - a) / 2, y, a, a);
+    p.setPen(Qt::NoPen);
+    p.setBrush(conOpacidad(tarjeta_.color, 0.13));
+    p.drawRoundedRect(icono, 0.28 * a, 0.28 * a);
+    const qreal lado = 0.56 * a;
+    pintarIcono(p, tarjeta_.icono,
+                QRectF(icono.center().x() - lado / 2, icono.center().y() - lado / 2, lado, lado),
+                tarjeta_.color);
+    y += a + hueco;
+
+    p.setPen(c.onSurface);
+    p.setFont(fTitulo);
+    p.drawText(QRectF(margen, y, anchoTexto, altoTitulo), Qt::AlignHCenter | Qt::AlignVCenter,
+               mt.elidedText(tarjeta_.titulo, Qt::ElideRight, anchoTexto));
+    y += altoTitulo + 4;
+
+    p.setFont(fSub);
+    p.setPen(conOpacidad(c.onSurface, 0.60));
+    for (const QString &l : lineasSub) {
+        p.drawText(QRectF(margen, y, anchoTexto, ms.lineSpacing()),
+                   Qt::AlignHCenter | Qt::AlignVCenter, l);
+        y += ms.lineSpacing();
+    }
+
+    if (hasFocus()) {
+        p.setPen(QPen(tarjeta_.color, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(caja.adjusted(3, 3, -3, -3), 11, 11);
+    }
+}
+
+// ---------------------------------------------------------------- grid
+
+MainGrid::MainGrid(ContextoApp &app, GanchosModulos ganchos, QWidget *parent)
+    : QWidget(parent), app_(app), ganchos_(std::move(ganchos)) {
+    setObjectName(QStringLiteral("mainGrid"));
+    if (!ganchos_.abrirCaja) {
+        ganchos_.abrirCaja = [&app](QWidget *contexto) { mostrarDialogoAbrirCaja(contexto, app); };
+    }
+    usuarioSub_ = app_.sesion.usuarioActivo.addNotifier([this] { reconstruir(); });
+    configSub_ = app_.sesion.tenantConfig.addNotifier([this] { reconstruir(); });
+
+    // The till as the company's row says. An error keeps the last state known; a new
+    // stream (another company) starts from nothing known.
+    vigilanciaCaja_ = app_.flujos.caja.observar();
+    auto leerCaja = [this] {
+        const auto &e = app_.flujos.caja.estado.value();
+        if (e.valor)
+            caja_ = e.valor;
+        else if (e.cargando)
+            caja_.reset();
+    };
+    cajaSub_ = app_.flujos.caja.estado.addNotifier(leerCaja);
+    leerCaja();
+    reconstruir();
+}
+
+QList<NavCard *> MainGrid::cards() const {
+    QList<NavCard *> r;
+    for (const auto &c : cards_)
+        if (c) r << c.data();
+    return r;
+}
+
+void MainGrid::reconstruir() {
+    std::optional<UserRole> rol;
+    if (const auto &u = app_.sesion.usuarioActivo.value()) rol = u->rol;
+    auto nuevas = tarjetasModulos(rol, app_.sesion.tenantConfig.value());
+    if (nuevas == tarjetas_ && cards_.size() == int(nuevas.size())) return;
+    tarjetas_ = std::move(nuevas);
+    for (auto &c : cards_) {
+        if (!c) continue;
+        c->hide();
+        c->deleteLater();
+    }
+    cards_.clear();
+    for (const auto &t : tarjetas_) {
+        auto *card = new NavCard(t, this);
+        connect(card, &QAbstractButton::clicked, this, [this, t] { pulsar(t); });
+        cards_ << card;
+        card->show();
+    }
+    colocar();
+    updateGeometry();
+}
+
+void MainGrid::colocar() {
+    const auto d = disponerRejilla(int(cards_.size()), QSizeF(size()));
+    for (int i = 0; i < cards_.size(); ++i)
+        if (cards_[i]) cards_[i]->setGeometry(d.celdas[size_t(i)].toRect());
+}
+
+QSize MainGrid::minimumSizeHint() const {
+    const int filas = int((cards_.size() + 1) / 2);
+    return QSize(300, filas > 0 ? filas * 70 + int(kHueco) * (filas - 1) : 0);
+}
+
+void MainGrid::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    colocar();
+}
+
+void MainGrid::pulsar(const ModuloCard &t) {
+    if (t.tpv) {
+        cardTPV();
+        return;
+    }
+    app_.router.push(t.ruta);
+}
+
+void MainGrid::cardTPV() {
+    if (app_.sesion.tenantConfig.value().modoApp == "qxtaller") {
+        app_.router.push(kRutaTpv);
+        return;
+    }
+    if (caja_ && caja_->abierta) {
+        app_.router.push(kRutaTpv);
+        return;
+    }
+    QPointer<MainGrid> yo(this);
+    auto abrir = ganchos_.abrirCaja;
+    mostrarDialogoCajaRequerida(this, [yo, abrir] {
+        if (yo && abrir) abrir(yo.data());
+    });
+}
+
+// ---------------------------------------------------------------- closed-till dialog
+
+QDialog *mostrarDialogoCajaRequerida(QWidget *contexto, std::function<void()> abrirCaja) {
+    auto *d = new DialogRedondeado(contexto ? contexto->window() : nullptr, 20, true);
+    d->setObjectName(QStringLiteral("dialogoCajaRequerida"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    const QXTheme &tema = QXTheme::de(contexto);
+
+    auto *cabecera = new QHBoxLayout;
+    cabecera->setSpacing(10);
+    cabecera->addWidget(vistaIcono(Icono::RelojCandado, tema.colores().error, 26, d));
+    auto *titulo = new QLabel(QStringLiteral("Caja cerrada"), d);
+    titulo->setObjectName(QStringLiteral("titulo"));
+    titulo->setFont(tema.fuente(EstiloTexto::TitleLarge));
+    cabecera->addWidget(titulo, 1);
+    d->contenido()->addLayout(cabecera);
+    d->contenido()->addSpacing(14);
+
+    auto *texto =
+        new QLabel(QStringLiteral("La caja está cerrada. Abre la caja antes de usar el TPV."), d);
+    texto->setObjectName(QStringLiteral("texto"));
+    texto->setWordWrap(true);
+    texto->setFixedWidth(320);
+    texto->setFont(tema.fuente(EstiloTexto::BodyLarge));
+    d->contenido()->addWidget(texto);
+    d->contenido()->addSpacing(20);
+
+    auto *acciones = new QHBoxLayout;
+    acciones->addStretch(1);
+    auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), d);
+    cerrar->setObjectName(QStringLiteral("cerrar"));
+    cerrar->setProperty("qxVariante", QStringLiteral("texto"));
+    cerrar->setAutoDefault(false);
+    auto *abrir = new QPushButton(QStringLiteral("Abrir caja"), d);
+    abrir->setObjectName(QStringLiteral("abrirCaja"));
+    abrir->setAutoDefault(false);
+    abrir->setMinimumHeight(40);
+    acciones->addWidget(cerrar);
+    acciones->addSpacing(8);
+    acciones->addWidget(abrir);
+    d->contenido()->addLayout(acciones);
+
+    QObject::connect(cerrar, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(abrir, &QPushButton::clicked, d, [d, abrirCaja] {
+        d->accept();
+        if (abrirCaja) abrirCaja();
+    });
+    d->abrir();
+    return d;
+}
+
+}  // namespace qx
