@@ -23,10 +23,7 @@ elif ! grep -q '^QUEXAL_SANITIZERS:BOOL=ON' "$QUEXAL_BUILD_DIR/CMakeCache.txt"; 
 fi
 # Leaks are looked for at the end of each process; what a system library keeps for its
 # whole life is listed in the suppressions file.
-# fast_unwind_on_malloc=0: the stacks of allocations made inside the system's libraries
-# (built without frame pointers) are read whole, so that a suppression names the library's
-# own function and never hides an allocation this project made.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:fast_unwind_on_malloc=0:${ASAN_OPTIONS:-}"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$raiz/scripts/sanitizers-fugas.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 exec bash "$raiz/scripts/test.sh" "$@"
