@@ -8,6 +8,7 @@
 #include "core/platform/claves_carpeta_datos.h"
 #include "shared/models/tenant_config.h"
 #include "shared/services/alta_empresa.h"
+#include "shared/services/auth_service.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,9 @@
 namespace qx {
 
 namespace {
+
+// How long the program, closing, waits for the calls its time limits left behind.
+constexpr std::chrono::milliseconds kEsperaLlamadasAbandonadas{3000};
 
 // The few texts of Qt's file dialog that the distribution's Spanish file leaves in English.
 class TextosQtQueFaltan : public QTranslator {
@@ -100,6 +104,9 @@ Programa::~Programa() {
     // The root app goes before the preferences and the backend it uses.
     app_.reset();
     preferencias_.reset();
+    // A call a time limit left behind (a sign-in, a check for updates) wakes into the
+    // backend when it ends: the backend waits for them a moment.
+    esperarLlamadasAbandonadas(kEsperaLlamadasAbandonadas);
     backend_.reset();
 }
 

@@ -38,6 +38,14 @@ const ModuloRed &moduloRed() {
     return m;
 }
 
+// The answer of a request its client ended (ClienteRed::cerrar).
+RespuestaRed respuestaCerrada() {
+    RespuestaRed r;
+    r.fallo = FalloRed::red;
+    r.textoError = QStringLiteral("la conexión se ha cerrado");
+    return r;
+}
+
 RespuestaRed respuestaSinModulo() {
     RespuestaRed r;
     r.fallo = FalloRed::red;
@@ -79,6 +87,13 @@ struct GuardaEnvioRed {
 
 }  // namespace
 
+// A request waiting for its answer, as its client knows it: both parts belong to the
+// waiting coroutine, which may be gone.
+struct ClienteRed::Pendiente {
+    std::weak_ptr<EsperaRespuestaRed> espera;
+    std::weak_ptr<modulo_red::Envio> envio;
+};
+
 QByteArray cabeceraRed(const CabecerasRed &cabeceras, const QByteArray &nombre) {
     for (const auto &[n, v] : cabeceras)
         if (n.compare(nombre, Qt::CaseInsensitive) == 0) return v;
@@ -102,7 +117,20 @@ ClienteRed::~ClienteRed() {
     if (impl_) impl_->soltar();
 }
 
+void ClienteRed::cerrar() {
+    cerrado_ = true;
+    const auto pendientes = std::exchange(pendientes_, {});
+    for (const auto &p : pendientes) {
+        const std::shared_ptr<EsperaRespuestaRed> espera = p->espera.lock();
+        if (!espera || espera->respuesta) continue;
+        if (const auto envio = p->envio.lock()) envio->abandonar();
+        espera->respuesta = respuestaCerrada();
+        if (auto h = std::exchange(espera->esperando, {})) h.resume();
+    }
+}
+
 QCoro::Task<RespuestaRed> ClienteRed::enviar(PeticionRed peticion, ObservadorRed *observador) {
+    if (cerrado_) co_return respuestaCerrada();
     if (!impl_) {
         const ModuloRed &m = moduloRed();
         if (!m.peticiones) co_return respuestaSinModulo();
@@ -118,6 +146,9 @@ QCoro::Task<RespuestaRed> ClienteRed::enviar(PeticionRed peticion, ObservadorRed
         observador->envio_ = envio;
         if (observador->cancelado_) envio->cancelar();
     }
+    // Nothing of this client is used after the wait: it may be gone by then.
+    std::erase_if(pendientes_, [](const auto &p) { return p->espera.expired(); });
+    pendientes_.push_back(std::make_shared<Pendiente>(Pendiente{espera, envio}));
     const GuardaEnvioRed guarda(espera, envio);
     RespuestaRed r = co_await EsperadorRespuestaRed{espera.get()};
     if (observador) observador->envio_.reset();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace qx {
 
@@ -106,8 +107,16 @@ public:
     // Never throws: a failure comes back in the answer.
     QCoro::Task<RespuestaRed> enviar(PeticionRed peticion, ObservadorRed *observador = nullptr);
 
+    // Ends every request still waiting at once, each with a network failure (its
+    // coroutine goes on now, while its owner still exists), and answers every later
+    // request so without sending it. The owner calls it first thing when it goes.
+    void cerrar();
+
 private:
+    struct Pendiente;
     modulo_red::Peticiones *impl_ = nullptr;
+    bool cerrado_ = false;
+    std::vector<std::shared_ptr<Pendiente>> pendientes_;
 };
 
 enum class CredencialesTls { legibles, certificadoIlegible, claveIlegible };

@@ -3,12 +3,35 @@
 #include "core/util/categorias_log.h"
 #include "shared/services/log_service.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
 
 namespace qx {
+
+int &detalle::abandonadasEnCurso() {
+    static int n = 0;
+    return n;
+}
+
+int llamadasAbandonadas() { return detalle::abandonadasEnCurso(); }
+
+bool esperarLlamadasAbandonadas(std::chrono::milliseconds limite) {
+    const QDeadlineTimer plazo(limite);
+    if (llamadasAbandonadas() == 0) return true;
+    QEventLoop bucle;
+    QTimer vistazo;
+    QObject::connect(&vistazo, &QTimer::timeout, &bucle, [&] {
+        if (llamadasAbandonadas() == 0 || plazo.hasExpired()) bucle.quit();
+    });
+    vistazo.start(5);
+    bucle.exec();
+    return llamadasAbandonadas() == 0;
+}
 
 namespace {
 

@@ -33,9 +33,13 @@ public:
 };
 
 namespace detalle {
+// The calls left behind by a time limit that still run, in this process.
+int &abandonadasEnCurso();
+
 struct Carrera {
     bool terminada = false;
     bool agotado = false;
+    bool abandonada = false;  // the limit passed first: the call runs on, counted
     std::exception_ptr error;
     std::coroutine_handle<> espera;
     // Ends the wait for the limit once the call has answered.
@@ -55,11 +59,19 @@ struct EsperaCarrera {
 };
 }  // namespace detalle
 
+// The calls a time limit left behind (see conLimiteTiempo) that have not ended yet.
+int llamadasAbandonadas();
+
+// Runs the event loop until every call a time limit left behind has ended, or until
+// `limite` has passed; whether none is left. Whoever owns the backend calls it before the
+// backend goes, so that no such call wakes into a destroyed backend.
+bool esperarLlamadasAbandonadas(std::chrono::milliseconds limite);
+
 // Awaits `llamada` for at most `limite`, measured by the injectable clock. When the
-// limit passes first, throws TiempoAgotado; the call runs on and its answer (or
-// failure) is dropped. A call that has already answered when the limit is looked at
-// wins, so under a FakeClock (whose waits end at once) only a call that really
-// suspends runs out of time.
+// limit passes first, throws TiempoAgotado; the call runs on, counted among the
+// abandoned calls until it ends, and its answer (or failure) is dropped: it reaches
+// nobody. A call that has already answered when the limit is looked at wins, so under a
+// FakeClock (whose waits end at once) only a call that really suspends runs out of time.
 template <typename T>
 QCoro::Task<T> conLimiteTiempo(QCoro::Task<T> llamada, std::chrono::milliseconds limite) {
     auto carrera = std::make_shared<detalle::Carrera>();
@@ -72,6 +84,7 @@ QCoro::Task<T> conLimiteTiempo(QCoro::Task<T> llamada, std::chrono::milliseconds
         } catch (...) {
             if (!c->terminada) c->error = std::current_exception();
         }
+        if (c->abandonada) --detalle::abandonadasEnCurso();
         c->terminar();
     };
     auto reloj = [](std::chrono::milliseconds ms,
@@ -79,6 +92,8 @@ QCoro::Task<T> conLimiteTiempo(QCoro::Task<T> llamada, std::chrono::milliseconds
         co_await Clock::actual().esperar(ms, &c->finReloj);
         if (!c->terminada) {
             c->agotado = true;
+            c->abandonada = true;
+            ++detalle::abandonadasEnCurso();
             c->terminar();
         }
     };

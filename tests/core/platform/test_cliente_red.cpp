@@ -1,9 +1,11 @@
 // Requests through the network module: the module (and Qt's network stack with it) is
 // loaded by the first request, not before; answers, error statuses, redirects left alone,
 // time limits and refused connections come back as the callers read them; an observer
-// sees the head and the body in pieces and can stop a download.
+// sees the head and the body in pieces and can stop a download; closing the client ends
+// what still waits.
 
 #include "core/platform/red.h"
+#include "core/util/tareas.h"
 
 #include "support/puerto_cerrado.h"
 #include "support/soporte.h"
@@ -160,6 +162,31 @@ private Q_SLOTS:
         QVERIFY(!r.estado);
         QCOMPARE(r.fallo, qx::FalloRed::red);
         QVERIFY(!r.textoError.isEmpty());
+    }
+
+    // Closing the client ends a request the server never answers there and then, as a
+    // network failure, and answers later requests so without waiting for anything.
+    void cerrarTerminaLoQueEspera() {
+        ServidorClienteRed servidor{QByteArray()};
+        qx::ClienteRed cliente;
+        qx::PeticionRed p;
+        p.url = QUrl(servidor.url());
+        std::optional<qx::RespuestaRed> r;
+        auto pedir = [](qx::ClienteRed &c, qx::PeticionRed p,
+                        std::optional<qx::RespuestaRed> &r) -> QCoro::Task<void> {
+            r = co_await c.enviar(std::move(p));
+        };
+        qx::sinEsperar(pedir(cliente, p, r));
+        QVERIFY(!r);
+        cliente.cerrar();
+        QVERIFY(r);
+        QVERIFY(!r->estado);
+        QCOMPARE(r->fallo, qx::FalloRed::red);
+
+        std::optional<qx::RespuestaRed> despues;
+        qx::sinEsperar(pedir(cliente, p, despues));
+        QVERIFY(despues);
+        QCOMPARE(despues->fallo, qx::FalloRed::red);
     }
 
     // The body in pieces to the observer, after the head with its length; the answer then

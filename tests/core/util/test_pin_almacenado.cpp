@@ -146,13 +146,19 @@ private Q_SLOTS:
                                                       << "1234" << false << false << 0;
     }
     // One check costs less than a tenth of a second of processor time (the machine's
-    // other work does not count).
+    // other work does not count); built with AddressSanitizer, whose checks make every
+    // step several times slower, less than four tenths.
     void unaComprobacionEsRapida() {
+#ifdef __SANITIZE_ADDRESS__
+        constexpr double kLimiteMs = 400;
+#else
+        constexpr double kLimiteMs = 100;
+#endif
         const std::string guardado = qx::formatoPin("4821");
         const std::clock_t antes = std::clock();
         QVERIFY(qx::verificarPin(guardado, "4821").correcto);
         const double ms = 1000.0 * double(std::clock() - antes) / CLOCKS_PER_SEC;
-        QVERIFY2(ms < 100, qPrintable(QString::number(ms)));
+        QVERIFY2(ms < kLimiteMs, qPrintable(QString::number(ms)));
     }
     // The older forms lose their weakness without their PIN: the plain one gets its
     // derived form, the fast hash is wrapped (and a fresh salt makes each wrapping

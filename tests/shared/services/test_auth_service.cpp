@@ -10,6 +10,7 @@
 #include "support/reloj_instalado.h"
 #include "support/soporte.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QTest>
 #include <QTimer>
@@ -27,24 +28,26 @@ public:
     bool empleadosLento = false;
     bool loginLento = false;
     std::optional<BackendError> falloLogin;
+    // Set: the employee read answers only when this is cut, whatever the time.
+    CorteEspera *puertaEmpleados = nullptr;
+    int empleadosLeidos = 0;
 
     QCoro::Task<Json> select(Query q) override {
-        if (empleadosLento && q.table == "empleados") co_await pausa();
-        co_return co_await SqliteBackend::select(std::move(q));
+        const bool empleados = q.table == "empleados";
+        if (empleadosLento && empleados) co_await pausa();
+        if (puertaEmpleados && empleados) co_await qCoro(puertaEmpleados, &CorteEspera::cortada);
+        Json filas = co_await SqliteBackend::select(std::move(q));
+        if (empleados) ++empleadosLeidos;
+        co_return filas;
     }
     QCoro::Task<AuthSession> signInWithPassword(std::string email, std::string password) override {
         if (loginLento) co_await pausa();
         if (falloLogin) throw *falloLogin;
         co_return co_await SqliteBackend::signInWithPassword(std::move(email), std::move(password));
     }
-    // Calls paused now: one the time limit left behind goes on after the test has its
-    // answer, and reads this backend when it wakes.
-    int pausadas = 0;
-    QCoro::Task<void> pausa() {
-        ++pausadas;
-        co_await qxtest::pausaReal(20);
-        --pausadas;
-    }
+    // A call the time limit left behind goes on after the test has its answer, and reads
+    // this backend when it wakes.
+    static QCoro::Task<void> pausa() { return qxtest::pausaReal(20); }
 };
 
 std::unique_ptr<BackendLento> nuevoBackend() {
@@ -87,8 +90,8 @@ private Q_SLOTS:
                              false);
     }
     void cleanup() {
-        // The backend goes only when no call left behind is still paused on it.
-        QTRY_COMPARE(backend_->pausadas, 0);
+        // The backend goes only when no call left behind still runs on it, as the program's.
+        QVERIFY(esperarLlamadasAbandonadas(std::chrono::minutes(1)));
         backend_.reset();
         reloj_.reset();
     }
@@ -226,6 +229,36 @@ private Q_SLOTS:
         QCOMPARE(r.user->rol, UserRole::admin);
         QVERIFY(r.user->esProveedor);
         QCOMPARE(r.user->email, email.toStdString());
+    }
+
+    // The employee read answers after the limit: the sign-in has already reported no
+    // answer, the late row reaches nobody, and the call counts as left behind until it
+    // ends, so that the backend can wait for it before it goes.
+    void respuestaTardiaNoLlegaANadie() {
+        auto s = servicio(prefs_);
+        qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
+        CorteEspera puerta;
+        backend_->puertaEmpleados = &puerta;
+        int respuestas = 0;
+        LoginResult r;
+        auto cargar = [](AuthService &s, LoginResult &r, int &n) -> QCoro::Task<void> {
+            r = co_await s.cargarSesionActiva();
+            ++n;
+        };
+        sinEsperar(cargar(s, r, respuestas));
+        QCOMPARE(respuestas, 1);
+        QCOMPARE(r.error,
+                 std::optional<std::string>("Sin respuesta del servidor. Comprueba tu conexión."));
+        QCOMPARE(llamadasAbandonadas(), 1);
+        QCOMPARE(backend_->empleadosLeidos, 0);
+
+        // The row arrives while the owner of the backend waits for the calls left behind.
+        QTimer::singleShot(0, &puerta, &CorteEspera::cortar);
+        QVERIFY(esperarLlamadasAbandonadas(std::chrono::minutes(1)));
+        QCOMPARE(backend_->empleadosLeidos, 1);
+        QCOMPARE(llamadasAbandonadas(), 0);
+        QCOMPARE(respuestas, 1);
+        QVERIFY(!r.user);
     }
 
     void cuentaSinEmpleado() {

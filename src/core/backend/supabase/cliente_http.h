@@ -52,6 +52,10 @@ public:
     // the server can't be reached, codigos::tiempoAgotado past the time limit.
     QCoro::Task<RespuestaHttp> enviar(PeticionHttp peticion, std::string token);
 
+    // Ends the requests still waiting with a network failure, and fails every later one
+    // at once (ClienteRed::cerrar).
+    void cerrar() { red_->cerrar(); }
+
 private:
     SupabaseConfig config_;
     std::unique_ptr<ClienteRed> red_;

@@ -240,7 +240,12 @@ SupabaseBackend::SupabaseBackend(SupabaseConfig config, QObject *parent)
     auth_->iniciar(config_.restaurarSesion);
 }
 
-SupabaseBackend::~SupabaseBackend() = default;
+SupabaseBackend::~SupabaseBackend() {
+    // The requests still waiting end now, while every part of this backend exists: their
+    // coroutines go on with a network failure (and the refresh loop then ends with the
+    // session part), instead of waiting for ever on a network gone with this object.
+    http_->cerrar();
+}
 
 QCoro::Task<void> SupabaseBackend::esperarInicio() { co_await auth_->esperarInicio(); }
 
