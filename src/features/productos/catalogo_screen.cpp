@@ -5,12 +5,12 @@
 #include "core/util/texto.h"
 #include "features/productos/dialog_producto.h"
 #include "features/productos/piezas_productos.h"
-#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/chip.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
+#include "shared/widgets/marco_redondeado.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 

@@ -6,11 +6,11 @@
 
 #include "sesion/contexto_app.h"
 #include "shared/widgets/boton.h"
-#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/dialog_familia.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/iconos.h"
+#include "shared/widgets/marco_redondeado.h"
 #include "shared/widgets/miniatura_foto.h"
 #include "shared/widgets/qx_theme.h"
 

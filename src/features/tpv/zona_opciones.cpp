@@ -7,9 +7,9 @@
 
 #include "core/util/tareas.h"
 #include "shared/widgets/boton.h"
-#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_con_icono.h"
+#include "shared/widgets/marco_redondeado.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 

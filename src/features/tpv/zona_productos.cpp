@@ -4,10 +4,10 @@
 #include "features/tpv/dialogos_tpv.h"
 #include "features/tpv/zona_familias.h"
 
-#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/etiqueta_con_icono.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
+#include "shared/widgets/marco_redondeado.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 // time is printed in local time.
 
 #include "shared/models/cierre_caja.h"
-#include "shared/models/renglon_informe_tickets.h"
+#include "shared/models/renglones_informe_tickets.h"
 #include "shared/models/ticket.h"
 
 #include <QByteArray>

@@ -7,7 +7,7 @@
 #include "core/util/filtro_periodo.h"
 #include "shared/models/cliente.h"
 #include "shared/models/documento.h"
-#include "shared/models/renglon_informe_tickets.h"
+#include "shared/models/renglones_informe_tickets.h"
 #include "shared/models/ticket.h"
 #include "shared/repositories/pagina_lista.h"
 

@@ -2,7 +2,7 @@
 // added, the groups by payment method and their sums, and the room a year of rows takes.
 
 #include "core/util/fechas.h"
-#include "shared/models/renglon_informe_tickets.h"
+#include "shared/models/renglones_informe_tickets.h"
 
 #include <QTest>
 

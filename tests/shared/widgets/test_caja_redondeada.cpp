@@ -2,7 +2,7 @@
 // place, for each size, radius, pixel ratio and colour, also right after a box of the same
 // size in other colours was cached.
 
-#include "shared/widgets/caja_redondeada.h"
+#include "shared/widgets/marco_redondeado.h"
 
 #include <QImage>
 #include <QPainter>

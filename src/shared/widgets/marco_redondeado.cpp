@@ -1,4 +1,4 @@
-#include "shared/widgets/caja_redondeada.h"
+#include "shared/widgets/marco_redondeado.h"
 
 #include <QCache>
 #include <QPaintDevice>

@@ -1,4 +1,4 @@
-#include "shared/models/renglon_informe_tickets.h"
+#include "shared/models/renglones_informe_tickets.h"
 
 #include "core/util/json_lectura.h"
 
