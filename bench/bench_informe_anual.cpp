@@ -1,36 +1,38 @@
 // The whole year's ticket report at 100,000 tickets (QUEXAL_BENCH_TICKETS=N for another size),
-// made from the ticket history as a user
-// makes it ("PDF", then the file chosen), against a bare QPdfWriter that reads the same rows
-// with raw SQLite (the columns the report prints and the count of lines) and writes what the
-// report shows of them (the same texts, the page's header and footer, stripes and rules),
-// one line each, as many lines a page as make the program's number of pages. Each side runs
-// in a process of its own, started as the program starts (the program's side: signed in,
-// the history open on the whole year); it prints:
+// made from the ticket history as a user makes it ("PDF", then the file chosen), against a
+// bare QPdfWriter that reads the same rows with raw SQLite (the columns the report prints and
+// the count of lines) and writes what the report shows of them (the same texts, the page's
+// header and footer, stripes and rules), one line each, as many lines a page as make the
+// program's number of pages. Each side runs in a fresh process of its own (cold): the
+// program started as `main` starts it (programa_demo.h: `Programa` with its preferences, its
+// start-up settings and its background services) on a data folder made by
+// scripts/crear-demo.sh with the year's tickets seeded in the demo bar's company, signed in
+// through its screens, the history opened on the whole year; it prints:
 //  - both sides' number of pages;
 //  - the longest time the event loop went without turning while the report was made,
 //    measured by a 10 ms timer (goal: at most 100 ms), and what the PDF button said then;
 //  - the process's peak memory (goal: at most 200 MB);
 //  - the time from "PDF" to the file written, against the bare writer's (goal: at most
 //    1.5×).
-// The database (the tickets of this year, varied as a shop's: three payment methods, three
-// states, one to five lines, amounts from 3 to 50 euros) is built once for each size and kept
-// beside this program.
+// The tickets (this year's, varied as a shop's: three payment methods, three states, one to
+// five lines, amounts from 3 to 50 euros) are seeded once for each size, in a data folder
+// kept beside this program.
 
 #include "app/programa.h"
 #include "app/quexal_app.h"
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
 #include "features/informes/tickets_screen.h"
+#include "programa_demo.h"
 #include "sesion/entorno_impresion.h"
 #include "shared/printing/qx_pdf_fonts.h"
-#include "shared/services/alta_empresa.h"
 #include "shared/widgets/filtro_periodo_widget.h"
 #include "soporte_bench.h"
-#include "support/entorno_pantalla.h"
 #include "support/historial_masivo.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,38 +64,50 @@ int tickets() {
     return n;
 }
 
+// The demo bar's name, as scripts/crear-demo.sh gives it: the report's header shows it.
+const QString kEmpresaDemo = QStringLiteral("Bar Demo");
+
 struct Base {
-    QString ruta;
-    std::string empresaId, usuarioId;
+    QString raiz;  // the machine's folder (qxbench::maquinaEn)
+    QString ruta;  // its database file
+    std::string empresaId;
 };
 
-// The file of tickets() tickets of this year, built when missing (its company in a file
-// beside it).
+// The machine of tickets() tickets of this year, made when missing or left half made: the
+// demo bar of scripts/crear-demo.sh with the tickets seeded in its company and this
+// computer registered by a first sign-in. Its name holds the year, the size and a digest of
+// the schema, so that a machine of another year or schema is never taken.
 Base preparar() {
-    const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/datos_informe"));
-    dir.mkpath(QStringLiteral("."));
     const int anio = qx::momentoActual().toUTC().date().year();
+    QFile esquema(qxtest::archivoEsquema());
+    esquema.open(QIODevice::ReadOnly);
+    const QString resumen = QString::fromLatin1(
+        QCryptographicHash::hash(esquema.readAll(), QCryptographicHash::Sha1).toHex().left(12));
+    const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/datos_informe"));
     Base b;
-    b.ruta = dir.filePath(QStringLiteral("informe_%1_%2.db").arg(anio).arg(tickets()));
-    QFile ids(b.ruta + QStringLiteral(".ids"));
-    if (QFile::exists(b.ruta) && ids.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> l = ids.readAll().split('\n');
-        if (l.size() >= 2) {
-            b.empresaId = l[0].toStdString();
-            b.usuarioId = l[1].toStdString();
-            return b;
-        }
+    b.raiz = dir.filePath(QStringLiteral("maquina_%1_%2_%3").arg(anio).arg(tickets()).arg(resumen));
+    b.ruta = b.raiz + QStringLiteral("/datos/quexal.db");
+    QFile ids(b.raiz + QStringLiteral("/empresa"));
+    if (ids.open(QIODevice::ReadOnly)) {
+        b.empresaId = ids.readAll().trimmed().toStdString();
+        if (!b.empresaId.empty()) return b;
     }
-    QFile::remove(b.ruta);
-    auto backend = qxbench::abrirBackend(b.ruta, b.ruta + QStringLiteral(".datos"));
-    const qx::EmpresaCreada e = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
-    qxtest::sembrarTicketsSql(*backend, e.empresaId, tickets(),
-                              QDateTime(QDate(anio, 1, 1), QTime(8, 0), Qt::UTC),
-                              qx::momentoActual().toUTC().addSecs(-3600));
-    b.empresaId = e.empresaId;
-    b.usuarioId = e.usuarioId;
+    QDir(b.raiz).removeRecursively();
+    QDir().mkpath(b.raiz);
+    qxbench::maquinaEn(b.raiz);
+    b.empresaId = qxbench::crearDemo();
+    {
+        const auto backend = qx::abrirBackendEmbebido(false);
+        qxtest::sembrarTicketsSql(*backend, b.empresaId, tickets(),
+                                  QDateTime(QDate(anio, 1, 1), QTime(8, 0), Qt::UTC),
+                                  qx::momentoActual().toUTC().addSecs(-3600));
+    }
+    // The first sign-in on this computer registers it, as a shop's first day does.
+    if (QProcess::execute(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--primer-acceso"), b.raiz}) != 0)
+        qxbench::abandonar(QStringLiteral("el primer acceso falló"));
     ids.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    ids.write(QByteArray::fromStdString(b.empresaId + "\n" + b.usuarioId + "\n"));
+    ids.write(QByteArray::fromStdString(b.empresaId + "\n"));
     return b;
 }
 
@@ -134,28 +148,20 @@ int paginasPdf(const QString &ruta) {
     return n;
 }
 
-int hijoPrograma(const Base &b, const QString &salida) {
-    auto impresion = std::make_shared<qx::EntornoImpresion>();
+// The program's side, in a fresh process on the machine (whose folders the parent put in
+// the environment): started as main starts it, signed in, the history opened on the whole
+// year; the file chosen when it asks is `salida`.
+int hijoPrograma(qxbench::AntesDeLaVentana antes, const QString &salida) {
+    qxbench::ProgramaComoMain p(std::move(antes));
     bool elegido = false;
-    impresion->guardarComo = [&](QWidget *, QString,
-                                 QString) -> QCoro::Task<std::optional<QString>> {
+    p.app().impresion().guardarComo = [&](QWidget *, QString,
+                                          QString) -> QCoro::Task<std::optional<QString>> {
         elegido = true;
         co_return salida;
     };
-    qxtest::EntornoPantalla::Opciones op;
-    op.backend = qxbench::abrirBackend(b.ruta, b.ruta + QStringLiteral(".datos"));
-    op.empresa = qx::EmpresaCreada{b.empresaId, b.usuarioId};
-    op.impresion = impresion;
-    qxtest::EntornoPantalla entorno(std::move(op));
-    entorno.entrarAdministrador("d1", false);
-    qx::TenantConfig c = qx::TenantConfig::porDefecto();
-    c.id = b.empresaId;
-    c.nombreEmpresa = "Bar Ana";
-    entorno.sesion().tenantConfig = c;
-    entorno.mostrar(1280, 900);
-    qx::QuexalApp &app = *entorno.app;
-    app.router().go(QStringLiteral("/informes/tickets"));
-    auto *t = qobject_cast<qx::TicketsScreen *>(app.router().paginaActual());
+    p.entrar(qxbench::CuentaDemo());
+    p.app().router().go(QStringLiteral("/informes/tickets"));
+    auto *t = qobject_cast<qx::TicketsScreen *>(p.pagina());
     while (t->cargando()) QApplication::processEvents(QEventLoop::AllEvents, 5);
     t->filtroPeriodo()->chipTipo(qx::TipoPeriodo::porAnio)->click();
     while (t->cargando()) QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -184,8 +190,8 @@ int hijoPrograma(const Base &b, const QString &salida) {
         vigia.peor, vigia.cuando / 1e3, ms / 1e3, qPrintable(vigia.durante));
     std::fprintf(stderr,
                  "  programa: %lld tickets leídos e impresos, fuente «%s», escrito a un archivo "
-                 "temporal página a página y copiado al elegido; servicios: los del entorno de "
-                 "pruebas (ninguno en segundo plano)\n",
+                 "temporal página a página y copiado al elegido; el programa arrancado como "
+                 "main sobre la demo de crear-demo, con sus servicios en segundo plano\n",
                  t->cantidad(), qPrintable(QFontInfo(qx::QxPdfFonts::load().regular()).family()));
     std::fflush(stdout);
     std::_Exit(0);
@@ -277,7 +283,8 @@ int hijoReferencia(const Base &b, const QString &salida, int porPagina) {
         panel(0xF9FAFB), franja(0xF3F4F6), azul(0x2563EB), verde(0x059669);
     const int ancho = pdf.width(), alto = pdf.height();
     const int paginas = int((cuantos + porPagina - 1) / porPagina);
-    const QString periodo = QStringLiteral("Bar Ana  ·  Año %1").arg(QDate::currentDate().year());
+    const QString periodo =
+        (kEmpresaDemo + QStringLiteral("  ·  Año %1")).arg(QDate::currentDate().year());
     const QString generado = QDateTime::currentDateTime().toString(u"dd/MM/yyyy HH:mm");
     const QStringList columnas{QStringLiteral("NÚMERO"), QStringLiteral("FECHA"),
                                QStringLiteral("MÉTODO"), QStringLiteral("ESTADO"),
@@ -408,13 +415,26 @@ Medida enHijo(const char *lado, const QString &salida, int porPagina = 0) {
 
 int main(int argc, char **argv) {
     qxbench::comoElPrograma();
+    if (argc > 2 && std::strcmp(argv[1], "--programa") == 0) {
+        // The machine and its data folder are the parent's, in the environment.
+        qxbench::AntesDeLaVentana antes = qxbench::antesDeLaVentana();
+        QApplication app(argc, argv);
+        return hijoPrograma(std::move(antes), QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc > 2 && std::strcmp(argv[1], "--primer-acceso") == 0) {
+        qxbench::maquinaEn(QString::fromLocal8Bit(argv[2]));
+        qxbench::AntesDeLaVentana antes = qxbench::antesDeLaVentana();
+        QApplication app(argc, argv);
+        qxbench::ProgramaComoMain p(std::move(antes));
+        p.entrar(qxbench::CuentaDemo());
+        return 0;
+    }
     QApplication app(argc, argv);
     qx::prepararAplicacion();
-    if (argc > 2 && std::strcmp(argv[1], "--programa") == 0)
-        return hijoPrograma(preparar(), argv[2]);
     if (argc > 3 && std::strcmp(argv[1], "--referencia") == 0)
         return hijoReferencia(preparar(), argv[2], std::max(1, std::atoi(argv[3])));
-    preparar();
+    // The children run on this machine.
+    qxbench::maquinaEn(preparar().raiz);
     QTemporaryDir dir;
     const std::string nombre = "informe del año, " + qxbench::conPuntos(tickets()) + " tickets";
     std::vector<double> tp, tr, pico;
