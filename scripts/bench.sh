@@ -25,9 +25,10 @@
 #   year report: peak memory of the process <= 200 MB
 #   a charge at 100,000 tickets             <= 1.2x a charge at 1,000
 #   import of 3,000 rows of each kind      >= 0.5x the speed of a raw SQLite bulk insert
-# The counter, catalogue and home benches start the program as main does (Programa, its
-# preferences and background services) on a data folder made by scripts/crear-demo.sh, and
-# sign in through its screens.
+# The counter, catalogue, home, history and year-report benches start the program as main
+# does (Programa, its preferences and background services) on a data folder made by
+# scripts/crear-demo.sh, and sign in through its screens; a "cold" figure is a first opening
+# in a freshly started process, on a fresh connection.
 # The benches are built with -O2 (the build folder's Release or RelWithDebInfo build).
 # Sizes: the benches that seed tickets, invoices or products take them from
 # QUEXAL_BENCH_TICKETS (100,000), QUEXAL_BENCH_FACTURAS (20,000) and QUEXAL_BENCH_PRODUCTOS
