@@ -109,9 +109,7 @@ QString prepararMaquina(int tickets, int facturas) {
         b->baseDatos().ejecutar("VACUUM");
     }
     // The first sign-in on this computer registers it, as a shop's first day does.
-    if (QProcess::execute(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--primer-acceso"), raiz}) != 0)
-        qxbench::abandonar(QStringLiteral("el primer acceso falló"));
+    qxbench::registrarEsteEquipo(raiz);
     std::printf("(máquina de la demo con %d tickets y %d facturas más creada en %.1f s)\n", tickets,
                 facturas, t.elapsed() / 1000.0);
     QFile marca(hecha);
@@ -434,14 +432,7 @@ int main(int argc, char **argv) {
         QApplication app(argc, argv);
         medirEnHijo(std::move(antes), argv[2]);
     }
-    if (orden == QLatin1String("--primer-acceso")) {
-        qxbench::maquinaEn(QString::fromLocal8Bit(argv[2]));
-        qxbench::AntesDeLaVentana antes = qxbench::antesDeLaVentana();
-        QApplication app(argc, argv);
-        qxbench::ProgramaComoMain p(std::move(antes));
-        p.entrar(qxbench::CuentaDemo());
-        return 0;
-    }
+    if (orden == QLatin1String("--primer-acceso")) return qxbench::primerAcceso(argc, argv);
     QApplication app(argc, argv);
     qx::prepararAplicacion();
     const QString pequena = prepararMaquina(1000, 200);

@@ -103,9 +103,7 @@ Base preparar() {
                                   qx::momentoActual().toUTC().addSecs(-3600));
     }
     // The first sign-in on this computer registers it, as a shop's first day does.
-    if (QProcess::execute(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--primer-acceso"), b.raiz}) != 0)
-        qxbench::abandonar(QStringLiteral("el primer acceso falló"));
+    qxbench::registrarEsteEquipo(b.raiz);
     ids.open(QIODevice::WriteOnly | QIODevice::Truncate);
     ids.write(QByteArray::fromStdString(b.empresaId + "\n"));
     return b;
@@ -421,14 +419,8 @@ int main(int argc, char **argv) {
         QApplication app(argc, argv);
         return hijoPrograma(std::move(antes), QString::fromLocal8Bit(argv[2]));
     }
-    if (argc > 2 && std::strcmp(argv[1], "--primer-acceso") == 0) {
-        qxbench::maquinaEn(QString::fromLocal8Bit(argv[2]));
-        qxbench::AntesDeLaVentana antes = qxbench::antesDeLaVentana();
-        QApplication app(argc, argv);
-        qxbench::ProgramaComoMain p(std::move(antes));
-        p.entrar(qxbench::CuentaDemo());
-        return 0;
-    }
+    if (argc > 2 && std::strcmp(argv[1], "--primer-acceso") == 0)
+        return qxbench::primerAcceso(argc, argv);
     QApplication app(argc, argv);
     qx::prepararAplicacion();
     if (argc > 3 && std::strcmp(argv[1], "--referencia") == 0)

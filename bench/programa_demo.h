@@ -215,4 +215,22 @@ private:
     std::unique_ptr<qx::Programa> programa_;
 };
 
+// The first sign-in on the machine under `raiz`, in a child run of this bench started with
+// "--primer-acceso" and `raiz`: this computer registered, as a shop's first day does.
+inline void registrarEsteEquipo(const QString &raiz) {
+    if (QProcess::execute(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--primer-acceso"), raiz}) != 0)
+        abandonar(QStringLiteral("el primer acceso falló"));
+}
+
+// That child: `argv` is this bench's, "--primer-acceso" and the machine's folder.
+inline int primerAcceso(int argc, char **argv) {
+    maquinaEn(QString::fromLocal8Bit(argv[2]));
+    AntesDeLaVentana antes = antesDeLaVentana();
+    QApplication app(argc, argv);
+    ProgramaComoMain p(std::move(antes));
+    p.entrar(CuentaDemo());
+    return 0;
+}
+
 }  // namespace qxbench
