@@ -366,11 +366,14 @@ void ZonaFamilias::colocar() {
     const Reparto r = repartir(static_cast<int>(tiles_.size()), std::max(0, ancho - 24),
                                area_->viewport()->height() - 4);
     // Placed before they are shown: a tile shown without a size would first be given the
-    // size its text asks for, measured for nothing.
+    // size its text asks for, measured for nothing. Shown here only on a bar already on
+    // screen; otherwise they come with it. A tile shown earlier takes its style from a page
+    // not yet placed in the window, and placing the page would style it all over again.
+    const bool enPantalla = rejilla_->isVisible();
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         const int f = static_cast<int>(i) / r.columnas, c = static_cast<int>(i) % r.columnas;
         tiles_[i]->setGeometry(12 + c * (r.ancho + 8), f * (r.alto + 8), r.ancho, r.alto);
-        tiles_[i]->show();
+        if (enPantalla) tiles_[i]->show();
     }
     const int filas = (static_cast<int>(tiles_.size()) + r.columnas - 1) / r.columnas;
     rejilla_->resize(ancho, std::max(0, filas * (r.alto + 8) - 8 + 4));
