@@ -39,6 +39,7 @@ private:
     using Situacion = std::pair<bool, std::optional<std::string>>;
     Situacion situacion() const;
     void reconstruir();
+    void crearTiles(const std::vector<Familia> &familias);
     void crearRejilla();
     void colocar();
 
@@ -49,6 +50,8 @@ private:
     QScrollArea *area_ = nullptr;
     QWidget *rejilla_ = nullptr;
     std::vector<QPushButton *> tiles_;
+    // The families the tiles were made for.
+    std::optional<std::vector<Familia>> familiasMostradas_;
     Situacion mostrada_{true, std::nullopt};
     QPropertyNotifier subs_[3];
 };

@@ -258,12 +258,15 @@ void ZonaOpciones::reconstruir() {
     const TenantConfig config = app_.sesion.tenantConfig.value();
     const bool taller = config.modoApp == "qxtaller";
     const FilasBotones filas = taller ? filasTaller() : filasMostrador(config);
+    // On screen the new buttons are shown at once (the old ones are already hidden); off
+    // screen they come with the zone, styled once it is in the window.
+    const bool enPantalla = isVisible();
     for (const auto &f : filas) {
         auto *h = new QHBoxLayout;
         h->setSpacing(6);
         for (QPushButton *b : f) {
             h->addWidget(b, 1);
-            b->show();  // at once: the old buttons are already hidden
+            if (enPantalla) b->show();
         }
         filas_->addLayout(h);
     }

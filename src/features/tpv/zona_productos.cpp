@@ -86,6 +86,17 @@ protected:
         QPushButton::changeEvent(e);
     }
 
+public:
+    // Marks the tile as the family chosen, or not; drawn again only when that changes.
+    void elegir(bool elegida) {
+        if (elegida == elegida_) return;
+        elegida_ = elegida;
+        clave_.clear();
+        update();
+    }
+
+    const std::string &familiaId() const { return f_.id; }
+
 private:
     void pintar(QPainter &p) const {
         p.setRenderHint(QPainter::Antialiasing);
@@ -282,11 +293,6 @@ ZonaFamilias::Situacion ZonaFamilias::situacion() const {
 }
 
 void ZonaFamilias::reconstruir() {
-    for (QPushButton *b : tiles_) {
-        b->hide();
-        b->deleteLater();
-    }
-    tiles_.clear();
     mostrada_ = situacion();
     const auto &[cargandoCatalogo, error] = mostrada_;
     const bool conDatos = !cargandoCatalogo && !error;
@@ -297,8 +303,26 @@ void ZonaFamilias::reconstruir() {
     if (cargandoCatalogo) mensaje_->fijar(QStringLiteral("⏳"), {});
     if (error) mensaje_->setText(QStringLiteral("Error: ") + QString::fromStdString(*error));
     if (!conDatos) return;
+    // The tiles are made again only for other families; a family chosen, or a page read,
+    // keeps them as they are.
+    const std::vector<Familia> &familias = *catalogo_.familias().value().valor;
+    if (!familiasMostradas_ || *familiasMostradas_ != familias) crearTiles(familias);
     const auto elegida = estado_.familia.value();
-    for (const Familia &f : *catalogo_.familias().value().valor) {
+    for (QPushButton *b : tiles_) {
+        auto *t = static_cast<FamiliaBtn *>(b);
+        t->elegir(elegida && *elegida == t->familiaId());
+    }
+}
+
+void ZonaFamilias::crearTiles(const std::vector<Familia> &familias) {
+    for (QPushButton *b : tiles_) {
+        b->hide();
+        b->deleteLater();
+    }
+    tiles_.clear();
+    familiasMostradas_ = familias;
+    const auto elegida = estado_.familia.value();
+    for (const Familia &f : familias) {
         auto *b = new FamiliaBtn(f, elegida && *elegida == f.id, rejilla_);
         const std::string id = f.id;
         connect(b, &QPushButton::clicked, this, [this, id] {
@@ -342,11 +366,14 @@ void ZonaFamilias::colocar() {
     const Reparto r = repartir(static_cast<int>(tiles_.size()), std::max(0, ancho - 24),
                                area_->viewport()->height() - 4);
     // Placed before they are shown: a tile shown without a size would first be given the
-    // size its text asks for, measured for nothing.
+    // size its text asks for, measured for nothing. Shown here only on a bar already on
+    // screen; otherwise they come with it. A tile shown earlier takes its style from a page
+    // not yet placed in the window, and placing the page would style it all over again.
+    const bool enPantalla = rejilla_->isVisible();
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         const int f = static_cast<int>(i) / r.columnas, c = static_cast<int>(i) % r.columnas;
         tiles_[i]->setGeometry(12 + c * (r.ancho + 8), f * (r.alto + 8), r.ancho, r.alto);
-        tiles_[i]->show();
+        if (enPantalla) tiles_[i]->show();
     }
     const int filas = (static_cast<int>(tiles_.size()) + r.columnas - 1) / r.columnas;
     rejilla_->resize(ancho, std::max(0, filas * (r.alto + 8) - 8 + 4));

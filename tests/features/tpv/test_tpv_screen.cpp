@@ -829,6 +829,44 @@ private Q_SLOTS:
         if (!QApplication::activeModalWidget()) QTRY_VERIFY(codigo->hasFocus());
     }
 
+    // Choosing a family marks its tile and unmarks it when chosen again, with the same
+    // tiles: a choice or a page read does not make the bar again. A family added while the
+    // counter is open gets its tile.
+    void eleccionDeFamiliaConLaMismaBarra() {
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        auto *rejilla = t->findChild<QWidget *>("rejillaFamilias");
+        QVERIFY(rejilla);
+        QTRY_COMPARE(rejilla->findChildren<QPushButton *>().size(), qsizetype(2));
+        QPointer<QPushButton> comida = botonTpv(t, idTpv("familia_", COMIDA_TPV));
+        QPointer<QPushButton> bebidas = botonTpv(t, idTpv("familia_", BEBIDAS_TPV));
+        QVERIFY(comida && bebidas);
+        const QImage libre = comida->grab().toImage();
+        const auto productos = [t] {
+            QStringList ids;
+            for (QPushButton *b : t->findChildren<QPushButton *>(QRegularExpression("^producto_")))
+                if (b->isVisible()) ids << b->objectName();
+            ids.sort();
+            return ids;
+        };
+        QTest::mouseClick(comida, Qt::LeftButton);
+        QTRY_COMPARE(productos(), QStringList{idTpv("producto_", BURGER_TPV)});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(comida && bebidas);
+        QVERIFY(comida->isVisible() && bebidas->isVisible());
+        QVERIFY(comida->grab().toImage() != libre);
+        QTest::mouseClick(comida, Qt::LeftButton);
+        QTRY_VERIFY(productos().size() > 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(comida && bebidas);
+        QCOMPARE(comida->grab().toImage(), libre);
+
+        e_->familia(uuidDe(300), "Postres", 0);
+        QTRY_VERIFY(botonTpv(t, idTpv("familia_", uuidDe(300))));
+        QTRY_COMPARE(rejilla->findChildren<QPushButton *>(QRegularExpression("^familia_")).size(),
+                     qsizetype(3));
+    }
+
     // Every family stays reachable and readable, however many there are and whatever the
     // window's size: six all in view, more within the bar's scrolling; no tile narrower
     // than the longest word of its name.
