@@ -102,6 +102,16 @@ CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
 
 CatalogoScreen::~CatalogoScreen() = default;
 
+std::size_t CatalogoScreen::productosLeidos() const {
+    const auto &e = productos_->estado.value();
+    return e.valor ? e.valor->size() : 0;
+}
+
+std::size_t CatalogoScreen::familiasLeidas() const {
+    const auto &e = familias_->estado.value();
+    return e.valor ? e.valor->size() : 0;
+}
+
 QCoro::Task<void> CatalogoScreen::contar() {
     QPointer<CatalogoScreen> yo(this);
     ProductoRepository repo = app_.repositorios.productos(app_.sesion.empresaId.value());
