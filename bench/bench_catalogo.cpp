@@ -78,6 +78,8 @@ int hijoPrograma(qxbench::AntesDeLaVentana antes) {
     std::vector<double> vueltas;
     for (int v = 0; v < kVueltas; ++v) vueltas.push_back(double(abrirCatalogo(p, c)));
     m.caliente = qint64(qxbench::mediana(vueltas));
+    m.leidos = qint64(c->productosLeidos());
+    m.familias = qint64(c->familiasLeidas());
     m.filas = qint64(c->mostrados().size());
     m.chips = c->findChildren<QPushButton *>(QRegularExpression("^chip")).size();
     imprimir(m);
@@ -268,7 +270,6 @@ void comparar(const QString &base, const std::string &empresa) {
         frioRef.push_back(double(b->frio));
         calienteRef.push_back(double(b->caliente));
     }
-    // The screen's stream holds the company's whole catalogue: as many as the reference read.
     std::printf(
         "(el programa arrancado como main sobre la demo de crear-demo, con sus preferencias y "
         "sus servicios en segundo plano, con la sesión abierta y en el inicio; lee %lld "
@@ -276,7 +277,7 @@ void comparar(const QString &base, const std::string &empresa) {
         "productos con todas sus columnas, %lld familias y la cuenta, y dibuja %lld filas y "
         "%lld chips con widgets sencillos; los dos en DM Sans, Space Grotesk y DM Mono, la "
         "conexión abierta antes del reloj; %d procesos de cada lado, por turnos, la mediana)\n",
-        ref.leidos, ref.familias, prog.filas, prog.chips, ref.leidos, ref.familias, ref.filas,
+        prog.leidos, prog.familias, prog.filas, prog.chips, ref.leidos, ref.familias, ref.filas,
         ref.chips, kProcesos);
     const std::string n = qxbench::conPuntos(ref.leidos);
     qxbench::informarFrenteA(("abrir el catálogo con " + n + " productos (frío)").c_str(),

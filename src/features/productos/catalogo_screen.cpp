@@ -102,6 +102,16 @@ CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
 
 CatalogoScreen::~CatalogoScreen() = default;
 
+std::size_t CatalogoScreen::productosLeidos() const {
+    const auto &e = productos_->estado.value();
+    return e.valor ? e.valor->size() : 0;
+}
+
+std::size_t CatalogoScreen::familiasLeidas() const {
+    const auto &e = familias_->estado.value();
+    return e.valor ? e.valor->size() : 0;
+}
+
 QCoro::Task<void> CatalogoScreen::contar() {
     QPointer<CatalogoScreen> yo(this);
     ProductoRepository repo = app_.repositorios.productos(app_.sesion.empresaId.value());
@@ -138,13 +148,17 @@ void CatalogoScreen::pintarChips() {
     }
     chips_->parentWidget()->parentWidget()->setVisible(true);
     const QColor texto = conOpacidad(QXTheme::de(this).colores().onSurface, 0.75);
-    auto *todas = crearChip(QStringLiteral("Todas"), chips_, texto, !familia_, FormaChip::tenida);
+    // One style sheet on the row for every family's chip, set before the chips are made.
+    QList<QColor> colores{texto};
+    for (const Familia &f : *e.valor) colores << f.colorValue();
+    prepararFilaChips(chips_, colores, FormaChip::tenida);
+    auto *todas = crearChipDeFila(QStringLiteral("Todas"), chips_, texto, !familia_);
     todas->setObjectName(QStringLiteral("chipTodas"));
     connect(todas, &QPushButton::clicked, this, [this] { elegirFamilia(std::nullopt); });
     filaChips_->addWidget(todas);
     for (const Familia &f : *e.valor) {
-        auto *c = crearChip(QString::fromStdString(f.nombre), chips_, f.colorValue(),
-                            familia_ == f.id, FormaChip::tenida);
+        auto *c = crearChipDeFila(QString::fromStdString(f.nombre), chips_, f.colorValue(),
+                                  familia_ == f.id);
         c->setObjectName(QStringLiteral("chip_") + QString::fromStdString(f.id));
         connect(c, &QPushButton::clicked, this, [this, id = f.id] { elegirFamilia(id); });
         filaChips_->addWidget(c);

@@ -37,6 +37,9 @@ public:
     QPushButton *botonNuevo() const { return nuevo_; }
     // The products listed now, in order.
     const std::vector<Producto> &mostrados() const { return mostrados_; }
+    // How many products and families the screen read (none while they are on their way).
+    std::size_t productosLeidos() const;
+    std::size_t familiasLeidas() const;
     void elegirFamilia(std::optional<std::string> id);
     DialogProducto *abrirNuevo();
     DialogProducto *abrirEditar(const Producto &p);

@@ -11,6 +11,11 @@ namespace {
 
 const char *const kColorChip = "qxChipColor";
 const char *const kFormaChip = "qxChipForma";
+// On a row prepared by prepararFilaChips: its colours and form; on its chips, which of
+// the row's colours each one is.
+const char *const kTonosFila = "qxChipTonos";
+const char *const kFormaFila = "qxChipFormaFila";
+const char *const kTonoChip = "qxChipTono";
 // A coloured text on its tint, with room for the antialiased edges of small letters.
 constexpr double kTextoChip = 5.0;
 
@@ -83,16 +88,22 @@ void aplicarPaso(QAbstractButton *chip, double t) {
     chip->setStyleSheet(QStringLiteral("QPushButton{%1%2}").arg(pildora(), reglas(paso)));
 }
 
-}  // namespace
-
-QPushButton *crearChip(const QString &texto, QWidget *parent, const QColor &color, bool marcado,
-                       FormaChip forma, int transicionMs) {
+QPushButton *chipSinHoja(const QString &texto, QWidget *parent, const QColor &color, bool marcado,
+                         FormaChip forma) {
     auto *b = new QPushButton(texto, parent);
     b->setCheckable(true);
     b->setChecked(marcado);
     b->setCursor(Qt::PointingHandCursor);
     b->setProperty(kColorChip, color);
     b->setProperty(kFormaChip, int(forma));
+    return b;
+}
+
+}  // namespace
+
+QPushButton *crearChip(const QString &texto, QWidget *parent, const QColor &color, bool marcado,
+                       FormaChip forma, int transicionMs) {
+    QPushButton *b = chipSinHoja(texto, parent, color, marcado, forma);
     aplicarHoja(b);
     if (transicionMs <= 0) return b;
     // While it eases the sheet holds the look of each step; at rest, both looks again.
@@ -110,6 +121,31 @@ QPushButton *crearChip(const QString &texto, QWidget *parent, const QColor &colo
 void colorearChip(QAbstractButton *chip, const QColor &color) {
     chip->setProperty(kColorChip, color);
     aplicarHoja(chip);
+}
+
+void prepararFilaChips(QWidget *fila, const QList<QColor> &colores, FormaChip forma) {
+    const EsquemaColores &c = QXTheme::de(fila).colores();
+    QString hoja;
+    for (qsizetype i = 0; i < colores.size(); ++i) {
+        const QColor color = colores[i].isValid() ? colores[i] : c.primary;
+        const QString chip = QStringLiteral("QPushButton[%1=\"%2\"]").arg(kTonoChip).arg(i);
+        hoja += QStringLiteral("%1{%2%3}%1:checked{%4}")
+                    .arg(chip, pildora(), reglas(sinElegir(c, color, forma)),
+                         reglas(elegido(c, color, forma)));
+    }
+    fila->setProperty(kTonosFila, QVariant::fromValue(colores));
+    fila->setProperty(kFormaFila, int(forma));
+    if (fila->styleSheet() != hoja) fila->setStyleSheet(hoja);
+}
+
+QPushButton *crearChipDeFila(const QString &texto, QWidget *fila, const QColor &color,
+                             bool marcado) {
+    const auto forma = FormaChip(fila->property(kFormaFila).toInt());
+    const qsizetype tono = fila->property(kTonosFila).value<QList<QColor>>().indexOf(color);
+    if (tono < 0) return crearChip(texto, fila, color, marcado, forma);
+    QPushButton *b = chipSinHoja(texto, fila, color, marcado, forma);
+    b->setProperty(kTonoChip, int(tono));
+    return b;
 }
 
 }  // namespace qx

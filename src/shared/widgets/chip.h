@@ -18,6 +18,7 @@
 //                               FormaChip::contorno, 150);
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 class QAbstractButton;
@@ -34,5 +35,18 @@ QPushButton *crearChip(const QString &texto, QWidget *parent, const QColor &colo
 
 // Gives a chip made by crearChip another colour (an area's own), keeping its form.
 void colorearChip(QAbstractButton *chip, const QColor &color);
+
+// A row of many chips (a catalogue's families): one style sheet on the row holds the looks
+// of every colour in `colores`, in `forma`, and each chip made by crearChipDeFila picks
+// its own by a property, instead of a style sheet for each chip (Qt parses and polishes a
+// style for every widget that has one). The row's sheet is set only when the colours
+// change, and before its chips are made, so that none is polished twice.
+//
+//   prepararFilaChips(fila, {gris, rojo, azul}, FormaChip::tenida);
+//   auto *rojos = crearChipDeFila(QStringLiteral("Carnes"), fila, rojo, false);
+void prepararFilaChips(QWidget *fila, const QList<QColor> &colores, FormaChip forma);
+// A chip of a row prepared by prepararFilaChips; a colour the row lacks gets its own sheet.
+QPushButton *crearChipDeFila(const QString &texto, QWidget *fila, const QColor &color,
+                             bool marcado);
 
 }  // namespace qx

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace qx;
@@ -437,6 +438,43 @@ private Q_SLOTS:
                 QVERIFY2(p.familiaId == vinos.id, p.nombre.c_str());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old rows
         QCOMPARE(cat->findChild<QLabel *>("pieLista") != nullptr, pie);
+    }
+
+    // One chip for each family after "Todas", all looking by the row's one style sheet
+    // (none of its own); a click on a family's chips narrows the list and marks it, a
+    // second click widens it again.
+    void chipsDeFamilias() {
+        const Familia vinos = e_->familia(qxtest::uuidDe(100), "Vinos", 1);
+        const Familia aguas = e_->familia(qxtest::uuidDe(101), "Aguas", 2);
+        for (int i = 0; i < 3; ++i)
+            e_->productoDe(qxtest::uuidDe(200 + i), "Vino " + std::to_string(i), 3, vinos.id);
+        e_->productoDe(qxtest::uuidDe(300), "Agua", 1, aguas.id);
+        auto *cat = abrirRuta<CatalogoScreen>("/productos/catalogo");
+        QVERIFY(cat);
+        QTRY_COMPARE(cat->mostrados().size(), size_t(4));
+        // The chips of the last drawing: those it replaced go first.
+        const auto chips = [cat] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return cat->findChildren<QPushButton *>(QRegularExpression("^chip"));
+        };
+        const auto chip = [&chips](const QString &nombre) {
+            for (QPushButton *c : chips())
+                if (c->objectName() == nombre) return c;
+            return static_cast<QPushButton *>(nullptr);
+        };
+        const QString chipVinos = QStringLiteral("chip_") + QString::fromStdString(vinos.id);
+        const QString chipTodas = QStringLiteral("chipTodas");
+        QCOMPARE(chips().size(), 3);
+        for (QPushButton *c : chips())
+            QVERIFY2(c->styleSheet().isEmpty(), qPrintable(c->objectName()));
+        QTest::mouseClick(chip(chipVinos), Qt::LeftButton);
+        QTRY_COMPARE(cat->mostrados().size(), size_t(3));
+        QVERIFY(chip(chipVinos)->isChecked());
+        QVERIFY(!chip(chipTodas)->isChecked());
+        for (QPushButton *c : chips()) QVERIFY(c->styleSheet().isEmpty());
+        QTest::mouseClick(chip(chipVinos), Qt::LeftButton);
+        QTRY_COMPARE(cat->mostrados().size(), size_t(4));
+        QVERIFY(chip(chipTodas)->isChecked());
     }
 
     void filtroBajoMinimo() {

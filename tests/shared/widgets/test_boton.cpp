@@ -342,6 +342,64 @@ private Q_SLOTS:
         QVERIFY2(qAbs(error.hslHue() - tema.error.hslHue()) <= 6, qPrintable(error.name()));
     }
 
+    // Chips of a row that holds their looks draw as chips with sheets of their own do, in
+    // each form, chosen or not, and switch looks when clicked; they carry no sheet of their
+    // own, and a colour the row was not prepared for still gets its look.
+    void chipsDeFila_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::addColumn<int>("forma");
+        for (bool oscuro : {false, true}) {
+            const char *tema = oscuro ? "oscuro" : "claro";
+            QTest::addRow("%s, relleno", tema) << oscuro << int(FormaChip::relleno);
+            QTest::addRow("%s, tenida", tema) << oscuro << int(FormaChip::tenida);
+            QTest::addRow("%s, contorno", tema) << oscuro << int(FormaChip::contorno);
+        }
+    }
+    void chipsDeFila() {
+        QFETCH(bool, oscuro);
+        QFETCH(int, forma);
+        QXTheme::segun(oscuro).aplicar();
+        QWidget raiz;
+        auto *col = new QVBoxLayout(&raiz);
+        auto *propios = new QWidget(&raiz);
+        auto *deFila = new QWidget(&raiz);
+        auto *filaPropios = new QHBoxLayout(propios);
+        auto *filaDeFila = new QHBoxLayout(deFila);
+        col->addWidget(propios);
+        col->addWidget(deFila);
+        const QColor fuera(0x8B4513);
+        // The row lists each colour but the last, which it was not prepared for.
+        QList<QColor> colores = coloresDeArea();
+        prepararFilaChips(deFila, colores, FormaChip(forma));
+        colores << fuera;
+        QList<QPushButton *> a, b;
+        for (int i = 0; i < colores.size(); ++i) {
+            const QString texto = QStringLiteral("Familia %1").arg(i);
+            a << crearChip(texto, propios, colores[i], i % 2 == 0, FormaChip(forma));
+            b << crearChipDeFila(texto, deFila, colores[i], i % 2 == 0);
+            filaPropios->addWidget(a.last());
+            filaDeFila->addWidget(b.last());
+        }
+        raiz.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&raiz));
+        const auto iguales = [&](const char *cuando) {
+            for (int i = 0; i < a.size(); ++i) {
+                QCOMPARE(b[i]->size(), a[i]->size());
+                QVERIFY2(b[i]->grab().toImage() == a[i]->grab().toImage(),
+                         qPrintable(QStringLiteral("%1, chip %2").arg(cuando).arg(i)));
+            }
+        };
+        iguales("al abrirse");
+        for (int i = 0; i < a.size() - 1; ++i) QVERIFY(b[i]->styleSheet().isEmpty());
+        QVERIFY(!b.last()->styleSheet().isEmpty());
+        for (int i = 0; i < a.size(); ++i) {
+            QTest::mouseClick(a[i], Qt::LeftButton);
+            QTest::mouseClick(b[i], Qt::LeftButton);
+            QCOMPARE(b[i]->isChecked(), i % 2 != 0);
+        }
+        iguales("tras pulsarlos");
+    }
+
     // The detector of screens' own button sheets, on sheets as screens wrote them.
     void detectorDeEstilosPropios_data() {
         QTest::addColumn<QString>("fuente");
