@@ -1,8 +1,9 @@
 // Growth benchmarks: how a charge and the closing of a day cost with a year of a busy
 // bar behind them. Two database files with the company's VeriFactu chain intact, one of
 // 1,000 tickets and one of 100,000 (QUEXAL_BENCH_TICKETS=N for another size), some 274 a
-// day, are built once by bulk inserts in one transaction (each ticket fingerprinted after
-// the one before, the chain's triggers linking them) and kept under the build folder,
+// day, are built once by bulk inserts, 2,000 tickets a transaction (each ticket
+// fingerprinted after the one before, the chain's triggers linking them; the time grows
+// with the size, not its square), and kept under the build folder,
 // keyed by the schema's text. Each figure is measured on a copy of each file and printed
 // as the ratio of the time at the large size to the time at 1,000 (goal for the charge:
 // at most 1.2). Then the statements of one charge at the large size that scan a table are
@@ -65,7 +66,7 @@ std::vector<qx::LineaTicket> lineasVenta(int i) {
 }
 
 // A company with VeriFactu on and `n` tickets fingerprinted in order, the newest an hour
-// ago, in one transaction.
+// ago, 2,000 a transaction.
 void construir(const QString &ruta, int n) {
     QTemporaryDir datos;
     auto b = qxbench::abrirBackend(ruta, datos.path());
@@ -81,6 +82,7 @@ void construir(const QString &ruta, int n) {
     s.cadena = true;
     s.series = {"H"};
     s.apartarIndices = true;
+    s.unaTransaccion = false;
     qxtest::sembrarHistorial(*b, kEmpresaCrecimiento, s);
     // The change log keeps only its last minute, as the realtime's own pruning leaves it.
     // No VACUUM: it would pack every index full, which a file the program grows never is,
