@@ -200,6 +200,34 @@ struct Barridos {
     }
 };
 
+// The steps of the query plans of the statements traced that read a whole table (SCAN
+// without an index), each statement once; how many statements were planned.
+void listarPlanes(sqlite3 *h, const Barridos &barridos) {
+    int planeadas = 0, conBarrido = 0;
+    for (const auto &[sql, p] : barridos.pasos) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(st);
+            continue;
+        }
+        ++planeadas;
+        bool esta = false;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string paso = reinterpret_cast<const char *>(sqlite3_column_text(st, 3));
+            if (paso.rfind("SCAN", 0) != 0 || paso.find("CONSTANT ROW") != std::string::npos)
+                continue;
+            if (!esta) std::printf("  plan con barrido: %.160s\n", sql.c_str());
+            std::printf("    %s\n", paso.c_str());
+            esta = true;
+        }
+        conBarrido += esta;
+        sqlite3_finalize(st);
+    }
+    std::printf("  planes de las %d sentencias del cobro y del cierre: %d con un paso SCAN\n",
+                planeadas, conBarrido);
+}
+
 // Lists the statements of one charge and one closing that step through a whole table or
 // run a long program.
 void listarBarridos(qx::SqliteBackend &b, const qx::Repositorios &repos) {
@@ -230,6 +258,7 @@ void listarBarridos(qx::SqliteBackend &b, const qx::Repositorios &repos) {
     if (!alguno)
         std::printf("  (ninguna sentencia del cobro ni del cierre recorre una tabla a %s)\n",
                     qxbench::conPuntos(tamanoGrande()).c_str());
+    listarPlanes(h, barridos);
 }
 
 // The pages one charge wrote, by table or index: the frames its commits appended to the
