@@ -1,8 +1,9 @@
 // Growth benchmarks: how a charge and the closing of a day cost with a year of a busy
 // bar behind them. Two database files with the company's VeriFactu chain intact, one of
 // 1,000 tickets and one of 100,000 (QUEXAL_BENCH_TICKETS=N for another size), some 274 a
-// day, are built once by bulk inserts in one transaction (each ticket fingerprinted after
-// the one before, the chain's triggers linking them) and kept under the build folder,
+// day, are built once by bulk inserts, 2,000 tickets a transaction (each ticket
+// fingerprinted after the one before, the chain's triggers linking them; the time grows
+// with the size, not its square), and kept under the build folder,
 // keyed by the schema's text. Each figure is measured on a copy of each file and printed
 // as the ratio of the time at the large size to the time at 1,000 (goal for the charge:
 // at most 1.2). Then the statements of one charge at the large size that scan a table are
@@ -65,7 +66,7 @@ std::vector<qx::LineaTicket> lineasVenta(int i) {
 }
 
 // A company with VeriFactu on and `n` tickets fingerprinted in order, the newest an hour
-// ago, in one transaction.
+// ago, 2,000 a transaction.
 void construir(const QString &ruta, int n) {
     QTemporaryDir datos;
     auto b = qxbench::abrirBackend(ruta, datos.path());
@@ -81,6 +82,7 @@ void construir(const QString &ruta, int n) {
     s.cadena = true;
     s.series = {"H"};
     s.apartarIndices = true;
+    s.unaTransaccion = false;
     qxtest::sembrarHistorial(*b, kEmpresaCrecimiento, s);
     // The change log keeps only its last minute, as the realtime's own pruning leaves it.
     // No VACUUM: it would pack every index full, which a file the program grows never is,
@@ -198,6 +200,34 @@ struct Barridos {
     }
 };
 
+// The steps of the query plans of the statements traced that read a whole table (SCAN
+// without an index), each statement once; how many statements were planned.
+void listarPlanes(sqlite3 *h, const Barridos &barridos) {
+    int planeadas = 0, conBarrido = 0;
+    for (const auto &[sql, p] : barridos.pasos) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(st);
+            continue;
+        }
+        ++planeadas;
+        bool esta = false;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string paso = reinterpret_cast<const char *>(sqlite3_column_text(st, 3));
+            if (paso.rfind("SCAN", 0) != 0 || paso.find("CONSTANT ROW") != std::string::npos)
+                continue;
+            if (!esta) std::printf("  plan con barrido: %.160s\n", sql.c_str());
+            std::printf("    %s\n", paso.c_str());
+            esta = true;
+        }
+        conBarrido += esta;
+        sqlite3_finalize(st);
+    }
+    std::printf("  planes de las %d sentencias del cobro y del cierre: %d con un paso SCAN\n",
+                planeadas, conBarrido);
+}
+
 // Lists the statements of one charge and one closing that step through a whole table or
 // run a long program.
 void listarBarridos(qx::SqliteBackend &b, const qx::Repositorios &repos) {
@@ -228,6 +258,7 @@ void listarBarridos(qx::SqliteBackend &b, const qx::Repositorios &repos) {
     if (!alguno)
         std::printf("  (ninguna sentencia del cobro ni del cierre recorre una tabla a %s)\n",
                     qxbench::conPuntos(tamanoGrande()).c_str());
+    listarPlanes(h, barridos);
 }
 
 // The pages one charge wrote, by table or index: the frames its commits appended to the

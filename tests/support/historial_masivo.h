@@ -30,11 +30,16 @@ struct SiembraHistorial {
     // Tickets take these series in turn.
     std::vector<std::string> series{"T"};
     // Records written per insert call (each a transaction of its own unless
-    // `unaTransaccion`).
+    // `unaTransaccion`). Inside one transaction each call is a savepoint, and SQLite walks
+    // the savepoint's journal, which holds every page the call changed so far, at the end
+    // of each row's statement: on a file larger than its cache, where each row changes
+    // pages of its own, a call costs the square of its rows. Separate transactions keep
+    // each call's journal short and let the write-ahead log be emptied between them.
     int bloque = 2000;
     bool unaTransaccion = true;
-    // With `unaTransaccion`: the indexes of tickets and invoices and their change-log insert
-    // triggers set aside while the rows are written (DisparadoresApartados), for a million.
+    // The indexes of tickets and invoices and their change-log insert triggers set aside
+    // while the rows are written (DisparadoresApartados), for a million; inside the one
+    // transaction with `unaTransaccion`, else before the first call and after the last.
     // The fingerprint indexes stay and grow row by row, as a year of charges grows them.
     bool apartarIndices = false;
 };
@@ -64,7 +69,8 @@ inline std::string huellaSiembra(const std::string &numero, const QDateTime &m, 
 }  // namespace historial_masivo
 
 // The indexes of `tabla` and its change-log insert trigger set aside while a bulk write
-// runs, made again, as SQLite kept them, when this ends (inside the same transaction): an
+// runs, made again, as SQLite kept them, when this ends (inside the caller's transaction,
+// when one is open): an
 // index built once over the rows costs far less than one kept up row by row, and the rows
 // of a seeded history get no change-log entries, as a year of sales would have none left.
 // The indexes on fingerprints stay: built once over sorted keys an index is packed full,
@@ -109,7 +115,7 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
     std::optional<qx::sqlite::BaseDatos::Transaccion> tx;
     if (s.unaTransaccion) tx.emplace(b.baseDatos());
     std::optional<DisparadoresApartados> tickets_, facturas_;
-    if (s.unaTransaccion && s.apartarIndices) {
+    if (s.apartarIndices) {
         tickets_.emplace(b, "tickets");
         facturas_.emplace(b, "documentos");
     }
