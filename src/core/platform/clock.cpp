@@ -1,9 +1,12 @@
 #include "core/platform/clock.h"
+#include "core/platform/esperar_salvo_corte.h"
 
 #include <QCoro/QCoroTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <coroutine>
+#include <memory>
 #include <utility>
 
 namespace qx {
@@ -63,6 +66,19 @@ QCoro::Task<void> SystemClock::esperar(std::chrono::milliseconds ms, CorteEspera
     QObject::connect(corte, &QObject::destroyed, &timer, [&fin] { fin.llegar(); });
     timer.start(ms);
     co_await EsperaFin{&fin};
+}
+
+QCoro::Task<bool> esperarSalvoCorte(std::chrono::milliseconds ms, CorteEspera *corte) {
+    // Both are set before the wait resumes: the guard is cleared before the corte's
+    // destroyed() is emitted, and this connection runs before the one the wait makes.
+    QPointer<CorteEspera> guarda(corte);
+    auto cortada = std::make_shared<bool>(false);
+    const QMetaObject::Connection aviso =
+        QObject::connect(corte, &CorteEspera::cortada, corte, [cortada] { *cortada = true; });
+    co_await Clock::actual().esperar(ms, corte);
+    if (!guarda) co_return false;
+    QObject::disconnect(aviso);
+    co_return !*cortada;
 }
 
 FakeClock::FakeClock(QDateTime inicio) : ahora_(inicio.toUTC()) {}

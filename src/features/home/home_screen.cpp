@@ -361,8 +361,8 @@ void HomeScreen::pedirRegistroSiFalta() {
 QCoro::Task<void> HomeScreen::comprobarTrasEspera() {
     QPointer<HomeScreen> yo(this);
     auto comprobar = ganchos_.comprobarActualizacion;
-    co_await Clock::actual().esperar(2000ms);
-    if (!yo) co_return;
+    const bool cumplida = co_await esperarSalvoCorte(2000ms, &finEsperas_);
+    if (!cumplida || !yo) co_return;
     try {
         co_await comprobar(yo.data());
     } catch (const std::exception &e) {

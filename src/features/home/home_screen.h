@@ -9,6 +9,7 @@
 // per lookup, the prompt whenever the installation is still unregistered. While no
 // company is loaded it shows only a spinner.
 
+#include "core/platform/esperar_salvo_corte.h"
 #include "features/home/alertas_stock_banner.h"
 #include "features/home/dialog_registro_dispositivo.h"
 #include "features/home/main_grid.h"
@@ -140,6 +141,8 @@ private:
     QPointer<DialogRegistroDispositivo> registro_;
     std::string empresaPagina_;
     QPropertyNotifier empresaSub_, cargadoSub_;
+    // Ends the wait before the update check when the screen goes.
+    CorteEspera finEsperas_;
 };
 
 }  // namespace qx

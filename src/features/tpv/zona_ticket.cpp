@@ -574,7 +574,7 @@ QCoro::Task<void> ZonaTicket::cobrar() {
         QTimer espera;
         espera.setSingleShot(true);
         espera.start(10);
-        co_await qCoro(&espera).waitForTimeout();
+        co_await espera;
         if (!yo) co_return;
     }
     std::vector<SerieFact> series =

@@ -101,6 +101,8 @@ struct ComandaListener::Estado {
 
     std::shared_ptr<RealtimeChannel> canal;
     bool parado = false;
+    // Cut when the listener stops: a retry waiting ends with it.
+    CorteEspera finEsperas;
     bool trabajando = false;
     std::deque<Trabajo> cola;
     std::set<std::string> impresos;
@@ -301,7 +303,7 @@ QCoro::Task<void> procesar(EstadoPtr e) {
         auto espera = e->op.esperaInicial;
         for (int i = 1; i < intentos && espera < e->op.esperaMaxima; ++i) espera *= 2;
         espera = std::min(espera, e->op.esperaMaxima);
-        co_await Clock::actual().esperar(espera);
+        co_await Clock::actual().esperar(espera, &e->finEsperas);
     }
     e->trabajando = false;
 }
@@ -363,6 +365,7 @@ ComandaListener::ComandaListener(Backend &backend, ComandaPrinter::Entorno impre
 ComandaListener::~ComandaListener() {
     e_->dueno = nullptr;
     e_->parado = true;
+    e_->finEsperas.cortar();
     e_->cola.clear();
     if (e_->canal) sinEsperar(quitar(e_, std::move(e_->canal)));
 }
@@ -408,6 +411,7 @@ QCoro::Task<void> ComandaListener::detener() {
     EstadoPtr e = e_;
     e->parado = true;
     e->cola.erase(e->cola.begin() + (e->trabajando && !e->cola.empty() ? 1 : 0), e->cola.end());
+    e->finEsperas.cortar();
     e->fallidos.clear();
     e->publicar();
     if (auto canal = std::move(e->canal)) {

@@ -62,6 +62,8 @@ struct TallerListener::Estado {
     std::shared_ptr<RealtimeChannel> canal;
     int generacion = 0;  // of the channel: signals of an older one are ignored
     bool parado = false;
+    // Cut when the listener stops: a retry or renewal waiting ends with it.
+    CorteEspera finEsperas;
     bool trabajando = false;
     bool enLinea = false;
     bool baseLeida = false;  // the latest records at the first subscription are known
@@ -243,7 +245,7 @@ QCoro::Task<void> procesarTaller(EstadoTaller e) {
         }
         ++intentos;
         co_await Clock::actual().esperar(
-            esperaCreciente(e->op.esperaInicial, e->op.esperaMaxima, intentos));
+            esperaCreciente(e->op.esperaInicial, e->op.esperaMaxima, intentos), &e->finEsperas);
     }
     e->trabajando = false;
 }
@@ -287,7 +289,7 @@ QCoro::Task<void> quitarCanalTaller(EstadoTaller e, std::shared_ptr<RealtimeChan
 
 // After a wait, a channel that is still not subscribed is removed and made again.
 QCoro::Task<void> renovarCanal(EstadoTaller e, std::chrono::milliseconds espera) {
-    co_await Clock::actual().esperar(espera);
+    co_await Clock::actual().esperar(espera, &e->finEsperas);
     e->renovacionPendiente = false;
     if (e->parado) co_return;
     if (e->canal && e->canal->status() == ChannelStatus::Subscribed) co_return;
@@ -382,6 +384,7 @@ TallerListener::TallerListener(Backend &backend, TallerTicketPrinter::Entorno im
 TallerListener::~TallerListener() {
     e_->dueno = nullptr;
     e_->parado = true;
+    e_->finEsperas.cortar();
     e_->cola.clear();
     if (e_->canal) sinEsperar(quitarCanalTaller(e_, std::move(e_->canal)));
 }
@@ -395,6 +398,7 @@ QCoro::Task<void> TallerListener::detener() {
     EstadoTaller e = e_;
     e->parado = true;
     e->cola.erase(e->cola.begin() + (e->trabajando && !e->cola.empty() ? 1 : 0), e->cola.end());
+    e->finEsperas.cortar();
     e->fallidos.clear();
     e->avisoConexion.clear();
     e->publicar();

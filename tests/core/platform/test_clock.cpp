@@ -1,4 +1,5 @@
 #include "core/platform/clock.h"
+#include "core/platform/esperar_salvo_corte.h"
 #include "support/soporte.h"
 
 #include <QStringList>
@@ -6,6 +7,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -53,6 +55,37 @@ private Q_SLOTS:
         else
             corte->cortar();
         QVERIFY(terminada);
+    }
+    // A wait made for an object says whether its whole time passed, so that the coroutine
+    // touches nothing of an owner that has gone (or asked it to stop) meanwhile. An owner's
+    // corte serves its next wait too: a cut before that wait tells it nothing.
+    void esperaSalvoCorteDiceSiSeCumplio_data() {
+        QTest::addColumn<QString>("suceso");
+        QTest::addColumn<bool>("cumplida");
+        QTest::newRow("a su tiempo") << QStringLiteral("tiempo") << true;
+        QTest::newRow("cortada") << QStringLiteral("cortar") << false;
+        QTest::newRow("corte destruido") << QStringLiteral("destruir") << false;
+        QTest::newRow("cortada antes de esperar") << QStringLiteral("antes") << true;
+    }
+    void esperaSalvoCorteDiceSiSeCumplio() {
+        QFETCH(QString, suceso);
+        QFETCH(bool, cumplida);
+        auto corte = std::make_unique<qx::CorteEspera>();
+        if (suceso == QLatin1String("antes")) corte->cortar();
+        std::optional<bool> resultado;
+        auto espera = [](qx::CorteEspera *c, std::optional<bool> *r,
+                         std::chrono::milliseconds ms) -> QCoro::Task<void> {
+            const bool entera = co_await qx::esperarSalvoCorte(ms, c);
+            *r = entera;
+        };
+        const bool corta = suceso == QLatin1String("tiempo") || suceso == QLatin1String("antes");
+        QCoro::Task<void> tarea = espera(corte.get(), &resultado, corta ? 10ms : 1h);
+        if (suceso == QLatin1String("cortar"))
+            corte->cortar();
+        else if (suceso == QLatin1String("destruir"))
+            corte.reset();
+        QTRY_VERIFY(resultado.has_value());
+        QCOMPARE(*resultado, cumplida);
     }
     void esperaSinCortarTerminaASuTiempo() {
         qx::CorteEspera corte;

@@ -221,8 +221,8 @@ void SupabaseChannel::reintentarUnion() {
 }
 
 QCoro::Task<void> SupabaseChannel::reintentar(QPointer<SupabaseChannel> self, int intento) {
-    co_await Clock::actual().esperar(esperaReintento(intento));
-    if (!self) co_return;
+    const bool cumplida = co_await esperarSalvoCorte(esperaReintento(intento), &self->finEsperas_);
+    if (!cumplida || !self) co_return;
     self->reintentoProgramado_ = false;
     if (self->quiereUnirse_ && self->estado_ == ChannelStatus::Errored && self->realtime_ &&
         self->realtime_->abierto())
@@ -409,8 +409,8 @@ void SupabaseRealtime::programarReconexion() {
 
 QCoro::Task<void> SupabaseRealtime::reconectar(QPointer<SupabaseRealtime> self,
                                                std::chrono::milliseconds espera) {
-    co_await Clock::actual().esperar(espera);
-    if (!self) co_return;
+    const bool cumplida = co_await esperarSalvoCorte(espera, &self->finEsperas_);
+    if (!cumplida || !self) co_return;
     self->reconexionProgramada_ = false;
     if (self->estado_ == Estado::Cerrado && self->hayCanalesActivos()) self->abrir();
 }

@@ -9,6 +9,7 @@
 
 #include "core/backend/backend.h"
 #include "core/backend/supabase/cliente_http.h"
+#include "core/platform/esperar_salvo_corte.h"
 
 #include <QObject>
 #include <QPointer>
@@ -74,6 +75,8 @@ private:
     std::vector<ChangeFilter> filtrosTabla_;
     std::function<void(const RowChange &)> alCambio_;
     std::function<void()> alUnirse_;
+    // Ends a retry's wait when the channel goes.
+    CorteEspera finEsperas_;
 };
 
 class SupabaseRealtime : public QObject {
@@ -132,6 +135,8 @@ private:
     long long siguienteRef_ = 1;
     int intentosReconexion_ = 0;
     bool reconexionProgramada_ = false;
+    // Ends a reconnection's wait when the realtime part goes.
+    CorteEspera finEsperas_;
 };
 
 // A change message's data as a RowChange (nullopt for an unknown type).
