@@ -2,6 +2,7 @@
 // dialog, an import step waiting, its first check with rows left out, its second check,
 // an import running, its result and the summary.
 
+#include "core/platform/clock.h"
 #include "core/platform/libro_xlsx.h"
 #include "features/home/entorno_home.h"
 #include "features/importador/importador_screen.h"
@@ -12,7 +13,7 @@
 #include "support/galeria.h"
 
 #include <QApplication>
-#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -73,11 +74,12 @@ private Q_SLOTS:
         e.elegir(UserRole::admin);
         e.sesion().themeMode = oscuro;
         AccionesImportador acciones;
-        bool esperar = true;
-        acciones.importar = [&esperar](ResultadoParseado r, std::string,
-                                       AvanceImportacion avance) -> QCoro::Task<QString> {
+        // The import stays half done until the test lets it end.
+        CorteEspera terminar;
+        acciones.importar = [&terminar](ResultadoParseado r, std::string,
+                                        AvanceImportacion avance) -> QCoro::Task<QString> {
             avance(r.numFilas() / 2, r.numFilas());
-            if (esperar) co_await QCoro::sleepFor(std::chrono::seconds(20));
+            co_await qCoro(&terminar, &CorteEspera::cortada);
             co_return QStringLiteral("⚠ %1 importadas, 1 error · 1,431.60 €\nContadores: F → "
                                      "nº 7 · R → nº 1\nError: la factura F2024/0007 es del "
                                      "06/04/2024, igual o posterior a la activación de VeriFactu "
@@ -122,8 +124,7 @@ private Q_SLOTS:
         guardar(&s, "importador_revision2" + sufijo);
         paso->ejecutarImportacion();
         guardar(&s, "importador_importando" + sufijo);
-        esperar = false;
-        paso->ejecutarImportacion();
+        terminar.cortar();
         QTRY_COMPARE(paso->subEstado(), SubEstado::completado);
         guardar(&s, "importador_resultado" + sufijo);
         s.avanzar(QStringLiteral("facturas"),

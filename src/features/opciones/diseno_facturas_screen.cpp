@@ -13,7 +13,6 @@
 #include "shared/widgets/visor_pdf.h"
 
 #include <QAbstractButton>
-#include <QCoro/QCoroTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +21,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qx {
@@ -253,6 +251,11 @@ QString DisenoFacturasScreen::errorPreview() const {
     return vista_->currentWidget() == error_ ? error_->text() : QString();
 }
 
+DisenoFacturasScreen::~DisenoFacturasScreen() {
+    ++ronda_;
+    finPreview_.cortar();
+}
+
 void DisenoFacturasScreen::refrescarColor() {
     for (MuestraColor *m : muestras_) m->setMarcada(m->color().rgba() == color_.rgba());
     barra_->setText(QString::fromStdString(toHex(color_)));
@@ -274,15 +277,10 @@ QCoro::Task<void> DisenoFacturasScreen::generarPreview(int ronda) {
     generando_ = true;
     pdf_.clear();
     vista_->setCurrentIndex(0);
-    {
-        // The spinner is drawn before the sample, which is laid out on this thread; a
-        // later colour chosen meanwhile supersedes this one before any work is done.
-        QTimer paso;
-        paso.setSingleShot(true);
-        paso.start(0);
-        co_await paso;
-        if (!yo || ronda != ronda_) co_return;
-    }
+    // The spinner is drawn before the sample, which is laid out on this thread; a later
+    // colour chosen meanwhile, or the screen's end, supersedes this one before any work.
+    co_await Clock::actual().esperar(std::chrono::milliseconds(0), &finPreview_);
+    if (!yo || ronda != ronda_) co_return;
     TenantConfig::Cambios k;
     k.colorDocumentos = toHex(color_);
     const TenantConfig config = app_.sesion.tenantConfig.value().copyWith(k);

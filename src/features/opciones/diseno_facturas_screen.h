@@ -6,6 +6,7 @@
 // company's config row and then to the session's settings, so every document printed
 // afterwards on this device uses it.
 
+#include "core/platform/clock.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/documento.h"
 
@@ -31,6 +32,7 @@ class DisenoFacturasScreen : public QWidget {
     Q_OBJECT
 public:
     explicit DisenoFacturasScreen(ContextoApp &app, QWidget *parent = nullptr);
+    ~DisenoFacturasScreen() override;
 
     static const std::array<QRgb, 16> &paleta();
     static QColor colorPorDefecto();
@@ -74,6 +76,9 @@ private:
     int generadas_ = 0;
     bool generando_ = false;
     QByteArray pdf_;
+    // Ends the pause before a sample with the screen: a preview still waiting for its turn
+    // when the screen goes is resumed, finds its round superseded and ends.
+    CorteEspera finPreview_;
 
     QPushButton *guardar_ = nullptr;
     IndicadorCircular *anilloGuardar_ = nullptr;

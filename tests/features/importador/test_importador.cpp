@@ -4,6 +4,7 @@
 // twice; unreadable and empty files are told; skipping every step ends in the summary;
 // the import action's result reaches the step and the summary; leaving asks first.
 
+#include "core/platform/clock.h"
 #include "core/platform/impresoras.h"
 #include "core/platform/libro_xlsx.h"
 #include "core/util/fechas.h"
@@ -29,7 +30,6 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 using namespace qx;
 
@@ -419,13 +419,12 @@ private Q_SLOTS:
     // Leaving while an import runs does not stop it: the action gets to its end with the
     // rows it was given.
     void salirDuranteLaImportacion() {
-        QTimer fin;
-        fin.setSingleShot(true);
+        CorteEspera fin;
         int importadas = -1;
         AccionesImportador acciones;
         acciones.importar = [&fin, &importadas](ResultadoParseado r, std::string,
                                                 AvanceImportacion) -> QCoro::Task<QString> {
-            co_await qCoro(&fin, &QTimer::timeout);
+            co_await qCoro(&fin, &CorteEspera::cortada);
             importadas = r.numFilas();
             co_return QStringLiteral("✓ hecho");
         };
@@ -437,7 +436,7 @@ private Q_SLOTS:
         QTest::mouseClick(botonImportador(s->vistaPaso(), "confirmarImportar"), Qt::LeftButton);
         QCOMPARE(paso(s)->subEstado(), SubEstado::importando);
         delete s;  // the user left
-        fin.start(0);
+        fin.cortar();
         QTRY_COMPARE(importadas, 3);
     }
 
