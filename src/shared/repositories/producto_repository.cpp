@@ -120,9 +120,13 @@ std::unique_ptr<Flujo<std::vector<Producto>>> ProductoRepository::streamProducto
 }
 
 QCoro::Task<int> ProductoRepository::contarActivos() {
-    Query q = Query("productos", "id").eq("empresa_id", empresaId_).eq("activo", true);
-    const Json filas = co_await backend_.select(std::move(q));
-    co_return int(filas.size());
+    // Counted where the rows are: reading every product's id only to count them costs the
+    // catalogue's opening a list as long as the catalogue.
+    Json params{{"p_empresa_id", empresaId_}};
+    const Json r = co_await backend_.rpc("contar_productos", std::move(params));
+    const std::optional<long long> n = paginas::cantidadDe(r);
+    if (!n) throw ErrorTipo("", "Se esperaba el recuento de productos");
+    co_return int(*n);
 }
 
 QCoro::Task<PaginaCatalogo> ProductoRepository::paginaCatalogo(std::optional<std::string> familiaId,

@@ -104,6 +104,7 @@ public:
     // One row as filtrar takes it: the product, or none when the filter leaves it out.
     static std::optional<Producto> filtrarFila(const Json &fila, const Filtro &filtro);
 
+    // How many active products the company has (any type), counted where they are stored.
     QCoro::Task<int> contarActivos();
     // One page of the catalogue the counter shows (see PaginaCatalogo); only that page is
     // read, and the whole list is counted where it is stored.

@@ -3,7 +3,7 @@
 // the same products in the same order and the same count for each family and page
 // (inactive products, products of another type and another company's left out, one
 // stored without a type kept); another company's call is refused by the hosted one. The
-// count of products short of stock answers alike too.
+// count of products short of stock and the count of active products answer alike too.
 
 #include "core/backend/pg/base_quexal.h"
 #include "core/backend/sqlite/sqlite_backend.h"
@@ -140,6 +140,25 @@ private Q_SLOTS:
         }
         const auto otra = pg.llamar("productos_bajo_minimo", Json{{"p_empresa_id", kEmpresaB}},
                                     Sesion::cuenta(QString::fromStdString(kCuentaA)));
+        QCOMPARE(otra.codigo, QStringLiteral("42501"));
+    }
+
+    // The catalogue's heading: the company's active products of any type, counted alike on
+    // both engines and as the rows say; another company's count is refused.
+    void contarIgualEnAmbos() {
+        long long esperados = 0;
+        for (const Json &f : productosPgCatalogo())
+            if (f.at("empresa_id") == kEmpresaA && f.at("activo") == Json(true)) ++esperados;
+        QVERIFY(esperados > 63);  // more than the counter's products: services count too
+        const Json p{{"p_empresa_id", kEmpresaA}};
+        const Json embebida = qxtest::esperar(sqlite_->rpc("contar_productos", p));
+        LlamadasRpc pg(servidor_, BDPgCatalogo);
+        const auto cuenta = Sesion::cuenta(QString::fromStdString(kCuentaA));
+        const auto r = pg.llamar("contar_productos", p, cuenta);
+        QVERIFY2(r.codigo.isEmpty(), qPrintable(r.mensaje));
+        QCOMPARE(r.valores.at(0), Json({{"cantidad", esperados}}));
+        QCOMPARE(embebida, Json({{"cantidad", esperados}}));
+        const auto otra = pg.llamar("contar_productos", Json{{"p_empresa_id", kEmpresaB}}, cuenta);
         QCOMPARE(otra.codigo, QStringLiteral("42501"));
     }
 

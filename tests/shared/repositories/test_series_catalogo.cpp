@@ -178,8 +178,13 @@ private Q_SLOTS:
         Json inactivo = producto(b.empresa, "Viejo", false);
         inactivo["codigo"] = "999";
         esperar(b.backend.insert("productos", inactivo));
+        // Counted: active products of any type of this company only.
+        esperar(b.backend.insert("productos", producto(b.empresa, "Montaje", true, "servicio")));
+        const std::string otraEmpresa = qx::nuevoUuid();
+        esperar(b.backend.insert("empresas", Json{{"id", otraEmpresa}}));
+        esperar(b.backend.insert("productos", producto(otraEmpresa, "Ajeno")));
         ProductoRepository repo(b.backend, b.empresa);
-        QCOMPARE(esperar(repo.contarActivos()), 1);
+        QCOMPARE(esperar(repo.contarActivos()), 2);
         QVERIFY(esperar(repo.buscarPorCodigo("  8412345 ")).has_value());
         QVERIFY(!esperar(repo.buscarPorCodigo("999")).has_value());
         const std::string id = p["id"].get<std::string>();

@@ -14,6 +14,10 @@
 //       whose stock is at or below it (any type). Answers {"cantidad": how many,
 //       "nombres": the first three names in character-code order}: what the home screen's
 //       banner shows, without reading the catalogue.
+//
+//   contar_productos(p_empresa_id)
+//       how many active products the company has (any type). Answers {"cantidad": n}:
+//       the catalogue's heading, without reading every product.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_rpc.h"
@@ -82,11 +86,20 @@ Json productosBajoMinimo(SqliteBackend &b, const Json &params, const std::string
     return r;
 }
 
+Json contarProductos(SqliteBackend &b, const Json &params, const std::string &) {
+    const Parametros p(params);
+    Sentencia s = b.baseDatos().preparar(
+        "SELECT count(*) FROM productos WHERE empresa_id = ? AND activo = 1");
+    s.enlazarTodos({p.uuid("p_empresa_id")});
+    return Json{{"cantidad", s.paso() ? s.entero(0) : 0}};
+}
+
 }  // namespace
 
 void registrarRpcsCatalogo(SqliteBackend &backend) {
     backend.registrarRpc("pagina_catalogo", paginaCatalogo);
     backend.registrarRpc("productos_bajo_minimo", productosBajoMinimo);
+    backend.registrarRpc("contar_productos", contarProductos);
 }
 
 }  // namespace qx::sqlite
