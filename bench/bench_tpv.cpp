@@ -154,7 +154,7 @@ void busqueda(const QString &carpeta) {
 }
 
 [[gnu::noinline]] void pasoBaldosasTpv(QWidget *pantalla, const QRegularExpression &deProducto) {
-    while (pantalla->findChildren<QPushButton *>(deProducto).isEmpty())
+    while (pantalla->findChildren<QAbstractButton *>(deProducto).isEmpty())
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -321,13 +321,14 @@ qint64 abrirTpv(qxbench::ProgramaComoMain &p, Dibujado &d, qint64 pasos[3] = nul
         pasos[1] = t2 - t1;
         pasos[2] = t3 - t2;
     }
-    d.tiles = int(pantalla->findChildren<QPushButton *>(deProducto).size());
+    d.tiles = int(pantalla->findChildren<QAbstractButton *>(deProducto).size());
     // The family tiles drawn by the end of the figure (none while their list is read).
-    d.familias = int(pantalla->findChildren<QPushButton *>(deFamilia).size());
+    d.familias = int(pantalla->findChildren<QAbstractButton *>(deFamilia).size());
     d.otros = int(pantalla->findChildren<QWidget *>().size()) - d.tiles - d.familias;
     // Before the next opening, the families' tiles come (out of the figure).
-    qxbench::esperarA([&] { return !pantalla->findChildren<QPushButton *>(deFamilia).isEmpty(); },
-                      "las baldosas de familia");
+    qxbench::esperarA(
+        [&] { return !pantalla->findChildren<QAbstractButton *>(deFamilia).isEmpty(); },
+        "las baldosas de familia");
     return t3;
 }
 

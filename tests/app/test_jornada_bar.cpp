@@ -79,15 +79,15 @@ private:
         const QString boton = QStringLiteral("producto_") + QString::fromStdString(id);
         // The products come in pages: one not on the page shown is reached by its family.
         QTRY_VERIFY([&] {
-            for (QPushButton *b : tpv->findChildren<QPushButton *>())
+            for (QAbstractButton *b : tpv->findChildren<QAbstractButton *>())
                 if (b->isVisible() && b->objectName().startsWith(QLatin1String("producto_")))
                     return true;
             return false;
         }());
-        if (!visibleEnVentana<QPushButton>(tpv, boton))
-            tocarConRaton(visibleEnVentana<QPushButton>(tpv, QStringLiteral("familia_") +
-                                                                 QString::fromStdString(familia)));
-        tocarConRaton([&]() -> QWidget * { return visibleEnVentana<QPushButton>(tpv, boton); });
+        if (!visibleEnVentana<QAbstractButton>(tpv, boton))
+            tocarConRaton(visibleEnVentana<QAbstractButton>(
+                tpv, QStringLiteral("familia_") + QString::fromStdString(familia)));
+        tocarConRaton([&]() -> QWidget * { return visibleEnVentana<QAbstractButton>(tpv, boton); });
     }
     void identificarseEnCaja() {
         auto paso = [] {

@@ -148,10 +148,10 @@ private:
         const QString boton =
             QStringLiteral("producto_") + QString::fromStdString(productos_[nombre]);
         QTest::qWait(20);
-        if (!qxtest::visibleEnVentana<QPushButton>(tpv, boton))
+        if (!qxtest::visibleEnVentana<QAbstractButton>(tpv, boton))
             pulsarEn(tpv, QStringLiteral("familia_") + QString::fromStdString(familias_[nombre]));
-        QPushButton *b = nullptr;
-        QTRY_VERIFY2((b = qxtest::visibleEnVentana<QPushButton>(tpv, boton)), nombre);
+        QAbstractButton *b = nullptr;
+        QTRY_VERIFY2((b = qxtest::visibleEnVentana<QAbstractButton>(tpv, boton)), nombre);
         pulsar(b);
     }
     std::vector<qx::LineaTPV> lineasMostrador() {

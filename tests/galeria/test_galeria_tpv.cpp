@@ -133,8 +133,8 @@ private Q_SLOTS:
                                   QStringLiteral("multiplicador_") + sufijo));
         QTest::keyClick(t->zonaProductos()->campo()->editor(), Qt::Key_Escape);
 
-        QPushButton *burger =
-            t->findChild<QPushButton *>(QString::fromStdString("producto_" + uuidDe(204)));
+        QAbstractButton *burger =
+            t->findChild<QAbstractButton *>(QString::fromStdString("producto_" + uuidDe(204)));
         QVERIFY(burger);
         QTest::mouseClick(burger, Qt::LeftButton);
         QDialog *d = nullptr;

@@ -45,11 +45,12 @@ inline std::string uuidDe(int n) {
 
 // The visible button named `nombre` under `raiz`, waited for up to `esperaMs` (a zone
 // rebuilt shows its new buttons on the next turn of the event loop); none when there is none.
-inline QPushButton *boton(QWidget *raiz, const QString &nombre, int esperaMs = 30000) {
-    QPushButton *r = nullptr;
+template <typename B = QPushButton>
+B *boton(QWidget *raiz, const QString &nombre, int esperaMs = 30000) {
+    B *r = nullptr;
     const bool visto = QTest::qWaitFor(
         [&] {
-            for (QPushButton *b : raiz->findChildren<QPushButton *>(nombre))
+            for (B *b : raiz->findChildren<B *>(nombre))
                 if (b->isVisible()) return (r = b) != nullptr;
             return false;
         },

@@ -6,7 +6,7 @@
 #include "shared/models/producto.h"
 #include "shared/models/venta_tpv.h"
 
-#include <QPushButton>
+#include <QAbstractButton>
 
 class QLabel;
 class QScrollArea;
@@ -49,7 +49,7 @@ private:
     EtiquetaConIcono *mensaje_;
     QScrollArea *area_ = nullptr;
     QWidget *rejilla_ = nullptr;
-    std::vector<QPushButton *> tiles_;
+    std::vector<QAbstractButton *> tiles_;
     // The families the tiles were made for.
     std::optional<std::vector<Familia>> familiasMostradas_;
     Situacion mostrada_{true, std::nullopt};

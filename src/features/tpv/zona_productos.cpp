@@ -35,11 +35,14 @@ const QColor kAmbar = QColor::fromRgba(0xFFB07D04);
 const QColor kRojoZonaProductos(0xE5, 0x39, 0x35);
 constexpr int kAltoNavegador = 54;
 
-class FamiliaBtn : public QPushButton {
+// The tiles paint all of themselves: they are plain buttons, not push buttons, so that no
+// rule of the application's style sheet names them and styling the page does not give
+// each of them the push buttons' box, letter and colours only to paint over them. They
+// draw with the application's letter, the push buttons' family.
+class FamiliaBtn : public QAbstractButton {
 public:
     FamiliaBtn(const Familia &f, bool elegida, QWidget *padre)
-        : QPushButton(padre), f_(f), elegida_(elegida) {
-        setProperty("qxPintaSolo", true);
+        : QAbstractButton(padre), f_(f), elegida_(elegida) {
         setObjectName(QStringLiteral("familia_") + QString::fromStdString(f.id));
         setCursor(Qt::PointingHandCursor);
         setToolTip(QString::fromStdString(f.nombre));
@@ -83,7 +86,7 @@ protected:
 
     void changeEvent(QEvent *e) override {
         if (e->type() == QEvent::FontChange) clave_.clear();
-        QPushButton::changeEvent(e);
+        QAbstractButton::changeEvent(e);
     }
 
 public:
@@ -140,10 +143,9 @@ private:
     bool claveOscuro_ = false;
 };
 
-class ProductoBtn : public QPushButton {
+class ProductoBtn : public QAbstractButton {
 public:
-    ProductoBtn(const Producto &p, QWidget *padre) : QPushButton(padre) {
-        setProperty("qxPintaSolo", true);
+    ProductoBtn(const Producto &p, QWidget *padre) : QAbstractButton(padre) {
         setObjectName(QStringLiteral("producto_") + QString::fromStdString(p.id));
         setCursor(Qt::PointingHandCursor);
         nombre_ = QString::fromStdString(p.nombre).toUpper();
@@ -308,14 +310,14 @@ void ZonaFamilias::reconstruir() {
     const std::vector<Familia> &familias = *catalogo_.familias().value().valor;
     if (!familiasMostradas_ || *familiasMostradas_ != familias) crearTiles(familias);
     const auto elegida = estado_.familia.value();
-    for (QPushButton *b : tiles_) {
+    for (QAbstractButton *b : tiles_) {
         auto *t = static_cast<FamiliaBtn *>(b);
         t->elegir(elegida && *elegida == t->familiaId());
     }
 }
 
 void ZonaFamilias::crearTiles(const std::vector<Familia> &familias) {
-    for (QPushButton *b : tiles_) {
+    for (QAbstractButton *b : tiles_) {
         b->hide();
         b->deleteLater();
     }
@@ -325,7 +327,7 @@ void ZonaFamilias::crearTiles(const std::vector<Familia> &familias) {
     for (const Familia &f : familias) {
         auto *b = new FamiliaBtn(f, elegida && *elegida == f.id, rejilla_);
         const std::string id = f.id;
-        connect(b, &QPushButton::clicked, this, [this, id] {
+        connect(b, &QAbstractButton::clicked, this, [this, id] {
             const auto actual = estado_.familia.value();
             if (actual && *actual == id)
                 estado_.familia = std::nullopt;
@@ -626,7 +628,7 @@ void ZonaProductos::reconstruirUnaVez() {
     const bool mismos = e.valor && !tiles_.empty() && lecturaMostrada_ == catalogo_.lecturas() &&
                         ventanaMostrada_ == ventana;
     if (!mismos) {
-        for (QPushButton *b : tiles_) {
+        for (QAbstractButton *b : tiles_) {
             b->hide();
             b->deleteLater();
         }
@@ -650,7 +652,7 @@ void ZonaProductos::reconstruirUnaVez() {
     if (!mismos)
         for (const Producto &p : e.valor->productos) {
             auto *b = new ProductoBtn(p, rejilla_);
-            connect(b, &QPushButton::clicked, this, [this, p] { pulsarProducto(p); });
+            connect(b, &QAbstractButton::clicked, this, [this, p] { pulsarProducto(p); });
             tiles_.push_back(b);
         }
     const int alto = std::clamp((altoRejilla - 8 * (f - 1) - 12) / f, 50, 220);

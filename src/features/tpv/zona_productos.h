@@ -64,7 +64,7 @@ private:
     int paginas_ = 1;
     int filas_ = 3;
     std::optional<std::string> familiaVista_;
-    std::vector<QPushButton *> tiles_;
+    std::vector<QAbstractButton *> tiles_;
     bool reconstruyendo_ = false;
     bool repetir_ = false;
     // The code field takes the focus back once the pointer's button is released.

@@ -160,9 +160,9 @@ private Q_SLOTS:
         // At the counter: a tap and a scan.
         TpvScreen *t = e_->abrir();
         QVERIFY(t);
-        QPushButton *boton = nullptr;
+        QAbstractButton *boton = nullptr;
         QTRY_VERIFY(
-            (boton = t->findChild<QPushButton *>(QString::fromStdString("producto_" + id))));
+            (boton = t->findChild<QAbstractButton *>(QString::fromStdString("producto_" + id))));
         QTest::mouseClick(boton, Qt::LeftButton);
         QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
         qxtest::escanear(t->zonaProductos()->campo()->editor(), QStringLiteral("8400000000017"));

@@ -76,7 +76,8 @@ public:
         if (!t) return nullptr;
         const bool conCatalogo = QTest::qWaitFor(
             [t] {
-                return t->findChildren<QPushButton *>(QRegularExpression("^producto_")).size() > 0;
+                return t->findChildren<QAbstractButton *>(QRegularExpression("^producto_")).size() >
+                       0;
             },
             30000);
         if (!conCatalogo) {

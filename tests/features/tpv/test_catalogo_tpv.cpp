@@ -23,14 +23,15 @@ std::string idCatalogoTpv(int i) { return uuidDe(1000 + i); }
 
 // The visible product tiles of the grid, row by row.
 QStringList tilesCatalogoTpv(QWidget *zona) {
-    QList<QPushButton *> tiles;
-    for (QPushButton *b : zona->findChildren<QPushButton *>(QRegularExpression("^producto_")))
+    QList<QAbstractButton *> tiles;
+    for (QAbstractButton *b :
+         zona->findChildren<QAbstractButton *>(QRegularExpression("^producto_")))
         if (b->isVisible()) tiles << b;
-    std::sort(tiles.begin(), tiles.end(), [](QPushButton *a, QPushButton *b) {
+    std::sort(tiles.begin(), tiles.end(), [](QAbstractButton *a, QAbstractButton *b) {
         return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
     });
     QStringList r;
-    for (QPushButton *b : tiles) r << b->objectName().mid(int(qstrlen("producto_")));
+    for (QAbstractButton *b : tiles) r << b->objectName().mid(int(qstrlen("producto_")));
     return r;
 }
 
@@ -45,10 +46,10 @@ qx::Producto croquetasCatalogoTpv(const QString &id, const std::string &familia)
 }
 
 void pulsarCatalogoTpv(QWidget *raiz, const QString &nombre) {
-    QPushButton *b = nullptr;
+    QAbstractButton *b = nullptr;
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     for (QPushButton *x : raiz->findChildren<QPushButton *>(nombre))
+                     for (QAbstractButton *x : raiz->findChildren<QAbstractButton *>(nombre))
                          if (x->isVisible()) return (b = x) != nullptr;
                      return false;
                  },
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(z->findChild<QLabel *>("textoPagina")->text(),
                  QStringLiteral("%1 / %2").arg(pagina + 1).arg(z->paginas()));
         // A tile adds its own product with its price.
-        QTest::mouseClick(z->findChild<QPushButton *>("producto_" + esperados.last()),
+        QTest::mouseClick(z->findChild<QAbstractButton *>("producto_" + esperados.last()),
                           Qt::LeftButton);
         QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(e_->lineas()[0].id), esperados.last());
@@ -176,7 +177,7 @@ private Q_SLOTS:
         qx::SqliteBackend otro(e_->opciones);
         qx::ProductoRepository repo(otro, e_->empresa.empresaId);
         esperar(repo.actualizar(croquetasCatalogoTpv(esperados.first(), FAM_B_CATALOGO_TPV)));
-        QTRY_COMPARE(z->findChild<QPushButton *>("producto_" + esperados.first())->toolTip(),
+        QTRY_COMPARE(z->findChild<QAbstractButton *>("producto_" + esperados.first())->toolTip(),
                      QStringLiteral("Croquetas"));
 
         qx::Producto nuevo;
@@ -189,7 +190,7 @@ private Q_SLOTS:
         esperados.removeAt(1);
         esperados << QString::fromStdString(nuevo.id);
         QTRY_COMPARE(tilesCatalogoTpv(z), esperados);
-        QTest::mouseClick(z->findChild<QPushButton *>("producto_" + esperados.first()),
+        QTest::mouseClick(z->findChild<QAbstractButton *>("producto_" + esperados.first()),
                           Qt::LeftButton);
         QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
         QCOMPARE(e_->lineas()[0].nombre, std::string("Croquetas"));
@@ -243,7 +244,7 @@ private Q_SLOTS:
             z->findChild<QLabel *>("textoPagina")->text(),
             QStringLiteral("1 / %1").arg((esperados.size() + porPagina(z) - 1) / porPagina(z)));
         if (cambios)
-            QCOMPARE(z->findChild<QPushButton *>("producto_" + esperados.first())->toolTip(),
+            QCOMPARE(z->findChild<QAbstractButton *>("producto_" + esperados.first())->toolTip(),
                      QStringLiteral("Croquetas"));
     }
 

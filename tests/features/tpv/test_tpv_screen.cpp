@@ -48,8 +48,8 @@ QString idTpv(const char *prefijo, const std::string &uuid) {
 }
 
 // The visible button of that name, waited for a moment; none when there is none.
-QPushButton *botonTpv(QWidget *raiz, const QString &nombre, int esperaMs = 30000) {
-    return qxtest::boton(raiz, nombre, esperaMs);
+QAbstractButton *botonTpv(QWidget *raiz, const QString &nombre, int esperaMs = 30000) {
+    return qxtest::boton<QAbstractButton>(raiz, nombre, esperaMs);
 }
 
 // Waits until `ventana` has taken `tamano` (on an X server the window manager answers the
@@ -63,7 +63,7 @@ void asentarTamano(QWidget &ventana, QSize tamano) {
 }
 
 void pulsarTpv(QWidget *raiz, const QString &nombre) {
-    QPushButton *b = nullptr;
+    QAbstractButton *b = nullptr;
     QVERIFY2((b = botonTpv(raiz, nombre)) != nullptr, qPrintable(nombre));
     QTest::mouseClick(b, Qt::LeftButton);
 }
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
         // Focus elsewhere on the screen: the keys still reach the code field, and the
         // focus comes back to it.
-        QPushButton *otro = botonTpv(t, "botonVaciar");
+        QAbstractButton *otro = botonTpv(t, "botonVaciar");
         otro->setFocusPolicy(Qt::StrongFocus);
         otro->setFocus();
         QVERIFY(otro->hasFocus() || codigo->hasFocus());
@@ -192,10 +192,10 @@ private Q_SLOTS:
         QTRY_COMPARE(e_->lineas().size(), std::size_t(5));
         auto filas = t->zonaTicket()->findChildren<qx::LineaTPVWidget *>();
         QTRY_VERIFY((filas = t->zonaTicket()->findChildren<qx::LineaTPVWidget *>()).size() >= 5);
-        QPushButton *lapiz = nullptr;
+        QAbstractButton *lapiz = nullptr;
         for (auto *f : filas)
             if (f->isVisible() && f->findChild<QLabel *>("nombreLinea")->text() == "Varios")
-                lapiz = f->findChild<QPushButton *>("editar");
+                lapiz = f->findChild<QAbstractButton *>("editar");
         QVERIFY(lapiz);
         QTest::mouseClick(lapiz, Qt::LeftButton);
         QDialog *ed = nullptr;
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QTRY_VERIFY((filas = t->zonaTicket()->findChildren<qx::LineaTPVWidget *>()).size() >= 5);
         for (auto *f : filas)
             if (f->isVisible() && f->findChild<QLabel *>("nombreLinea")->text() == "Agua") {
-                QTest::mouseClick(f->findChild<QPushButton *>("menos"), Qt::LeftButton);
+                QTest::mouseClick(f->findChild<QAbstractButton *>("menos"), Qt::LeftButton);
                 break;
             }
         QTRY_COMPARE(e_->lineas()[1].cantidad, 4.0);
@@ -457,7 +457,7 @@ private Q_SLOTS:
         qx::TenantConfig c = e_->config;
         c.impresoraNombre = "TM-T20";
         e_->sesion().tenantConfig = c;
-        QPushButton *b = nullptr;
+        QAbstractButton *b = nullptr;
         QTRY_VERIFY((b = botonTpv(t, "botonImpresora")));
         QCOMPARE(b->toolTip(), QStringLiteral("Impresora OFF"));
         QTest::mouseClick(b, Qt::LeftButton);
@@ -777,7 +777,7 @@ private Q_SLOTS:
         QLineEdit *codigo = t->zonaProductos()->campo()->editor();
         escanear(codigo, "8410002");
         QTRY_COMPARE(estado(), QStringLiteral("Agua×1 mesas:0"));
-        QPushButton *b = botonTpv(t, boton);
+        QAbstractButton *b = botonTpv(t, boton);
         QVERIFY(b);
         QTRY_VERIFY(codigo->hasFocus());
         QWindow *ventana = e_->app->ventana().windowHandle();
@@ -837,14 +837,15 @@ private Q_SLOTS:
         QVERIFY(t);
         auto *rejilla = t->findChild<QWidget *>("rejillaFamilias");
         QVERIFY(rejilla);
-        QTRY_COMPARE(rejilla->findChildren<QPushButton *>().size(), qsizetype(2));
-        QPointer<QPushButton> comida = botonTpv(t, idTpv("familia_", COMIDA_TPV));
-        QPointer<QPushButton> bebidas = botonTpv(t, idTpv("familia_", BEBIDAS_TPV));
+        QTRY_COMPARE(rejilla->findChildren<QAbstractButton *>().size(), qsizetype(2));
+        QPointer<QAbstractButton> comida = botonTpv(t, idTpv("familia_", COMIDA_TPV));
+        QPointer<QAbstractButton> bebidas = botonTpv(t, idTpv("familia_", BEBIDAS_TPV));
         QVERIFY(comida && bebidas);
         const QImage libre = comida->grab().toImage();
         const auto productos = [t] {
             QStringList ids;
-            for (QPushButton *b : t->findChildren<QPushButton *>(QRegularExpression("^producto_")))
+            for (QAbstractButton *b :
+                 t->findChildren<QAbstractButton *>(QRegularExpression("^producto_")))
                 if (b->isVisible()) ids << b->objectName();
             ids.sort();
             return ids;
@@ -863,8 +864,9 @@ private Q_SLOTS:
 
         e_->familia(uuidDe(300), "Postres", 0);
         QTRY_VERIFY(botonTpv(t, idTpv("familia_", uuidDe(300))));
-        QTRY_COMPARE(rejilla->findChildren<QPushButton *>(QRegularExpression("^familia_")).size(),
-                     qsizetype(3));
+        QTRY_COMPARE(
+            rejilla->findChildren<QAbstractButton *>(QRegularExpression("^familia_")).size(),
+            qsizetype(3));
     }
 
     // Every family stays reachable and readable, however many there are and whatever the
@@ -892,14 +894,14 @@ private Q_SLOTS:
         QVERIFY(rejilla);
         auto *area = qobject_cast<QScrollArea *>(rejilla->parentWidget()->parentWidget());
         QVERIFY(area);
-        QTRY_COMPARE(rejilla->findChildren<QPushButton *>().size(), qsizetype(2 + extra));
+        QTRY_COMPARE(rejilla->findChildren<QAbstractButton *>().size(), qsizetype(2 + extra));
         asentarTamano(e_->app->ventana(), tamano);
         QFont letra = t->font();
         letra.setPixelSize(12);
         letra.setBold(true);
         const QFontMetrics fm(letra);
         const QRect vista = area->viewport()->rect();
-        for (QPushButton *b : rejilla->findChildren<QPushButton *>()) {
+        for (QAbstractButton *b : rejilla->findChildren<QAbstractButton *>()) {
             if (!b->isVisible()) continue;
             // Six are all in view; more may take the bar's scrolling, none beyond its end.
             const QRect r(b->mapTo(extra <= 4 ? area->viewport() : rejilla, QPoint(0, 0)),
@@ -951,9 +953,9 @@ private Q_SLOTS:
         QCOMPARE(nav->isVisible(), z->paginas() > 1);
         const QRect ventana = e_->app->ventana().rect();
         const auto tilesVisibles = [rejilla] {
-            QList<QPushButton *> r;
-            for (QPushButton *b :
-                 rejilla->findChildren<QPushButton *>(QRegularExpression("^producto_")))
+            QList<QAbstractButton *> r;
+            for (QAbstractButton *b :
+                 rejilla->findChildren<QAbstractButton *>(QRegularExpression("^producto_")))
                 if (b->isVisible()) r << b;
             return r;
         };
@@ -961,7 +963,7 @@ private Q_SLOTS:
         for (int pagina = 0; pagina < z->paginas(); ++pagina) {
             const int enPagina = std::min(porPagina, n - pagina * porPagina);
             QTRY_COMPARE(tilesVisibles().size(), qsizetype(enPagina));
-            for (QPushButton *b : tilesVisibles()) {
+            for (QAbstractButton *b : tilesVisibles()) {
                 const QRect r = b->geometry();
                 QVERIFY2(rejilla->rect().contains(r), qPrintable(b->objectName()));
                 const QRect enVentana(b->mapTo(&e_->app->ventana(), QPoint(0, 0)), r.size());
