@@ -180,17 +180,17 @@ private Q_SLOTS:
         b.insertar("empresas", {{"id", E1}, {"nombre", "Alfa"}}, false);
         Json tickets = Json::array();
         for (int i = 0; i < 150; ++i)
-            tickets.push_back({{"id", qx::nuevoUuid()},
-                               {"empresa_id", E1},
-                               {"numero", "T" + std::to_string(1000 + i)},
-                               {"fecha_hora", QDateTime(QDate(2025, 1, 1).addDays(i), QTime(12, 0),
-                                                        Qt::UTC)
-                                                  .toString(Qt::ISODate)
-                                                  .toStdString()},
-                               {"total", 2.5 * i},
-                               {"metodo_pago", i % 2 ? "tarjeta" : "efectivo"},
-                               {"estado", "cobrado"},
-                               {"lineas", Json::array({{{"c", 1}}, {{"c", 2}}})}});
+            tickets.push_back(
+                {{"id", qx::nuevoUuid()},
+                 {"empresa_id", E1},
+                 {"numero", "T" + std::to_string(1000 + i)},
+                 {"fecha_hora", QDateTime(QDate(2025, 1, 1).addDays(i), QTime(12, 0), Qt::UTC)
+                                    .toString(Qt::ISODate)
+                                    .toStdString()},
+                 {"total", 2.5 * i},
+                 {"metodo_pago", i % 2 ? "tarjeta" : "efectivo"},
+                 {"estado", "cobrado"},
+                 {"lineas", Json::array({{{"c", 1}}, {{"c", 2}}})}});
         b.insertar("tickets", tickets, false);
         const Json params{{"p_empresa_id", E1},
                           {"p_desde", "2025-01-01T00:00:00Z"},

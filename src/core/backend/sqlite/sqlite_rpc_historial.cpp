@@ -131,8 +131,7 @@ PaginaPedida paginaPedida(BaseDatos &db, const Parametros &p, const ListaHistori
     if (antes.empty()) {
         c.y(fecha + " < ?", {hasta});
         if (contar) {
-            Sentencia s =
-                db.preparar("SELECT count(*) FROM " + citar(l.tabla) + " WHERE " + c.sql);
+            Sentencia s = db.preparar("SELECT count(*) FROM " + citar(l.tabla) + " WHERE " + c.sql);
             s.enlazarTodos(c.valores);
             pedida.r["cantidad"] = s.paso() ? s.entero(0) : 0;
         }
@@ -158,9 +157,9 @@ PaginaPedida paginaPedida(BaseDatos &db, const Parametros &p, const ListaHistori
 // The statement reading `columnas` of the page's rows, newest first, bound.
 Sentencia sentenciaPagina(BaseDatos &db, const ListaHistorial &l, PaginaPedida &pedida,
                           const std::string &columnas) {
-    Sentencia s = db.preparar(
-        "SELECT " + columnas + " FROM " + citar(l.tabla) + " WHERE " + pedida.c.sql + " ORDER BY " +
-        citar(l.columnaFecha) + " DESC, coalesce(numero, '') DESC, id DESC LIMIT ?");
+    Sentencia s = db.preparar("SELECT " + columnas + " FROM " + citar(l.tabla) + " WHERE " +
+                              pedida.c.sql + " ORDER BY " + citar(l.columnaFecha) +
+                              " DESC, coalesce(numero, '') DESC, id DESC LIMIT ?");
     pedida.c.valores.push_back(pedida.limite);
     s.enlazarTodos(pedida.c.valores);
     return s;
@@ -168,8 +167,7 @@ Sentencia sentenciaPagina(BaseDatos &db, const ListaHistorial &l, PaginaPedida &
 
 Json paginaHistorial(SqliteBackend &b, const Json &params, const ListaHistorial &l) {
     const Parametros p(params);
-    PaginaPedida pedida =
-        paginaPedida(b.baseDatos(), p, l, p.booleanoOpcional("p_contar", true));
+    PaginaPedida pedida = paginaPedida(b.baseDatos(), p, l, p.booleanoOpcional("p_contar", true));
     Sentencia s = sentenciaPagina(b.baseDatos(), l, pedida, "*");
     pedida.r["filas"] = filasDeSentencia(*b.esquema().tabla(l.tabla), s);
     return std::move(pedida.r);
