@@ -443,6 +443,14 @@ int main(int argc, char **argv) {
         if (i == 0)
             std::printf("%-58s páginas: Quexal %d, referencia %d (%d renglones por página)\n",
                         nombre.c_str(), a.paginas, b.paginas, porPagina);
+        // QUEXAL_BENCH_INFORME_PDF=<file>: the program's report kept there (to compare
+        // its text between two builds).
+        const QString guardar = qEnvironmentVariable("QUEXAL_BENCH_INFORME_PDF");
+        if (i == 0 && !guardar.isEmpty()) {
+            QFile::remove(guardar);
+            if (QFile::copy(dir.filePath("programa.pdf"), guardar))
+                std::printf("informe del programa guardado en %s\n", qPrintable(guardar));
+        }
         tp.push_back(a.ms);
         tr.push_back(b.ms);
         pico.push_back(a.pico);
