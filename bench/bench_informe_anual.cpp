@@ -134,7 +134,7 @@ struct VigiaBucle {
                 durante = texto;
             }
             Fase &f = texto.startsWith(QStringLiteral("Cancelar (")) ? lectura
-                      : texto == QStringLiteral("Generando…")       ? maquetacion
+                      : texto == QStringLiteral("Generando…")        ? maquetacion
                                                                      : resto;
             ++f.vueltas;
             f.peor = std::max(f.peor, espera);
@@ -200,8 +200,10 @@ int hijoPrograma(qxbench::AntesDeLaVentana antes, const QString &salida) {
         "  programa: peor espera %lld ms, acabada a los %.1f s de %.1f, con el botón en «%s»\n",
         vigia.peor, vigia.cuando / 1e3, ms / 1e3, qPrintable(vigia.durante));
     const auto fase = [](const char *nombre, const VigiaBucle::Fase &f) {
-        std::fprintf(stderr, "  programa, %s: %lld vueltas del bucle, peor espera %lld ms, %lld ms "
-                     "retenido más allá de los 10 ms\n", nombre, f.vueltas, f.peor, f.retenido);
+        std::fprintf(stderr,
+                     "  programa, %s: %lld vueltas del bucle, peor espera %lld ms, %lld ms "
+                     "retenido más allá de los 10 ms\n",
+                     nombre, f.vueltas, f.peor, f.retenido);
     };
     fase("leyendo las tandas", vigia.lectura);
     fase("maquetando y pintando", vigia.maquetacion);
