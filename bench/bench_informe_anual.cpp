@@ -110,22 +110,35 @@ Base preparar() {
 }
 
 // The longest gap between two turns of the event loop, and what the PDF button said
-// then (how far the report had gone).
+// then (how far the report had gone); and, by phase (reading the slices while the button
+// says "Cancelar (N %)", laying out and painting while it says "Generando…", the rest), how
+// many turns, the worst gap and the time the window's thread spent past the timer's 10 ms.
 struct VigiaBucle {
+    struct Fase {
+        qint64 vueltas = 0, peor = 0, retenido = 0;
+    };
     QElapsedTimer ultimo, desde;
     qint64 peor = 0, cuando = 0;
     QString durante;
+    Fase lectura, maquetacion, resto;
     QTimer timer;
     explicit VigiaBucle(const QAbstractButton *boton) {
         timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [this, boton] {
             const qint64 espera = ultimo.elapsed();
+            const QString texto = boton->text();
             if (espera > peor) {
                 peor = espera;
                 cuando = desde.elapsed();
-                durante = boton->text();
+                durante = texto;
             }
+            Fase &f = texto.startsWith(QStringLiteral("Cancelar (")) ? lectura
+                      : texto == QStringLiteral("Generando…")        ? maquetacion
+                                                                     : resto;
+            ++f.vueltas;
+            f.peor = std::max(f.peor, espera);
+            f.retenido += std::max<qint64>(0, espera - 10);
             ultimo.restart();
         });
         ultimo.start();
@@ -186,6 +199,15 @@ int hijoPrograma(qxbench::AntesDeLaVentana antes, const QString &salida) {
         stderr,
         "  programa: peor espera %lld ms, acabada a los %.1f s de %.1f, con el botón en «%s»\n",
         vigia.peor, vigia.cuando / 1e3, ms / 1e3, qPrintable(vigia.durante));
+    const auto fase = [](const char *nombre, const VigiaBucle::Fase &f) {
+        std::fprintf(stderr,
+                     "  programa, %s: %lld vueltas del bucle, peor espera %lld ms, %lld ms "
+                     "retenido más allá de los 10 ms\n",
+                     nombre, f.vueltas, f.peor, f.retenido);
+    };
+    fase("leyendo las tandas", vigia.lectura);
+    fase("maquetando y pintando", vigia.maquetacion);
+    fase("el resto", vigia.resto);
     std::fprintf(stderr,
                  "  programa: %lld tickets leídos e impresos, fuente «%s», escrito a un archivo "
                  "temporal página a página y copiado al elegido; el programa arrancado como "
@@ -443,6 +465,14 @@ int main(int argc, char **argv) {
         if (i == 0)
             std::printf("%-58s páginas: Quexal %d, referencia %d (%d renglones por página)\n",
                         nombre.c_str(), a.paginas, b.paginas, porPagina);
+        // QUEXAL_BENCH_INFORME_PDF=<file>: the program's report kept there (to compare
+        // its text between two builds).
+        const QString guardar = qEnvironmentVariable("QUEXAL_BENCH_INFORME_PDF");
+        if (i == 0 && !guardar.isEmpty()) {
+            QFile::remove(guardar);
+            if (QFile::copy(dir.filePath("programa.pdf"), guardar))
+                std::printf("informe del programa guardado en %s\n", qPrintable(guardar));
+        }
         tp.push_back(a.ms);
         tr.push_back(b.ms);
         pico.push_back(a.pico);

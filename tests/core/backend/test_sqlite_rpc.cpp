@@ -1,9 +1,11 @@
 // The embedded backend's RPCs: the numbering counters, their errors, and one
 // transaction per call.
 
+#include "core/util/uuid.h"
 #include "sqlite_prueba.h"
 #include "support/backend_memoria.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTest>
 
@@ -164,6 +166,61 @@ private Q_SLOTS:
                       (Json{{"ok", true}}));
         QCOMPARE(esperar(b_->select(Query("tickets").eq("numero", "R1"))).size(), size_t(1));
         QCOMPARE(serie(S1), 100LL);
+    }
+
+    // Reading every ticket of a year for a report, on a database file: each slice is read
+    // on a connection and thread of its own, so the caller's thread goes on meanwhile and
+    // another program holding the file's write lock makes it wait for nothing. The rows
+    // and the errors come back as on the backend's own connection.
+    void lecturaEnSuPropioHilo() {
+        if (!QFile::exists(qxtest::archivoEsquema())) QSKIP("backend/schema.sql todavía no existe");
+        qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
+        o.rutaBaseDatos = (qxtest::carpetaTemporal() + "/lecturas.db").toStdString();
+        qx::SqliteBackend b(o);
+        b.insertar("empresas", {{"id", E1}, {"nombre", "Alfa"}}, false);
+        Json tickets = Json::array();
+        for (int i = 0; i < 150; ++i)
+            tickets.push_back(
+                {{"id", qx::nuevoUuid()},
+                 {"empresa_id", E1},
+                 {"numero", "T" + std::to_string(1000 + i)},
+                 {"fecha_hora", QDateTime(QDate(2025, 1, 1).addDays(i), QTime(12, 0), Qt::UTC)
+                                    .toString(Qt::ISODate)
+                                    .toStdString()},
+                 {"total", 2.5 * i},
+                 {"metodo_pago", i % 2 ? "tarjeta" : "efectivo"},
+                 {"estado", "cobrado"},
+                 {"lineas", Json::array({{{"c", 1}}, {{"c", 2}}})}});
+        b.insertar("tickets", tickets, false);
+        const Json params{{"p_empresa_id", E1},
+                          {"p_desde", "2025-01-01T00:00:00Z"},
+                          {"p_hasta", "2026-01-01T00:00:00Z"},
+                          {"p_limite", 100}};
+
+        // Another program in the middle of a write.
+        qx::sqlite::BaseDatos otro(o.rutaBaseDatos);
+        otro.ejecutar("BEGIN IMMEDIATE");
+        auto lectura = b.rpc("renglones_tickets", params);
+        QVERIFY(!lectura.isReady());
+        const Json r = esperar(std::move(lectura));
+        otro.ejecutar("ROLLBACK");
+        const Json &filas = r.at("filas");
+        QCOMPARE(filas.size(), size_t(100));
+        for (size_t k = 0; k < filas.size(); ++k) {
+            const int i = 149 - int(k);
+            QCOMPARE(filas[k].at("numero").get<std::string>(), "T" + std::to_string(1000 + i));
+            QCOMPARE(filas[k].at("total").get<double>(), 2.5 * i);
+            QCOMPARE(filas[k].at("metodo_pago").get<std::string>(),
+                     std::string(i % 2 ? "tarjeta" : "efectivo"));
+            QCOMPARE(filas[k].at("num_lineas").get<long long>(), 2LL);
+        }
+
+        QCOMPARE(codigoDe([&] {
+                     Json malos = params;
+                     malos["p_desde"] = "ayer";
+                     esperar(b.rpc("renglones_tickets", malos));
+                 }),
+                 std::string("22007"));
     }
 
     // Two backends on one file (as two programs on one machine) never hand out the

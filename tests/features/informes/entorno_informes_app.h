@@ -57,8 +57,10 @@ struct GrabacionesInformes {
 
 // The recordings go last, after the app that prints on them.
 struct EntornoInformesApp : GrabacionesInformes, EntornoPantallaDe<BackendConPausas> {
-    explicit EntornoInformesApp(qx::AjustesArranque ajustes = {})
-        : EntornoPantallaDe<BackendConPausas>(opciones(std::move(ajustes), entorno())) {
+    // `rutaBase`: the database file (none: a database in memory).
+    explicit EntornoInformesApp(qx::AjustesArranque ajustes = {}, std::string rutaBase = {})
+        : EntornoPantallaDe<BackendConPausas>(
+              opciones(std::move(ajustes), entorno(), std::move(rutaBase))) {
         entrarAdministrador();
         qx::TenantConfig c = qx::TenantConfig::porDefecto();
         c.id = empresa.empresaId;
@@ -70,8 +72,14 @@ struct EntornoInformesApp : GrabacionesInformes, EntornoPantallaDe<BackendConPau
         mostrar(1100, 760);
     }
     static Opciones opciones(qx::AjustesArranque ajustes,
-                             std::shared_ptr<qx::EntornoImpresion> impresion) {
+                             std::shared_ptr<qx::EntornoImpresion> impresion,
+                             std::string rutaBase) {
         Opciones o;
+        if (!rutaBase.empty()) {
+            qx::SqliteBackendOptions b = qxtest::opcionesEnMemoria();
+            b.rutaBaseDatos = std::move(rutaBase);
+            o.backend = std::make_unique<BackendConPausas>(std::move(b));
+        }
         o.ajustes = std::move(ajustes);
         o.impresion = std::move(impresion);
         return o;

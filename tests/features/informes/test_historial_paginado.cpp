@@ -326,9 +326,17 @@ private Q_SLOTS:
     // cancels the report on the way. How long each event waited is the benchmark's
     // business (bench_informe_anual), not this test's: on a busy machine any wait may be
     // long.
+    void informeDelAnioNoBloqueaLaVentana_data() {
+        QTest::addColumn<bool>("enArchivo");
+        QTest::newRow("base en memoria") << false;
+        // The slices read on a connection and thread of their own.
+        QTest::newRow("base en archivo") << true;
+    }
     void informeDelAnioNoBloqueaLaVentana() {
-        EntornoInformesApp e;
+        QFETCH(bool, enArchivo);
         QTemporaryDir dir;
+        EntornoInformesApp e({}, enArchivo ? dir.filePath(QStringLiteral("datos.db")).toStdString()
+                                           : std::string());
         const QString ruta = dir.filePath(QStringLiteral("informe.pdf"));
         // What the button said when each event posted to the window was handled, and how
         // many of them had been handled when the file was asked for (the report made).

@@ -10,6 +10,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/permisos.h"
 #include "core/util/categorias_log.h"
+#include "core/util/hilo_de_trabajo.h"
 #include "core/util/json_escritura.h"
 
 #include <QCoreApplication>
@@ -17,11 +18,14 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <QCoro/QCoroFuture>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -534,8 +538,55 @@ QCoro::Task<Json> SqliteBackend::remove(Query where, Returning returning) {
     co_return out;
 }
 
+// The connection the reading RPCs use off the window's thread: one read at a time, each
+// on the thread that runs it, with the schema copied so nothing of the backend is read.
+struct SqliteBackend::Lector {
+    std::mutex enUso;
+    std::string ruta;
+    sqlite::Esquema esquema;
+    std::unique_ptr<BaseDatos> db;
+
+    Json leer(const FuncionLectura &funcion, const Json &params) {
+        std::lock_guard<std::mutex> cerrojo(enUso);
+        if (!db) {
+            db = std::make_unique<BaseDatos>(ruta);
+            registrarFunciones(*db);
+        }
+        return funcion(*db, esquema, params);
+    }
+};
+
+QCoro::Task<Json> SqliteBackend::leer(FuncionLectura funcion, Json params) {
+    const std::string &ruta = opciones_.rutaBaseDatos;
+    if (ruta.empty() || ruta == ":memory:" || ruta.rfind("file:", 0) == 0)
+        co_return sinFallosDeJson([&] { return funcion(*db_, esquema_, params); });
+    if (!lector_) {
+        lector_ = std::make_shared<Lector>();
+        lector_->ruta = ruta;
+        lector_->esquema = esquema_;
+    }
+    Json resultado;
+    std::exception_ptr fallo;
+    {
+        const auto hilo = arrancarHilo(
+            [lector = lector_, funcion = std::move(funcion), &params, &resultado] {
+                resultado = sinFallosDeJson([&] { return lector->leer(funcion, params); });
+            },
+            fallo);
+        co_await hilo.fin;
+    }
+    if (fallo) std::rethrow_exception(fallo);
+    co_return resultado;
+}
+
 QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
     co_await antesDeLlamar(name);
+    if (auto lectura = lecturas_.find(name); lectura != lecturas_.end()) {
+        const FuncionLectura funcion = lectura->second;
+        comprobarTextosCuerpo(params, "argumentos de ", name);
+        auto llamada = leer(funcion, std::move(params));
+        co_return co_await std::move(llamada);
+    }
     auto it = rpcs_.find(name);
     if (it == rpcs_.end())
         throw BackendError(codigos::funcionDesconocida,
@@ -685,6 +736,10 @@ Json SqliteBackend::borrar(const Query &where, bool devolver) {
 
 void SqliteBackend::registrarRpc(const std::string &nombre, FuncionRpc funcion) {
     rpcs_[nombre] = std::move(funcion);
+}
+
+void SqliteBackend::registrarRpcLectura(const std::string &nombre, FuncionLectura funcion) {
+    lecturas_[nombre] = std::move(funcion);
 }
 
 // ---------------------------------------------------------------- auth, realtime, storage

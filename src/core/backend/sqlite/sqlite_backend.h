@@ -81,6 +81,13 @@ public:
     using FuncionRpc =
         std::function<Json(SqliteBackend &backend, const Json &params, const std::string &uid)>;
 
+    // An RPC that only reads, given the connection and the schema to read with. On a
+    // database file it runs on a connection of its own, on a worker thread, while the
+    // caller's thread goes on (another process's writes never hold it); on a database in
+    // memory, on the backend's connection. Throws BackendError.
+    using FuncionLectura = std::function<Json(sqlite::BaseDatos &db, const sqlite::Esquema &esquema,
+                                              const Json &params)>;
+
     explicit SqliteBackend(SqliteBackendOptions opciones, QObject *parent = nullptr);
     ~SqliteBackend() override;
 
@@ -122,6 +129,7 @@ public:
 
     // RPCs. consumir_numero and consumir_numero_serie are registered from the start.
     void registrarRpc(const std::string &nombre, FuncionRpc funcion);
+    void registrarRpcLectura(const std::string &nombre, FuncionLectura funcion);
 
     // Accounts (the command that creates a company uses it). Returns the new user id.
     std::string crearCuenta(const std::string &email, const std::string &password);
@@ -148,6 +156,10 @@ private:
     // Brings the file's tables, indexes and triggers to this schema, unless the file
     // shows it was done for this very schema and nothing changed since.
     void prepararEsquema();
+    // Runs the reading RPC `funcion` as FuncionLectura says.
+    QCoro::Task<Json> leer(FuncionLectura funcion, Json params);
+
+    struct Lector;
 
     SqliteBackendOptions opciones_;
     sqlite::Esquema esquema_;
@@ -157,6 +169,10 @@ private:
     std::unique_ptr<sqlite::SqliteStorage> storage_;
     std::unique_ptr<ClavesCarpetaDatos> claves_;
     std::map<std::string, FuncionRpc> rpcs_;
+    std::map<std::string, FuncionLectura> lecturas_;
+    // The reading connection, opened on first use; shared with the worker using it, so
+    // it outlives this object while a read is under way.
+    std::shared_ptr<Lector> lector_;
     FallosSimulados fallos_;
     // A call held by an injected delay when this object goes ends with an error at once
     // (its frame would otherwise wait on, and then read a backend that is gone).

@@ -115,7 +115,7 @@ struct PaginaPedida {
     Json r = Json::object();
 };
 
-PaginaPedida paginaPedida(SqliteBackend &b, const Parametros &p, const ListaHistorial &l,
+PaginaPedida paginaPedida(BaseDatos &db, const Parametros &p, const ListaHistorial &l,
                           bool contar) {
     PaginaPedida pedida;
     CondicionHistorial &c = pedida.c;
@@ -131,8 +131,7 @@ PaginaPedida paginaPedida(SqliteBackend &b, const Parametros &p, const ListaHist
     if (antes.empty()) {
         c.y(fecha + " < ?", {hasta});
         if (contar) {
-            Sentencia s = b.baseDatos().preparar("SELECT count(*) FROM " + citar(l.tabla) +
-                                                 " WHERE " + c.sql);
+            Sentencia s = db.preparar("SELECT count(*) FROM " + citar(l.tabla) + " WHERE " + c.sql);
             s.enlazarTodos(c.valores);
             pedida.r["cantidad"] = s.paso() ? s.entero(0) : 0;
         }
@@ -156,11 +155,11 @@ PaginaPedida paginaPedida(SqliteBackend &b, const Parametros &p, const ListaHist
 }
 
 // The statement reading `columnas` of the page's rows, newest first, bound.
-Sentencia sentenciaPagina(SqliteBackend &b, const ListaHistorial &l, PaginaPedida &pedida,
+Sentencia sentenciaPagina(BaseDatos &db, const ListaHistorial &l, PaginaPedida &pedida,
                           const std::string &columnas) {
-    Sentencia s = b.baseDatos().preparar(
-        "SELECT " + columnas + " FROM " + citar(l.tabla) + " WHERE " + pedida.c.sql + " ORDER BY " +
-        citar(l.columnaFecha) + " DESC, coalesce(numero, '') DESC, id DESC LIMIT ?");
+    Sentencia s = db.preparar("SELECT " + columnas + " FROM " + citar(l.tabla) + " WHERE " +
+                              pedida.c.sql + " ORDER BY " + citar(l.columnaFecha) +
+                              " DESC, coalesce(numero, '') DESC, id DESC LIMIT ?");
     pedida.c.valores.push_back(pedida.limite);
     s.enlazarTodos(pedida.c.valores);
     return s;
@@ -168,8 +167,8 @@ Sentencia sentenciaPagina(SqliteBackend &b, const ListaHistorial &l, PaginaPedid
 
 Json paginaHistorial(SqliteBackend &b, const Json &params, const ListaHistorial &l) {
     const Parametros p(params);
-    PaginaPedida pedida = paginaPedida(b, p, l, p.booleanoOpcional("p_contar", true));
-    Sentencia s = sentenciaPagina(b, l, pedida, "*");
+    PaginaPedida pedida = paginaPedida(b.baseDatos(), p, l, p.booleanoOpcional("p_contar", true));
+    Sentencia s = sentenciaPagina(b.baseDatos(), l, pedida, "*");
     pedida.r["filas"] = filasDeSentencia(*b.esquema().tabla(l.tabla), s);
     return std::move(pedida.r);
 }
@@ -184,8 +183,9 @@ Json paginaTickets(SqliteBackend &b, const Json &params, const std::string &) {
 }
 
 // What the tickets report prints of each ticket of the page: the ticket's own columns
-// decoded as a whole row's are, and the count of its lines instead of the lines.
-Json renglonesTickets(SqliteBackend &b, const Json &params, const std::string &) {
+// decoded as a whole row's are, and the count of its lines instead of the lines. Only
+// reads: a report reads every ticket of a year with it, off the window's thread.
+Json renglonesTickets(BaseDatos &db, const Esquema &esquema, const Json &params) {
     static constexpr const char *columnas[] = {"id",          "numero", "fecha_hora",
                                                "metodo_pago", "estado", "total"};
     constexpr int n = int(std::size(columnas));
@@ -195,9 +195,9 @@ Json renglonesTickets(SqliteBackend &b, const Json &params, const std::string &)
     seleccion += "CASE WHEN json_valid(lineas) AND json_type(lineas) = 'array' "
                  "THEN json_array_length(lineas) ELSE 0 END";
     const Parametros p(params);
-    PaginaPedida pedida = paginaPedida(b, p, l, false);
-    Sentencia s = sentenciaPagina(b, l, pedida, seleccion);
-    const Tabla &tabla = *b.esquema().tabla(l.tabla);
+    PaginaPedida pedida = paginaPedida(db, p, l, false);
+    Sentencia s = sentenciaPagina(db, l, pedida, seleccion);
+    const Tabla &tabla = *esquema.tabla(l.tabla);
     Json filas = Json::array();
     while (s.paso()) {
         Json fila = Json::object();
@@ -260,7 +260,7 @@ Json seriesDocumentos(SqliteBackend &b, const Json &params, const std::string &)
 
 void registrarRpcsHistorial(SqliteBackend &backend) {
     backend.registrarRpc("pagina_tickets", paginaTickets);
-    backend.registrarRpc("renglones_tickets", renglonesTickets);
+    backend.registrarRpcLectura("renglones_tickets", renglonesTickets);
     backend.registrarRpc("pagina_documentos", paginaDocumentos);
     backend.registrarRpc("series_tickets", seriesTickets);
     backend.registrarRpc("series_documentos", seriesDocumentos);
