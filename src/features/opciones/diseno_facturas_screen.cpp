@@ -251,11 +251,6 @@ QString DisenoFacturasScreen::errorPreview() const {
     return vista_->currentWidget() == error_ ? error_->text() : QString();
 }
 
-DisenoFacturasScreen::~DisenoFacturasScreen() {
-    ++ronda_;
-    finPreview_.cortar();
-}
-
 void DisenoFacturasScreen::refrescarColor() {
     for (MuestraColor *m : muestras_) m->setMarcada(m->color().rgba() == color_.rgba());
     barra_->setText(QString::fromStdString(toHex(color_)));
@@ -279,8 +274,8 @@ QCoro::Task<void> DisenoFacturasScreen::generarPreview(int ronda) {
     vista_->setCurrentIndex(0);
     // The spinner is drawn before the sample, which is laid out on this thread; a later
     // colour chosen meanwhile, or the screen's end, supersedes this one before any work.
-    co_await Clock::actual().esperar(std::chrono::milliseconds(0), &finPreview_);
-    if (!yo || ronda != ronda_) co_return;
+    const bool cumplida = co_await esperarSalvoCorte(std::chrono::milliseconds(0), &finPreview_);
+    if (!cumplida || !yo || ronda != ronda_) co_return;
     TenantConfig::Cambios k;
     k.colorDocumentos = toHex(color_);
     const TenantConfig config = app_.sesion.tenantConfig.value().copyWith(k);

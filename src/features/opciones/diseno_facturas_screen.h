@@ -6,7 +6,7 @@
 // company's config row and then to the session's settings, so every document printed
 // afterwards on this device uses it.
 
-#include "core/platform/clock.h"
+#include "core/platform/esperar_salvo_corte.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/documento.h"
 
@@ -32,7 +32,6 @@ class DisenoFacturasScreen : public QWidget {
     Q_OBJECT
 public:
     explicit DisenoFacturasScreen(ContextoApp &app, QWidget *parent = nullptr);
-    ~DisenoFacturasScreen() override;
 
     static const std::array<QRgb, 16> &paleta();
     static QColor colorPorDefecto();
@@ -77,7 +76,7 @@ private:
     bool generando_ = false;
     QByteArray pdf_;
     // Ends the pause before a sample with the screen: a preview still waiting for its turn
-    // when the screen goes is resumed, finds its round superseded and ends.
+    // when the screen goes ends without touching it.
     CorteEspera finPreview_;
 
     QPushButton *guardar_ = nullptr;
