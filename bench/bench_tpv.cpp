@@ -11,14 +11,16 @@
 //     read with raw SQLite on every opening (the families, the count of the products and
 //     the first page's rows), and the product and family tiles the screen drew by the end
 //     of its figure and as many bare widgets as its other panels hold (ticket, options,
-//     code field, navigator...), with the texts and emoji the screen's own show, built and
-//     drawn. The program keeps the counter's catalogue from one opening to the next and
-//     reads it again only when the products change; the reference reads every time. It
+//     code field, navigator...), with the texts and emoji the screen's own showed in that
+//     opening (the first one also shows that the catalogue is being read), in the program's
+//     lettering, built and drawn. The program keeps the counter's catalogue from one opening to the
+//     next and reads it again only when the products change; the reference reads every time. It
 //     prints where the first opening's time goes.
 
 #include "app/programa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/fuentes.h"
 #include "core/util/uuid.h"
 #include "features/tpv/tpv_screen.h"
 #include "programa_demo.h"
@@ -272,14 +274,30 @@ QStringList textosDeLaPantalla(QWidget *pantalla, const QRegularExpression &deTi
     return textos;
 }
 
-QString archivoTextos() {
-    return QDir(qx::carpetaDatosEmbebida()).filePath(QStringLiteral("textos-tpv.txt"));
+// The texts of the first opening's screen and of the next ones' (while its catalogue is
+// read, the first shows a notice the next ones do not), one file each.
+QString archivoTextos(bool frio) {
+    return QDir(qx::carpetaDatosEmbebida())
+        .filePath(frio ? QStringLiteral("textos-tpv-frio.txt")
+                       : QStringLiteral("textos-tpv-caliente.txt"));
 }
 
-QStringList leerTextos() {
-    QFile f(archivoTextos());
+QStringList leerTextos(bool frio) {
+    QFile f(archivoTextos(frio));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Keeps the texts for the reference, once per machine.
+void guardarTextos(bool frio, const QStringList &textos) {
+    QFile f(archivoTextos(frio));
+    if (f.exists()) return;
+    // Flushed and closed here: the process ends with _Exit, which would leave QFile's
+    // buffer unwritten.
+    if (!f.open(QIODevice::WriteOnly) || f.write(textos.join(QLatin1Char('\n')).toUtf8()) < 0 ||
+        !f.flush())
+        qxbench::abandonar(QStringLiteral("no se pueden guardar los textos en ") + f.fileName());
+    f.close();
 }
 
 // What the screen drew by the end of a figure: product tiles, family tiles, other widgets.
@@ -300,7 +318,8 @@ struct Medida {
 constexpr int kVueltas = 10;
 
 // One opening of the counter from the home screen; nanoseconds, and what it drew.
-qint64 abrirTpv(qxbench::ProgramaComoMain &p, Dibujado &d, qint64 pasos[3] = nullptr) {
+qint64 abrirTpv(qxbench::ProgramaComoMain &p, Dibujado &d, qint64 pasos[3] = nullptr,
+                QStringList *textos = nullptr) {
     const QRegularExpression deProducto("^producto_"), deFamilia("^familia_");
     p.app().router().go(QStringLiteral("/"));
     QApplication::processEvents();
@@ -325,6 +344,7 @@ qint64 abrirTpv(qxbench::ProgramaComoMain &p, Dibujado &d, qint64 pasos[3] = nul
     // The family tiles drawn by the end of the figure (none while their list is read).
     d.familias = int(pantalla->findChildren<QAbstractButton *>(deFamilia).size());
     d.otros = int(pantalla->findChildren<QWidget *>().size()) - d.tiles - d.familias;
+    if (textos) *textos = textosDeLaPantalla(pantalla, QRegularExpression("^(producto|familia)_"));
     // Before the next opening, the families' tiles come (out of the figure).
     qxbench::esperarA(
         [&] { return !pantalla->findChildren<QAbstractButton *>(deFamilia).isEmpty(); },
@@ -349,21 +369,18 @@ int hijoPrograma(qxbench::AntesDeLaVentana antes) {
     p.entrar(qxbench::CuentaDemo());
     Medida m;
     qint64 pasos[3] = {};
-    m.frio = abrirTpv(p, m.dibujoFrio, pasos);
+    QStringList textosFrio, textosCaliente;
+    m.frio = abrirTpv(p, m.dibujoFrio, pasos, &textosFrio);
     m.mostrar = pasos[0];
     m.baldosas = pasos[1];
     m.pintar = pasos[2];
     std::vector<double> vueltas;
-    for (int v = 0; v < kVueltas; ++v) vueltas.push_back(double(abrirTpv(p, m.dibujoCaliente)));
+    for (int v = 0; v < kVueltas; ++v)
+        vueltas.push_back(double(
+            abrirTpv(p, m.dibujoCaliente, nullptr, v + 1 == kVueltas ? &textosCaliente : nullptr)));
     m.caliente = qint64(qxbench::mediana(vueltas));
-    QFile f(archivoTextos());
-    if (!f.exists()) {
-        const QStringList textos =
-            textosDeLaPantalla(p.pagina(), QRegularExpression("^(producto|familia)_"));
-        if (!f.open(QIODevice::WriteOnly) || f.write(textos.join(QLatin1Char('\n')).toUtf8()) < 0)
-            qxbench::abandonar(QStringLiteral("no se pueden guardar los textos en ") +
-                               f.fileName());
-    }
+    guardarTextos(true, textosFrio);
+    guardarTextos(false, textosCaliente);
     imprimir(m);
     std::_Exit(0);
 }
@@ -374,6 +391,11 @@ int hijoPrograma(qxbench::AntesDeLaVentana antes) {
 // clock: first as much as the program drew on its first opening, then kVueltas times as
 // much as it drew on the next ones.
 int hijoReferencia(const std::string &empresa, Dibujado frio, Dibujado caliente) {
+    // The program's lettering: its families registered and its body text as the
+    // application's font, as the program has them before it opens the counter.
+    qx::registrarFamilia(qx::familias::dmSans);
+    qx::registrarFamilia(qx::familias::spaceGrotesk);
+    QApplication::setFont(qx::fuenteTexto(13));
     QWidget inicio;
     inicio.resize(1920, 1080);
     auto *l = new QLabel(QStringLiteral("Inicio"), &inicio);
@@ -382,15 +404,15 @@ int hijoReferencia(const std::string &empresa, Dibujado frio, Dibujado caliente)
     inicio.repaint();
     QApplication::processEvents();
     // The texts are the program's own, known before it opens the screen.
-    const QStringList textos = leerTextos();
+    const QStringList textosFrio = leerTextos(true), textosCaliente = leerTextos(false);
     ReferenciaTpv cruda(QDir(qx::carpetaDatosEmbebida()).filePath("quexal.db").toStdString(),
                         empresa);
     Medida m;
-    m.frio = cruda.construir(frio.tiles, frio.familias, frio.otros, textos);
+    m.frio = cruda.construir(frio.tiles, frio.familias, frio.otros, textosFrio);
     std::vector<double> vueltas;
     for (int v = 0; v < kVueltas; ++v)
-        vueltas.push_back(
-            double(cruda.construir(caliente.tiles, caliente.familias, caliente.otros, textos)));
+        vueltas.push_back(double(
+            cruda.construir(caliente.tiles, caliente.familias, caliente.otros, textosCaliente)));
     m.caliente = qint64(qxbench::mediana(vueltas));
     imprimir(m);
     std::_Exit(0);
@@ -449,7 +471,8 @@ void apertura(const std::string &empresa) {
         "la referencia, con una ventana sencilla mostrada y la conexión abierta y el esquema "
         "leído antes del reloj, prepara y hace dentro de él las mismas lecturas (familias, "
         "cuenta y %d productos) y dibuja con widgets sencillos lo que dibujó la pantalla: en "
-        "frío %d baldosas, %d de familia y %d controles más; en caliente %d, %d y %d; el "
+        "frío %d baldosas, %d de familia y %d controles más; en caliente %d, %d y %d; con los "
+        "textos y emoji que mostró la pantalla en cada caso, en su letra (DM Sans); el "
         "programa conserva el catálogo del mostrador entre aperturas, la referencia lee cada "
         "vez; 11 procesos de cada lado, por turnos, la mediana)\n",
         qxbench::conPuntos(qxbench::productosCatalogo()).c_str(), prog.dibujoFrio.tiles,

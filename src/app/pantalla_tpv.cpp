@@ -63,8 +63,9 @@ void registrarPantallaTpv(AppRouter &router, ContextoApp &app) {
         g.abrirCobro = [a](QWidget *contexto, VentaCobro venta, std::vector<SerieFact> series) {
             return abrirCobro(contexto, *a, std::move(venta), std::move(series));
         };
-    router.registrar(pantallas::kTpv,
-                     [&app](const PaginaRuta &) -> QWidget * { return new TpvScreen(app); });
+    router.registrar(pantallas::kTpv, [&app](const PaginaRuta &p) -> QWidget * {
+        return new TpvScreen(app, p.padre);
+    });
 }
 
 }  // namespace qx

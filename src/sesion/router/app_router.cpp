@@ -46,7 +46,9 @@ QWidget *AppRouter::paginaNoEncontrada(const QString &ubicacion) {
     return l;
 }
 
-QWidget *AppRouter::construir(const PaginaRuta &p) {
+QWidget *AppRouter::construir(const PaginaRuta &pagina) {
+    PaginaRuta p = pagina;
+    p.padre = pila_;
     auto it = fabricas_.constFind(p.pantalla);
     QWidget *w = nullptr;
     if (it != fabricas_.constEnd()) {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
+
 // The paths of the table, each declared once: the table is built from these and every
 // navigation names one, so a misspelt path does not build. A path with a parameter is
 // its fixed part joined to the value by con(): con(kDocumento, id) is "/documento/<id>".
@@ -98,6 +100,12 @@ struct PaginaRuta {
     QMap<QString, QString> args;    // fixed arguments of the route
     QMap<QString, QString> params;  // path parameters
     QMap<QString, QString> query;   // query parameters of the whole location
+    // Where the page will be shown (the router's stack), or none. A page built as its
+    // child is styled once; one built apart is styled again, with all it holds, when the
+    // stack takes it. The counter, rebuilt on every opening, is built in place. Pages that
+    // measure their widgets while being built (sign-in, lists, tracking) come out a few
+    // pixels different in place, and are still built apart.
+    QWidget *padre = nullptr;
 };
 
 // A matched location: its pages, bottom first (the last is the one shown).

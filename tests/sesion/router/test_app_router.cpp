@@ -5,7 +5,10 @@
 #include "sesion/router/router_notifier.h"
 #include "sesion/sesion.h"
 
+#include <QApplication>
 #include <QMap>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -33,18 +36,19 @@ Dispositivo dispositivo(const std::string &id) {
     return d;
 }
 
-// Calls `alMostrar` on each Show event of the widget it watches.
-class ContadorMuestrasRouter : public QObject {
+// Calls `alVer` on each event of type `tipo` of the widget it watches.
+class ContadorEventos : public QObject {
 public:
-    ContadorMuestrasRouter(QObject *padre, std::function<void()> alMostrar)
-        : QObject(padre), alMostrar_(std::move(alMostrar)) {}
+    ContadorEventos(QObject *padre, QEvent::Type tipo, std::function<void()> alVer)
+        : QObject(padre), tipo_(tipo), alVer_(std::move(alVer)) {}
     bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Show) alMostrar_();
+        if (e->type() == tipo_) alVer_();
         return false;
     }
 
 private:
-    std::function<void()> alMostrar_;
+    QEvent::Type tipo_;
+    std::function<void()> alVer_;
 };
 
 }  // namespace
@@ -115,8 +119,8 @@ private Q_SLOTS:
                 ++(*construidas)[nombre];
                 auto *w = new QWidget;
                 w->setObjectName(nombre);
-                auto *f =
-                    new ContadorMuestrasRouter(w, [mostradas, nombre] { ++(*mostradas)[nombre]; });
+                auto *f = new ContadorEventos(w, QEvent::Show,
+                                              [mostradas, nombre] { ++(*mostradas)[nombre]; });
                 w->installEventFilter(f);
                 return w;
             });
@@ -232,6 +236,49 @@ private Q_SLOTS:
         router_->go(QStringLiteral("/clientes/nuevo?proveedor=true"));
         QCOMPARE(pantalla(), QStringLiteral("ficha"));
         QCOMPARE(vista.query.value(QStringLiteral("proveedor")), QStringLiteral("true"));
+    }
+
+    // A page is built as a child of the stack that shows it, by go, push or going back to
+    // the page under it: the stack never takes it over from nowhere, which would style
+    // again everything it holds (a style-change event for each widget, and each widget
+    // already polished polished again).
+    void paginaNaceEnLaPila_data() {
+        QTest::addColumn<QString>("como");
+        QTest::newRow("go") << QStringLiteral("go");
+        QTest::newRow("push") << QStringLiteral("push");
+        QTest::newRow("volver a la de debajo") << QStringLiteral("pop");
+    }
+    void paginaNaceEnLaPila() {
+        QFETCH(QString, como);
+        entrar(UserRole::admin);
+        const QString hojaAntes = qApp->styleSheet();
+        qApp->setStyleSheet(QStringLiteral("QPushButton { padding: 3px; }"));
+        pila_->show();
+        QWidget *padreAlNacer = nullptr;
+        int cambiosDeEstilo = 0;
+        QPointer<QPushButton> boton;
+        router_->registrar(QStringLiteral("VentasScreen"), [&](const PaginaRuta &p) {
+            auto *w = new QWidget(p.padre);
+            w->setObjectName(QStringLiteral("ventas"));
+            padreAlNacer = w->parentWidget();
+            boton = new QPushButton(QStringLiteral("Cobrar"), w);
+            boton->sizeHint();  // polished while the page is built, as screens do
+            boton->installEventFilter(
+                new ContadorEventos(boton, QEvent::StyleChange, [&] { ++cambiosDeEstilo; }));
+            return w;
+        });
+        if (como == QLatin1String("go")) router_->go(QStringLiteral("/ventas"));
+        if (como == QLatin1String("push")) router_->push(QStringLiteral("/ventas"));
+        if (como == QLatin1String("pop")) {
+            router_->go(QStringLiteral("/ventas/tickets"));
+            QVERIFY(!boton);
+            QVERIFY(router_->pop());
+        }
+        QCOMPARE(pantalla(), QStringLiteral("ventas"));
+        QCOMPARE(padreAlNacer, pila_.get());
+        QVERIFY(boton && boton->isVisible());
+        QCOMPARE(cambiosDeEstilo, 0);
+        qApp->setStyleSheet(hojaAntes);
     }
 
     void notificaSoloCambiosDeClave() {
