@@ -116,6 +116,8 @@ private:
             std::vector<bool> presentes;
             presentes.reserve(filas.size());
             T valor;
+            // Room for every row at once: no list moved over and over as it grows.
+            valor.reserve(filas.size());
             for (const Json &f : filas) {
                 std::optional<Elemento> e = porFila(f);
                 presentes.push_back(e.has_value());

@@ -125,15 +125,20 @@ void colorearChip(QAbstractButton *chip, const QColor &color) {
 
 void prepararFilaChips(QWidget *fila, const QList<QColor> &colores, FormaChip forma) {
     const EsquemaColores &c = QXTheme::de(fila).colores();
+    // One look for each colour, however many families share it: every rule is tried on
+    // every chip of the row.
+    QList<QColor> tonos;
+    for (const QColor &color : colores)
+        if (!tonos.contains(color)) tonos << color;
     QString hoja;
-    for (qsizetype i = 0; i < colores.size(); ++i) {
-        const QColor color = colores[i].isValid() ? colores[i] : c.primary;
+    for (qsizetype i = 0; i < tonos.size(); ++i) {
+        const QColor color = tonos[i].isValid() ? tonos[i] : c.primary;
         const QString chip = QStringLiteral("QPushButton[%1=\"%2\"]").arg(kTonoChip).arg(i);
         hoja += QStringLiteral("%1{%2%3}%1:checked{%4}")
                     .arg(chip, pildora(), reglas(sinElegir(c, color, forma)),
                          reglas(elegido(c, color, forma)));
     }
-    fila->setProperty(kTonosFila, QVariant::fromValue(colores));
+    fila->setProperty(kTonosFila, QVariant::fromValue(tonos));
     fila->setProperty(kFormaFila, int(forma));
     if (fila->styleSheet() != hoja) fila->setStyleSheet(hoja);
 }

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QStyle>
+#include <QImageReader>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -367,6 +370,42 @@ public:
     }
 };
 
+// Fusion, with its clear button for search fields read straight by Qt's own PNG reader. A
+// picture read by its name is first offered to every image plugin, which loads all of them
+// and their libraries: the first search field shown would pay for that with nothing to
+// show for it.
+class EstiloQuexal : public QProxyStyle {
+public:
+    EstiloQuexal() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QIcon standardIcon(StandardPixmap sp, const QStyleOption *opcion,
+                       const QWidget *widget) const override {
+        if (sp == SP_LineEditClearButton)
+            if (const QPixmap px = borrarTexto(); !px.isNull()) return QIcon(px);
+        return QProxyStyle::standardIcon(sp, opcion, widget);
+    }
+    QPixmap standardPixmap(StandardPixmap sp, const QStyleOption *opcion,
+                           const QWidget *widget) const override {
+        if (sp == SP_LineEditClearButton)
+            if (QPixmap px = borrarTexto(); !px.isNull()) return px;
+        return QProxyStyle::standardPixmap(sp, opcion, widget);
+    }
+
+private:
+    // Fusion's own picture (none when this Qt does not carry it: Fusion's then).
+    static QPixmap borrarTexto() {
+        const QString ruta =
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/cleartext-16.png");
+        QPixmap px;
+        if (QPixmapCache::find(ruta, &px)) return px;
+        QImageReader lector(ruta, "png");
+        lector.setAutoDetectImageFormat(false);
+        px = QPixmap::fromImage(lector.read());
+        if (!px.isNull()) QPixmapCache::insert(ruta, px);
+        return px;
+    }
+};
+
 void vestirMenus(QApplication *app) {
     static MenusDelTema *filtro = nullptr;
     if (!filtro) {
@@ -388,8 +427,12 @@ void QXTheme::aplicar() const {
     // First, so that widgets redrawing on the palette change read the new look.
     temaActual = brillo_ == Brillo::Oscuro ? &dark() : &light();
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        if (QApplication::style()->name() != QLatin1String("fusion"))
-            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        // Set once: the style sheet set below wraps it (a style set elsewhere replaces it).
+        static QPointer<QStyle> estilo;
+        if (!estilo) {
+            estilo = new EstiloQuexal;
+            QApplication::setStyle(estilo);
+        }
         QApplication::setPalette(paleta());
         QApplication::setFont(qx::fuente(familias::dmSans, 13));
         app->setStyleSheet(hojaEstilo());

@@ -368,9 +368,12 @@ private Q_SLOTS:
         col->addWidget(propios);
         col->addWidget(deFila);
         const QColor fuera(0x8B4513);
-        // The row lists each colour but the last, which it was not prepared for.
-        QList<QColor> colores = coloresDeArea();
+        // The row lists each colour twice (families share colours) but the last, which it
+        // was not prepared for; it holds one look for each colour.
+        const QList<QColor> distintos = coloresDeArea();
+        QList<QColor> colores = distintos + distintos;
         prepararFilaChips(deFila, colores, FormaChip(forma));
+        QCOMPARE(deFila->styleSheet().count(QStringLiteral(":checked")), distintos.size());
         colores << fuera;
         QList<QPushButton *> a, b;
         for (int i = 0; i < colores.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "support/soporte.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
@@ -31,6 +33,17 @@ bool parecidoTema(QColor a, QColor b, int tolerancia = 6) {
 }
 
 QString hex(QColor c) { return c.name(QColor::HexArgb); }
+
+// The image plugins this process has loaded, by the files mapped into it.
+QStringList pluginsDeImagen() {
+    QFile mapas(QStringLiteral("/proc/self/maps"));
+    if (!mapas.open(QIODevice::ReadOnly)) return {};
+    QStringList r;
+    for (const QByteArray &linea : mapas.readAll().split('\n'))
+        if (linea.contains("/imageformats/")) r << QString::fromUtf8(linea.mid(linea.indexOf('/')));
+    r.removeDuplicates();
+    return r;
+}
 
 // `arriba` over the opaque `abajo`.
 QColor sobre(QColor abajo, QColor arriba) {
@@ -55,6 +68,44 @@ private Q_SLOTS:
     void init() {
         // A style sheet that Qt cannot parse only shows up as a warning.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)parse|stylesheet")));
+    }
+
+    // A search field with its clear button, shown in the look, loads none of Qt's image
+    // plugins (nor their libraries): its picture is Qt's own PNG, read as such.
+    void buscadorSinPluginsDeImagen() {
+        if (!QFile::exists(QStringLiteral("/proc/self/maps")))
+            QSKIP("sin /proc/self/maps no se ve qué bibliotecas hay cargadas");
+        if (!pluginsDeImagen().isEmpty()) QSKIP("otra prueba de este proceso ya leyó imágenes");
+        QXTheme::light().aplicar();
+        QWidget ventana;
+        auto *campo = new QLineEdit(&ventana);
+        campo->setClearButtonEnabled(true);
+        campo->setText(QStringLiteral("café"));
+        ventana.resize(300, 60);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        ventana.grab();
+        QVERIFY2(pluginsDeImagen().isEmpty(), qPrintable(pluginsDeImagen().join(u'\n')));
+    }
+
+    // ...and it is the very picture Fusion draws, in both looks.
+    void botonBorrarComoFusion_data() { qxtest::filasTemas(); }
+    void botonBorrarComoFusion() {
+        QFETCH(bool, oscuro);
+        (oscuro ? QXTheme::dark() : QXTheme::light()).aplicar();
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        const QIcon esperado = fusion->standardIcon(QStyle::SP_LineEditClearButton);
+        const QIcon visto = QApplication::style()->standardIcon(QStyle::SP_LineEditClearButton);
+        QVERIFY(!esperado.isNull());
+        QCOMPARE(visto.availableSizes(), esperado.availableSizes());
+        for (const int lado : {16, 24, 32}) {
+            const QImage a = visto.pixmap(lado).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage b = esperado.pixmap(lado).toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(a.size(), b.size());
+            QVERIFY2(a == b, qPrintable(QString::number(lado)));
+        }
+        QCOMPARE(QApplication::style()->standardPixmap(QStyle::SP_LineEditClearButton).toImage(),
+                 fusion->standardPixmap(QStyle::SP_LineEditClearButton).toImage());
     }
 
     // The look brings in the families its style sheet names, the sign-in's, and no other

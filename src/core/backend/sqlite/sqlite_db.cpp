@@ -685,7 +685,11 @@ Json decodificar(const Columna &c, const Json &crudo) {
         break;
     case TipoColumna::Json:
         if (crudo.is_string()) {
-            auto j = Json::parse(crudo.get<std::string>(), nullptr, false);
+            // The empty list or object most rows keep, without a parser for each row.
+            const std::string &texto = crudo.get_ref<const std::string &>();
+            if (texto == "[]") return Json::array();
+            if (texto == "{}") return Json::object();
+            auto j = Json::parse(texto, nullptr, false);
             if (!j.is_discarded()) return j;
         }
         return crudo;
