@@ -32,7 +32,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,14 +74,12 @@ struct Base {
 
 // The machine of tickets() tickets of this year, made when missing or left half made: the
 // demo bar of scripts/crear-demo.sh with the tickets seeded in its company and this
-// computer registered by a first sign-in. Its name holds the year, the size and a digest of
-// the schema, so that a machine of another year or schema is never taken.
+// computer registered by a first sign-in. Its name holds the year, the size and the digest
+// of what it is made from (qxbench::resumenSiembra), so that a machine of another year, or
+// one made by another schema or seed, is never taken.
 Base preparar() {
     const int anio = qx::momentoActual().toUTC().date().year();
-    QFile esquema(qxtest::archivoEsquema());
-    esquema.open(QIODevice::ReadOnly);
-    const QString resumen = QString::fromLatin1(
-        QCryptographicHash::hash(esquema.readAll(), QCryptographicHash::Sha1).toHex().left(12));
+    const QString resumen = qxbench::resumenSiembra();
     const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/datos_informe"));
     Base b;
     b.raiz = dir.filePath(QStringLiteral("maquina_%1_%2_%3").arg(anio).arg(tickets()).arg(resumen));
