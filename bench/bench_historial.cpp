@@ -42,7 +42,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,18 +65,15 @@ int facturasGrande() { return qxbench::tamano("QUEXAL_BENCH_FACTURAS", 20000); }
 // The folder of the machine with `tickets` tickets and `facturas` invoices of this year,
 // made when missing or left half made: the demo bar of scripts/crear-demo.sh, its history
 // seeded, this computer registered by a first sign-in. Its name holds the sizes, the day the
-// history starts and a digest of the schema, so that a machine of another day or schema is
-// never taken.
+// history starts and the digest of what it is made from (qxbench::resumenSiembra), so that a
+// machine of another day, schema or seed is never taken.
 QString prepararMaquina(int tickets, int facturas) {
     const int anio = qx::momentoActual().toUTC().date().year();
     const QDateTime hasta = qx::momentoActual().toUTC().addSecs(-3600);
     const QDateTime inicioAnio(QDate(anio, 1, 1), QTime(8, 0), Qt::UTC);
     // The small shop's records in its last 30 days, the bar's over the whole year.
     const QDateTime desde = tickets > 1000 ? inicioAnio : std::max(inicioAnio, hasta.addDays(-30));
-    QFile esquema(qxtest::archivoEsquema());
-    esquema.open(QIODevice::ReadOnly);
-    const QString resumen = QString::fromLatin1(
-        QCryptographicHash::hash(esquema.readAll(), QCryptographicHash::Sha1).toHex().left(12));
+    const QString resumen = qxbench::resumenSiembra();
     const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/datos_historial"));
     const QString raiz = dir.filePath(QStringLiteral("maquina_%1_%2_%3_%4_%5")
                                           .arg(anio)

@@ -32,7 +32,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,6 +45,7 @@
 #include <QTimer>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -75,14 +75,12 @@ struct Base {
 
 // The machine of tickets() tickets of this year, made when missing or left half made: the
 // demo bar of scripts/crear-demo.sh with the tickets seeded in its company and this
-// computer registered by a first sign-in. Its name holds the year, the size and a digest of
-// the schema, so that a machine of another year or schema is never taken.
+// computer registered by a first sign-in. Its name holds the year, the size and the digest
+// of what it is made from (qxbench::resumenSiembra), so that a machine of another year, or
+// one made by another schema or seed, is never taken.
 Base preparar() {
     const int anio = qx::momentoActual().toUTC().date().year();
-    QFile esquema(qxtest::archivoEsquema());
-    esquema.open(QIODevice::ReadOnly);
-    const QString resumen = QString::fromLatin1(
-        QCryptographicHash::hash(esquema.readAll(), QCryptographicHash::Sha1).toHex().left(12));
+    const QString resumen = qxbench::resumenSiembra();
     const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/datos_informe"));
     Base b;
     b.raiz = dir.filePath(QStringLiteral("maquina_%1_%2_%3").arg(anio).arg(tickets()).arg(resumen));
@@ -113,7 +111,20 @@ Base preparar() {
 // then (how far the report had gone); and, by phase (reading the slices while the button
 // says "Cancelar (N %)", laying out and painting while it says "Generando…", the rest), how
 // many turns, the worst gap and the time the window's thread spent past the timer's 10 ms.
+// For the longest gap it also keeps what the window's thread did meanwhile: the processor
+// time it used (near the gap: it was working; near nothing: it waited for a lock, the disk
+// or a core), the pages it had to read from disk and the times it was taken off a core.
 struct VigiaBucle {
+    struct Hilo {
+        qint64 cpuUs = 0, fallosDisco = 0, desalojos = 0;
+        static Hilo ahora() {
+            rusage u{};
+            getrusage(RUSAGE_THREAD, &u);
+            const auto us = [](const timeval &t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
+            return {us(u.ru_utime) + us(u.ru_stime), u.ru_majflt, u.ru_nivcsw};
+        }
+    };
+    Hilo antes, enLaPeor;
     struct Fase {
         qint64 vueltas = 0, peor = 0, retenido = 0;
     };
@@ -127,11 +138,14 @@ struct VigiaBucle {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [this, boton] {
             const qint64 espera = ultimo.elapsed();
+            const Hilo hilo = Hilo::ahora();
             const QString texto = boton->text();
             if (espera > peor) {
                 peor = espera;
                 cuando = desde.elapsed();
                 durante = texto;
+                enLaPeor = {hilo.cpuUs - antes.cpuUs, hilo.fallosDisco - antes.fallosDisco,
+                            hilo.desalojos - antes.desalojos};
             }
             Fase &f = texto.startsWith(QStringLiteral("Cancelar (")) ? lectura
                       : texto == QStringLiteral("Generando…")        ? maquetacion
@@ -139,8 +153,10 @@ struct VigiaBucle {
             ++f.vueltas;
             f.peor = std::max(f.peor, espera);
             f.retenido += std::max<qint64>(0, espera - 10);
+            antes = Hilo::ahora();
             ultimo.restart();
         });
+        antes = Hilo::ahora();
         ultimo.start();
         desde.start();
         timer.start();
@@ -199,6 +215,10 @@ int hijoPrograma(qxbench::AntesDeLaVentana antes, const QString &salida) {
         stderr,
         "  programa: peor espera %lld ms, acabada a los %.1f s de %.1f, con el botón en «%s»\n",
         vigia.peor, vigia.cuando / 1e3, ms / 1e3, qPrintable(vigia.durante));
+    std::fprintf(stderr,
+                 "  programa, en la peor espera el hilo de la ventana: %.1f ms de procesador, "
+                 "%lld páginas leídas del disco, %lld veces sacado de su núcleo\n",
+                 vigia.enLaPeor.cpuUs / 1e3, vigia.enLaPeor.fallosDisco, vigia.enLaPeor.desalojos);
     const auto fase = [](const char *nombre, const VigiaBucle::Fase &f) {
         std::fprintf(stderr,
                      "  programa, %s: %lld vueltas del bucle, peor espera %lld ms, %lld ms "
@@ -478,6 +498,10 @@ int main(int argc, char **argv) {
         pico.push_back(a.pico);
         bloqueo.push_back(double(a.bloqueo));
     }
+    std::printf("%-58s cada pasada: Quexal %.1f / %.1f / %.1f s, referencia %.1f / %.1f / %.1f s, "
+                "peor espera %.0f / %.0f / %.0f ms, pico %.1f / %.1f / %.1f MB\n",
+                nombre.c_str(), tp[0] / 1e3, tp[1] / 1e3, tp[2] / 1e3, tr[0] / 1e3, tr[1] / 1e3,
+                tr[2] / 1e3, bloqueo[0], bloqueo[1], bloqueo[2], pico[0], pico[1], pico[2]);
     qxbench::informarFrenteA((nombre + " (tiempo)").c_str(), qxbench::mediana(tp),
                              qxbench::mediana(tr), 1.5);
     std::printf("%-58s peor espera del bucle %6.0f ms (meta ≤ 100)\n",

@@ -18,11 +18,14 @@
 #include "features/auth/login_screen.h"
 #include "features/home/dialog_registro_dispositivo.h"
 #include "sesion/router/rutas.h"
+#include "support/soporte.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -93,6 +96,22 @@ inline std::string crearDemo() {
         QRegularExpression(QStringLiteral("Empresa creada: (\\S+)")).match(salida);
     if (!m.hasMatch()) abandonar(QStringLiteral("crear-demo no dijo qué empresa creó: ") + salida);
     return m.captured(1).toStdString();
+}
+
+// The digest (12 hex digits) of what a seeded demo machine is made from: the schema, the
+// code that seeds the history and scripts/crear-demo.sh. A machine kept under a name holding
+// it is made again when any of them changes.
+inline QString resumenSiembra() {
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const QString &ruta :
+         {qxtest::archivoEsquema(),
+          QStringLiteral(QUEXAL_SOURCE_DIR "/tests/support/historial_masivo.h"),
+          QStringLiteral(QUEXAL_SOURCE_DIR "/scripts/crear-demo.sh")}) {
+        QFile f(ruta);
+        if (!f.open(QIODevice::ReadOnly)) abandonar(QStringLiteral("no se puede leer ") + ruta);
+        h.addData(f.readAll());
+    }
+    return QString::fromLatin1(h.result().toHex().left(12));
 }
 
 // The fields (split at spaces) of the last line a child run of this bench, started with

@@ -21,6 +21,7 @@
 #include <numeric>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace qx::impresion {
 
@@ -705,6 +706,13 @@ std::vector<Pagina> PoliticaPagina::paginarBloques(const std::vector<MedidaBloqu
     return paginar(altos);
 }
 
+std::vector<Pagina> PoliticaPagina::paginarBloques(size_t n, const Medidas &medida) const {
+    std::vector<MedidaBloque> m;
+    m.reserve(n);
+    for (size_t i = 0; i < n; ++i) m.push_back(medida(i));
+    return paginarBloques(m);
+}
+
 namespace {
 
 double medirMarco(const PoliticaPaginas::Marco &marco, double ancho) {
@@ -756,6 +764,10 @@ std::vector<Pagina> PoliticaPaginas::paginar(const std::vector<double> &altos) c
 }
 
 std::vector<Pagina> PoliticaPaginas::paginarBloques(const std::vector<MedidaBloque> &m) const {
+    return paginarBloques(m.size(), [&m](size_t i) { return m[i]; });
+}
+
+std::vector<Pagina> PoliticaPaginas::paginarBloques(size_t n, const Medidas &medida) const {
     constexpr double kHolgura = 0.01;  // rounding of measured heights
     const double util = altoCuerpo();
     std::vector<Pagina> paginas;
@@ -764,26 +776,33 @@ std::vector<Pagina> PoliticaPaginas::paginarBloques(const std::vector<MedidaBloq
     p.contenido =
         QRectF(o_.margenes.left(), o_.margenes.top() + altoCabecera_, anchoContenido(), util);
     double y = 0;
-    auto nueva = [&] {
+    bool enteros = true;  // the page holds whole blocks only
+    auto guardar = [&] {
         paginas.push_back(p);
+        if (enteros) paginas.back().trozos = {};
+    };
+    auto nueva = [&] {
+        guardar();
         p.trozos.clear();
         p.desde = p.hasta;
         y = 0;
+        enteros = true;
     };
-    auto poner = [&](int i, double desde, double hasta, bool repetido, double alto) {
+    auto poner = [&](int i, double desde, double hasta, bool repetido, double alto, bool entero) {
         if (p.trozos.empty()) p.desde = i;
         p.trozos.push_back({i, desde, hasta, repetido});
         p.hasta = i + 1;
         y += alto;
+        enteros = enteros && entero;
     };
-    for (int i = 0; i < int(m.size()); ++i) {
-        const MedidaBloque &b = m[size_t(i)];
+    for (int i = 0; i < int(n); ++i) {
+        const MedidaBloque b = medida(size_t(i));
         double desde = 0;
         do {
             const double extra = desde > 0 ? b.altoRepetido : 0;
             const double libre = util - y;
             if (b.alto - desde + extra <= libre + kHolgura) {
-                poner(i, desde, b.alto, desde > 0, b.alto - desde + extra);
+                poner(i, desde, b.alto, desde > 0, b.alto - desde + extra, desde <= 0);
                 break;
             }
             // The furthest place to cut that still fits.
@@ -798,12 +817,12 @@ std::vector<Pagina> PoliticaPaginas::paginarBloques(const std::vector<MedidaBloq
                 // Not even its first fragment fits a whole page: sliced at the page's end.
                 corte = desde + std::max(1.0, util - extra);
             }
-            poner(i, desde, corte, desde > 0, corte - desde + extra);
+            poner(i, desde, corte, desde > 0, corte - desde + extra, false);
             nueva();
             desde = corte;
         } while (desde < b.alto);
     }
-    if (!p.trozos.empty() || paginas.empty()) paginas.push_back(p);
+    if (!p.trozos.empty() || paginas.empty()) guardar();
     return paginas;
 }
 
@@ -930,16 +949,21 @@ MaquetaPorPaginas::MaquetaPorPaginas(size_t n, Fabrica bloque,
                                      std::function<bool()> seguir)
     : bloque_(std::move(bloque)), politica_(std::move(politica)), seguir_(std::move(seguir)) {
     const double ancho = politica_->anchoContenido();
-    std::vector<MedidaBloque> medidas;
-    medidas.reserve(n);
+    // Only the heights are kept for every block; the few that may be cut (tables, long
+    // texts) keep their whole measure.
+    std::unordered_map<size_t, MedidaBloque> cortables;
     altos_.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         if (seguir_ && i % 256 == 0 && !seguir_()) break;
         const BloquePtr b = bloque_(i);
         altos_.push_back(b->medir(ancho));
-        medidas.push_back({altos_.back(), b->cortes(), b->altoRepetido()});
+        MedidaBloque m{altos_.back(), b->cortes(), b->altoRepetido()};
+        if (!m.cortes.empty() || m.altoRepetido != 0) cortables.emplace(i, std::move(m));
     }
-    paginas_ = politica_->paginarBloques(medidas);
+    paginas_ = politica_->paginarBloques(altos_.size(), [&](size_t i) {
+        const auto c = cortables.find(i);
+        return c != cortables.end() ? c->second : MedidaBloque{altos_[i], {}, 0};
+    });
 }
 
 void MaquetaPorPaginas::pintarPagina(QPainter &pintor, int pagina) const {

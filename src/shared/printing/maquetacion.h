@@ -204,7 +204,9 @@ struct Trozo {
 
 // A page of a laid-out document: its size, the content rectangle, and the blocks of the
 // body it holds (indices [desde, hasta)); `trozos`, when not empty, says which fragment of
-// each block (a block may be cut over pages) in that order, from the content's top.
+// each block (a block may be cut over pages) in that order, from the content's top. A page
+// of whole blocks only has no `trozos`: a year's report keeps its pages, not an entry for
+// each of its rows.
 struct Pagina {
     QSizeF tamano;
     QRectF contenido;
@@ -229,6 +231,10 @@ public:
     virtual std::vector<Pagina> paginar(const std::vector<double> &altos) const = 0;
     // The same, knowing where the blocks may be cut; by default paginar(heights).
     virtual std::vector<Pagina> paginarBloques(const std::vector<MedidaBloque> &medidas) const;
+    // The same for `n` blocks whose measures `medida(i)` gives, asked in order, so that a
+    // long document need not hold them all at once; by default over the vector of them.
+    using Medidas = std::function<MedidaBloque(size_t)>;
+    virtual std::vector<Pagina> paginarBloques(size_t n, const Medidas &medida) const;
     // What a page carries besides its blocks (headers, footers, "Página X de Y"); the
     // page's number `numero` counts from 1 up to `total`.
     virtual void decorar(QPainter &, const Pagina &, int /*numero*/, int /*total*/) const {}
@@ -280,6 +286,7 @@ public:
     double altoCuerpo() const;
     std::vector<Pagina> paginar(const std::vector<double> &altos) const override;
     std::vector<Pagina> paginarBloques(const std::vector<MedidaBloque> &medidas) const override;
+    std::vector<Pagina> paginarBloques(size_t n, const Medidas &medida) const override;
     void decorar(QPainter &pintor, const Pagina &pagina, int numero, int total) const override;
 
 private:
@@ -304,6 +311,9 @@ public:
     }
     std::vector<Pagina> paginarBloques(const std::vector<MedidaBloque> &m) const override {
         return base_->paginarBloques(m);
+    }
+    std::vector<Pagina> paginarBloques(size_t n, const Medidas &medida) const override {
+        return base_->paginarBloques(n, medida);
     }
     void decorar(QPainter &pintor, const Pagina &pagina, int numero, int total) const override;
 

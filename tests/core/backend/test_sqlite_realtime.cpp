@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <map>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -60,6 +64,50 @@ std::unique_ptr<SqliteBackend> abrirDormido(const std::string &ruta) {
     o.intervaloSondeo = std::chrono::hours(1);
     return std::make_unique<SqliteBackend>(o);
 }
+
+// While it lives, the connections opened in this process count their flushes to disk
+// (xSync on the database, its journal or its WAL): the default file system of SQLite, each
+// file's methods swapped for a copy whose xSync counts and goes on to the original.
+class SincroniasContadas {
+public:
+    SincroniasContadas() {
+        base_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *base_;
+        vfs_.zName = "qx_sincronias_contadas";
+        vfs_.xOpen = &SincroniasContadas::abrir;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~SincroniasContadas() {
+        sqlite3_vfs_register(base_, 1);
+        sqlite3_vfs_unregister(&vfs_);
+    }
+    static int cuantas() { return sincronias_.load(); }
+
+private:
+    struct Metodos {
+        sqlite3_io_methods copia;  // first: a file's pMethods points here
+        const sqlite3_io_methods *original;
+    };
+    static int abrir(sqlite3_vfs *, sqlite3_filename nombre, sqlite3_file *archivo, int flags,
+                     int *salida) {
+        const int rc = base_->xOpen(base_, nombre, archivo, flags, salida);
+        if (rc != SQLITE_OK || !archivo->pMethods) return rc;
+        Metodos *&m = copias_[archivo->pMethods];
+        if (!m) {
+            m = new Metodos{*archivo->pMethods, archivo->pMethods};
+            m->copia.xSync = [](sqlite3_file *f, int opciones) {
+                ++sincronias_;
+                return reinterpret_cast<const Metodos *>(f->pMethods)->original->xSync(f, opciones);
+            };
+        }
+        archivo->pMethods = &m->copia;
+        return rc;
+    }
+    static inline sqlite3_vfs *base_ = nullptr;
+    static inline sqlite3_vfs vfs_{};
+    static inline std::map<const sqlite3_io_methods *, Metodos *> copias_;
+    static inline std::atomic<int> sincronias_{0};
+};
 
 std::string archivoNuevo() { return (qxtest::carpetaTemporal() + "/quexal.db").toStdString(); }
 
@@ -842,6 +890,39 @@ private Q_SLOTS:
         dormido->sondear();
         QCOMPARE(r.ultima(), esperada << "m3");
         QCOMPARE(estados.size(), 2);
+    }
+
+    // The pruning runs on the window's thread: its commit is not flushed to disk (a prune
+    // a power cut undoes is done again), while the writes around it still are.
+    void podaSinEsperarAlDisco() {
+        const SincroniasContadas contadas;
+        auto b = abrirSqliteRealtime(archivoNuevo());
+        auto sincronia = [&] {
+            auto s = b->baseDatos().preparar("PRAGMA synchronous");
+            s.paso();
+            return s.entero(0);
+        };
+        const long long completa = sincronia();
+        QCOMPARE(completa, 2LL);  // FULL
+        sembrarEmpresas(*b);
+        int antes = SincroniasContadas::cuantas();
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(A, E1Realtime, "m1", 1)));
+        QVERIFY(SincroniasContadas::cuantas() > antes);
+
+        antes = SincroniasContadas::cuantas();
+        qx::FakeClock reloj(QDateTime::currentDateTimeUtc().addSecs(120));
+        qx::Clock::Instalado instalado(&reloj);
+        auto pendientes = [&] {
+            auto s = b->baseDatos().preparar("SELECT count(*) FROM _qx_cambios");
+            s.paso();
+            return s.entero(0);
+        };
+        QTRY_COMPARE(pendientes(), 0LL);
+        QCOMPARE(SincroniasContadas::cuantas(), antes);
+        QCOMPARE(sincronia(), completa);
+
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(B, E1Realtime, "m2", 2)));
+        QVERIFY(SincroniasContadas::cuantas() > antes);
     }
 
     void registroAntiguoSePoda() {

@@ -321,7 +321,7 @@ private Q_SLOTS:
         Maqueta doc(std::move(cuerpo), politica);
         QVERIFY(doc.paginas() >= paginasMinimas);
         if (paginasMinimas == 1) QCOMPARE(doc.paginas(), 1);
-        for (const Pagina &p : doc.paginasMaquetadas()) QVERIFY(!p.trozos.empty());
+        for (const Pagina &p : doc.paginasMaquetadas()) QVERIFY(p.hasta > p.desde);
         const QByteArray pdf = doc.pdf();
         int paginas = 0;
         const QSizeF a4 = tamanoEnPdf(pdf, 0, &paginas);
@@ -433,7 +433,7 @@ private Q_SLOTS:
         }
         int masPorPagina = 0;
         for (const Pagina &p : entera.paginasMaquetadas())
-            masPorPagina = std::max(masPorPagina, int(p.trozos.size()));
+            masPorPagina = std::max(masPorPagina, p.hasta - p.desde);
         QVERIFY2(maximo <= masPorPagina, qPrintable(QString::number(maximo)));
         QCOMPARE(vivos, 0);
 
@@ -466,9 +466,12 @@ private Q_SLOTS:
         const PoliticaPaginas pol(std::move(o));
         QCOMPARE(pol.altoCuerpo(), 100.0);
         // 60 fits; 50 does not fit the 40 left and cannot be cut: next page.
+        // Pages of whole blocks keep only their range of blocks, no entry for each.
         auto p = pol.paginarBloques({{60, {}, 0}, {50, {}, 0}});
         QCOMPARE(p.size(), size_t(2));
-        QCOMPARE(p[1].trozos.at(0).bloque, 1);
+        QCOMPARE(std::pair(p[0].desde, p[0].hasta), std::pair(0, 1));
+        QCOMPARE(std::pair(p[1].desde, p[1].hasta), std::pair(1, 2));
+        QVERIFY(p[0].trozos.empty() && p[1].trozos.empty());
         QCOMPARE(p[1].contenido.top(), 10.0);
         // 60, then a table 80 high (header 10, rows of 10): cut after its 3rd row (at 40,
         // the furthest that fits), the rest on the next page after the repeated header.

@@ -463,20 +463,35 @@ void Nucleo::podar() {
         return;
     if (sqlite3_get_autocommit(db.handle()) == 0) return;
     ultimaPoda = ahora;
-    // Never wait for another process's lock here: the next round will do it.
-    long long espera = 0;
+    // Never wait for another process's lock here: the next round will do it. Nor for the
+    // disk: this runs on the window's thread, and a commit flushed to disk may hold it for
+    // tens of milliseconds on a busy machine. A prune a power cut undoes is done again by
+    // the next round, so it is committed without the flush (the next flushed commit
+    // carries it; in WAL mode that never harms the file).
+    long long espera = 0, sincronia = 0;
+    std::string diario;
     {
         auto s = db.preparar("PRAGMA busy_timeout");
         if (s.paso()) espera = s.entero(0);
+        auto t = db.preparar("PRAGMA synchronous");
+        if (t.paso()) sincronia = t.entero(0);
+        auto j = db.preparar("PRAGMA journal_mode");
+        if (j.paso()) diario = j.texto(0);
     }
     sqlite3_busy_timeout(db.handle(), 0);
+    const bool aflojar = sincronia > 1 && diario == "wal";  // above NORMAL, in WAL mode
     try {
+        if (aflojar) db.ejecutar("PRAGMA synchronous=NORMAL");
         const std::string limite = ahora.addSecs(-retencion.count())
                                        .toUTC()
                                        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
                                        .toStdString();
         db.ejecutar("DELETE FROM _qx_cambios WHERE creado < ?", {limite});
         db.ejecutar("DELETE FROM _qx_difusion WHERE creado < ?", {limite});
+    } catch (const std::exception &) {
+    }
+    try {
+        if (aflojar) db.ejecutar("PRAGMA synchronous=" + std::to_string(sincronia));
     } catch (const std::exception &) {
     }
     sqlite3_busy_timeout(db.handle(), static_cast<int>(espera));
