@@ -221,6 +221,20 @@ private Q_SLOTS:
                      esperar(b.rpc("renglones_tickets", malos));
                  }),
                  std::string("22007"));
+
+        // The history list's page and the count of its whole period: read the same way,
+        // so a year's count over a large file never holds the window.
+        Json conCuenta = params;
+        conCuenta["p_limite"] = 50;
+        conCuenta["p_contar"] = true;
+        otro.ejecutar("BEGIN IMMEDIATE");
+        auto pagina = b.rpc("pagina_tickets", conCuenta);
+        QVERIFY(!pagina.isReady());
+        const Json rp = esperar(std::move(pagina));
+        otro.ejecutar("ROLLBACK");
+        QCOMPARE(rp.at("cantidad").get<long long>(), 150LL);
+        QCOMPARE(rp.at("filas").size(), size_t(50));
+        QCOMPARE(rp.at("filas")[0].at("numero").get<std::string>(), std::string("T1149"));
     }
 
     // Two backends on one file (as two programs on one machine) never hand out the

@@ -165,11 +165,15 @@ Sentencia sentenciaPagina(BaseDatos &db, const ListaHistorial &l, PaginaPedida &
     return s;
 }
 
-Json paginaHistorial(SqliteBackend &b, const Json &params, const ListaHistorial &l) {
+// A list's page, and the count of its whole period when asked: only reads, off the window's
+// thread (a year's count over a large file takes tens of milliseconds, a million tickets'
+// over a hundred).
+Json paginaHistorial(BaseDatos &db, const Esquema &esquema, const Json &params,
+                     const ListaHistorial &l) {
     const Parametros p(params);
-    PaginaPedida pedida = paginaPedida(b.baseDatos(), p, l, p.booleanoOpcional("p_contar", true));
-    Sentencia s = sentenciaPagina(b.baseDatos(), l, pedida, "*");
-    pedida.r["filas"] = filasDeSentencia(*b.esquema().tabla(l.tabla), s);
+    PaginaPedida pedida = paginaPedida(db, p, l, p.booleanoOpcional("p_contar", true));
+    Sentencia s = sentenciaPagina(db, l, pedida, "*");
+    pedida.r["filas"] = filasDeSentencia(*esquema.tabla(l.tabla), s);
     return std::move(pedida.r);
 }
 
@@ -178,8 +182,8 @@ const ListaHistorial &listaTickets() {
     return l;
 }
 
-Json paginaTickets(SqliteBackend &b, const Json &params, const std::string &) {
-    return paginaHistorial(b, params, listaTickets());
+Json paginaTickets(BaseDatos &db, const Esquema &esquema, const Json &params) {
+    return paginaHistorial(db, esquema, params, listaTickets());
 }
 
 // What the tickets report prints of each ticket of the page: the ticket's own columns
@@ -210,9 +214,9 @@ Json renglonesTickets(BaseDatos &db, const Esquema &esquema, const Json &params)
     return std::move(pedida.r);
 }
 
-Json paginaDocumentos(SqliteBackend &b, const Json &params, const std::string &) {
+Json paginaDocumentos(BaseDatos &db, const Esquema &esquema, const Json &params) {
     static const ListaHistorial l{"documentos", "fecha", true, {"numero", "cliente_nombre"}};
-    return paginaHistorial(b, params, l);
+    return paginaHistorial(db, esquema, params, l);
 }
 
 // The distinct series: from each value to the next one along the (company[, type],
@@ -259,9 +263,9 @@ Json seriesDocumentos(SqliteBackend &b, const Json &params, const std::string &)
 }  // namespace
 
 void registrarRpcsHistorial(SqliteBackend &backend) {
-    backend.registrarRpc("pagina_tickets", paginaTickets);
+    backend.registrarRpcLectura("pagina_tickets", paginaTickets);
     backend.registrarRpcLectura("renglones_tickets", renglonesTickets);
-    backend.registrarRpc("pagina_documentos", paginaDocumentos);
+    backend.registrarRpcLectura("pagina_documentos", paginaDocumentos);
     backend.registrarRpc("series_tickets", seriesTickets);
     backend.registrarRpc("series_documentos", seriesDocumentos);
 }
