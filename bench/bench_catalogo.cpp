@@ -3,9 +3,9 @@
 // `main` starts it (programa_demo.h), signed in and on its home screen, opens the catalogue
 // until its list is drawn; the reference, in a process of its own with a bare window shown
 // and its SQLite connection opened before the clock, reads with raw SQLite the rows the
-// screen reads and builds and draws, with bare widgets in the program's fonts, what the
-// screen drew: its header, family chips and rows. Both inside the clock (goal: at most
-// 1.5×), the first opening in fresh processes (cold) and the opening again (warm).
+// screen reads and builds, as a page of that window, and draws, with bare widgets in the
+// program's fonts, what the screen drew: its header, family chips and rows. Both inside the clock
+// (goal: at most 1.5×), the first opening in fresh processes (cold) and the opening again (warm).
 
 #include "app/programa.h"
 #include "core/platform/fuentes.h"
@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -41,11 +42,13 @@ const QString kRuta = QStringLiteral("/productos/catalogo");
 struct Medida {
     qint64 frio = 0, caliente = 0;
     long long leidos = 0, familias = 0, filas = 0, chips = 0;
+    // The paint events the widgets got inside the clock: the first opening, the last.
+    int pintadasFrio = 0, pintadasCaliente = 0;
 };
 
 void imprimir(const Medida &m) {
-    std::printf("%lld %lld %lld %lld %lld %lld\n", m.frio, m.caliente, m.leidos, m.familias,
-                m.filas, m.chips);
+    std::printf("%lld %lld %lld %lld %lld %lld %d %d\n", m.frio, m.caliente, m.leidos, m.familias,
+                m.filas, m.chips, m.pintadasFrio, m.pintadasCaliente);
     std::fflush(stdout);
 }
 
@@ -53,12 +56,14 @@ constexpr int kVueltas = 10;
 
 // The program's side, in a fresh process: started as main starts it, signed in, on its
 // home screen; the catalogue opened for the first time, then kVueltas more times.
-[[gnu::noinline]] qint64 abrirCatalogo(qxbench::ProgramaComoMain &p, qx::CatalogoScreen *&c) {
+[[gnu::noinline]] qint64 abrirCatalogo(qxbench::ProgramaComoMain &p, qx::CatalogoScreen *&c,
+                                       int &pintadas) {
     p.app().router().go(QStringLiteral("/"));
     QApplication::processEvents();
     // The page left is deleted when the event loop runs; this loop is run by hand.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+    const qxbench::Pintadas pintado;
     QElapsedTimer t;
     t.start();
     p.app().router().go(kRuta);
@@ -66,7 +71,9 @@ constexpr int kVueltas = 10;
     while (!(c = qobject_cast<qx::CatalogoScreen *>(p.pagina())) || c->mostrados().empty())
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     c->repaint();
-    return t.nsecsElapsed();
+    const qint64 ns = t.nsecsElapsed();
+    pintadas = pintado.cuantas();
+    return ns;
 }
 
 int hijoPrograma(qxbench::AntesDeLaVentana antes) {
@@ -74,9 +81,10 @@ int hijoPrograma(qxbench::AntesDeLaVentana antes) {
     p.entrar(qxbench::CuentaDemo());
     Medida m;
     qx::CatalogoScreen *c = nullptr;
-    m.frio = abrirCatalogo(p, c);
+    m.frio = abrirCatalogo(p, c, m.pintadasFrio);
     std::vector<double> vueltas;
-    for (int v = 0; v < kVueltas; ++v) vueltas.push_back(double(abrirCatalogo(p, c)));
+    for (int v = 0; v < kVueltas; ++v)
+        vueltas.push_back(double(abrirCatalogo(p, c, m.pintadasCaliente)));
     m.caliente = qint64(qxbench::mediana(vueltas));
     m.leidos = qint64(c->productosLeidos());
     m.familias = qint64(c->familiasLeidas());
@@ -176,16 +184,18 @@ QFrame *filaDesnuda(const Lectura &l, const QStringList &f, const QIcon &icono) 
 
 // One build of the reference inside its clock: the reads, then the header (title, search
 // field, count), the chips and the rows the screen drew, shown and drawn; nanoseconds.
-qint64 construirReferencia(const qxbench::SqliteCrudo &db, const std::string &empresa, int filas,
-                           Medida &m) {
+qint64 construirReferencia(QWidget *ventana, const qxbench::SqliteCrudo &db,
+                           const std::string &empresa, int filas, Medida &m, int &pintadas) {
+    const qxbench::Pintadas pintado;
     QElapsedTimer t;
     t.start();
     // The program's screen registers its figures' family as it opens.
     qx::registrarFamilia(qx::familias::dmMono);
     const Lectura l = leer(db, empresa);
-    QWidget w;
-    w.resize(1920, 1080);
-    auto *raiz = new QVBoxLayout(&w);
+    // A page of the window already shown, as the program's screen is one of its window.
+    const std::unique_ptr<QWidget> w = std::make_unique<QWidget>(ventana);
+    w->setGeometry(ventana->rect());
+    auto *raiz = new QVBoxLayout(w.get());
     auto *titulo = new QLabel(QStringLiteral("Catálogo"));
     titulo->setFont(qx::fuenteTitulo(20));
     raiz->addWidget(titulo);
@@ -207,9 +217,10 @@ qint64 construirReferencia(const qxbench::SqliteCrudo &db, const std::string &em
         raiz->addWidget(filaDesnuda(l, l.productos[size_t(i)], icono));
     raiz->addWidget(new QLabel(QStringLiteral("Mostrando los 20 primeros · Busca para ver más")));
     raiz->addWidget(new QPushButton(QStringLiteral("Nuevo producto")));
-    w.show();
-    w.repaint();
+    w->show();
+    w->repaint();
     const qint64 ns = t.nsecsElapsed();
+    pintadas = pintado.cuantas();
     m.leidos = qint64(l.productos.size());
     m.familias = qint64(l.familias.size());
     m.filas = std::min(filas, int(l.productos.size()));
@@ -234,10 +245,15 @@ int hijoReferencia(const QString &base, const std::string &empresa, int filas) {
     const qxbench::SqliteCrudo db(base.toStdString());
     sqlite3_finalize(db.preparar("SELECT 1 FROM productos LIMIT 0"));
     Medida m;
-    m.frio = construirReferencia(db, empresa, filas, m);
+    m.frio = construirReferencia(&inicio, db, empresa, filas, m, m.pintadasFrio);
     std::vector<double> vueltas;
-    for (int v = 0; v < kVueltas; ++v)
-        vueltas.push_back(double(construirReferencia(db, empresa, filas, m)));
+    for (int v = 0; v < kVueltas; ++v) {
+        // What the last build left (its page deleted) is done with before the clock, as
+        // the program's side does before each opening.
+        QApplication::processEvents();
+        vueltas.push_back(
+            double(construirReferencia(&inicio, db, empresa, filas, m, m.pintadasCaliente)));
+    }
     m.caliente = qint64(qxbench::mediana(vueltas));
     imprimir(m);
     std::_Exit(0);
@@ -245,11 +261,11 @@ int hijoReferencia(const QString &base, const std::string &empresa, int filas) {
 
 // A child run of this program and what it measured; nothing when it failed.
 std::optional<Medida> correrHijo(const QStringList &argumentos) {
-    const auto campos = qxbench::camposDeHijo(argumentos, 6);
+    const auto campos = qxbench::camposDeHijo(argumentos, 8);
     if (!campos) return std::nullopt;
     const QList<QByteArray> &v = *campos;
-    return Medida{v[0].toLongLong(), v[1].toLongLong(), v[2].toLongLong(),
-                  v[3].toLongLong(), v[4].toLongLong(), v[5].toLongLong()};
+    return Medida{v[0].toLongLong(), v[1].toLongLong(), v[2].toLongLong(), v[3].toLongLong(),
+                  v[4].toLongLong(), v[5].toLongLong(), v[6].toInt(),      v[7].toInt()};
 }
 
 constexpr int kProcesos = 7;
@@ -263,6 +279,10 @@ void comparar(const QString &base, const std::string &empresa) {
         const auto b = correrHijo({QStringLiteral("--referencia"), base,
                                    QString::fromStdString(empresa), QString::number(a->filas)});
         if (!b) qxbench::abandonar(QStringLiteral("el proceso de la referencia falló"));
+        // A side that drew nothing inside its clock measured something else.
+        for (const Medida *m : {&*a, &*b})
+            if (m->pintadasFrio == 0 || m->pintadasCaliente == 0)
+                qxbench::abandonar(QStringLiteral("un lado no pintó nada dentro del reloj"));
         prog = *a;
         ref = *b;
         frio.push_back(double(a->frio));
@@ -275,10 +295,13 @@ void comparar(const QString &base, const std::string &empresa) {
         "sus servicios en segundo plano, con la sesión abierta y en el inicio; lee %lld "
         "productos y %lld familias y dibuja %lld filas y %lld chips; la referencia lee %lld "
         "productos con todas sus columnas, %lld familias y la cuenta, y dibuja %lld filas y "
-        "%lld chips con widgets sencillos; los dos en DM Sans, Space Grotesk y DM Mono, la "
-        "conexión abierta antes del reloj; %d procesos de cada lado, por turnos, la mediana)\n",
+        "%lld chips con widgets sencillos, en una página de su ventana ya mostrada; los dos en "
+        "DM Sans, Space Grotesk y DM Mono, la conexión abierta antes del reloj; widgets "
+        "pintados dentro del reloj: el programa %d en frío y %d en caliente, la referencia %d "
+        "y %d; %d procesos de cada lado, por turnos, la mediana)\n",
         prog.leidos, prog.familias, prog.filas, prog.chips, ref.leidos, ref.familias, ref.filas,
-        ref.chips, kProcesos);
+        ref.chips, prog.pintadasFrio, prog.pintadasCaliente, ref.pintadasFrio, ref.pintadasCaliente,
+        kProcesos);
     const std::string n = qxbench::conPuntos(ref.leidos);
     qxbench::informarFrenteA(("abrir el catálogo con " + n + " productos (frío)").c_str(),
                              qxbench::mediana(frio) / 1e6, qxbench::mediana(frioRef) / 1e6, 1.5);

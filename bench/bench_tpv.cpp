@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
 
 namespace {
@@ -173,10 +174,10 @@ void busqueda(const QString &carpeta) {
 // plain grid, and as many bare buttons as the screen's other panels hold widgets (its
 // ticket, options, code field and navigator: what any counter screen shows beside the
 // catalogue) on a grid of their own, with the texts the screen's own show (emoji and all,
-// which cost as much to draw the first time in either), shown and drawn once. The
-// connection is opened and the schema read when it is made, as the program's backend is
-// open and its schema read before it opens the counter; the statements are prepared by the
-// first build, inside its clock, as the screen's repository prepares its own.
+// which cost as much to draw the first time in either), shown and drawn once, as a page of the
+// window already shown. The connection is opened and the schema read when it is made, as the
+// program's backend is open and its schema read before it opens the counter; the statements are
+// prepared by the first build, inside its clock, as the screen's repository prepares its own.
 class ReferenciaTpv {
 public:
     ReferenciaTpv(const std::string &ruta, std::string empresa)
@@ -205,7 +206,9 @@ public:
     // One build, for as many tiles and other widgets as the screen drew, the other widgets
     // with the texts the screen's own show (`textos`, in the screen's order, the emoji of
     // its option buttons with them); nanoseconds.
-    qint64 construir(int tiles, int tilesFamilia, int otros, const QStringList &textos) {
+    qint64 construir(QWidget *ventana, int tiles, int tilesFamilia, int otros,
+                     const QStringList &textos, int &pintadas) {
+        const qxbench::Pintadas pintado;
         QElapsedTimer tr;
         tr.start();
         preparar();
@@ -223,9 +226,10 @@ public:
         sqlite3_bind_int(productos_, 2, tiles);
         while (sqlite3_step(productos_) == SQLITE_ROW)
             productos.emplace_back(texto(productos_, 0), sqlite3_column_double(productos_, 1));
-        QWidget w;
-        w.resize(1920, 1080);
-        auto *g = new QGridLayout(&w);
+        // A page of the window already shown, as the program's screen is one of its window.
+        const std::unique_ptr<QWidget> w = std::make_unique<QWidget>(ventana);
+        w->setGeometry(ventana->rect());
+        auto *g = new QGridLayout(w.get());
         for (int i = 0; i < std::min(tiles, int(productos.size())); ++i)
             g->addWidget(new QPushButton(productos[size_t(i)].first + "\n" +
                                          QString::number(productos[size_t(i)].second, 'f', 2) +
@@ -244,9 +248,11 @@ public:
             gp->addWidget(new QPushButton(texto), i / 6, i % 6);
         }
         g->addWidget(panel, 1 + (tiles + 2) / 3, 0, 1, 3);
-        w.show();
-        w.repaint();
-        return tr.nsecsElapsed();
+        w->show();
+        w->repaint();
+        const qint64 ns = tr.nsecsElapsed();
+        pintadas = pintado.cuantas();
+        return ns;
     }
 
 private:
@@ -303,6 +309,8 @@ void guardarTextos(bool frio, const QStringList &textos) {
 // What the screen drew by the end of a figure: product tiles, family tiles, other widgets.
 struct Dibujado {
     int tiles = 0, familias = 0, otros = 0;
+    // The paint events the widgets got inside the clock (not passed to the reference).
+    int pintadas = 0;
 };
 
 // What one side measured in its process: the first opening after start, the median of the
@@ -327,6 +335,7 @@ qint64 abrirTpv(qxbench::ProgramaComoMain &p, Dibujado &d, qint64 pasos[3] = nul
     // so it deletes them here, before the clock starts.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+    const qxbench::Pintadas pintado;
     QElapsedTimer t;
     t.start();
     QWidget *pantalla = pasoRutaTpv(p.app());
@@ -335,6 +344,7 @@ qint64 abrirTpv(qxbench::ProgramaComoMain &p, Dibujado &d, qint64 pasos[3] = nul
     const qint64 t2 = t.nsecsElapsed();
     pasoRepintadoTpv(pantalla);
     const qint64 t3 = t.nsecsElapsed();
+    d.pintadas = pintado.cuantas();
     if (pasos) {
         pasos[0] = t1;
         pasos[1] = t2 - t1;
@@ -353,10 +363,10 @@ qint64 abrirTpv(qxbench::ProgramaComoMain &p, Dibujado &d, qint64 pasos[3] = nul
 }
 
 void imprimir(const Medida &m) {
-    std::printf("%lld %lld %d %d %d %d %d %d %lld %lld %lld\n", m.frio, m.caliente,
+    std::printf("%lld %lld %d %d %d %d %d %d %lld %lld %lld %d %d\n", m.frio, m.caliente,
                 m.dibujoFrio.tiles, m.dibujoFrio.familias, m.dibujoFrio.otros,
                 m.dibujoCaliente.tiles, m.dibujoCaliente.familias, m.dibujoCaliente.otros,
-                m.mostrar, m.baldosas, m.pintar);
+                m.mostrar, m.baldosas, m.pintar, m.dibujoFrio.pintadas, m.dibujoCaliente.pintadas);
     std::fflush(stdout);
 }
 
@@ -387,9 +397,9 @@ int hijoPrograma(qxbench::AntesDeLaVentana antes) {
 
 // Its reference in a process of its own: a bare window shown first (as the program's home
 // screen is) and the connection opened with its schema read (as the program's backend is,
-// signed in), then the statements prepared, the reads and the widgets, all inside the
-// clock: first as much as the program drew on its first opening, then kVueltas times as
-// much as it drew on the next ones.
+// signed in), then the statements prepared, the reads and the widgets, built as a page of
+// that window, all inside the clock: first as much as the program drew on its first
+// opening, then kVueltas times as much as it drew on the next ones.
 int hijoReferencia(const std::string &empresa, Dibujado frio, Dibujado caliente) {
     // The program's lettering: its families registered and its body text as the
     // application's font, as the program has them before it opens the counter.
@@ -408,11 +418,17 @@ int hijoReferencia(const std::string &empresa, Dibujado frio, Dibujado caliente)
     ReferenciaTpv cruda(QDir(qx::carpetaDatosEmbebida()).filePath("quexal.db").toStdString(),
                         empresa);
     Medida m;
-    m.frio = cruda.construir(frio.tiles, frio.familias, frio.otros, textosFrio);
+    m.frio = cruda.construir(&inicio, frio.tiles, frio.familias, frio.otros, textosFrio,
+                             m.dibujoFrio.pintadas);
     std::vector<double> vueltas;
-    for (int v = 0; v < kVueltas; ++v)
-        vueltas.push_back(double(
-            cruda.construir(caliente.tiles, caliente.familias, caliente.otros, textosCaliente)));
+    for (int v = 0; v < kVueltas; ++v) {
+        // What the last build left (its page deleted) is done with before the clock, as
+        // the program's side does before each opening.
+        QApplication::processEvents();
+        vueltas.push_back(
+            double(cruda.construir(&inicio, caliente.tiles, caliente.familias, caliente.otros,
+                                   textosCaliente, m.dibujoCaliente.pintadas)));
+    }
     m.caliente = qint64(qxbench::mediana(vueltas));
     imprimir(m);
     std::_Exit(0);
@@ -420,7 +436,7 @@ int hijoReferencia(const std::string &empresa, Dibujado frio, Dibujado caliente)
 
 // What a child run of this program measured; nothing when it failed.
 std::optional<Medida> correrHijo(const QStringList &argumentos) {
-    const auto campos = qxbench::camposDeHijo(argumentos, 11);
+    const auto campos = qxbench::camposDeHijo(argumentos, 13);
     if (!campos) return std::nullopt;
     const QList<QByteArray> &v = *campos;
     Medida m;
@@ -431,6 +447,8 @@ std::optional<Medida> correrHijo(const QStringList &argumentos) {
     m.mostrar = v[8].toLongLong();
     m.baldosas = v[9].toLongLong();
     m.pintar = v[10].toLongLong();
+    m.dibujoFrio.pintadas = v[11].toInt();
+    m.dibujoCaliente.pintadas = v[12].toInt();
     return m;
 }
 
@@ -444,7 +462,7 @@ QStringList argumentos(const Dibujado &d) {
 // slow start.
 void apertura(const std::string &empresa) {
     std::vector<double> frio, caliente, frioRef, calienteRef, mostrar, baldosas, pintar;
-    Medida prog;
+    Medida prog, ref;
     for (int i = 0; i < 11; ++i) {
         const auto a = correrHijo({QStringLiteral("--programa")});
         if (!a) qxbench::abandonar(QStringLiteral("el proceso del programa falló"));
@@ -452,7 +470,12 @@ void apertura(const std::string &empresa) {
             QStringList{QStringLiteral("--referencia"), QString::fromStdString(empresa)} +
             argumentos(a->dibujoFrio) + argumentos(a->dibujoCaliente));
         if (!b) qxbench::abandonar(QStringLiteral("el proceso de la referencia falló"));
+        // A side that drew nothing inside its clock measured something else.
+        for (const Medida *m : {&*a, &*b})
+            if (m->dibujoFrio.pintadas == 0 || m->dibujoCaliente.pintadas == 0)
+                qxbench::abandonar(QStringLiteral("un lado no pintó nada dentro del reloj"));
         prog = *a;
+        ref = *b;
         frio.push_back(double(a->frio));
         caliente.push_back(double(a->caliente));
         mostrar.push_back(double(a->mostrar));
@@ -470,14 +493,18 @@ void apertura(const std::string &empresa) {
         "preferencias y sus servicios en segundo plano, con la sesión abierta y en el inicio; "
         "la referencia, con una ventana sencilla mostrada y la conexión abierta y el esquema "
         "leído antes del reloj, prepara y hace dentro de él las mismas lecturas (familias, "
-        "cuenta y %d productos) y dibuja con widgets sencillos lo que dibujó la pantalla: en "
-        "frío %d baldosas, %d de familia y %d controles más; en caliente %d, %d y %d; con los "
-        "textos y emoji que mostró la pantalla en cada caso, en su letra (DM Sans); el "
-        "programa conserva el catálogo del mostrador entre aperturas, la referencia lee cada "
-        "vez; 11 procesos de cada lado, por turnos, la mediana)\n",
+        "cuenta y %d productos) y dibuja con widgets sencillos, en una página de esa ventana, "
+        "lo que dibujó la pantalla: en frío %d baldosas, %d de familia y %d controles más; en "
+        "caliente %d, %d y %d; con los textos y emoji que mostró la pantalla en cada caso, en "
+        "su letra (DM Sans); widgets pintados dentro del reloj: el programa %d en frío y %d en "
+        "caliente, la referencia %d y %d; el programa conserva el catálogo del mostrador "
+        "entre aperturas, la referencia lee cada vez; 11 procesos de cada lado, por turnos, "
+        "la mediana)\n",
         qxbench::conPuntos(qxbench::productosCatalogo()).c_str(), prog.dibujoFrio.tiles,
         prog.dibujoFrio.tiles, prog.dibujoFrio.familias, prog.dibujoFrio.otros,
-        prog.dibujoCaliente.tiles, prog.dibujoCaliente.familias, prog.dibujoCaliente.otros);
+        prog.dibujoCaliente.tiles, prog.dibujoCaliente.familias, prog.dibujoCaliente.otros,
+        prog.dibujoFrio.pintadas, prog.dibujoCaliente.pintadas, ref.dibujoFrio.pintadas,
+        ref.dibujoCaliente.pintadas);
     qxbench::informarFrenteA("abrir el TPV por primera vez tras arrancar (frío)",
                              qxbench::mediana(frio) / 1e6, qxbench::mediana(frioRef) / 1e6, 2.0);
     qxbench::informarFrenteA(("abrir el TPV otra vez (caliente), " +

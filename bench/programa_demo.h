@@ -25,6 +25,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -97,6 +98,26 @@ inline std::string crearDemo() {
     if (!m.hasMatch()) abandonar(QStringLiteral("crear-demo no dijo qué empresa creó: ") + salida);
     return m.captured(1).toStdString();
 }
+
+// Counts the paint events the widgets get while it lives: what a side of a figure really
+// drew. A window shown for the first time is drawn only once the window system has exposed
+// it, after the event loop has run: a widget built in a new window and repainted at once
+// draws nothing.
+class Pintadas : public QObject {
+public:
+    Pintadas() { QCoreApplication::instance()->installEventFilter(this); }
+    ~Pintadas() override { QCoreApplication::instance()->removeEventFilter(this); }
+    Pintadas(const Pintadas &) = delete;
+    Pintadas &operator=(const Pintadas &) = delete;
+    int cuantas() const { return n_; }
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType()) ++n_;
+        return false;
+    }
+
+private:
+    int n_ = 0;
+};
 
 // The digest (12 hex digits) of what a seeded demo machine is made from: the schema, the
 // code that seeds the history and scripts/crear-demo.sh. A machine kept under a name holding
