@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -240,6 +241,10 @@ int hijoReferencia(const QString &base, const std::string &empresa, int filas) {
     auto *l = new QLabel(QStringLiteral("Inicio"), &inicio);
     l->move(100, 100);
     inicio.show();
+    // Exposed by the window system before anything is built in it, as the program's window
+    // is when it opens a screen.
+    if (!QTest::qWaitForWindowExposed(&inicio))
+        qxbench::abandonar(QStringLiteral("la ventana de la referencia no se muestra"));
     inicio.repaint();
     QApplication::processEvents();
     const qxbench::SqliteCrudo db(base.toStdString());

@@ -30,7 +30,8 @@ namespace {
 
 using qx::Json;
 
-constexpr int kFilasPorTipo = 3000;
+// Rows of each kind: 3,000 unless QUEXAL_BENCH_FILAS_IMPORTACION says otherwise.
+int filasPorTipo() { return qxbench::tamano("QUEXAL_BENCH_FILAS_IMPORTACION", 3000); }
 
 QDateTime diaBench(int i) {
     return QDateTime(QDate(2024, 1, 1).addDays(i % 360), QTime(9, 0).addSecs(i % 3600));
@@ -51,7 +52,7 @@ std::vector<qx::ResultadoParseado> filasBench() {
     r[4].tipo = TipoImportacion::facturas;
     r[5].tipo = TipoImportacion::ticketsTpv;
     r[6].tipo = TipoImportacion::cierres;
-    for (int i = 0; i < kFilasPorTipo; ++i) {
+    for (int i = 0; i < filasPorTipo(); ++i) {
         Cliente c;
         c.nombre = "Cliente " + std::to_string(i);
         c.nif = "B" + std::to_string(10000000 + i);
@@ -200,7 +201,7 @@ Vuelta vuelta(int n) {
     v.crudo = insertarCrudo(crudo.toStdString(), filasCrudas(filas, empresa));
     std::printf("vuelta %d: importación de %d filas %9.1f ms  SQLite directo %9.1f ms  "
                 "proporción %5.2f  (repetida, sin escribir nada: %7.1f ms)\n",
-                n, 7 * kFilasPorTipo, v.importacion, v.crudo, v.crudo / v.importacion,
+                n, 7 * filasPorTipo(), v.importacion, v.crudo, v.crudo / v.importacion,
                 v.repeticion);
     std::printf("         por tipo:");
     for (size_t i = 0; i < v.porTipo.size(); ++i)

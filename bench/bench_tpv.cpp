@@ -411,6 +411,10 @@ int hijoReferencia(const std::string &empresa, Dibujado frio, Dibujado caliente)
     auto *l = new QLabel(QStringLiteral("Inicio"), &inicio);
     l->move(100, 100);
     inicio.show();
+    // Exposed by the window system before anything is built in it, as the program's window
+    // is when it opens a screen.
+    if (!QTest::qWaitForWindowExposed(&inicio))
+        qxbench::abandonar(QStringLiteral("la ventana de la referencia no se muestra"));
     inicio.repaint();
     QApplication::processEvents();
     // The texts are the program's own, known before it opens the screen.
