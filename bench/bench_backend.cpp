@@ -206,7 +206,12 @@ void informar(const char *nombre, double integrado, double crudo, double meta = 
     std::fflush(stdout);
 }
 
-// A live list of 10,000 tickets on the program's schema, as a screen holds it (a list of
+// The sizes: the tickets the read by id looks among (QUEXAL_BENCH_TICKETS, 100,000) and
+// the tickets of the live list (QUEXAL_BENCH_TICKETS_LISTA, 10,000).
+int ticketsLectura() { return qxbench::tamano("QUEXAL_BENCH_TICKETS", 100000); }
+int ticketsLista() { return qxbench::tamano("QUEXAL_BENCH_TICKETS_LISTA", 10000); }
+
+// A live list of ticketsLista() tickets on the program's schema, as a screen holds it (a list of
 // Ticket records kept by the repositories' stream wrapper): the time from writing one
 // new ticket until the list holds it, against the same write on the raw file followed by
 // a read of the new row, its conversion into a Ticket and its insertion in the list.
@@ -235,7 +240,7 @@ void listaViva(const QString &carpeta) {
     };
     {
         qx::sqlite::BaseDatos::Transaccion t(b.baseDatos());
-        for (int i = 0; i < 10000; ++i) b.insertar("tickets", ticketNuevo(i), false);
+        for (int i = 0; i < ticketsLista(); ++i) b.insertar("tickets", ticketNuevo(i), false);
         t.confirmar();
     }
     const QString rutaCruda = carpeta + "/viva-cruda.db";
@@ -264,7 +269,7 @@ void listaViva(const QString &carpeta) {
                                             1);
         if (enLista() < n) std::abort();
     };
-    esperarLista(10000);
+    esperarLista(size_t(ticketsLista()));
     // The raw side's list, converted once beforehand as the screen's was.
     Lista crudaLista =
         qx::Ticket::fromRows(raw.leer("SELECT * FROM tickets WHERE empresa_id = ?", empresa));
@@ -287,12 +292,12 @@ void listaViva(const QString &carpeta) {
     for (int i = 0; i < 40; ++i) {
         QElapsedTimer r;
         const size_t antes = enLista();
-        Json f = ticketNuevo(20000 + i);
+        Json f = ticketNuevo(2 * ticketsLista() + i);
         r.start();
         qxtest::esperar(b.insert("tickets", f));
         esperarLista(antes + 1);
         tQuexal.push_back(double(r.nsecsElapsed()) / 1e6);
-        Json g = ticketNuevo(40000 + i);
+        Json g = ticketNuevo(3 * ticketsLista() + i);
         const std::string id = g["id"].get<std::string>();
         r.restart();
         insertarCrudo(g);
@@ -302,8 +307,9 @@ void listaViva(const QString &carpeta) {
     }
     std::sort(tQuexal.begin(), tQuexal.end());
     std::sort(tCrudo.begin(), tCrudo.end());
-    informar("lista viva de 10 000 tickets: un alta hasta la lista", tQuexal[tQuexal.size() / 2],
-             tCrudo[tCrudo.size() / 2], 1.5);
+    const std::string nombre =
+        "lista viva de " + qxbench::conPuntos(ticketsLista()) + " tickets: un alta hasta la lista";
+    informar(nombre.c_str(), tQuexal[tQuexal.size() / 2], tCrudo[tCrudo.size() / 2], 1.5);
 }
 
 // Two instances of the embedded backend on one file, as two windows of the program: the
@@ -398,19 +404,20 @@ int main(int argc, char **argv) {
         informar("insertar y releer un ticket", a, b, 2.0);
     }
 
-    // 2. Select by id among 100,000 rows.
+    // 2. Select by id among ticketsLectura() rows (the 2,000 above and the rest).
     std::vector<std::string> ids;
+    const int resto = std::max(0, ticketsLectura() - 2000);
     {
         auto &db = backend->baseDatos();
         qx::sqlite::BaseDatos::Transaccion t(db);
-        for (int i = 0; i < 98000; ++i) {
+        for (int i = 0; i < resto; ++i) {
             Json f = filaTicket(10000 + i);
             backend->insertar("tickets", f, false);
             if (i % 97 == 0) ids.push_back(f["id"].get<std::string>());
         }
         t.confirmar();
         sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
-        for (int i = 0; i < 98000; ++i) raw.insertar(filaTicket(10000 + i));
+        for (int i = 0; i < resto; ++i) raw.insertar(filaTicket(10000 + i));
         sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
         Json crudos =
             raw.leer("SELECT id FROM tickets WHERE numero_correlativo % 97 = 0 AND serie = ?", "T");
@@ -426,10 +433,12 @@ int main(int argc, char **argv) {
             Json r = raw.leer("SELECT * FROM tickets WHERE id = ?", idsRaw[i % idsRaw.size()]);
             if (r.size() != 1) std::abort();
         });
-        informar("leer por id entre 100 000 filas", a, b, 2.0);
+        const std::string nombre =
+            "leer por id entre " + qxbench::conPuntos(2000 + resto) + " filas";
+        informar(nombre.c_str(), a, b, 2.0);
     }
 
-    // 3. A live list of 10,000 tickets: one new ticket until the consumer's list holds it.
+    // 3. A live list of tickets: one new ticket until the consumer's list holds it.
     listaViva(dir.path());
     // 3b. Another instance on the same file: a row until its list holds it, a broadcast.
     entreInstancias(dir.path());
@@ -442,9 +451,9 @@ int main(int argc, char **argv) {
                 qxtest::esperar(backend->insert("tickets", filaTicket(base + i)));
             });
         };
-        const double completo = insertar(200000);
+        const double completo = insertar(10000 + resto + 100000);
         backend->baseDatos().ejecutar("PRAGMA synchronous=NORMAL");
-        const double normal = insertar(300000);
+        const double normal = insertar(10000 + resto + 200000);
         backend->baseDatos().ejecutar("PRAGMA synchronous=FULL");
         informar("insertar un ticket: synchronous FULL frente a NORMAL", completo, normal);
     }

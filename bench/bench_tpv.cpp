@@ -53,6 +53,10 @@ using qx::Json;
 
 std::string codigoDe(int i) { return "84" + std::to_string(10000000 + i); }
 
+// The products of the code lookup's catalogue: 50,000 unless QUEXAL_BENCH_PRODUCTOS_BUSQUEDA
+// says otherwise.
+int productosBusqueda() { return qxbench::tamano("QUEXAL_BENCH_PRODUCTOS_BUSQUEDA", 50000); }
+
 void busqueda(const QString &carpeta) {
     const QString ruta = carpeta + "/busqueda.db";
     const auto b = qxbench::abrirBackend(ruta, carpeta + "/datos");
@@ -63,7 +67,7 @@ void busqueda(const QString &carpeta) {
     }
     {
         Json filas = Json::array();
-        for (int i = 0; i < 50000; ++i) {
+        for (int i = 0; i < productosBusqueda(); ++i) {
             qx::Producto p;
             p.id = qx::nuevoUuid();
             p.nombre = "Producto " + std::to_string(i);
@@ -76,10 +80,12 @@ void busqueda(const QString &carpeta) {
                 filas = Json::array();
             }
         }
+        if (!filas.empty()) qxtest::esperar(backend.insert("productos", filas));
     }
     std::mt19937 rng(7);
     std::vector<std::string> codigos;
-    for (int i = 0; i < 3000; ++i) codigos.push_back(codigoDe(int(rng() % 50000)));
+    for (int i = 0; i < 3000; ++i)
+        codigos.push_back(codigoDe(int(rng() % unsigned(productosBusqueda()))));
 
     qx::ProductoRepository repo(backend, empresa);
     QElapsedTimer t;
@@ -145,7 +151,9 @@ void busqueda(const QString &carpeta) {
     const double preparando = t.nsecsElapsed() / 1e6 / codigos.size();
     if (encontrados != crudos)
         std::printf("¡distinto número de hallazgos! %d %d\n", encontrados, crudos);
-    qxbench::informarFrenteA("búsqueda por código en 50.000 productos", integrado, crudo, 2.0);
+    const std::string nombre =
+        "búsqueda por código en " + qxbench::conPuntos(productosBusqueda()) + " productos";
+    qxbench::informarFrenteA(nombre.c_str(), integrado, crudo, 2.0);
     qxbench::informarFrenteA("  (referencia preparando la sentencia cada vez)", integrado,
                              preparando, 2.0);
 }

@@ -32,8 +32,10 @@
 # The benches are built with -O2 (the build folder's Release or RelWithDebInfo build).
 # Sizes: the benches that seed tickets, invoices or products take them from
 # QUEXAL_BENCH_TICKETS (100,000), QUEXAL_BENCH_FACTURAS (20,000) and QUEXAL_BENCH_PRODUCTOS
-# (5,000), and the import its rows of each kind from QUEXAL_BENCH_FILAS_IMPORTACION (3,000);
-# unset, the figures are those above. QUEXAL_BENCH_SOLO="crecimiento informe_anual"
+# (5,000), the code lookup its catalogue from QUEXAL_BENCH_PRODUCTOS_BUSQUEDA (50,000), the
+# live list its tickets from QUEXAL_BENCH_TICKETS_LISTA (10,000), the read by id its rows from
+# QUEXAL_BENCH_TICKETS, and the import its rows of each kind from
+# QUEXAL_BENCH_FILAS_IMPORTACION (3,000); unset, the figures are those above. QUEXAL_BENCH_SOLO="crecimiento informe_anual"
 # runs only the benches named (quexal_bench_<name>; "backend" for quexal_bench). The figures
 # at a million tickets:
 #   QUEXAL_BENCH_TICKETS=1000000 QUEXAL_BENCH_FACTURAS=200000 \
