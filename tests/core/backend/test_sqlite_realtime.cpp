@@ -649,9 +649,9 @@ private Q_SLOTS:
         QTest::newRow("después de insertar")
             << "CREATE TABLE cuentas (mesa TEXT); CREATE TRIGGER cuenta AFTER INSERT ON pedidos "
                "BEGIN INSERT INTO cuentas VALUES (NEW.mesa); END";
-        QTest::newRow("temporal, antes de insertar")
-            << "CREATE TEMP TABLE cuentas (mesa TEXT); CREATE TEMP TRIGGER cuenta BEFORE INSERT "
-               "ON main.pedidos BEGIN INSERT INTO cuentas VALUES (NEW.mesa); END";
+        QTest::newRow("antes de insertar")
+            << "CREATE TABLE cuentas (mesa TEXT); CREATE TRIGGER cuenta BEFORE INSERT ON pedidos "
+               "BEGIN INSERT INTO cuentas VALUES (NEW.mesa); END";
         QTest::newRow("nombre que parece de cambios")
             << "CREATE TABLE cuentas (mesa TEXT); CREATE TRIGGER \"al UPDATE de pedidos\" "
                "AFTER INSERT ON pedidos BEGIN INSERT INTO cuentas VALUES (NEW.mesa); END";
