@@ -3,8 +3,6 @@
 #include <QLocale>
 #include <QtGlobal>
 
-#include <cstdio>
-
 namespace qx {
 
 namespace {
@@ -92,9 +90,17 @@ std::string fechaIsoUtc(const QDateTime &instante) {
     // four digits go through the locale's formatting.
     if (d.year() < 1 || d.year() > 9999)
         return conFormato(utc, "yyyy-MM-dd'T'HH:mm:ss.zzz'Z'").toStdString();
-    char texto[32];
-    std::snprintf(texto, sizeof texto, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(),
-                  d.day(), h.hour(), h.minute(), h.second(), h.msec());
+    std::string texto = "0000-00-00T00:00:00.000Z";
+    const auto cifras = [&texto](size_t fin, int valor) {  // right-aligned, zero-filled
+        for (size_t i = fin; valor > 0; --i, valor /= 10) texto[i] = char('0' + valor % 10);
+    };
+    cifras(3, d.year());
+    cifras(6, d.month());
+    cifras(9, d.day());
+    cifras(12, h.hour());
+    cifras(15, h.minute());
+    cifras(18, h.second());
+    cifras(22, h.msec());
     return texto;
 }
 

@@ -74,7 +74,9 @@ QCoro::Task<ResultadoLote> insertarSinDuplicar(Backend &backend, std::string tab
         std::vector<size_t> posiciones;
         for (size_t i = inicio; i < fin; ++i) {
             // A row made for another company is never written under this one's work.
-            if (filas[i].value("empresa_id", Json()) != Json(empresaId)) {
+            const auto empresa = filas[i].find("empresa_id");
+            if (empresa == filas[i].end() || !empresa->is_string() ||
+                empresa->get_ref<const std::string &>() != empresaId) {
                 anotarFallo(r, i,
                             std::invalid_argument("La fila " + ids[i] + " no es de esta empresa"));
                 continue;

@@ -1,6 +1,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QFile>
@@ -641,6 +642,58 @@ private Q_SLOTS:
                                                " " + s.texto(2));
         QCOMPARE(registro, (QStringList{"b1 ligera INSERT", "b0 ligera INSERT", "b2 ligera INSERT",
                                         "b3 ligera INSERT", "suelto entera INSERT"}));
+    }
+
+    void escrituraMasivaDejaActuarOtrosDisparadores_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("después de insertar")
+            << "CREATE TABLE cuentas (mesa TEXT); CREATE TRIGGER cuenta AFTER INSERT ON pedidos "
+               "BEGIN INSERT INTO cuentas VALUES (NEW.mesa); END";
+        QTest::newRow("antes de insertar")
+            << "CREATE TABLE cuentas (mesa TEXT); CREATE TRIGGER cuenta BEFORE INSERT ON pedidos "
+               "BEGIN INSERT INTO cuentas VALUES (NEW.mesa); END";
+        QTest::newRow("nombre que parece de cambios")
+            << "CREATE TABLE cuentas (mesa TEXT); CREATE TRIGGER \"al UPDATE de pedidos\" "
+               "AFTER INSERT ON pedidos BEGIN INSERT INTO cuentas VALUES (NEW.mesa); END";
+    }
+    // A bulk write leaves the change log's trigger silent, but any other trigger on the
+    // table's inserts still acts on every row written.
+    void escrituraMasivaDejaActuarOtrosDisparadores() {
+        QFETCH(QString, sql);
+        auto b = abrirSqliteRealtime(":memory:");
+        sembrarEmpresas(*b);
+        b->baseDatos().ejecutar(sql.toStdString());
+        const Json filas =
+            Json::array({pedidoSqliteRealtime(qx::nuevoUuid(), E1Realtime, "c0", 0),
+                         pedidoSqliteRealtime(qx::nuevoUuid(), E1Realtime, "c1", 1)});
+        QCOMPARE(qxtest::esperar(b->insertNew("pedidos", filas)).size(), size_t(2));
+        auto s = b->baseDatos().preparar("SELECT mesa FROM cuentas ORDER BY mesa");
+        QStringList cuentas;
+        while (s.paso()) cuentas << QString::fromStdString(s.texto(0));
+        QCOMPARE(cuentas, (QStringList{"c0", "c1"}));
+    }
+
+    // A fingerprinted row written in bulk gets its link in the VeriFactu chain, as one
+    // written alone does; a row without fingerprint gets none.
+    void escrituraMasivaConHuellaEnlazaLaCadena() {
+        if (!QFile::exists(qxtest::archivoEsquema())) QSKIP("backend/schema.sql todavía no existe");
+        SqliteBackend b(qxtest::opcionesEnMemoria());
+        qxtest::esperar(b.insert("empresas", Json{{"id", E1Realtime}}));
+        qxtest::esperar(b.insert("config", Json{{"empresa_id", E1Realtime}, {"cif", "B98765430"}}));
+        auto documento = [](const char *numero) {
+            return Json{{"id", qx::nuevoUuid()},
+                        {"empresa_id", E1Realtime},
+                        {"numero", numero},
+                        {"fecha", "2025-03-01T10:00:00.000Z"}};
+        };
+        Json conHuella = documento("F2025/0001");
+        conHuella["verifactu_huella"] = "H1";
+        const Json filas = Json::array({documento("A2025/0001"), conHuella});
+        QCOMPARE(qxtest::esperar(b.insertNew("documentos", filas)).size(), size_t(2));
+        auto s = b.baseDatos().preparar("SELECT huella, num_serie FROM verifactu_cadena");
+        QStringList enlaces;
+        while (s.paso()) enlaces << QString::fromStdString(s.texto(0) + " " + s.texto(1));
+        QCOMPARE(enlaces, QStringList{"H1 F2025/0001"});
     }
 
     // Opening the file again with the same tables leaves the triggers alone; a new

@@ -20,7 +20,10 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -390,6 +393,84 @@ std::optional<Json> escribirNueva(BaseDatos &db, InsercionNueva &ins,
     return escrita;
 }
 
+// Whether the trigger whose stored statement is `sql` fires only on updates or deletes
+// (which an insert that leaves a stored row alone never runs).
+bool soloAlCambiarOBorrar(const std::string &nombre, const std::string &sql) {
+    std::string resto = sql;
+    const size_t n = resto.find(nombre);
+    if (n == std::string::npos) return false;
+    resto.erase(0, n + nombre.size());
+    std::string palabras;  // upper case, one blank between words, quotes dropped
+    for (char c : resto) {
+        if (c == '"' || c == '`' || c == ']') continue;
+        const bool blanco = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (blanco && (palabras.empty() || palabras.back() == ' ')) continue;
+        palabras += blanco ? ' ' : char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (const char *evento : {"UPDATE ", "DELETE "})
+        for (const char *momento : {"", "BEFORE ", "AFTER ", "INSTEAD OF "})
+            if (palabras.rfind(std::string(momento) + evento, 0) == 0) return true;
+    return false;
+}
+
+// Whether a fingerprint is given in `fila` (the chain's trigger then adds its link).
+bool conHuella(const Json &fila) {
+    const auto it = fila.find("verifactu_huella");
+    if (it == fila.end() || it->is_null()) return false;
+    return !it->is_string() || !it->get_ref<const std::string &>().empty();
+}
+
+// Whether the inserts of a bulk write of `lista` into `t` may run with the connection's
+// triggers off, because none of the table's insert triggers would do anything for them:
+// the change log's is silent during a bulk write (the writer logs the rows itself), and
+// the fingerprint chain's acts only on a row with a fingerprint. Any other trigger that
+// may fire on an insert keeps them on.
+bool disparadoresMudos(BaseDatos &db, const Tabla &t, const Json &lista) {
+    Sentencia s = db.preparar("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
+                              "tbl_name = ?1 COLLATE NOCASE UNION ALL SELECT name, sql FROM "
+                              "sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                              "COLLATE NOCASE");
+    s.enlazar(1, t.nombre);
+    const std::string registro = "_qx_rt_" + t.nombre + "_ins";
+    const std::string cadena = "_qx_vf_cadena_" + t.nombre + "_ins";
+    bool conCadena = false;
+    while (s.paso()) {
+        const std::string nombre = s.texto(0);
+        if (nombre == registro) continue;
+        if (nombre == cadena) {
+            conCadena = true;
+            continue;
+        }
+        if (!soloAlCambiarOBorrar(nombre, s.texto(1))) return false;
+    }
+    return !conCadena || std::none_of(lista.begin(), lista.end(), conHuella);
+}
+
+// The connection's triggers off while it lives, when asked; as they were afterwards.
+// Switching them expires the connection's prepared statements, which SQLite prepares
+// again on their next use.
+class SinDisparadores {
+public:
+    SinDisparadores(sqlite3 *db, bool apagar) : db_(apagar ? db : nullptr) {
+        // The value written back is the setting after the call: -1 reads it unchanged.
+        int ahora = 0;
+        if (db_ &&
+            (sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &antes_) != SQLITE_OK ||
+             sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &ahora) != SQLITE_OK))
+            db_ = nullptr;
+    }
+    ~SinDisparadores() {
+        int ahora = 0;
+        if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, antes_, &ahora);
+    }
+    SinDisparadores(const SinDisparadores &) = delete;
+    SinDisparadores &operator=(const SinDisparadores &) = delete;
+
+private:
+    sqlite3 *db_;
+    int antes_ = 1;
+};
+
 // Runs `f`: a failure of the JSON library (a text it cannot write, a value of another
 // type than expected) reaches the caller as the engine's own error, never as the
 // library's text.
@@ -665,6 +746,11 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
     BaseDatos::Transaccion tx(*db_);
     std::optional<SqliteRealtime::EscrituraMasiva> masiva;
     if (realtime_) masiva.emplace(*realtime_, t.nombre);
+    // A table with triggers makes SQLite keep a statement journal for each insert, a copy
+    // of every page the row touches: the bulk write of a few thousand rows took half its
+    // time there. The triggers go off only when all of them would stay silent.
+    const SinDisparadores sinDisparadores(db_->handle(),
+                                          masiva.has_value() && disparadoresMudos(*db_, t, lista));
     // One statement per set of columns (rows of one batch mostly share theirs), found
     // without writing its SQL again for every row.
     std::map<std::vector<const Columna *>, InsercionNueva> sentencias;

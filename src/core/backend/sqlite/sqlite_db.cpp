@@ -366,8 +366,10 @@ namespace {
                        "columna " + c.nombre);
 }
 
+// ASCII letters only (what uuids and booleans are read from), whatever the process's locale.
 std::string minus(std::string s) {
-    for (auto &ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (auto &ch : s)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     return s;
 }
 
