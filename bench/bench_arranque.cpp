@@ -133,6 +133,11 @@ Medianas medianasAlternadas(const std::function<double()> &a, const std::functio
     return {ta[ta.size() / 2], tb[tb.size() / 2]};
 }
 
+// Runs of each side after its warm-up. A start-up varies by a third from one process to the
+// next on a quiet machine (the bare window against itself gave 34 and 48 ms in one run): with
+// seven each, one run in three put the program's ratio past its goal with nothing changed.
+constexpr int kProcesos = 15;
+
 void informar(const QString &nombre, const char *a, double ta, const char *b, double tb) {
     std::printf("%-58s %s %9.3f ms  %s %9.3f ms  proporción %5.2f (meta ≤ 1.5) %s\n",
                 qPrintable(nombre), a, ta, b, tb, ta / tb, qxbench::cumple(ta / tb, 1.5));
@@ -160,15 +165,18 @@ int main(int argc, char **argv) {
     auto conModulos = [&] {
         return unaVez(desnuda, {lista, QStringLiteral("--con-modulos")}, casa.path());
     };
-    const Medianas m = medianasAlternadas(programa, referencia, 7);
+    const Medianas m = medianasAlternadas(programa, referencia, kProcesos);
     const QString plataforma = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
     if (m.a < 0) {
         std::printf("arranque (%s): no se llegó al primer fotograma\n", qPrintable(plataforma));
         return 1;
     }
+    std::printf("(del inicio del proceso a su primer fotograma pintado; %d procesos de cada lado "
+                "tras uno de calentamiento, por turnos, la mediana)\n",
+                kProcesos);
     informar(QStringLiteral("arranque hasta la pantalla de acceso (%1)").arg(plataforma), "Quexal",
              m.a, "referencia", m.b);
-    const Medianas d = medianasAlternadas(conModulos, referencia, 7);
+    const Medianas d = medianasAlternadas(conModulos, referencia, kProcesos);
     if (d.a > 0)
         std::printf("%-58s con ellas %9.3f ms  sin ellas %9.3f ms  ahorro %7.3f ms (informativo)\n",
                     qPrintable(QStringLiteral("  bibliotecas de red y visor de PDF diferidas (%1)")
