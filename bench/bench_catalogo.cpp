@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -234,19 +233,7 @@ qint64 construirReferencia(QWidget *ventana, const qxbench::SqliteCrudo &db,
 // its schema read (as the program's are, signed in), then the first build and kVueltas more.
 int hijoReferencia(const QString &base, const std::string &empresa, int filas) {
     QWidget inicio;
-    inicio.resize(1920, 1080);
-    qx::registrarFamilia(qx::familias::dmSans);
-    qx::registrarFamilia(qx::familias::spaceGrotesk);
-    QApplication::setFont(qx::fuenteTexto(14));
-    auto *l = new QLabel(QStringLiteral("Inicio"), &inicio);
-    l->move(100, 100);
-    inicio.show();
-    // Exposed by the window system before anything is built in it, as the program's window
-    // is when it opens a screen.
-    if (!QTest::qWaitForWindowExposed(&inicio))
-        qxbench::abandonar(QStringLiteral("la ventana de la referencia no se muestra"));
-    inicio.repaint();
-    QApplication::processEvents();
+    qxbench::mostrarInicioDesnudo(inicio, 14);
     const qxbench::SqliteCrudo db(base.toStdString());
     sqlite3_finalize(db.preparar("SELECT 1 FROM productos LIMIT 0"));
     Medida m;

@@ -409,22 +409,8 @@ int hijoPrograma(qxbench::AntesDeLaVentana antes) {
 // that window, all inside the clock: first as much as the program drew on its first
 // opening, then kVueltas times as much as it drew on the next ones.
 int hijoReferencia(const std::string &empresa, Dibujado frio, Dibujado caliente) {
-    // The program's lettering: its families registered and its body text as the
-    // application's font, as the program has them before it opens the counter.
-    qx::registrarFamilia(qx::familias::dmSans);
-    qx::registrarFamilia(qx::familias::spaceGrotesk);
-    QApplication::setFont(qx::fuenteTexto(13));
     QWidget inicio;
-    inicio.resize(1920, 1080);
-    auto *l = new QLabel(QStringLiteral("Inicio"), &inicio);
-    l->move(100, 100);
-    inicio.show();
-    // Exposed by the window system before anything is built in it, as the program's window
-    // is when it opens a screen.
-    if (!QTest::qWaitForWindowExposed(&inicio))
-        qxbench::abandonar(QStringLiteral("la ventana de la referencia no se muestra"));
-    inicio.repaint();
-    QApplication::processEvents();
+    qxbench::mostrarInicioDesnudo(inicio, 13);
     // The texts are the program's own, known before it opens the screen.
     const QStringList textosFrio = leerTextos(true), textosCaliente = leerTextos(false);
     ReferenciaTpv cruda(QDir(qx::carpetaDatosEmbebida()).filePath("quexal.db").toStdString(),

@@ -27,10 +27,12 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +120,25 @@ public:
 private:
     int n_ = 0;
 };
+
+// A screen bench's reference, before its clock: the program's screen families registered
+// and its body text (`pxLetra`) as the application's font, as the program has them before it
+// opens a screen, and a bare 1920 × 1080 window with one label standing for the program's
+// home screen, shown, exposed by the window system and drawn. The reference builds its page
+// in it, as the program builds its screens in its own window.
+inline void mostrarInicioDesnudo(QWidget &inicio, int pxLetra) {
+    qx::registrarFamilia(qx::familias::dmSans);
+    qx::registrarFamilia(qx::familias::spaceGrotesk);
+    QApplication::setFont(qx::fuenteTexto(pxLetra));
+    inicio.resize(1920, 1080);
+    auto *l = new QLabel(QStringLiteral("Inicio"), &inicio);
+    l->move(100, 100);
+    inicio.show();
+    if (!QTest::qWaitForWindowExposed(&inicio))
+        abandonar(QStringLiteral("la ventana de la referencia no se muestra"));
+    inicio.repaint();
+    QApplication::processEvents();
+}
 
 // The digest (12 hex digits) of what a seeded demo machine is made from: the schema, the
 // code that seeds the history and scripts/crear-demo.sh. A machine kept under a name holding
