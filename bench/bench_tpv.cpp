@@ -302,10 +302,9 @@ QStringList leerTextos(bool frio) {
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// Keeps the texts for the reference, once per machine.
+// Keeps the texts for the reference (once per machine: see hijoPrograma).
 void guardarTextos(bool frio, const QStringList &textos) {
     QFile f(archivoTextos(frio));
-    if (f.exists()) return;
     // Flushed and closed here: the process ends with _Exit, which would leave QFile's
     // buffer unwritten.
     if (!f.open(QIODevice::WriteOnly) || f.write(textos.join(QLatin1Char('\n')).toUtf8()) < 0 ||
@@ -387,18 +386,21 @@ int hijoPrograma(qxbench::AntesDeLaVentana antes) {
     p.entrar(qxbench::CuentaDemo());
     Medida m;
     qint64 pasos[3] = {};
+    // The screen's texts are read only while the machine keeps none of them yet.
     QStringList textosFrio, textosCaliente;
-    m.frio = abrirTpv(p, m.dibujoFrio, pasos, &textosFrio);
+    QStringList *frio = QFile::exists(archivoTextos(true)) ? nullptr : &textosFrio;
+    QStringList *caliente = QFile::exists(archivoTextos(false)) ? nullptr : &textosCaliente;
+    m.frio = abrirTpv(p, m.dibujoFrio, pasos, frio);
     m.mostrar = pasos[0];
     m.baldosas = pasos[1];
     m.pintar = pasos[2];
     std::vector<double> vueltas;
     for (int v = 0; v < kVueltas; ++v)
-        vueltas.push_back(double(
-            abrirTpv(p, m.dibujoCaliente, nullptr, v + 1 == kVueltas ? &textosCaliente : nullptr)));
+        vueltas.push_back(
+            double(abrirTpv(p, m.dibujoCaliente, nullptr, v + 1 == kVueltas ? caliente : nullptr)));
     m.caliente = qint64(qxbench::mediana(vueltas));
-    guardarTextos(true, textosFrio);
-    guardarTextos(false, textosCaliente);
+    if (frio) guardarTextos(true, *frio);
+    if (caliente) guardarTextos(false, *caliente);
     imprimir(m);
     std::_Exit(0);
 }
