@@ -112,6 +112,13 @@ private:
 
 std::string archivoNuevo() { return (qxtest::carpetaTemporal() + "/quexal.db").toStdString(); }
 
+// The one value `sql` reads on `b`'s connection: a count, a setting.
+long long unValor(SqliteBackend &b, const char *sql) {
+    auto s = b.baseDatos().preparar(sql);
+    s.paso();
+    return s.entero(0);
+}
+
 void sembrarEmpresas(SqliteBackend &b) {
     qxtest::esperar(b.insert("empresas", Json::array({{{"id", E1Realtime}, {"nombre", "Uno"}},
                                                       {{"id", E2Realtime}, {"nombre", "Dos"}}})));
@@ -703,17 +710,11 @@ private Q_SLOTS:
         long long versionEsquema = 0;
         {
             auto b = abrirSqliteRealtime(ruta);
-            versionEsquema = [&] {
-                auto s = b->baseDatos().preparar("PRAGMA schema_version");
-                s.paso();
-                return s.entero(0);
-            }();
+            versionEsquema = unValor(*b, "PRAGMA schema_version");
         }
         {
             auto b = abrirSqliteRealtime(ruta);
-            auto s = b->baseDatos().preparar("PRAGMA schema_version");
-            s.paso();
-            QCOMPARE(s.entero(0), versionEsquema);
+            QCOMPARE(unValor(*b, "PRAGMA schema_version"), versionEsquema);
         }
         std::string ddl2 = ddlSqliteRealtime;
         ddl2.replace(ddl2.find("  creado timestamptz"), 0, "  notas text,\n");
@@ -919,12 +920,8 @@ private Q_SLOTS:
         qxtest::esperar(despierto->insert("pedidos", pedidoSqliteRealtime(A, E1Realtime, "m1", 1)));
         qx::FakeClock reloj(QDateTime::currentDateTimeUtc().addSecs(120));
         qx::Clock::Instalado instalado(&reloj);
-        auto pendientes = [&] {
-            auto s = despierto->baseDatos().preparar("SELECT count(*) FROM _qx_cambios");
-            s.paso();
-            return s.entero(0);
-        };
-        QTRY_COMPARE(pendientes(), 0LL);  // the awake instance pruned the log
+        // The awake instance pruned the log.
+        QTRY_COMPARE(unValor(*despierto, "SELECT count(*) FROM _qx_cambios"), 0LL);
         QStringList esperada{"m1"};
         if (cambioDespues) {
             qxtest::esperar(
@@ -950,11 +947,7 @@ private Q_SLOTS:
     void podaSinEsperarAlDisco() {
         const SincroniasContadas contadas;
         auto b = abrirSqliteRealtime(archivoNuevo());
-        auto sincronia = [&] {
-            auto s = b->baseDatos().preparar("PRAGMA synchronous");
-            s.paso();
-            return s.entero(0);
-        };
+        auto sincronia = [&] { return unValor(*b, "PRAGMA synchronous"); };
         const long long completa = sincronia();
         QCOMPARE(completa, 2LL);  // FULL
         sembrarEmpresas(*b);
@@ -965,12 +958,7 @@ private Q_SLOTS:
         antes = SincroniasContadas::cuantas();
         qx::FakeClock reloj(QDateTime::currentDateTimeUtc().addSecs(120));
         qx::Clock::Instalado instalado(&reloj);
-        auto pendientes = [&] {
-            auto s = b->baseDatos().preparar("SELECT count(*) FROM _qx_cambios");
-            s.paso();
-            return s.entero(0);
-        };
-        QTRY_COMPARE(pendientes(), 0LL);
+        QTRY_COMPARE(unValor(*b, "SELECT count(*) FROM _qx_cambios"), 0LL);
         QCOMPARE(SincroniasContadas::cuantas(), antes);
         QCOMPARE(sincronia(), completa);
 
@@ -991,13 +979,8 @@ private Q_SLOTS:
         qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(B, E1Realtime, "reciente", 2)));
         // Another process (here: instance) starting up clears what is older than a minute.
         auto otra = abrirSqliteRealtime(ruta);
-        auto contar = [&](const char *sql) {
-            auto s = otra->baseDatos().preparar(sql);
-            s.paso();
-            return s.entero(0);
-        };
-        QTRY_COMPARE(contar("SELECT count(*) FROM _qx_difusion"), 0LL);
-        QCOMPARE(contar("SELECT count(*) FROM _qx_cambios WHERE tabla = 'pedidos'"), 1LL);
+        QTRY_COMPARE(unValor(*otra, "SELECT count(*) FROM _qx_difusion"), 0LL);
+        QCOMPARE(unValor(*otra, "SELECT count(*) FROM _qx_cambios WHERE tabla = 'pedidos'"), 1LL);
     }
 };
 
