@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -252,6 +253,8 @@ private Q_SLOTS:
         QFETCH(QString, como);
         entrar(UserRole::admin);
         const QString hojaAntes = qApp->styleSheet();
+        // Put back however the test ends: the other tests of the process run under it.
+        const auto restaurar = qScopeGuard([&] { qApp->setStyleSheet(hojaAntes); });
         qApp->setStyleSheet(QStringLiteral("QPushButton { padding: 3px; }"));
         pila_->show();
         QWidget *padreAlNacer = nullptr;
@@ -278,7 +281,6 @@ private Q_SLOTS:
         QCOMPARE(padreAlNacer, pila_.get());
         QVERIFY(boton && boton->isVisible());
         QCOMPARE(cambiosDeEstilo, 0);
-        qApp->setStyleSheet(hojaAntes);
     }
 
     void notificaSoloCambiosDeClave() {
