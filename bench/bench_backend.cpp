@@ -208,8 +208,14 @@ void informar(const char *nombre, double integrado, double crudo, double meta = 
 
 // The sizes: the tickets the read by id looks among (QUEXAL_BENCH_TICKETS, 100,000) and
 // the tickets of the live list (QUEXAL_BENCH_TICKETS_LISTA, 10,000).
-int ticketsLectura() { return qxbench::tamano("QUEXAL_BENCH_TICKETS", 100000); }
-int ticketsLista() { return qxbench::tamano("QUEXAL_BENCH_TICKETS_LISTA", 10000); }
+int ticketsLectura() {
+    static const int n = qxbench::tamano("QUEXAL_BENCH_TICKETS", 100000);
+    return n;
+}
+int ticketsLista() {
+    static const int n = qxbench::tamano("QUEXAL_BENCH_TICKETS_LISTA", 10000);
+    return n;
+}
 
 // A live list of ticketsLista() tickets on the program's schema, as a screen holds it (a list of
 // Ticket records kept by the repositories' stream wrapper): the time from writing one

@@ -31,7 +31,10 @@ namespace {
 using qx::Json;
 
 // Rows of each kind: 3,000 unless QUEXAL_BENCH_FILAS_IMPORTACION says otherwise.
-int filasPorTipo() { return qxbench::tamano("QUEXAL_BENCH_FILAS_IMPORTACION", 3000); }
+int filasPorTipo() {
+    static const int n = qxbench::tamano("QUEXAL_BENCH_FILAS_IMPORTACION", 3000);
+    return n;
+}
 
 QDateTime diaBench(int i) {
     return QDateTime(QDate(2024, 1, 1).addDays(i % 360), QTime(9, 0).addSecs(i % 3600));

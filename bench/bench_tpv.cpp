@@ -55,7 +55,10 @@ std::string codigoDe(int i) { return "84" + std::to_string(10000000 + i); }
 
 // The products of the code lookup's catalogue: 50,000 unless QUEXAL_BENCH_PRODUCTOS_BUSQUEDA
 // says otherwise.
-int productosBusqueda() { return qxbench::tamano("QUEXAL_BENCH_PRODUCTOS_BUSQUEDA", 50000); }
+int productosBusqueda() {
+    static const int n = qxbench::tamano("QUEXAL_BENCH_PRODUCTOS_BUSQUEDA", 50000);
+    return n;
+}
 
 void busqueda(const QString &carpeta) {
     const QString ruta = carpeta + "/busqueda.db";
