@@ -89,19 +89,27 @@ private:
     int n_ = 0;
 };
 
-// The pointer brought over `w` at `local` through the X server, and waited for until the
-// program sees it there: over `w` as the server reports it (a window the manager has just
-// placed may still stand elsewhere than the program thinks; the pointer then goes again
-// to where the widget is now). Under another window's popup, whose grab keeps the others
-// from seeing the pointer, only the server's position is waited for. False when the
-// pointer never gets there, or the widget is gone meanwhile (its page rebuilt).
+// The point of `w` a tap or the pointer aims at: `local`, or for QPoint(-1, -1) its centre
+// as it is now. A control just built may still hold its first size until its layout runs
+// (a button of a dialog's new step, 640 × 480): its centre is taken again on every look.
+inline QPoint puntoDe(const QWidget *w, QPoint local) {
+    return local == QPoint(-1, -1) ? w->rect().center() : local;
+}
+
+// The pointer brought over `w` at `local` (see puntoDe) through the X server, and waited
+// for until the program sees it there: over `w` as the server reports it (a window the
+// manager has just placed may still stand elsewhere than the program thinks; the pointer
+// then goes again to where the widget is now). Under another window's popup, whose grab
+// keeps the others from seeing the pointer, only the server's position is waited for.
+// False when the pointer never gets there, or the widget is gone meanwhile (its page
+// rebuilt).
 inline bool llevarRaton(RatonX11 &raton, QWidget *w, QPoint local) {
     QPointer<QWidget> vivo(w);
     const bool bajoOtroPopup =
         QApplication::activePopupWidget() && QApplication::activePopupWidget() != w->window();
     const bool llego = QTest::qWaitFor([&] {
         if (!vivo) return true;
-        const QPoint global = w->mapToGlobal(local);
+        const QPoint global = w->mapToGlobal(puntoDe(w, local));
         if (QCursor::pos() != global) {
             raton.irA(global);
             return false;
@@ -131,7 +139,6 @@ inline bool tocarSiSigue(QWidget *w, QPoint local) {
     // Where it is once its window has stopped moving (a sheet sliding in).
     esperarAnimaciones(w);
     if (!vivo) return false;
-    if (local == QPoint(-1, -1)) local = w->rect().center();
     EventosVistos apretadas(QEvent::MouseButtonPress), sueltas(QEvent::MouseButtonRelease);
     RatonX11 raton;
     if (raton.valido()) {
@@ -144,6 +151,7 @@ inline bool tocarSiSigue(QWidget *w, QPoint local) {
     } else {
         // The press may take the widget away (a page that changes on it): the release
         // then goes where the pointer is, to the window under it.
+        local = puntoDe(w, local);
         QWidget *ventana = w->window();
         const QPoint enVentana = w->mapTo(ventana, local);
         QTest::mousePress(w, Qt::LeftButton, {}, local);
@@ -188,14 +196,14 @@ inline void tocarConRaton(const std::function<QWidget *()> &buscar) {
 inline void ruedaConRaton(QWidget *w, bool abajo) {
     QVERIFY(w);
     esperarAnimaciones(w);
-    const QPoint centro = w->rect().center();
     EventosVistos ruedas(QEvent::Wheel);
     RatonX11 raton;
     if (raton.valido()) {
-        QVERIFY2(llevarRaton(raton, w, centro),
+        QVERIFY2(llevarRaton(raton, w, QPoint(-1, -1)),
                  "el puntero no llega al sitio (¿fuera de la pantalla?)");
         raton.pulsar(abajo ? 5 : 4);
     } else {
+        const QPoint centro = w->rect().center();
         QWheelEvent e(QPointF(centro), QPointF(w->mapToGlobal(centro)), QPoint(),
                       QPoint(0, abajo ? -120 : 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
