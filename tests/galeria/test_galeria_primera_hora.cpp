@@ -140,7 +140,7 @@ private Q_SLOTS:
                    {QStringLiteral(QUEXAL_SOURCE_DIR "/scripts/crear-demo.sh")});
         QVERIFY(demo.waitForFinished(60000));
         const QString salida = QString::fromUtf8(demo.readAllStandardOutput());
-        QVERIFY2(demo.exitCode() == 0,
+        QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
                  qPrintable(salida + QString::fromUtf8(demo.readAllStandardError())));
         const auto acceso =
             QRegularExpression(QStringLiteral("entra con (\\S+) y la contraseña (\\S+);"))

@@ -5,7 +5,10 @@
 // counts as refused.
 //   carga_arranques [CAJAS VENTAS CADA_MS PAUSA_MS]
 // CAJAS processes sell VENTAS sales each, PAUSA_MS apart (6 300 1500 1000 by default);
-// a program starts every CADA_MS while any of them sells. CTest runs a short version;
+// a program starts every CADA_MS while any of them sells, as long as fewer than
+// kArranquesALaVez starts are still under way (a slow machine, or a build with sanitizers,
+// waits for one to end instead of piling up processes): at most CAJAS + kArranquesALaVez
+// children run at once. CTest runs a short version;
 // scripts/contencion.sh the whole one. Prints the starts, the refused ones (with the
 // program's message), the longest and the median wait of a start, and the sales made;
 // exits 1 when a start was refused or a till could not sell.
@@ -136,6 +139,9 @@ QProcess *lanzar(const QStringList &args, const QString &casa) {
 // Without an event loop a process's state is only brought up to date by a wait.
 bool terminado(QProcess *p) { return p->state() == QProcess::NotRunning || p->waitForFinished(0); }
 
+// The starts under way at most: the next waits for one of them to end.
+constexpr std::size_t kArranquesALaVez = 4;
+
 struct Arranque {
     QProcess *proceso;
     QElapsedTimer reloj;
@@ -182,14 +188,16 @@ int padre(int cajas, int ventas, int cadaMs, int pausaMs) {
     };
     QElapsedTimer total;
     total.start();
+    std::size_t aLaVez = 0;  // the most starts seen under way together
     while (vendiendo()) {
         Arranque a{lanzar({"--arrancar"}, casa.path()), {}};
         a.reloj.start();
         enCurso.push_back(a);
-        // The next start after CADA_MS, whatever the earlier ones are doing.
+        aLaVez = std::max(aLaVez, enCurso.size());
+        // The next start after CADA_MS, once fewer than the ceiling are under way.
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < cadaMs && vendiendo()) {
+        while ((t.elapsed() < cadaMs || enCurso.size() >= kArranquesALaVez) && vendiendo()) {
             QThread::msleep(20);
             recoger(false);
         }
@@ -202,7 +210,7 @@ int padre(int cajas, int ventas, int cadaMs, int pausaMs) {
         const QString salida = QString::fromLocal8Bit(p->readAll());
         const int i = salida.indexOf("ventas=");
         if (i >= 0) ventasHechas += salida.mid(i + 7).section(' ', 0, 0).toInt();
-        if (p->exitCode() != 0) {
+        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
             tillsBien = false;
             std::printf("caja con fallos: %s\n", qPrintable(salida.right(400)));
         }
@@ -211,10 +219,10 @@ int padre(int cajas, int ventas, int cadaMs, int pausaMs) {
     std::sort(esperas.begin(), esperas.end());
     const double mayor = esperas.empty() ? 0 : esperas.back();
     const double mediana = esperas.empty() ? 0 : esperas[esperas.size() / 2];
-    std::printf("cajas=%d ventas=%d (hechas %d) arranques=%zu rechazados=%d espera_mayor=%.0f ms "
-                "espera_mediana=%.0f ms duracion=%.1f s\n",
-                cajas, cajas * ventas, ventasHechas, esperas.size(), rechazados, mayor, mediana,
-                total.elapsed() / 1000.0);
+    std::printf("cajas=%d ventas=%d (hechas %d) arranques=%zu (a la vez %zu de %zu como mucho) "
+                "rechazados=%d espera_mayor=%.0f ms espera_mediana=%.0f ms duracion=%.1f s\n",
+                cajas, cajas * ventas, ventasHechas, esperas.size(), aLaVez, kArranquesALaVez,
+                rechazados, mayor, mediana, total.elapsed() / 1000.0);
     for (const QString &m : motivos) std::printf("  %s\n", qPrintable(m));
     return rechazados == 0 && tillsBien && ventasHechas == cajas * ventas ? 0 : 1;
 }

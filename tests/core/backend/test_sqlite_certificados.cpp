@@ -177,8 +177,16 @@ QString enOtroProceso(const char *modo, const QString &carpeta, const std::strin
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(),
             {"--certificado", modo, carpeta, QString::fromStdString(empresa)});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const bool acabo = p.waitForFinished(60000);
+    const QString salida = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    // A child that did not end with exit 0 (a crash, a sanitizer's report) fails the test
+    // that compares what it printed.
+    if (!acabo || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("proceso hijo fallido (%1, código %2)\n")
+                   .arg(acabo ? QStringLiteral("terminó") : QStringLiteral("no terminó"))
+                   .arg(p.exitCode()) +
+               salida;
+    return salida;
 }
 
 }  // namespace

@@ -93,20 +93,21 @@ private:
                      int *salida) {
         const int rc = base_->xOpen(base_, nombre, archivo, flags, salida);
         if (rc != SQLITE_OK || !archivo->pMethods) return rc;
-        Metodos *&m = copias_[archivo->pMethods];
-        if (!m) {
-            m = new Metodos{*archivo->pMethods, archivo->pMethods};
-            m->copia.xSync = [](sqlite3_file *f, int opciones) {
+        // One copy per kind of file, kept (by value: a map's nodes stay put) for the
+        // process's life, as files opened through it may outlive this object.
+        auto [it, nueva] =
+            copias_.try_emplace(archivo->pMethods, Metodos{*archivo->pMethods, archivo->pMethods});
+        if (nueva)
+            it->second.copia.xSync = [](sqlite3_file *f, int opciones) {
                 ++sincronias_;
                 return reinterpret_cast<const Metodos *>(f->pMethods)->original->xSync(f, opciones);
             };
-        }
-        archivo->pMethods = &m->copia;
+        archivo->pMethods = &it->second.copia;
         return rc;
     }
     static inline sqlite3_vfs *base_ = nullptr;
     static inline sqlite3_vfs vfs_{};
-    static inline std::map<const sqlite3_io_methods *, Metodos *> copias_;
+    static inline std::map<const sqlite3_io_methods *, Metodos> copias_;
     static inline std::atomic<int> sincronias_{0};
 };
 

@@ -71,12 +71,21 @@ private Q_SLOTS:
         QCOMPARE(otro_.readLine().trimmed(), QByteArray("listo"));
     }
 
+    // The helper ends on "fin" with exit 0: a crash, a sanitizer's report or an exit
+    // code of its own (on the way or at its end) fails the test, as does a helper that
+    // does not end.
     void cleanupTestCase() {
-        if (otro_.state() == QProcess::Running) {
-            otro_.write("fin\n");
-            if (!otro_.waitForFinished(5000)) otro_.kill();
-        }
         backend_.reset();
+        if (otro_.state() != QProcess::NotRunning) {
+            otro_.write("fin\n");
+            if (!otro_.waitForFinished(60000)) {
+                otro_.kill();
+                otro_.waitForFinished();
+                QFAIL("el ayudante no terminó tras «fin»");
+            }
+        }
+        QCOMPARE(otro_.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(otro_.exitCode(), 0);
     }
 
     void filaDelOtroProcesoLlega() {

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QThread>
 
@@ -306,6 +307,22 @@ struct ResultadoHijo {
     QString salida;
 };
 
+// A child that ended otherwise than by its own end (exit 0) or the SIGKILL the test
+// meant (a crash, an abort, a sanitizer's report, an exit code of its own) fails the
+// running test: what it wrote to its error channel is already in the test's output.
+inline void exigirHijoSano(const QProcess &p, const QString &salida) {
+    const bool matado = p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGKILL;
+    if (matado || (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)) return;
+    const QString que = p.exitStatus() == QProcess::CrashExit
+                            ? QStringLiteral("muerto por la señal %1").arg(p.exitCode())
+                            : QStringLiteral("salió con %1").arg(p.exitCode());
+    qWarning("proceso hijo %s %s; su salida: %s", qPrintable(p.arguments().value(0)),
+             qPrintable(que), qPrintable(salida.right(2000)));
+    if (!QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("un proceso hijo falló: ") + que), __FILE__,
+                     __LINE__);
+}
+
 inline QProcess *lanzar(const QStringList &args) {
     auto *p = new QProcess;
     p->setProgram(QCoreApplication::applicationFilePath());
@@ -328,6 +345,7 @@ inline ResultadoHijo esperarHijo(QProcess *p, int matarTrasMs = -1) {
     p->waitForFinished(600000);
     r.muerto = p->exitStatus() == QProcess::CrashExit;
     r.salida = QString::fromUtf8(p->readAllStandardOutput());
+    exigirHijoSano(*p, r.salida);
     const int i = r.salida.indexOf(QStringLiteral("llamadas="));
     if (i >= 0) r.llamadas = r.salida.mid(i + 9).section(QLatin1Char(' '), 0, 0).toInt();
     delete p;
