@@ -5,7 +5,8 @@ GCC 12 miscompiles a co_await whose result a condition tests directly: `if (co_a
 leaks the awaited task's frame when it finishes at once and can crash when it suspends.
 The code stores the result first (`const bool ok = co_await f(); if (ok)`). This check
 lists every co_await
-  - inside the parentheses of `if`, `while` or `switch`,
+  - inside the parentheses of `if`, `while` or `switch`, or in the condition of a
+    `for` (between its two semicolons: `for (; co_await f();)`),
   - that is an operand, at any level out, of `&&`, `||` or `?:`
     (`return x && co_await f()`, `c ? co_await a() : b`, `co_await f() || g`),
 in the C++ files under the folders given (src/ and tests/ by default), comments and
@@ -49,6 +50,27 @@ def tokens(texto):
     return salida
 
 
+def _condicion_de_for(toks, j):
+    """Whether the ';' at j is the first of a `for`'s parentheses (what follows it, up to
+    the next ';', is the loop's condition)."""
+    nivel = 0
+    puntos = 1
+    k = j - 1
+    while k >= 0:
+        t = toks[k][0]
+        if t in (")", "]", "}"):
+            nivel += 1
+        elif t in ("(", "[", "{"):
+            if nivel > 0:
+                nivel -= 1
+            else:
+                return t == "(" and k > 0 and toks[k - 1][0] == "for" and puntos == 1
+        elif nivel == 0 and t == ";":
+            puntos += 1
+        k -= 1
+    return False
+
+
 def _hacia_atras(toks, i):
     """Whether the co_await at i is tested by what comes before it."""
     nivel = 0
@@ -67,6 +89,8 @@ def _hacia_atras(toks, i):
                     return True
                 cortado = False  # one level out: a new expression around this one
                 ternario_abierto = False
+        elif nivel == 0 and t == ";":
+            return _condicion_de_for(toks, j)
         elif nivel == 0 and t in CORTE:
             return False
         elif nivel == 0 and not cortado:
@@ -134,6 +158,16 @@ CASOS = [
     ("x = f(a ? b : c, co_await g());", 0),
     ("if (a) r = co_await f();", 0),
     ("for (auto &x : co_await lista()) {}", 0),
+    ("for (; co_await f();) {}", 1),
+    ("for (int i = 0; co_await f(i); ++i) {}", 1),
+    ("for (; !co_await f();) {}", 1),
+    ("for (; ok(co_await f());) {}", 1),
+    ("for (auto x = co_await f(); x;) {}", 0),
+    ("for (;; co_await f()) {}", 0),
+    ("for (int i = 0; i < n; ++i) co_await f(i);", 0),
+    ("for (;;) { a(); b(co_await f()); }", 0),
+    ("a(); b(co_await f());", 0),
+    ("for (auto l = [&] { a(); return 1; }; co_await f();) {}", 1),
     ("case 1: co_await f(); break;", 0),
     ("// if (co_await f())\nauto s = \"if (co_await f())\";", 0),
     ("auto l = [&]() -> Task<> { if (a) co_await f(); };", 0),
