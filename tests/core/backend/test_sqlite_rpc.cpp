@@ -11,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <thread>
 
 using qx::Json;
 using qx::Query;
@@ -235,6 +236,31 @@ private Q_SLOTS:
         QCOMPARE(rp.at("cantidad").get<long long>(), 150LL);
         QCOMPARE(rp.at("filas").size(), size_t(50));
         QCOMPARE(rp.at("filas")[0].at("numero").get<std::string>(), std::string("T1149"));
+    }
+
+    // The reads of a database file run on one reader thread kept for the backend's life:
+    // never on the caller's thread, and none on a thread started for it (a year's report
+    // reads hundreds of slices). The reader's own count of reads goes on from one read to
+    // the next, for reads awaited one by one and for reads asked for together.
+    void lecturasEnUnLectorQueDura() {
+        qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
+        o.rutaBaseDatos = (qxtest::carpetaTemporal() + "/lector.db").toStdString();
+        qx::SqliteBackend b(o);
+        static thread_local int lecturasDelHilo = 0;
+        b.registrarRpcLectura("en_que_hilo", [ventana = std::this_thread::get_id()](
+                                                 qx::sqlite::BaseDatos &,
+                                                 const qx::sqlite::Esquema &, const Json &) {
+            return Json{{"en_la_ventana", std::this_thread::get_id() == ventana},
+                        {"lectura", ++lecturasDelHilo}};
+        });
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE_JSON(esperar(b.rpc("en_que_hilo")),
+                          (Json{{"en_la_ventana", false}, {"lectura", i}}));
+        auto cuarta = b.rpc("en_que_hilo");
+        auto quinta = b.rpc("en_que_hilo");
+        QCOMPARE_JSON(esperar(std::move(cuarta)), (Json{{"en_la_ventana", false}, {"lectura", 4}}));
+        QCOMPARE_JSON(esperar(std::move(quinta)), (Json{{"en_la_ventana", false}, {"lectura", 5}}));
+        QCOMPARE(lecturasDelHilo, 0);
     }
 
     // Two backends on one file (as two programs on one machine) never hand out the

@@ -31,7 +31,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 
 using qx::Json;
@@ -349,6 +352,29 @@ private Q_SLOTS:
             co_return ruta;
         };
         sembrarHistorialPaginado(e, 3000);
+        // On a database file, where each read of the report runs: never on the window's
+        // thread, all on one reader kept from one read to the next.
+        struct Lecturas {
+            std::mutex cerrojo;
+            int enLaVentana = 0;
+            std::set<std::thread::id> hilos;
+        };
+        auto lecturas = std::make_shared<Lecturas>();
+        for (const char *nombre : {"pagina_tickets", "renglones_tickets"}) {
+            const auto original = e.backend->funcionLectura(nombre);
+            QVERIFY(original);
+            e.backend->registrarRpcLectura(
+                nombre, [original, lecturas, ventana = std::this_thread::get_id()](
+                            qx::sqlite::BaseDatos &db, const qx::sqlite::Esquema &esquema,
+                            const qx::Json &params) {
+                    {
+                        const std::lock_guard<std::mutex> c(lecturas->cerrojo);
+                        if (std::this_thread::get_id() == ventana) ++lecturas->enLaVentana;
+                        lecturas->hilos.insert(std::this_thread::get_id());
+                    }
+                    return original(db, esquema, params);
+                });
+        }
         qx::TicketsScreen *t = abrirHistorialPaginado(e);
         QVERIFY(t);
         elegirAnioPaginado(t);
@@ -373,6 +399,16 @@ private Q_SLOTS:
         QVERIFY(escrito.readAll().startsWith("%PDF"));
         QCOMPARE(qxtest::textosAvisos(&e.app->ventana(), true),
                  QStringList({QStringLiteral("PDF guardado correctamente"), QStringLiteral("OK")}));
+        {
+            const std::lock_guard<std::mutex> c(lecturas->cerrojo);
+            if (enArchivo) {
+                QCOMPARE(lecturas->enLaVentana, 0);
+                QCOMPARE(lecturas->hilos.size(), size_t(1));
+            } else {
+                // In memory the backend's own connection reads, on the window's thread.
+                QVERIFY(lecturas->enLaVentana > 0);
+            }
+        }
 
         // Cancelled while it reads: the button is itself again and nothing is saved.
         qx::sinEsperar(t->exportarPdf());

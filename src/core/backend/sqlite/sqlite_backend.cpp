@@ -10,7 +10,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/permisos.h"
 #include "core/util/categorias_log.h"
-#include "core/util/hilo_de_trabajo.h"
+#include "core/util/hilo_fijo.h"
 #include "core/util/json_escritura.h"
 
 #include <QCoreApplication>
@@ -487,6 +487,25 @@ template <class F> auto sinFallosDeJson(F &&f) -> decltype(f()) {
 
 }  // namespace
 
+// The connection the reading RPCs use off the window's thread: opened on first use, on
+// one thread of its own kept for the backend's life, that runs the reads one after
+// another (a year's report reads hundreds of slices: none starts or joins a thread), with
+// the schema copied so nothing of the backend is read there.
+struct SqliteBackend::Lector {
+    std::string ruta;
+    sqlite::Esquema esquema;
+    std::unique_ptr<BaseDatos> db;  // used on `hilo` only
+    HiloFijo hilo;                  // last: gone first, with the read under way ended
+
+    Json leer(const FuncionLectura &funcion, const Json &params) {
+        if (!db) {
+            db = std::make_unique<BaseDatos>(ruta);
+            registrarFunciones(*db);
+        }
+        return funcion(*db, esquema, params);
+    }
+};
+
 SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
     : Backend(parent), opciones_(std::move(opciones)), esquema_(cargarEsquema(opciones_)) {
     if (!opciones_.carpetaDatos.empty())
@@ -619,45 +638,36 @@ QCoro::Task<Json> SqliteBackend::remove(Query where, Returning returning) {
     co_return out;
 }
 
-// The connection the reading RPCs use off the window's thread: one read at a time, each
-// on the thread that runs it, with the schema copied so nothing of the backend is read.
-struct SqliteBackend::Lector {
-    std::mutex enUso;
-    std::string ruta;
-    sqlite::Esquema esquema;
-    std::unique_ptr<BaseDatos> db;
-
-    Json leer(const FuncionLectura &funcion, const Json &params) {
-        std::lock_guard<std::mutex> cerrojo(enUso);
-        if (!db) {
-            db = std::make_unique<BaseDatos>(ruta);
-            registrarFunciones(*db);
-        }
-        return funcion(*db, esquema, params);
-    }
-};
-
 QCoro::Task<Json> SqliteBackend::leer(FuncionLectura funcion, Json params) {
     const std::string &ruta = opciones_.rutaBaseDatos;
     if (ruta.empty() || ruta == ":memory:" || ruta.rfind("file:", 0) == 0)
         co_return sinFallosDeJson([&] { return funcion(*db_, esquema_, params); });
     if (!lector_) {
-        lector_ = std::make_shared<Lector>();
+        lector_ = std::make_unique<Lector>();
         lector_->ruta = ruta;
         lector_->esquema = esquema_;
     }
-    Json resultado;
-    std::exception_ptr fallo;
-    {
-        const auto hilo = arrancarHilo(
-            [lector = lector_, funcion = std::move(funcion), &params, &resultado] {
-                resultado = sinFallosDeJson([&] { return lector->leer(funcion, params); });
-            },
-            fallo);
-        co_await hilo.fin;
-    }
-    if (fallo) std::rethrow_exception(fallo);
-    co_return resultado;
+    // What the read gives back, owned with the read: this frame may go before it ends.
+    struct Lectura {
+        Json resultado;
+        std::exception_ptr fallo;
+        bool hecha = false;
+    };
+    auto lectura = std::make_shared<Lectura>();
+    const QFuture<void> fin = lector_->hilo.encargar(
+        [lector = lector_.get(), lectura, funcion = std::move(funcion), params = std::move(params)] {
+            try {
+                lectura->resultado = sinFallosDeJson([&] { return lector->leer(funcion, params); });
+            } catch (...) {
+                lectura->fallo = std::current_exception();
+            }
+            lectura->hecha = true;
+        });
+    co_await fin;
+    if (lectura->fallo) std::rethrow_exception(lectura->fallo);
+    // Not run: the backend closed before its turn came.
+    if (!lectura->hecha) throw BackendError("57P01", "La base de datos se ha cerrado");
+    co_return std::move(lectura->resultado);
 }
 
 QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
@@ -826,6 +836,11 @@ void SqliteBackend::registrarRpc(const std::string &nombre, FuncionRpc funcion) 
 
 void SqliteBackend::registrarRpcLectura(const std::string &nombre, FuncionLectura funcion) {
     lecturas_[nombre] = std::move(funcion);
+}
+
+SqliteBackend::FuncionLectura SqliteBackend::funcionLectura(const std::string &nombre) const {
+    const auto it = lecturas_.find(nombre);
+    return it == lecturas_.end() ? FuncionLectura{} : it->second;
 }
 
 // ---------------------------------------------------------------- auth, realtime, storage

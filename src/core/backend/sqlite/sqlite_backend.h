@@ -130,6 +130,9 @@ public:
     // RPCs. consumir_numero and consumir_numero_serie are registered from the start.
     void registrarRpc(const std::string &nombre, FuncionRpc funcion);
     void registrarRpcLectura(const std::string &nombre, FuncionLectura funcion);
+    // The reading RPC registered under that name (empty when none): a test wraps it to
+    // watch where it runs.
+    FuncionLectura funcionLectura(const std::string &nombre) const;
 
     // Accounts (the command that creates a company uses it). Returns the new user id.
     std::string crearCuenta(const std::string &email, const std::string &password);
@@ -170,9 +173,9 @@ private:
     std::unique_ptr<ClavesCarpetaDatos> claves_;
     std::map<std::string, FuncionRpc> rpcs_;
     std::map<std::string, FuncionLectura> lecturas_;
-    // The reading connection, opened on first use; shared with the worker using it, so
-    // it outlives this object while a read is under way.
-    std::shared_ptr<Lector> lector_;
+    // The reading connection and its thread, made on first use; when this object goes,
+    // the read under way ends before the connection closes.
+    std::unique_ptr<Lector> lector_;
     FallosSimulados fallos_;
     // A call held by an injected delay when this object goes ends with an error at once
     // (its frame would otherwise wait on, and then read a backend that is gone).
