@@ -35,6 +35,7 @@
 // a plain grab() waits for them the same way first.
 
 #include "shared/widgets/qx_theme.h"
+#include "support/disposicion_asentada.h"
 #include "support/soporte.h"
 
 #include <QAbstractAnimation>
@@ -487,12 +488,13 @@ inline void esperarAnimaciones(const QWidget *w) {
     if (!hasta([w] { return !animacionEnCurso(w); }, 60000))
         QTest::qFail("una animación no terminó antes de la foto", __FILE__, __LINE__);
 }
-
-// The picture of `w` once its window's animations have ended, its texts checked as
-// legible() does, named after `w`; in a strict gallery test a text that falls short fails
-// it.
+// The picture of `w` once its window's animations have ended and its layouts are applied
+// (support/disposicion_asentada.h), its texts checked as legible() does, named after `w`;
+// in a strict gallery test a text that falls short fails it.
 inline QImage fotoLegible(QWidget *w) {
     esperarAnimaciones(w);
+    if (!esperarDisposicion(w))
+        QTest::qFail("la disposición no se asentó antes de la foto", __FILE__, __LINE__);
     const QImage img = w->grab().toImage();
     const QString nombre = QString::fromLatin1(w->metaObject()->className());
     if (!legible(w, img, nombre) && galeriaEstricta())

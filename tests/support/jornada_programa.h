@@ -21,6 +21,7 @@
 #include "shared/printing/apoyo_impresion.h"
 #include "support/contraste.h"
 #include "support/dialogo_abierto.h"
+#include "support/disposicion_asentada.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -282,6 +283,7 @@ public:
         for (QWidget *d : QApplication::topLevelWidgets())
             if (d != &ventana() && d->isVisible() && qobject_cast<QDialog *>(d))
                 qxtest::esperarAnimaciones(d);
+        QVERIFY(qxtest::esperarDisposicion());
         QImage img = ventana().grab().toImage();
         QVERIFY(!img.isNull());
         {

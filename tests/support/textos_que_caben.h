@@ -35,6 +35,7 @@
 
 #include "support/barra_unica.h"
 #include "support/contraste.h"
+#include "support/disposicion_asentada.h"
 #include "support/formas_de_dinero.h"
 #include "support/fuentes_cubiertas.h"
 #include "support/soporte.h"
@@ -422,10 +423,15 @@ inline QString paginaApretada(QWidget *ventana) {
 
 }  // namespace textos
 
-// What does not fit under `raiz` as it is laid out now, one line per fault. Without
-// `listas`, the combo boxes' open lists are not opened.
+// What does not fit under `raiz` once its window's layouts have been applied
+// (support/disposicion_asentada.h), one line per fault. Without `listas`, the combo
+// boxes' open lists are not opened.
 inline QStringList textosQueNoCaben(QWidget *raiz, bool listas = true) {
     QStringList faltas;
+    if (!esperarDisposicion(raiz))
+        faltas << QStringLiteral("%1: su disposición no se asienta (cada vez que se aplica "
+                                 "pide otra)")
+                      .arg(textos::quien(raiz));
     QList<QWidget *> todos = raiz->findChildren<QWidget *>();
     todos.prepend(raiz);
     for (QWidget *w : todos) {
@@ -495,14 +501,6 @@ inline bool esPantalla(const QWidget *w) {
            w->width() >= 800 && w->height() >= 500;
 }
 
-// Lets a window take a new size and its layouts follow it.
-inline void asentar() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
-}
-
 // What does not fit in the screen `w` laid out at each window size, its open lists left
 // closed (they were opened at the size photographed), and the texts whose contrast falls
 // short in its picture at that size (support/contraste.h), those in `yaVistas` left out;
@@ -521,7 +519,6 @@ inline QStringList textosQueNoCabenATamanos(QWidget *w, const QStringList &yaVis
         w->setMinimumSize(suelo);
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         w->resize(t);
-        asentar();
         QStringList aqui = textosQueNoCaben(w, false);
         if (const QString f = textos::paginaApretada(w); !f.isEmpty()) aqui.prepend(f);
         // A page shown on its own is laid out no smaller than its layout: one that needs
@@ -544,7 +541,7 @@ inline QStringList textosQueNoCabenATamanos(QWidget *w, const QStringList &yaVis
     w->setMinimumSize(minimo);
     w->setMaximumSize(maximo);
     w->resize(antes);
-    asentar();
+    esperarDisposicion(w);
     w->setUpdatesEnabled(true);
     return faltas;
 }
@@ -555,6 +552,10 @@ inline QStringList textosQueNoCabenATamanos(QWidget *w, const QStringList &yaVis
 // written out and the test fails (once; the walk goes on, so one run lists every fault).
 inline void comprobarTextosALaVista() {
     QStringList faltas;
+    // Measured as laid out: a check made before a layout request is handled would read
+    // sizes the widgets do not have yet.
+    if (!esperarDisposicion())
+        faltas << QStringLiteral("la disposición de las ventanas no se asienta");
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && !w->inherits("QComboBoxPrivateContainer") &&
             !w->inherits("QTipLabel")) {

@@ -14,6 +14,7 @@
 #include "shared/repositories/config_repository.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/backend_memoria.h"
+#include "support/disposicion_asentada.h"
 #include "support/entorno_app.h"
 #include "support/raton_x11.h"
 
@@ -56,10 +57,7 @@ QAbstractButton *botonTpv(QWidget *raiz, const QString &nombre, int esperaMs = 3
 // resize in its own time) and its layouts have settled at it: no layout request is left.
 void asentarTamano(QWidget &ventana, QSize tamano) {
     QTRY_COMPARE(ventana.size(), tamano);
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
+    QVERIFY(qxtest::esperarDisposicion(&ventana));
 }
 
 void pulsarTpv(QWidget *raiz, const QString &nombre) {
