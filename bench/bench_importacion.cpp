@@ -2,8 +2,9 @@
 // each kind (clients, articles, delivery notes, quotes, invoices, tickets, closings)
 // imported through the import process into the embedded backend (the program's schema,
 // its change-log triggers, synchronous=FULL), and the same rows inserted by raw SQLite
-// statements prepared once, in one transaction, into a database with the same tables and
-// no triggers. Three runs; prints each run, then min/median/max of the speed ratio (raw
+// statements prepared once into a database with the same tables and no triggers, under the
+// same durability: WAL and synchronous=FULL, and as many transactions (each one flushed to
+// disk as it commits) as the import committed, the rows spread evenly over them. Three runs; prints each run, then min/median/max of the speed ratio (raw
 // time / import time: 0.5 means the import takes twice as long). A second import of the
 // same rows (nothing written) is timed apart.
 
@@ -131,10 +132,18 @@ std::map<std::string, std::vector<Json>> filasCrudas(const std::vector<qx::Resul
     return m;
 }
 
-// Raw SQLite: one statement per table, prepared once; every row in one transaction.
-double insertarCrudo(const std::string &ruta, const std::map<std::string, std::vector<Json>> &m) {
+// Raw SQLite: one statement per table, prepared once; the rows in `transacciones`
+// transactions of about the same size.
+double insertarCrudo(const std::string &ruta, const std::map<std::string, std::vector<Json>> &m,
+                     int transacciones) {
     const qxbench::SqliteCrudo crudo(ruta, true);
     sqlite3 *db = crudo.db();
+    size_t total = 0;
+    for (const auto &[tabla, filas] : m) total += filas.size();
+    const size_t porTransaccion =
+        std::max<size_t>(1, (total + size_t(std::max(1, transacciones)) - 1) /
+                                size_t(std::max(1, transacciones)));
+    size_t enEsta = 0;
     QElapsedTimer t;
     t.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -154,6 +163,10 @@ double insertarCrudo(const std::string &ruta, const std::map<std::string, std::v
             for (auto it = f.begin(); it != f.end(); ++it) qxbench::enlazar(st, i++, it.value());
             if (sqlite3_step(st) != SQLITE_DONE) std::abort();
             sqlite3_reset(st);
+            if (++enEsta == porTransaccion) {
+                sqlite3_exec(db, "COMMIT; BEGIN", nullptr, nullptr, nullptr);
+                enEsta = 0;
+            }
         }
         for (auto &[c, st] : sentencias) sqlite3_finalize(st);
     }
@@ -165,8 +178,31 @@ void crearEmpresa(qx::SqliteBackend &b, const std::string &empresa) {
     qxtest::esperar(b.insert("empresas", Json{{"id", empresa}}));
 }
 
+// Counts the transactions committed on a connection while it lives.
+class CommitsContados {
+public:
+    explicit CommitsContados(sqlite3 *db) : db_(db) {
+        sqlite3_commit_hook(
+            db_,
+            [](void *n) {
+                ++*static_cast<int *>(n);
+                return 0;
+            },
+            &cuantos_);
+    }
+    ~CommitsContados() { sqlite3_commit_hook(db_, nullptr, nullptr); }
+    CommitsContados(const CommitsContados &) = delete;
+    CommitsContados &operator=(const CommitsContados &) = delete;
+    int cuantos() const { return cuantos_; }
+
+private:
+    sqlite3 *db_;
+    int cuantos_ = 0;
+};
+
 struct Vuelta {
     double importacion = 0, repeticion = 0, crudo = 0;
+    int transacciones = 0;  // committed by the first import (and so by the raw side)
     std::vector<double> porTipo;  // the first import, kind by kind
 };
 
@@ -184,13 +220,18 @@ Vuelta vuelta(int n) {
         qx::Repositorios repos(*backend);
         qx::ProcesoImportacion proceso(repos, empresa);
         QElapsedTimer t;
-        t.start();
-        for (const auto &r : filas) {
-            const qint64 antes = t.nsecsElapsed();
-            if (!qxtest::esperar(proceso.importar(r)).startsWith(QStringLiteral("✓"))) std::abort();
-            v.porTipo.push_back(double(t.nsecsElapsed() - antes) / 1e6);
+        {
+            const CommitsContados commits(backend->baseDatos().handle());
+            t.start();
+            for (const auto &r : filas) {
+                const qint64 antes = t.nsecsElapsed();
+                if (!qxtest::esperar(proceso.importar(r)).startsWith(QStringLiteral("✓")))
+                    std::abort();
+                v.porTipo.push_back(double(t.nsecsElapsed() - antes) / 1e6);
+            }
+            v.importacion = double(t.nsecsElapsed()) / 1e6;
+            v.transacciones = commits.cuantos();
         }
-        v.importacion = double(t.nsecsElapsed()) / 1e6;
         t.restart();
         for (const auto &r : filas) qxtest::esperar(proceso.importar(r));
         v.repeticion = double(t.nsecsElapsed()) / 1e6;
@@ -201,11 +242,12 @@ Vuelta vuelta(int n) {
         crearEmpresa(*otro, empresa);
     }
     qxbench::quitarDisparadores(crudo.toStdString());
-    v.crudo = insertarCrudo(crudo.toStdString(), filasCrudas(filas, empresa));
+    v.crudo = insertarCrudo(crudo.toStdString(), filasCrudas(filas, empresa), v.transacciones);
     std::printf("vuelta %d: importación de %d filas %9.1f ms  SQLite directo %9.1f ms  "
-                "proporción %5.2f  (repetida, sin escribir nada: %7.1f ms)\n",
+                "proporción %5.2f  (%d transacciones cada lado, WAL y synchronous=FULL; "
+                "repetida, sin escribir nada: %7.1f ms)\n",
                 n, 7 * filasPorTipo(), v.importacion, v.crudo, v.crudo / v.importacion,
-                v.repeticion);
+                v.transacciones, v.repeticion);
     std::printf("         por tipo:");
     for (size_t i = 0; i < v.porTipo.size(); ++i)
         std::printf(" %s %.1f ms%s", kNombresTipo[i], v.porTipo[i],

@@ -502,11 +502,15 @@ int main(int argc, char **argv) {
                 "peor espera %.0f / %.0f / %.0f ms, pico %.1f / %.1f / %.1f MB\n",
                 nombre.c_str(), tp[0] / 1e3, tp[1] / 1e3, tp[2] / 1e3, tr[0] / 1e3, tr[1] / 1e3,
                 tr[2] / 1e3, bloqueo[0], bloqueo[1], bloqueo[2], pico[0], pico[1], pico[2]);
-    qxbench::informarFrenteA((nombre + " (tiempo)").c_str(), qxbench::mediana(tp),
-                             qxbench::mediana(tr), 1.5);
-    std::printf("%-58s peor espera del bucle %6.0f ms (meta ≤ 100)\n",
-                (nombre + " (ventana)").c_str(), qxbench::mediana(bloqueo));
-    std::printf("%-58s pico de memoria %7.1f MB (meta ≤ 200)\n", (nombre + " (memoria)").c_str(),
-                qxbench::mediana(pico));
+    // The time against the reference pass by pass; the wait and the memory are maxima:
+    // the worst pass is the figure.
+    qxbench::informarFrenteAPorPasadas((nombre + " (tiempo)").c_str(), tp, tr, 1.5);
+    const double esperaPeor = qxbench::peor(bloqueo), picoPeor = qxbench::peor(pico);
+    std::printf("%-58s peor espera del bucle %6.0f ms, la peor de %zu pasadas (meta ≤ 100) %s\n",
+                (nombre + " (ventana)").c_str(), esperaPeor, bloqueo.size(),
+                esperaPeor <= 100 ? "✓ cumple" : "✗ no cumple");
+    std::printf("%-58s pico de memoria %7.1f MB, el mayor de %zu pasadas (meta ≤ 200) %s\n",
+                (nombre + " (memoria)").c_str(), picoPeor, pico.size(),
+                qxbench::cumple(picoPeor, 200));
     return 0;
 }

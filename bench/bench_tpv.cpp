@@ -14,8 +14,9 @@
 //     code field, navigator...), with the texts and emoji the screen's own showed in that
 //     opening (the first one also shows that the catalogue is being read), in the program's
 //     lettering, built and drawn. The program keeps the counter's catalogue from one opening to the
-//     next and reads it again only when the products change; the reference reads every time. It
-//     prints where the first opening's time goes.
+//     next and reads it again only when the products change; the reference keeps what it read
+//     too, so the warm openings of both sides read the same (nothing). It prints where the
+//     first opening's time goes.
 
 #include "app/programa.h"
 #include "app/quexal_app.h"
@@ -222,21 +223,12 @@ public:
         const qxbench::Pintadas pintado;
         QElapsedTimer tr;
         tr.start();
-        preparar();
-        std::vector<QString> familias;
-        sqlite3_reset(familias_);
-        sqlite3_bind_text(familias_, 1, empresa_.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(familias_) == SQLITE_ROW) familias.push_back(texto(familias_, 1));
-        long long cantidad = 0;
-        sqlite3_reset(cuenta_);
-        sqlite3_bind_text(cuenta_, 1, empresa_.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(cuenta_) == SQLITE_ROW) cantidad = sqlite3_column_int64(cuenta_, 0);
-        std::vector<std::pair<QString, double>> productos;
-        sqlite3_reset(productos_);
-        sqlite3_bind_text(productos_, 1, empresa_.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(productos_, 2, tiles);
-        while (sqlite3_step(productos_) == SQLITE_ROW)
-            productos.emplace_back(texto(productos_, 0), sqlite3_column_double(productos_, 1));
+        // Read once and kept, as the program keeps the counter's catalogue from one opening
+        // to the next (nothing changes the products meanwhile): both sides read the same.
+        if (tilesLeidos_ != tiles) leer(tiles);
+        const std::vector<QString> &familias = familias_leidas_;
+        const long long cantidad = cantidad_;
+        const std::vector<std::pair<QString, double>> &productos = productos_leidos_;
         // A page of the window already shown, as the program's screen is one of its window.
         const std::unique_ptr<QWidget> w = std::make_unique<QWidget>(ventana);
         w->setGeometry(ventana->rect());
@@ -267,6 +259,28 @@ public:
     }
 
 private:
+    // The families, the count and the first `tiles` products, read with raw SQLite.
+    void leer(int tiles) {
+        preparar();
+        familias_leidas_.clear();
+        sqlite3_reset(familias_);
+        sqlite3_bind_text(familias_, 1, empresa_.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(familias_) == SQLITE_ROW)
+            familias_leidas_.push_back(texto(familias_, 1));
+        cantidad_ = 0;
+        sqlite3_reset(cuenta_);
+        sqlite3_bind_text(cuenta_, 1, empresa_.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(cuenta_) == SQLITE_ROW) cantidad_ = sqlite3_column_int64(cuenta_, 0);
+        productos_leidos_.clear();
+        sqlite3_reset(productos_);
+        sqlite3_bind_text(productos_, 1, empresa_.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(productos_, 2, tiles);
+        while (sqlite3_step(productos_) == SQLITE_ROW)
+            productos_leidos_.emplace_back(texto(productos_, 0),
+                                           sqlite3_column_double(productos_, 1));
+        tilesLeidos_ = tiles;
+    }
+
     static QString texto(sqlite3_stmt *st, int columna) {
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, columna)));
     }
@@ -274,6 +288,11 @@ private:
     qxbench::SqliteCrudo conexion_;
     std::string empresa_;
     sqlite3_stmt *familias_ = nullptr, *cuenta_ = nullptr, *productos_ = nullptr;
+    // What the last read gave (for a page of `tilesLeidos_` tiles; -1: nothing read yet).
+    int tilesLeidos_ = -1;
+    std::vector<QString> familias_leidas_;
+    long long cantidad_ = 0;
+    std::vector<std::pair<QString, double>> productos_leidos_;
 };
 
 // What the screen's widgets other than its tiles show, in the screen's order: the texts of
@@ -501,20 +520,24 @@ void apertura(const std::string &empresa) {
         "caliente %d, %d y %d; con los textos y emoji que mostró la pantalla en cada caso, en "
         "su letra (DM Sans); widgets pintados dentro del reloj: el programa %d en frío y %d en "
         "caliente, la referencia %d y %d; el programa conserva el catálogo del mostrador "
-        "entre aperturas, la referencia lee cada vez; 11 procesos de cada lado, por turnos, "
-        "la mediana)\n",
+        "entre aperturas y la referencia también guarda lo que leyó (en caliente ninguno lee); "
+        "11 procesos de cada lado, por turnos; la proporción, la mediana de las de cada par)\n",
         qxbench::conPuntos(qxbench::productosCatalogo()).c_str(), prog.dibujoFrio.tiles,
         prog.dibujoFrio.tiles, prog.dibujoFrio.familias, prog.dibujoFrio.otros,
         prog.dibujoCaliente.tiles, prog.dibujoCaliente.familias, prog.dibujoCaliente.otros,
         prog.dibujoFrio.pintadas, prog.dibujoCaliente.pintadas, ref.dibujoFrio.pintadas,
         ref.dibujoCaliente.pintadas);
-    qxbench::informarFrenteA("abrir el TPV por primera vez tras arrancar (frío)",
-                             qxbench::mediana(frio) / 1e6, qxbench::mediana(frioRef) / 1e6, 2.0);
-    qxbench::informarFrenteA(("abrir el TPV otra vez (caliente), " +
-                              qxbench::conPuntos(qxbench::productosCatalogo()) + " productos")
-                                 .c_str(),
-                             qxbench::mediana(caliente) / 1e6, qxbench::mediana(calienteRef) / 1e6,
-                             1.5);
+    const auto enMs = [](std::vector<double> v) {
+        for (double &x : v) x /= 1e6;
+        return v;
+    };
+    qxbench::informarFrenteAPorPasadas("abrir el TPV por primera vez tras arrancar (frío)",
+                                       enMs(frio), enMs(frioRef), 2.0);
+    qxbench::informarFrenteAPorPasadas(
+        ("abrir el TPV otra vez (caliente), " + qxbench::conPuntos(qxbench::productosCatalogo()) +
+         " productos")
+            .c_str(),
+        enMs(caliente), enMs(calienteRef), 1.5);
 }
 
 }  // namespace

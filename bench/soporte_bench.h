@@ -193,6 +193,32 @@ inline void informarFrenteA(const char *nombre, double quexal, double referencia
     std::fflush(stdout);
 }
 
+// The worst of the passes of a figure whose goal is a maximum (a wait, a peak of memory):
+// one pass over the goal is a pass over the goal, whatever the others did.
+inline double peor(const std::vector<double> &pasadas) {
+    return pasadas.empty() ? 0.0 : *std::max_element(pasadas.begin(), pasadas.end());
+}
+
+// The line of a figure of the program against its reference measured in passes that each
+// ran both: the ratio of each pass's pair, and the median of those ratios against the goal
+// (a ratio of two medians could pair one pass's program with another pass's reference).
+// The times shown are each side's median.
+inline void informarFrenteAPorPasadas(const char *nombre, const std::vector<double> &quexal,
+                                      const std::vector<double> &referencia, double meta) {
+    std::vector<double> proporciones;
+    for (size_t i = 0; i < std::min(quexal.size(), referencia.size()); ++i)
+        proporciones.push_back(referencia[i] > 0 ? quexal[i] / referencia[i] : 0.0);
+    const double proporcion = proporciones.empty() ? 0.0 : mediana(proporciones);
+    std::printf("%-58s Quexal %9.3f ms  referencia %9.3f ms  proporción %5.2f (meta ≤ %.1f) %s\n",
+                nombre, quexal.empty() ? 0.0 : mediana(quexal),
+                referencia.empty() ? 0.0 : mediana(referencia), proporcion, meta,
+                cumple(proporcion, meta));
+    std::printf("%-58s   proporción de cada pasada:", "");
+    for (const double p : proporciones) std::printf(" %.2f", p);
+    std::printf(" (la mediana de estas cuenta)\n");
+    std::fflush(stdout);
+}
+
 // The lines of a PDF made by the layout engine against the same page drawn on a bare
 // QPdfWriter, fresh texts each round (goal: at most 1.5×).
 inline void informarPdf(const char *nombre, double motor, double mano) {
