@@ -4,9 +4,10 @@
 // its change-log triggers, synchronous=FULL), and the same rows inserted by raw SQLite
 // statements prepared once into a database with the same tables and no triggers, under the
 // same durability: WAL and synchronous=FULL, and as many transactions (each one flushed to
-// disk as it commits) as the import committed, the rows spread evenly over them. Three runs; prints each run, then min/median/max of the speed ratio (raw
-// time / import time: 0.5 means the import takes twice as long). A second import of the
-// same rows (nothing written) is timed apart.
+// disk as it commits) as the import committed, the rows spread evenly over them. Three
+// runs; prints each run, then min/median/max of the speed ratio (raw time / import time:
+// 0.5 means the import takes twice as long). A second import of the same rows (nothing
+// written) is timed apart.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/fechas.h"
@@ -140,9 +141,8 @@ double insertarCrudo(const std::string &ruta, const std::map<std::string, std::v
     sqlite3 *db = crudo.db();
     size_t total = 0;
     for (const auto &[tabla, filas] : m) total += filas.size();
-    const size_t porTransaccion =
-        std::max<size_t>(1, (total + size_t(std::max(1, transacciones)) - 1) /
-                                size_t(std::max(1, transacciones)));
+    const size_t porTransaccion = std::max<size_t>(
+        1, (total + size_t(std::max(1, transacciones)) - 1) / size_t(std::max(1, transacciones)));
     size_t enEsta = 0;
     QElapsedTimer t;
     t.start();
@@ -202,7 +202,7 @@ private:
 
 struct Vuelta {
     double importacion = 0, repeticion = 0, crudo = 0;
-    int transacciones = 0;  // committed by the first import (and so by the raw side)
+    int transacciones = 0;        // committed by the first import (and so by the raw side)
     std::vector<double> porTipo;  // the first import, kind by kind
 };
 

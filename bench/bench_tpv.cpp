@@ -533,11 +533,11 @@ void apertura(const std::string &empresa) {
     };
     qxbench::informarFrenteAPorPasadas("abrir el TPV por primera vez tras arrancar (frío)",
                                        enMs(frio), enMs(frioRef), 2.0);
-    qxbench::informarFrenteAPorPasadas(
-        ("abrir el TPV otra vez (caliente), " + qxbench::conPuntos(qxbench::productosCatalogo()) +
-         " productos")
-            .c_str(),
-        enMs(caliente), enMs(calienteRef), 1.5);
+    qxbench::informarFrenteAPorPasadas(("abrir el TPV otra vez (caliente), " +
+                                        qxbench::conPuntos(qxbench::productosCatalogo()) +
+                                        " productos")
+                                           .c_str(),
+                                       enMs(caliente), enMs(calienteRef), 1.5);
 }
 
 }  // namespace

@@ -11,6 +11,13 @@
 #ifdef __linux__
 #include <dlfcn.h>
 #endif
+#ifdef QUEXAL_MEMORIA_XLSX_VISIBLE
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdlib>
+#include <malloc.h>
+#endif
 
 namespace qx {
 
@@ -56,13 +63,39 @@ template <typename F> void resolver(void *h, const char *nombre, F &destino) {
     destino = reinterpret_cast<F>(dlsym(h, nombre));
 }
 
+#ifdef QUEXAL_MEMORIA_XLSX_VISIBLE
+// The sanitizer build: the namespace is started by a small object beside the program that
+// has the writer among its dependencies and allocates through this program's allocator
+// (src/modulos/memoria_xlsx), so AddressSanitizer sees the writer's memory as the
+// program's. Its handle reaches the writer's functions through its dependencies.
+void *abrirEscritor() {
+    using Fijar =
+        void (*)(void *(*)(size_t), void (*)(void *), void *(*)(size_t, size_t),
+                 void *(*)(void *, size_t), int (*)(void **, size_t, size_t), size_t (*)(void *));
+    const QDir aqui(QCoreApplication::applicationDirPath());
+    const QString nombre = QStringLiteral(QUEXAL_NOMBRE_MODULO_MEMORIA_XLSX);
+    for (const QString &ruta :
+         {aqui.filePath(nombre), aqui.filePath(QStringLiteral("../") + nombre)}) {
+        void *h = dlmopen(LM_ID_NEWLM, QFile::encodeName(ruta).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!h) continue;
+        const auto fijar = reinterpret_cast<Fijar>(dlsym(h, "qx_memoria_xlsx_fijar"));
+        if (!fijar) return nullptr;
+        fijar(&malloc, &free, &calloc, &realloc, &posix_memalign, &malloc_usable_size);
+        return h;
+    }
+    return nullptr;
+}
+#else
+void *abrirEscritor() {
+    for (const char *so : {"libxlsxwriter.so.4", "libxlsxwriter.so.5", "libxlsxwriter.so"})
+        if (void *h = dlmopen(LM_ID_NEWLM, so, RTLD_NOW | RTLD_LOCAL)) return h;
+    return nullptr;
+}
+#endif
+
 FuncionesXlsx cargarFunciones() {
     FuncionesXlsx f;
-    void *h = nullptr;
-    for (const char *so : {"libxlsxwriter.so.4", "libxlsxwriter.so.5", "libxlsxwriter.so"}) {
-        h = dlmopen(LM_ID_NEWLM, so, RTLD_NOW | RTLD_LOCAL);
-        if (h) break;
-    }
+    void *h = abrirEscritor();
     if (!h) return f;
     resolver(h, "workbook_new", f.nuevo);
     resolver(h, "workbook_add_worksheet", f.anadirHoja);

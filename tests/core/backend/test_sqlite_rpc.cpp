@@ -247,12 +247,12 @@ private Q_SLOTS:
         o.rutaBaseDatos = (qxtest::carpetaTemporal() + "/lector.db").toStdString();
         qx::SqliteBackend b(o);
         static thread_local int lecturasDelHilo = 0;
-        b.registrarRpcLectura("en_que_hilo", [ventana = std::this_thread::get_id()](
-                                                 qx::sqlite::BaseDatos &,
-                                                 const qx::sqlite::Esquema &, const Json &) {
-            return Json{{"en_la_ventana", std::this_thread::get_id() == ventana},
-                        {"lectura", ++lecturasDelHilo}};
-        });
+        b.registrarRpcLectura(
+            "en_que_hilo", [ventana = std::this_thread::get_id()](
+                               qx::sqlite::BaseDatos &, const qx::sqlite::Esquema &, const Json &) {
+                return Json{{"en_la_ventana", std::this_thread::get_id() == ventana},
+                            {"lectura", ++lecturasDelHilo}};
+            });
         for (int i = 1; i <= 3; ++i)
             QCOMPARE_JSON(esperar(b.rpc("en_que_hilo")),
                           (Json{{"en_la_ventana", false}, {"lectura", i}}));

@@ -654,8 +654,9 @@ QCoro::Task<Json> SqliteBackend::leer(FuncionLectura funcion, Json params) {
         bool hecha = false;
     };
     auto lectura = std::make_shared<Lectura>();
-    const QFuture<void> fin = lector_->hilo.encargar(
-        [lector = lector_.get(), lectura, funcion = std::move(funcion), params = std::move(params)] {
+    const QFuture<void> fin =
+        lector_->hilo.encargar([lector = lector_.get(), lectura, funcion = std::move(funcion),
+                                params = std::move(params)] {
             try {
                 lectura->resultado = sinFallosDeJson([&] { return lector->leer(funcion, params); });
             } catch (...) {
