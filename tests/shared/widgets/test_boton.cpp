@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -579,6 +580,26 @@ private Q_SLOTS:
             const QStringList faltas = qxtest::textosQueNoCaben(&raiz, false);
             QVERIFY2(faltas.isEmpty() == cabe, qPrintable(faltas.join(QLatin1Char('\n'))));
         }
+    }
+
+    // The check measures what the layouts laid out: a field of a window on screen whose
+    // layout has a request pending (here: invalidated, the field left at a height it
+    // would never be given) is measured once the layout has run, at the height the layout
+    // gives it, not at the one it held before.
+    void textosMedidosYaColocados() {
+        QWidget raiz;
+        auto *columna = new QVBoxLayout(&raiz);
+        auto *campo = new QLineEdit;
+        campo->setObjectName(QStringLiteral("alto"));
+        campo->setPlaceholderText(QStringLiteral("Alto (m)"));
+        columna->addWidget(campo);
+        raiz.resize(300, 120);
+        raiz.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&raiz));
+        campo->setGeometry(campo->x(), campo->y(), campo->width(), 8);
+        columna->invalidate();
+        QCOMPARE(qxtest::textosQueNoCaben(&raiz, false), QStringList());
+        QCOMPARE(campo->height(), campo->sizeHint().height());
     }
 
     // Screens take their main buttons and chips from the makers: none paints a filled
