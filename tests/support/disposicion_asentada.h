@@ -16,18 +16,14 @@ namespace qxtest {
 
 namespace disposicion {
 
-// Lays out now whatever under `raiz` was waiting to be: a layout invalidated since it last
-// ran (its request still posted), a widget holding a move or resize it has not been told
-// of. Whether there was any.
+// Lays out now whatever layout under `raiz` was invalidated since it last ran (its
+// request still posted). Whether there was any.
 inline bool aplicarPendientes(QWidget *raiz) {
     bool habia = false;
     QList<QWidget *> todos = raiz->findChildren<QWidget *>();
     todos.prepend(raiz);
     for (QWidget *w : std::as_const(todos)) {
         if (!w->isVisible()) continue;
-        if (w->testAttribute(Qt::WA_PendingResizeEvent) ||
-            w->testAttribute(Qt::WA_PendingMoveEvent))
-            habia = true;
         // activate() lays out a layout that is not up to date and says whether it did.
         if (QLayout *l = w->layout(); l && l->isEnabled() && l->activate()) habia = true;
     }
