@@ -290,16 +290,21 @@ void comparar(const QString &base, const std::string &empresa) {
         "%lld chips con widgets sencillos, en una página de su ventana ya mostrada; los dos en "
         "DM Sans, Space Grotesk y DM Mono, la conexión abierta antes del reloj; widgets "
         "pintados dentro del reloj: el programa %d en frío y %d en caliente, la referencia %d "
-        "y %d; %d procesos de cada lado, por turnos, la mediana)\n",
+        "y %d; %d procesos de cada lado, por turnos; la proporción, la mediana de las de cada "
+        "par)\n",
         prog.leidos, prog.familias, prog.filas, prog.chips, ref.leidos, ref.familias, ref.filas,
         ref.chips, prog.pintadasFrio, prog.pintadasCaliente, ref.pintadasFrio, ref.pintadasCaliente,
         kProcesos);
     const std::string n = qxbench::conPuntos(ref.leidos);
-    qxbench::informarFrenteA(("abrir el catálogo con " + n + " productos (frío)").c_str(),
-                             qxbench::mediana(frio) / 1e6, qxbench::mediana(frioRef) / 1e6, 1.5);
-    qxbench::informarFrenteA(("abrir el catálogo con " + n + " productos (caliente)").c_str(),
-                             qxbench::mediana(caliente) / 1e6, qxbench::mediana(calienteRef) / 1e6,
-                             1.5);
+    const auto enMs = [](std::vector<double> v) {
+        for (double &x : v) x /= 1e6;
+        return v;
+    };
+    qxbench::informarFrenteAPorPasadas(("abrir el catálogo con " + n + " productos (frío)").c_str(),
+                                       enMs(frio), enMs(frioRef), 1.5);
+    qxbench::informarFrenteAPorPasadas(
+        ("abrir el catálogo con " + n + " productos (caliente)").c_str(), enMs(caliente),
+        enMs(calienteRef), 1.5);
 }
 
 }  // namespace

@@ -193,8 +193,6 @@ int main(int argc, char **argv) {
         tMotor.push_back(qxbench::ms([&] { DocumentoPdf::componer(di, c, {}, ajustes); }));
         tMano.push_back(qxbench::ms([&] { aMano(di, c, f, paginas); }));
     }
-    const double motor = qxbench::mediana(tMotor);
-    const double mano = qxbench::mediana(tMano);
-    qxbench::informarPdf("factura de 60 líneas (maquetar y escribir el PDF)", motor, mano);
+    qxbench::informarPdf("factura de 60 líneas (maquetar y escribir el PDF)", tMotor, tMano);
     return 0;
 }

@@ -95,8 +95,6 @@ int main(int argc, char **argv) {
         tMotor.push_back(qxbench::ms([&] { conMotor(rs, normal, negrita); }));
         tMano.push_back(qxbench::ms([&] { aMano(rs, normal.fuente, negrita.fuente); }));
     }
-    const double motor = qxbench::mediana(tMotor);
-    const double mano = qxbench::mediana(tMano);
-    qxbench::informarPdf("recibo de 40 renglones (maquetar y escribir el PDF)", motor, mano);
+    qxbench::informarPdf("recibo de 40 renglones (maquetar y escribir el PDF)", tMotor, tMano);
     return 0;
 }

@@ -149,9 +149,7 @@ int main(int argc, char **argv) {
         tMotor.push_back(qxbench::ms([&] { conMotor(ts); }));
         tMano.push_back(qxbench::ms([&] { aMano(ts, fuentes); }));
     }
-    const double motor = qxbench::mediana(tMotor);
-    const double mano = qxbench::mediana(tMano);
-    qxbench::informarPdf("informe A4 de 2.000 tickets (maquetar y escribir)", motor, mano);
+    qxbench::informarPdf("informe A4 de 2.000 tickets (maquetar y escribir)", tMotor, tMano);
     std::printf("%-52s motor %9lld KB  QPdfWriter directo %9lld KB\n", "tamaño del PDF",
                 static_cast<long long>(bytesMotor / 1024),
                 static_cast<long long>(bytesMano / 1024));

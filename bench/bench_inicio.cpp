@@ -126,10 +126,10 @@ int main(int argc, char **argv) {
                 "preferencias y sus servicios en segundo plano, con la sesión abierta: una "
                 "máquina con %s productos más y otra sin ellos; 5 procesos por máquina)\n",
                 qxbench::conPuntos(qxbench::productosCatalogo()).c_str());
-    qxbench::informarFrenteA(("volver al inicio con " +
-                              qxbench::conPuntos(qxbench::productosCatalogo()) +
-                              " productos (frente a ninguno)")
-                                 .c_str(),
-                             qxbench::mediana(con), qxbench::mediana(sin), 1.2);
+    qxbench::informarFrenteAPorPasadas(("volver al inicio con " +
+                                        qxbench::conPuntos(qxbench::productosCatalogo()) +
+                                        " productos (frente a ninguno)")
+                                           .c_str(),
+                                       con, sin, 1.2);
     return 0;
 }

@@ -220,11 +220,20 @@ inline void informarFrenteAPorPasadas(const char *nombre, const std::vector<doub
 }
 
 // The lines of a PDF made by the layout engine against the same page drawn on a bare
-// QPdfWriter, fresh texts each round (goal: at most 1.5×).
-inline void informarPdf(const char *nombre, double motor, double mano) {
+// QPdfWriter, fresh texts each round, taken in turns (goal: at most 1.5×): the times are
+// each side's median, the ratio the median of each round's own.
+inline void informarPdf(const char *nombre, const std::vector<double> &motor,
+                        const std::vector<double> &mano) {
+    std::vector<double> proporciones;
+    for (size_t i = 0; i < std::min(motor.size(), mano.size()); ++i)
+        proporciones.push_back(mano[i] > 0 ? motor[i] / mano[i] : 0.0);
+    const double proporcion = proporciones.empty() ? 0.0 : mediana(proporciones);
     std::printf("%-52s motor %9.3f ms  QPdfWriter directo %9.3f ms  proporción %6.2f\n", nombre,
-                motor, mano, motor / mano);
-    std::printf("  (meta ≤ 1.5; textos nuevos en cada ronda) %s\n", cumple(motor / mano, 1.5));
+                motor.empty() ? 0.0 : mediana(motor), mano.empty() ? 0.0 : mediana(mano),
+                proporcion);
+    std::printf("  (meta ≤ 1.5; textos nuevos en cada ronda; la mediana de la proporción de cada "
+                "ronda) %s\n",
+                cumple(proporcion, 1.5));
 }
 
 }  // namespace qxbench
