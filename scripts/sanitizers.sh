@@ -26,4 +26,7 @@ fi
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$raiz/scripts/sanitizers-fugas.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+# Each test has four times its limit here (tests/CMakeLists.txt), and so does each of its
+# functions: QtTest's own limit per function, 300 s, becomes 1,200 s.
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-1200000}
 exec bash "$raiz/scripts/test.sh" "$@"
