@@ -463,6 +463,7 @@ void TestJornadaBar::rearranque() {
     QCOMPARE(app().sesion().themeMode.value(), true);
     oscuro_ = true;  // the pictures are named after the look shown
     captura(QStringLiteral("6_rearranque"));
+    elegirUsuario(QStringLiteral("Administrador"), QLatin1String(kPinBar));
     tarjetaDeInicio(QString(qx::rutas::kComandero));
     QTRY_VERIFY(qobject_cast<qx::ComanderoScreen *>(pagina()));
     captura(QStringLiteral("7_comandero"));
