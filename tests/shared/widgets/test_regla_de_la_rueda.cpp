@@ -131,8 +131,9 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         }
         if (conFoco) {
-            ventana.activateWindow();
+            QApplication::setActiveWindow(&ventana);
             control->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(control->hasFocus());
         }
         const QString antes = c.leer(control);
         for (int angulo : {120, -120, -120}) {
