@@ -64,6 +64,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/entorno_pantalla.h | app"
   "support/contraste.h        | shared/widgets"
   "support/disposicion_asentada.h | shared/widgets"
+  "support/rueda_quieta.h     | shared/widgets"
   "support/jornada_programa.h | app"
   "support/galeria.h          | shared/widgets"
   "support/pdf_galeria.h      | core/platform"

@@ -6,6 +6,7 @@
 #include "app/fabricas_programa.h"
 #include "core/platform/almacen_credenciales.h"
 #include "core/platform/claves_carpeta_datos.h"
+#include "core/util/locale_del_sistema.h"
 #include "shared/models/tenant_config.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/auth_service.h"
@@ -26,7 +27,9 @@ namespace {
 // How long the program, closing, waits for the calls its time limits left behind.
 constexpr std::chrono::milliseconds kEsperaLlamadasAbandonadas{3000};
 
-// The few texts of Qt's file dialog that the distribution's Spanish file leaves in English.
+// The few texts of Qt's file and print dialogs that the distribution's Spanish file leaves
+// in English or says in words a Spanish shop would not use («Set de páginas»). Asked before
+// that file: what it names here wins.
 class TextosQtQueFaltan : public QTranslator {
 public:
     using QTranslator::QTranslator;
@@ -42,6 +45,12 @@ public:
             {"QAbstractFileIconProvider", "File Folder", "Carpeta"},
             {"QAbstractFileIconProvider", "Alias", "Alias"},
             {"QAbstractFileIconProvider", "Shortcut", "Acceso directo"},
+            {"QPrintSettingsOutput", "Pages", "Páginas"},
+            {"QPrintSettingsOutput", "Page Set:", "Páginas que imprimir:"},
+            {"QPrintSettingsOutput", "Double Sided Printing", "Impresión a doble cara"},
+            {"QPrintSettingsOutput", "Off", "No"},
+            {"QPrintSettingsOutput", "Long side binding", "Encuadernado por el lado largo"},
+            {"QPrintSettingsOutput", "Short side binding", "Encuadernado por el lado corto"},
         };
         for (const auto &t : kTabla)
             if (qstrcmp(contexto, t.contexto) == 0 && qstrcmp(texto, t.texto) == 0)
@@ -53,25 +62,25 @@ public:
 }  // namespace
 
 void prepararAplicacion() {
+    leerLocaleDelSistemaEnEspanol();
     QCoreApplication::setApplicationName(QStringLiteral("Quexal"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUEXAL_VERSION));
     // Dates, sizes and numbers that Qt's own dialogs write, as in Spain ("17 dic", "1,5 KiB").
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     // Qt's own dialogs (print, file) in Spanish, once per application: the distribution's
-    // translation (qt6-translations-l10n), and over it the texts it lacks.
+    // translation (qt6-translations-l10n), and over it the texts it lacks or says oddly (the
+    // translator installed last is asked first).
     auto *app = QCoreApplication::instance();
     if (app && !app->findChild<QTranslator *>(QStringLiteral("qx_traduccion_qt"))) {
-        auto *faltan = new TextosQtQueFaltan(app);
-        faltan->setObjectName(QStringLiteral("qx_traduccion_qt_faltan"));
-        QCoreApplication::installTranslator(faltan);
         auto *traductor = new QTranslator(app);
         traductor->setObjectName(QStringLiteral("qx_traduccion_qt"));
         if (traductor->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
                             QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(traductor);
-        else
-            delete traductor;
+        auto *faltan = new TextosQtQueFaltan(app);
+        faltan->setObjectName(QStringLiteral("qx_traduccion_qt_faltan"));
+        QCoreApplication::installTranslator(faltan);
     }
 }
 

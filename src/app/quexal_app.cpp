@@ -14,7 +14,7 @@
 #include "shared/widgets/dialog_impresion_qt.h"
 
 #include "shared/widgets/qx_theme.h"
-#include "shared/widgets/rueda_con_foco.h"
+#include "shared/widgets/regla_de_la_rueda.h"
 #include <QDebug>
 #include <QPointer>
 
@@ -26,7 +26,7 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
                      std::shared_ptr<ClavesCarpetaDatos> claves, QObject *parent)
     : QObject(parent), backend_(backend), prefs_(preferencias), claves_(std::move(claves)),
       ajustes_(std::move(ajustes)) {
-    RuedaConFoco::instalar();
+    ReglaDeLaRueda::instalar();
     ventana_ = std::make_unique<MainWindow>();
     sesion_ = std::make_unique<Sesion>(prefs_);
     configEnVivo_ = std::make_unique<ConfigEnVivo>(*sesion_, backend_);

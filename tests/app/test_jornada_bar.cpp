@@ -11,18 +11,23 @@
 //   5. the cash sale refunded from the ticket history;
 //   6. «Cerrar caja»: the summary's method rows add up to the line under them, and the
 //      question names the table still open with its amount;
-//   7. the program started again: still dark.
+//   7. this computer made the waiter device from «Dispositivos»;
+//   8. the program started again: still dark, and the home card opens the waiter screen.
 //
 // Nothing is written by the test but through the screens; rows are read back only to check.
 
 #include "app/backend_embebido.h"
 #include "app/demo_bar.h"
 #include "core/util/dinero.h"
+#include "features/comandero/comandero_screen.h"
 #include "features/home/main_grid.h"
 #include "features/home/stats_strip.h"
 #include "features/informes/dialog_detalle_ticket.h"
 #include "features/informes/ticket_card.h"
 #include "features/informes/tickets_screen.h"
+#include "features/opciones/dialog_editar_dispositivo.h"
+#include "features/opciones/dispositivo_card.h"
+#include "features/opciones/dispositivos_screen.h"
 #include "features/productos/catalogo_screen.h"
 #include "features/productos/dialog_producto.h"
 #include "features/tpv/cobro/dialog_cobro.h"
@@ -136,6 +141,7 @@ private:
     void mesa();
     void devolucion();
     void cierre();
+    void equipoComandero();
     void rearranque();
 
 private Q_SLOTS:
@@ -157,7 +163,7 @@ private Q_SLOTS:
         for (void (TestJornadaBar::*paso)() :
              {&TestJornadaBar::acceso, &TestJornadaBar::producto, &TestJornadaBar::ventas,
               &TestJornadaBar::mesa, &TestJornadaBar::devolucion, &TestJornadaBar::cierre,
-              &TestJornadaBar::rearranque}) {
+              &TestJornadaBar::equipoComandero, &TestJornadaBar::rearranque}) {
             (this->*paso)();
             if (QTest::currentTestFailed()) return;
         }
@@ -417,7 +423,36 @@ void TestJornadaBar::cierre() {
     QVERIFY(app().sesion().cajaState.value().abierta);
 }
 
-// 7. The program closed and started again on this computer: the dark look is kept.
+// 7. This computer made the waiter device: the options opened for the first time, its own
+// card in «Dispositivos», «Activar modo comandero».
+void TestJornadaBar::equipoComandero() {
+    abrirOpcionesPrimeraVez(QStringLiteral("2468"));
+    if (QTest::currentTestFailed()) return;
+    tarjetaDeMenu(QStringLiteral("Dispositivos"));
+    qx::DispositivosScreen *s = nullptr;
+    QTRY_VERIFY((s = qobject_cast<qx::DispositivosScreen *>(pagina())));
+    qx::DispositivoCard *este = nullptr;
+    QTRY_VERIFY([&] {
+        for (qx::DispositivoCard *c : s->cards())
+            if (c->esEste()) este = c;
+        return este != nullptr;
+    }());
+    tocarConRaton(
+        visibleEnVentana<QAbstractButton>(este, QStringLiteral("botonEditarDispositivo")));
+    qx::DialogEditarDispositivo *d = nullptr;
+    QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogEditarDispositivo>()));
+    tocarConRaton(d->botonModo());
+    QTRY_COMPARE(app().sesion().dispositivoActual.value()->rol, qx::RolDispositivo::comandero);
+    QTRY_VERIFY([&] {
+        for (const Json &f : filas("dispositivos"))
+            if (textoDeFila(f, "rol") == "comandero") return true;
+        return false;
+    }());
+    aInicio();
+}
+
+// 8. The program closed and started again on this computer: the dark look is kept, and on
+// this waiter device the home card opens the waiter screen.
 void TestJornadaBar::rearranque() {
     terminar();
     qx::QXTheme::light().aplicar();
@@ -428,6 +463,10 @@ void TestJornadaBar::rearranque() {
     QCOMPARE(app().sesion().themeMode.value(), true);
     oscuro_ = true;  // the pictures are named after the look shown
     captura(QStringLiteral("6_rearranque"));
+    elegirUsuario(QStringLiteral("Administrador"), QLatin1String(kPinBar));
+    tarjetaDeInicio(QString(qx::rutas::kComandero));
+    QTRY_VERIFY(qobject_cast<qx::ComanderoScreen *>(pagina()));
+    captura(QStringLiteral("7_comandero"));
 }
 
 QTEST_MAIN(TestJornadaBar)

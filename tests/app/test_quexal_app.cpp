@@ -9,14 +9,28 @@
 #include "core/platform/clock.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "shared/services/alta_empresa.h"
+#include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
+#include "support/galeria.h"
 #include "support/soporte.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoro/QCoroTimer>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 
 using namespace qx;
 
@@ -28,6 +42,46 @@ public:
     // An event as the hosted client sends it (a token refresh keeps the user).
     void emitir(AuthChange c) { publicarAuth(std::move(c)); }
 };
+
+// What Qt's dialog `d` shows a person: labels, buttons, group titles, tab names, the lists'
+// entries, and the headings and first rows of its file list.
+QStringList textosDelDialogoDeQt(QWidget *d) {
+    QStringList t;
+    for (QWidget *w : d->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(d)) continue;
+        if (auto *l = qobject_cast<QLabel *>(w)) t << l->text();
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) t << b->text();
+        if (auto *g = qobject_cast<QGroupBox *>(w)) t << g->title();
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < c->count(); ++i) t << c->itemText(i);
+        if (auto *p = qobject_cast<QTabWidget *>(w))
+            for (int i = 0; i < p->count(); ++i) t << p->tabText(i);
+        if (auto *v = qobject_cast<QTreeView *>(w)) {
+            const QAbstractItemModel *m = v->model();
+            for (int c = 0; c < m->columnCount(); ++c)
+                t << m->headerData(c, Qt::Horizontal).toString();
+            for (int r = 0; r < std::min(5, m->rowCount(v->rootIndex())); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    t << m->index(r, c, v->rootIndex()).data().toString();
+        }
+    }
+    t.removeAll(QString());
+    return t;
+}
+
+// The texts of `textos` that hold an English word Qt's dialogs use, or a size or an amount
+// written with a decimal point.
+QStringList textosEnIngles(const QStringList &textos) {
+    static const QRegularExpression ingles(QStringLiteral(
+        "\\b(Pages?|Off|On|Double|Sided|[Bb]inding|Set de|Print|Cancel|Open|Save|Look|Name|"
+        "Size|Type|Date|Modified|Copies|Options|Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|"
+        "Dec)\\b"));
+    static const QRegularExpression punto(QStringLiteral("\\d\\.\\d+ ?(KiB|MiB|GiB|bytes|€)"));
+    QStringList malos;
+    for (const QString &t : textos)
+        if (ingles.match(t).hasMatch() || punto.match(t).hasMatch()) malos << t;
+    return malos;
+}
 
 std::unique_ptr<BackendPrueba> nuevoBackend() {
     return std::make_unique<BackendPrueba>(qxtest::opcionesEnMemoria());
@@ -170,6 +224,58 @@ private Q_SLOTS:
         QCOMPARE(QLocale().monthName(12, QLocale::ShortFormat), QStringLiteral("dic"));
         QCOMPARE(QLocale().formattedDataSize(1536), QStringLiteral("1,50 KiB"));
         QLocale::setDefault(antes);
+    }
+
+    // Qt's print and file dialogs as the program opens them on a machine set to another
+    // language (a fresh Debian's C.UTF-8): no English word, sizes and dates in Spain's forms,
+    // each heading of the file list whole. Their pictures go to the gallery.
+    void dialogosDeQtSinIngles() {
+        const QString nombre = QCoreApplication::applicationName();
+        qx::prepararAplicacion();
+        QCoreApplication::setApplicationName(nombre);
+        QCOMPARE(QLocale::system().formattedDataSize(19264), QStringLiteral("18,81 KiB"));
+        QPrinter impresora;
+        QPrintDialog impresion(&impresora);
+        impresion.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&impresion));
+        QStringList malos = textosEnIngles(textosDelDialogoDeQt(&impresion));
+        QVERIFY2(malos.isEmpty(), qPrintable(malos.join(QStringLiteral(" | "))));
+        QVERIFY(qxtest::guardarEnGaleria(impresion.grab().toImage(), "dialogo_imprimir_qt"));
+        impresion.reject();
+
+        // The save dialog over a folder with a file of 19.264 bytes.
+        const QDir carpeta(qxtest::carpetaTemporal());
+        QFile archivo(carpeta.filePath(QStringLiteral("ticket_T1.pdf")));
+        QVERIFY(archivo.open(QIODevice::WriteOnly));
+        archivo.write(QByteArray(19264, 'x'));
+        archivo.close();
+        bool acabado = false;
+        const auto elegir = [&]() -> QCoro::Task<void> {
+            const std::optional<QString> ruta = co_await qx::elegirRutaGuardado(
+                nullptr, QStringLiteral("Guardar PDF"), carpeta.filePath(QStringLiteral("x.pdf")),
+                {QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"),
+                 QStringLiteral("dialogoGuardarPrueba")});
+            acabado = !ruta;
+        };
+        QCoro::Task<void> tarea = elegir();
+        QFileDialog *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<QFileDialog>()));
+        d->resize(900, 560);
+        auto *lista = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(lista);
+        QTRY_VERIFY(textosDelDialogoDeQt(d).contains(QStringLiteral("18,81 KiB")));
+        malos = textosEnIngles(textosDelDialogoDeQt(d));
+        QVERIFY2(malos.isEmpty(), qPrintable(malos.join(QStringLiteral(" | "))));
+        QHeaderView *cabecera = lista->header();
+        for (int c = 1; c < cabecera->count(); ++c) {
+            const QString titulo = lista->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(cabecera->sectionSize(c) >=
+                         QFontMetrics(cabecera->font()).horizontalAdvance(titulo),
+                     qPrintable(QStringLiteral("columna cortada: ") + titulo));
+        }
+        QVERIFY(qxtest::guardarEnGaleria(d->grab().toImage(), "dialogo_guardar_qt"));
+        d->reject();
+        QTRY_VERIFY(acabado);
     }
 
     void loginLlegaASeleccionDeUsuario() {

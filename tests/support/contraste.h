@@ -27,6 +27,10 @@
 // where it stands and fails the test when a rounded dialog is neither centred over its
 // window nor anchored across its bottom.
 //
+// Every picture of a gallery test also checks, after it is taken, that a wheel notch over
+// each combo, spin box, calendar and slider of the window changes no value
+// (support/rueda_quieta.h).
+//
 // No picture is taken half-way through a change of look: fotoLegible() first waits (for a
 // state, not for a time) until every animation of the grabbed widget's window has stopped
 // (esperarAnimaciones(): each QAbstractAnimation among the window's descendants, such as a
@@ -36,10 +40,12 @@
 
 #include "shared/widgets/qx_theme.h"
 #include "support/disposicion_asentada.h"
+#include "support/rueda_quieta.h"
 #include "support/soporte.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
@@ -50,8 +56,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStringList>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
@@ -438,10 +446,43 @@ inline QList<FaltaContraste> faltasDeContraste(QWidget *raiz, const QImage &imag
     return faltas;
 }
 
-// Whether every text of `raiz` reads in its picture `img`; the texts that do not are
-// logged under `nombre`.
+// The outlines of `raiz`'s check boxes and radio buttons (grabbed as `imagen`) that fall
+// short of WCAG's 3:1 for the parts of a control: the farthest pixel of the indicator from
+// what lies around it. An unchecked box is nothing but its outline.
+inline QList<FaltaContraste> faltasDeContorno(QWidget *raiz, const QImage &imagen) {
+    const auto *velo = raiz->window()->findChild<QWidget *>(QStringLiteral("veloDialogo"),
+                                                            Qt::FindDirectChildrenOnly);
+    if (velo && velo->isVisible()) return {};
+    const QImage img = imagen.convertToFormat(QImage::Format_RGB32);
+    QList<FaltaContraste> faltas;
+    for (QAbstractButton *b : raiz->findChildren<QAbstractButton *>()) {
+        const bool casilla = qobject_cast<QCheckBox *>(b);
+        if ((!casilla && !qobject_cast<QRadioButton *>(b)) || !b->isVisibleTo(raiz) ||
+            !b->isEnabled() || b->window() != raiz->window() || contraste::desvanecido(b, raiz))
+            continue;
+        QStyleOptionButton op;
+        op.initFrom(b);
+        const QRect indicador = b->style()->subElementRect(
+            casilla ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &op, b);
+        const QRect r =
+            QRect(b->mapTo(raiz, indicador.topLeft()), indicador.size()).intersected(img.rect());
+        if (r.width() < 6 || r.height() < 6 || contraste::tapado(raiz, b, r.center())) continue;
+        const QRgb fondo = contraste::colorDelBorde(img, r.adjusted(-2, -2, 2, 2)).first;
+        const contraste::Medida m = contraste::medirEn(img, r, fondo);
+        if (m.razon + 0.005 < 3.0)
+            faltas.append({b, QStringLiteral("%1 «%2» (%3): contorno %4:1, %5 sobre %6")
+                                  .arg(QString::fromLatin1(b->metaObject()->className()),
+                                       b->text().simplified().left(40), b->objectName(),
+                                       QString::number(m.razon, 'f', 2), QColor(m.texto).name(),
+                                       QColor(m.fondo).name())});
+    }
+    return faltas;
+}
+
+// Whether every text of `raiz` reads in its picture `img`, and every check box and radio
+// button shows its outline; what does not is logged under `nombre`.
 inline bool legible(QWidget *raiz, const QImage &img, const QString &nombre) {
-    const QList<FaltaContraste> faltas = faltasDeContraste(raiz, img);
+    const QList<FaltaContraste> faltas = faltasDeContraste(raiz, img) + faltasDeContorno(raiz, img);
     for (const FaltaContraste &f : faltas)
         qWarning().noquote() << QStringLiteral("Contraste: %1: %2").arg(nombre, f.linea);
     return faltas.isEmpty();
@@ -499,6 +540,14 @@ inline QImage fotoLegible(QWidget *w) {
     const QString nombre = QString::fromLatin1(w->metaObject()->className());
     if (!legible(w, img, nombre) && galeriaEstricta())
         QTest::qFail(qPrintable(QStringLiteral("poco contraste en ") + nombre), __FILE__, __LINE__);
+    // Every control the gallery shows keeps its value under the wheel.
+    if (galeriaEstricta()) {
+        const QStringList cambios = ruedaQueCambia(w);
+        if (!cambios.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("la rueda cambió un valor en %1: %2")
+                                        .arg(nombre, cambios.join(QStringLiteral("; ")))),
+                         __FILE__, __LINE__);
+    }
     return img;
 }
 

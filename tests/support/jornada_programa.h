@@ -210,6 +210,23 @@ public:
         QTRY_COMPARE(ubicacion(), QString(qx::rutas::kInicio));
     }
 
+    // On «¿Quién eres?»: the card of `nombre`, its PIN typed on the pad; then home.
+    void elegirUsuario(const QString &nombre, const QString &pin) {
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kSeleccionUsuario));
+        QAbstractButton *tarjeta = nullptr;
+        QTRY_VERIFY([&] {
+            for (auto *t :
+                 pagina()->findChildren<QAbstractButton *>(QStringLiteral("tarjetaUsuario")))
+                if (t->accessibleName() == nombre && t->isVisible()) tarjeta = t;
+            return tarjeta != nullptr;
+        }());
+        pulsar(tarjeta);
+        QWidget *pad = nullptr;
+        QTRY_VERIFY((pad = visibleEnVentana(pagina(), QStringLiteral("pinEntry"))));
+        for (QChar c : pin) pulsar(pad->findChild<QAbstractButton *>(QStringLiteral("tecla_") + c));
+        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kInicio));
+    }
+
     // Sign-in with the account, the administrator with the PIN, this computer registered
     // under `equipo`.
     void entrar(const QString &email, const QString &password, const QString &pin,
@@ -221,20 +238,7 @@ public:
         QTest::keyClicks(login->campoPassword(), password);
         captura(QStringLiteral("1a_acceso"));
         pulsar(login->botonEntrar());
-        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kSeleccionUsuario));
-        QAbstractButton *tarjeta = nullptr;
-        QTRY_VERIFY([&] {
-            for (auto *t :
-                 pagina()->findChildren<QAbstractButton *>(QStringLiteral("tarjetaUsuario")))
-                if (t->accessibleName() == QStringLiteral("Administrador") && t->isVisible())
-                    tarjeta = t;
-            return tarjeta != nullptr;
-        }());
-        pulsar(tarjeta);
-        QWidget *pad = nullptr;
-        QTRY_VERIFY((pad = visibleEnVentana(pagina(), QStringLiteral("pinEntry"))));
-        for (QChar c : pin) pulsar(pad->findChild<QAbstractButton *>(QStringLiteral("tecla_") + c));
-        QTRY_COMPARE(ubicacion(), QString(qx::rutas::kInicio));
+        elegirUsuario(QStringLiteral("Administrador"), pin);
         qx::DialogRegistroDispositivo *registro = nullptr;
         QTRY_VERIFY((registro = dialogoAbierto<qx::DialogRegistroDispositivo>()));
         QTest::keyClicks(registro->campoNombre(), equipo);

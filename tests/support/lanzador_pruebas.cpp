@@ -1,5 +1,7 @@
 #include "support/lanzador_pruebas.h"
 
+#include "core/util/locale_del_sistema.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
@@ -107,6 +109,8 @@ private:
 }  // namespace
 
 int lanzarPrueba(int argc, char **argv, const PruebaDelPrograma *pruebas, std::size_t cuantas) {
+    // As the program does before its application object: Qt's dialogs in Spain's formats.
+    qx::leerLocaleDelSistemaEnEspanol();
     std::vector<char *> args(argv, argv + argc);
     const PruebaDelPrograma *elegida = argc > 1 ? buscarPrueba(argv[1], pruebas, cuantas) : nullptr;
     if (elegida)

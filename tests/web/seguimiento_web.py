@@ -496,6 +496,18 @@ def pasos(nav, pagina, backend):
     nav.foto("10_direccion_bloqueada")
 
 
+def sin_servidor(nav, pagina, api):
+    # The backend away: the page says so in Spanish, not in the browser's words.
+    api.shutdown()
+    api.server_close()
+    nav.ir(f"{pagina}/?r={REPARACION}")
+    nav.esperar("!!document.getElementById('vistaError')")
+    texto = nav.texto("#vistaError")
+    comprobar("Error al cargar: no se pudo conectar con el servidor" in texto, texto)
+    comprobar("Failed" not in texto and "fetch" not in texto, texto)
+    nav.foto("11_sin_servidor")
+
+
 def main():
     argumentos = argparse.ArgumentParser()
     argumentos.add_argument("--salida", required=True)
@@ -536,9 +548,11 @@ def main():
     nav = Navegador(chromium, carpeta)
     try:
         pasos(nav, f"http://127.0.0.1:{web.server_address[1]}", backend)
+        sin_servidor(nav, f"http://127.0.0.1:{web.server_address[1]}", api)
     finally:
         nav.cerrar()
         api.shutdown()
+        api.server_close()
         web.shutdown()
     print("OK: screenshots in", carpeta)
     return 0

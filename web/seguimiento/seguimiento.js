@@ -133,7 +133,10 @@
     }
     return cuerpo;
   }
+  // A call that never reached the server (no network, the server away) fails in the
+  // browser's own English words ("Failed to fetch"): the page says it in its own.
   function textoError(e) {
+    if (e instanceof TypeError) return "no se pudo conectar con el servidor";
     return e && e.message ? e.message : String(e);
   }
 

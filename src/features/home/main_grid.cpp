@@ -3,6 +3,7 @@
 #include "core/platform/fuentes.h"
 #include "features/caja/mostrar_dialogo_caja.h"
 #include "sesion/router/rutas.h"
+#include "shared/models/dispositivo.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -28,6 +29,14 @@ const QString kRutaTpv = QString(rutas::kVentasTpv);
 ModuloCard tpv(const QString &subtitulo) {
     return {QStringLiteral("TPV"), subtitulo, Icono::CajaRegistradora,
             QColor(0xE8533A),      kRutaTpv,  true};
+}
+ModuloCard comandero() {
+    return {QStringLiteral("Comandero"),
+            QStringLiteral("Comandas · atención en mesa"),
+            Icono::Mesa,
+            QColor(0xE8533A),
+            QString(rutas::kComandero),
+            false};
 }
 ModuloCard taller() {
     return {QStringLiteral("Taller y Pedidos"),
@@ -73,8 +82,10 @@ ModuloCard nuevo() {
 
 }  // namespace
 
-std::vector<ModuloCard> tarjetasModulos(std::optional<UserRole> rolElegido,
-                                        const TenantConfig &config) {
+namespace {
+
+std::vector<ModuloCard> tarjetasDelRol(std::optional<UserRole> rolElegido,
+                                       const TenantConfig &config) {
     const UserRole rol = rolElegido.value_or(UserRole::admin);
     const bool gestor = rol == UserRole::admin;
     const bool mesas = rol == UserRole::encargado || rol == UserRole::camarero;
@@ -111,6 +122,17 @@ std::vector<ModuloCard> tarjetasModulos(std::optional<UserRole> rolElegido,
         if (ch) r.push_back(controlHorario());
         if (gestor) r.push_back(informes());
     }
+    return r;
+}
+
+}  // namespace
+
+std::vector<ModuloCard> tarjetasModulos(std::optional<UserRole> rol, const TenantConfig &config,
+                                        bool equipoComandero) {
+    std::vector<ModuloCard> r = tarjetasDelRol(rol, config);
+    if (equipoComandero)
+        for (ModuloCard &t : r)
+            if (t.tpv) t = comandero();
     return r;
 }
 
@@ -240,6 +262,7 @@ MainGrid::MainGrid(ContextoApp &app, GanchosModulos ganchos, QWidget *parent)
     }
     usuarioSub_ = app_.sesion.usuarioActivo.addNotifier([this] { reconstruir(); });
     configSub_ = app_.sesion.tenantConfig.addNotifier([this] { reconstruir(); });
+    dispositivoSub_ = app_.sesion.dispositivoActual.addNotifier([this] { reconstruir(); });
 
     // The till as the company's row says. An error keeps the last state known; a new
     // stream (another company) starts from nothing known.
@@ -266,7 +289,9 @@ QList<NavCard *> MainGrid::cards() const {
 void MainGrid::reconstruir() {
     std::optional<UserRole> rol;
     if (const auto &u = app_.sesion.usuarioActivo.value()) rol = u->rol;
-    auto nuevas = tarjetasModulos(rol, app_.sesion.tenantConfig.value());
+    const auto &equipo = app_.sesion.dispositivoActual.value();
+    const bool comandero = equipo && equipo->rol == RolDispositivo::comandero;
+    auto nuevas = tarjetasModulos(rol, app_.sesion.tenantConfig.value(), comandero);
     if (nuevas == tarjetas_ && cards_.size() == int(nuevas.size())) return;
     tarjetas_ = std::move(nuevas);
     for (auto &c : cards_) {

@@ -3,7 +3,8 @@
 // and with which subtitles follows the employee working on the device (admin when none
 // is picked), the company's application mode and its time-clock and ticket switches.
 // Every card pushes its route over the home screen; the point-of-sale card first looks
-// at the company's till and, when it is closed, offers to open it instead.
+// at the company's till and, when it is closed, offers to open it instead. On a dedicated
+// waiter device that card opens the waiter screen.
 
 #include "sesion/contexto_app.h"
 #include "shared/models/caja_state.h"
@@ -38,8 +39,11 @@ struct ModuloCard {
     bool operator==(const ModuloCard &) const = default;
 };
 
-// The cards for the employee's role (none picked: admin) and the company settings.
-std::vector<ModuloCard> tarjetasModulos(std::optional<UserRole> rol, const TenantConfig &config);
+// The cards for the employee's role (none picked: admin) and the company settings. On a
+// dedicated waiter device (`equipoComandero`) the sales card is the waiter screen's: the
+// device takes orders at the tables and never charges at the counter.
+std::vector<ModuloCard> tarjetasModulos(std::optional<UserRole> rol, const TenantConfig &config,
+                                        bool equipoComandero = false);
 
 // Where the cards go for `n` cards in an area of `area`: two per row, rows 14 apart
 // between 70 and 200 high, the block centred vertically; an odd last card on the left.
@@ -102,7 +106,7 @@ private:
     QList<QPointer<NavCard>> cards_;
     std::shared_ptr<void> vigilanciaCaja_;
     std::optional<CajaState> caja_;
-    QPropertyNotifier usuarioSub_, configSub_, cajaSub_;
+    QPropertyNotifier usuarioSub_, configSub_, dispositivoSub_, cajaSub_;
 };
 
 // The closed-till dialog: closes on a click outside or on "Cerrar"; "Abrir caja" closes

@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyleOptionComboBox>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -24,6 +26,18 @@ namespace {
 QList<QWidget *> camposDeRutaDelDialogo(QFileDialog *d) {
     return {d->findChild<QComboBox *>(QStringLiteral("lookInCombo")),
             d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))};
+}
+
+// The list of files shows each column's heading and values whole («Última modificación»,
+// a size, a date); the name takes the room left.
+void columnasEnteras(QFileDialog *d) {
+    auto *lista = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!lista) return;
+    QHeaderView *cabecera = lista->header();
+    cabecera->setStretchLastSection(false);
+    cabecera->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < cabecera->count(); ++c)
+        cabecera->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
 // The program's own open dialog (not the system's, so it is the same everywhere), closing
@@ -44,6 +58,7 @@ QPointer<QFileDialog> dialogoAbrirArchivos(QWidget *padre, const QString &titulo
                                             : QStandardPaths::DownloadLocation));
     sostenerHojaBajo(d);  // the sheet it was asked from stays open under it
     ensancharParaRutas(d, camposDeRutaDelDialogo(d));
+    columnasEnteras(d);
     return d;
 }
 
@@ -196,6 +211,7 @@ elegirRutaGuardado(QWidget *padre, QString titulo, QString propuesto, TipoArchiv
     d->selectFile(propuesto);
     sostenerHojaBajo(d);
     ensancharParaRutas(d, camposDeRutaDelDialogo(d));
+    columnasEnteras(d);
     co_return co_await unaRuta(d);
 }
 

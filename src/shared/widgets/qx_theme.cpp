@@ -1,14 +1,17 @@
 #include "shared/widgets/qx_theme.h"
 
 #include "core/platform/fuentes.h"
+#include "shared/widgets/regla_de_la_rueda.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
@@ -373,10 +376,30 @@ public:
 // Fusion, with its clear button for search fields read straight by Qt's own PNG reader. A
 // picture read by its name is first offered to every image plugin, which loads all of them
 // and their libraries: the first search field shown would pay for that with nothing to
-// show for it.
+// show for it. The box of a check box and the ring of a radio button are outlined in the
+// look's secondary text colour: Fusion's own outline, a shade of the window, all but
+// vanishes on the dark look's surfaces.
 class EstiloQuexal : public QProxyStyle {
 public:
     EstiloQuexal() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption *opcion, QPainter *p,
+                       const QWidget *widget) const override {
+        QProxyStyle::drawPrimitive(pe, opcion, p, widget);
+        if (pe != PE_IndicatorCheckBox && pe != PE_IndicatorRadioButton) return;
+        const EsquemaColores &c = QXTheme::actual().colores();
+        const bool activo = opcion->state & State_Enabled;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen(activo ? c.onSurfaceVariant : conOpacidad(c.onSurface, 0.38), 1.2));
+        const QRectF caja = QRectF(opcion->rect).adjusted(0.6, 0.6, -0.6, -0.6);
+        if (pe == PE_IndicatorRadioButton)
+            p->drawEllipse(caja);
+        else
+            p->drawRoundedRect(caja, 2, 2);
+        p->restore();
+    }
 
     QIcon standardIcon(StandardPixmap sp, const QStyleOption *opcion,
                        const QWidget *widget) const override {
@@ -437,6 +460,7 @@ void QXTheme::aplicar() const {
         QApplication::setFont(qx::fuente(familias::dmSans, 13));
         app->setStyleSheet(hojaEstilo());
         vestirMenus(app);
+        ReglaDeLaRueda::instalar();
     }
 }
 

@@ -119,7 +119,8 @@ public:
     QString hojaMenu() const;
 
     // Installs the look on the whole application: Fusion style, palette, style sheet
-    // and DM Sans as the default font. Calling it with the other look switches every
+    // and DM Sans as the default font, and with them the one rule of the mouse wheel
+    // (ReglaDeLaRueda). Calling it with the other look switches every
     // open window over (widgets styled by a style sheet take the application's palette,
     // not their parent's, so the look is always installed application-wide).
     void aplicar() const;

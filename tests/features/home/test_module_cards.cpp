@@ -4,6 +4,7 @@
 
 #include "features/home/entorno_home.h"
 #include "features/home/main_grid.h"
+#include "sesion/router/rutas.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -149,6 +150,33 @@ private Q_SLOTS:
         QStringList titulos;
         for (const QString &d : esperadas) titulos << d.section(QStringLiteral(" | "), 0, 0);
         QCOMPARE(enPantalla, titulos);
+    }
+
+    // On a dedicated waiter device the sales card opens the waiter screen, for every role
+    // that has one and in every mode; the other cards stay as they are.
+    void equipoComanderoAbreElComandero_data() {
+        QTest::addColumn<std::optional<UserRole>>("rol");
+        QTest::addColumn<QString>("modo");
+        QTest::newRow("camarero") << std::optional<UserRole>(UserRole::camarero) << "qxtpv";
+        QTest::newRow("admin bar") << std::optional<UserRole>() << "qxtpv";
+        QTest::newRow("admin taller") << std::optional<UserRole>() << "qxtaller";
+    }
+    void equipoComanderoAbreElComandero() {
+        QFETCH(std::optional<UserRole>, rol);
+        QFETCH(QString, modo);
+        const TenantConfig c = e_->config(modo.toStdString());
+        const auto normales = tarjetasModulos(rol, c);
+        const auto comandero = tarjetasModulos(rol, c, true);
+        QCOMPARE(comandero.size(), normales.size());
+        for (std::size_t i = 0; i < normales.size(); ++i) {
+            if (!normales[i].tpv) {
+                QCOMPARE(comandero[i], normales[i]);
+                continue;
+            }
+            QCOMPARE(comandero[i].ruta, QString(qx::rutas::kComandero));
+            QCOMPARE(comandero[i].titulo, QStringLiteral("Comandero"));
+            QVERIFY(!comandero[i].tpv);
+        }
     }
 
     void consultarColorSegunModo_data() {

@@ -320,8 +320,8 @@ private Q_SLOTS:
         QCOMPARE(campo->placeholderText(), QStringLiteral("Nombre exacto de la impresora"));
     }
 
-    // Scrolling the page with the wheel over a printer list that was never touched
-    // scrolls the page and leaves the list as it was; once tapped, the list takes the wheel.
+    // Scrolling the page with the wheel over a printer list scrolls the page and leaves the
+    // list as it was, whether or not a tap gave it the focus.
     void ruedaSobreUnaListaSinTocar() {
         qx::TenantConfig c = e_->sesion().tenantConfig.value();
         c.impresoraComandaTipo = "termica";
@@ -364,13 +364,14 @@ private Q_SLOTS:
         QCOMPARE(s->rol(Papel::comanda).nombre, std::string("Cocina"));
         QVERIFY(!lista()->hasFocus());
 
-        // With the focus the list is the one that scrolls.
+        // Once tapped the list keeps its printer too: the page scrolls back up instead.
         lista()->setFocus();
         QTRY_VERIFY(lista()->hasFocus());
         const int pagina = barra->value();
         rueda(120);
-        QCOMPARE(lista()->currentData().toString(), QStringLiteral("Barra"));
-        QCOMPARE(barra->value(), pagina);
+        QCOMPARE(lista()->currentData().toString(), QStringLiteral("Cocina"));
+        QCOMPARE(s->rol(Papel::comanda).nombre, std::string("Cocina"));
+        QCOMPARE_NE(barra->value(), pagina);
     }
 
     // A save that cannot be stored says why and leaves the page as edited, not busy.

@@ -495,13 +495,17 @@ private Q_SLOTS:
         }
         QCOMPARE(d->partida().unidadMedida, std::string("hora"));
         QCOMPARE(d->total()->text(), QStringLiteral("75,00 €"));
-        // Once tapped, the list is the one the wheel turns.
+        // Once tapped, the chosen unit stays under the wheel too (m² does not become m³).
         unidad->setFocus();
         QTRY_VERIFY(unidad->hasFocus());
-        QWheelEvent e(QPointF(centro), QPointF(unidad->mapToGlobal(centro)), QPoint(),
-                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(unidad, &e);
-        QCOMPARE_NE(unidad->currentData().toString(), QStringLiteral("hora"));
+        for (int angulo : {120, -120}) {
+            QWheelEvent e(QPointF(centro), QPointF(unidad->mapToGlobal(centro)), QPoint(),
+                          QPoint(0, angulo), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+            QApplication::sendEvent(unidad, &e);
+            QCOMPARE(unidad->currentData().toString(), QStringLiteral("hora"));
+        }
+        QCOMPARE(d->total()->text(), QStringLiteral("75,00 €"));
         d->reject();
     }
 };

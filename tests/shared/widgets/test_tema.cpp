@@ -7,6 +7,7 @@
 #include "support/soporte.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -319,6 +321,33 @@ private Q_SLOTS:
         for (int y = barra.top() + 4; y < barra.top() + 30 && !seVe; ++y)
             seVe = qAbs(qGray(img.pixel(x, y)) - qGray(pagina)) > 20;
         QVERIFY2(seVe, "the handle does not show against the page");
+    }
+
+    // An unchecked check box and radio button show their outline at 3:1 or more on the
+    // page and on a card, in both looks.
+    void contornoDeCasillas_data() { qxtest::filasTemas(); }
+    void contornoDeCasillas() {
+        QFETCH(bool, oscuro);
+        QXTheme::segun(oscuro).aplicar();
+        QWidget ventana;
+        auto *capa = new QVBoxLayout(&ventana);
+        auto *tarjeta = new QFrame;
+        tarjeta->setAutoFillBackground(true);
+        tarjeta->setBackgroundRole(QPalette::Base);
+        auto *enTarjeta = new QVBoxLayout(tarjeta);
+        for (QVBoxLayout *donde : {capa, enTarjeta}) {
+            donde->addWidget(new QCheckBox(QStringLiteral("Tiene cajón portamonedas")));
+            donde->addWidget(new QRadioButton(QStringLiteral("Quitar PIN")));
+        }
+        capa->addWidget(tarjeta);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        const QImage img = ventana.grab().toImage();
+        QStringList faltas;
+        for (const qxtest::FaltaContraste &f : qxtest::faltasDeContorno(&ventana, img))
+            faltas << f.linea;
+        QVERIFY2(faltas.isEmpty(), qPrintable(faltas.join(QStringLiteral("; "))));
+        QCOMPARE(ventana.findChildren<QCheckBox *>().size(), 2);
     }
 
     void hojaDeEstilo_data() { qxtest::filasTemas(); }

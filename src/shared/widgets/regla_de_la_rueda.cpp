@@ -1,9 +1,10 @@
-#include "shared/widgets/rueda_con_foco.h"
+#include "shared/widgets/regla_de_la_rueda.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -16,7 +17,7 @@ bool esControlConValor(const QWidget *w) {
     // A scroll bar is the scrolling itself, not a setting.
     if (qobject_cast<const QScrollBar *>(w)) return false;
     return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
-           qobject_cast<const QAbstractSlider *>(w);
+           qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QCalendarWidget *>(w);
 }
 
 // The scrolling page around `w`: the nearest scroll area whose viewport holds it.
@@ -29,14 +30,15 @@ QAbstractScrollArea *paginaConScroll(QWidget *w) {
 
 }  // namespace
 
-void RuedaConFoco::instalar() {
+void ReglaDeLaRueda::instalar() {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || app->findChild<RuedaConFoco *>(QString(), Qt::FindDirectChildrenOnly)) return;
-    app->installEventFilter(new RuedaConFoco(app));
+    if (!app || app->findChild<ReglaDeLaRueda *>(QString(), Qt::FindDirectChildrenOnly)) return;
+    app->installEventFilter(new ReglaDeLaRueda(app));
 }
 
-QWidget *RuedaConFoco::controlDe(QWidget *w) {
-    // A spin box's own field or a combo's editor passes the wheel to its control.
+QWidget *ReglaDeLaRueda::controlDe(QWidget *w) {
+    // A spin box's own field, a combo's editor or a calendar's grid (its viewport, inside
+    // its view) passes the wheel to its control.
     for (int i = 0; w && i < 3; ++i, w = w->parentWidget()) {
         if (esControlConValor(w)) return w;
         if (w->isWindow()) break;
@@ -44,7 +46,7 @@ QWidget *RuedaConFoco::controlDe(QWidget *w) {
     return nullptr;
 }
 
-bool RuedaConFoco::eventFilter(QObject *objeto, QEvent *evento) {
+bool ReglaDeLaRueda::eventFilter(QObject *objeto, QEvent *evento) {
     if (evento->type() == QEvent::Polish && objeto->isWidgetType()) {
         // Qt gives these controls the focus on the wheel itself: only taps and Tab do here.
         auto *w = static_cast<QWidget *>(objeto);
@@ -54,8 +56,9 @@ bool RuedaConFoco::eventFilter(QObject *objeto, QEvent *evento) {
     }
     if (evento->type() != QEvent::Wheel || !objeto->isWidgetType()) return false;
     QWidget *control = controlDe(static_cast<QWidget *>(objeto));
-    if (!control || control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()))
-        return false;
+    // A list the control opened is moved through by the wheel: a combo's list is a window of
+    // its own (not found above), a date's calendar is the pop-up window of its date edit.
+    if (!control || control->window()->inherits("QCalendarPopup")) return false;
     QAbstractScrollArea *pagina = paginaConScroll(control);
     // In a dialog with nothing to scroll the wheel passing over a setting does nothing.
     if (!pagina) return true;
