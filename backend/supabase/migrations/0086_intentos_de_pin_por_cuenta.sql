@@ -10,10 +10,11 @@
 -- The count is written in the transaction that answers. Through the API it always
 -- commits (PostgREST ends every call with a commit: db-tx-end's default, which Supabase
 -- keeps), but a session that ran the check by hand and rolled it back would have its
--- answer and no count. The checks therefore
--- answer only the API: the session must have been opened by its connection role
--- (authenticator, whose password only the service holds); any other session, the
--- owner's acting as an account included, gets 42501.
+-- answer and no count. Writing the count apart (dblink back into the database) would
+-- need a login role's password kept in the database, as the migrations' owner is no
+-- superuser on Supabase. The checks therefore answer only the API: the session must have
+-- been opened by its connection role (authenticator, whose password only the service
+-- holds); any other session, the owner's acting as an account included, gets 42501.
 
 CREATE TABLE IF NOT EXISTS quexal_privado.intentos_pin_cuentas (
   empresa_id uuid NOT NULL REFERENCES public.empresas (id) ON DELETE CASCADE ON UPDATE CASCADE,
