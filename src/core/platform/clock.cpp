@@ -39,6 +39,11 @@ Clock *relojActual = &relojSistema;
 
 Clock &Clock::actual() { return *relojActual; }
 
+std::chrono::milliseconds Clock::transcurrido() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
 Clock::Instalado::Instalado(Clock *clock) : anterior_(relojActual) { relojActual = clock; }
 Clock::Instalado::~Instalado() { relojActual = anterior_; }
 

@@ -29,6 +29,10 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;  // UTC
+    // Time gone by since a fixed moment of this process, on a clock that setting the date
+    // does not move (the system's steady clock): for waits that someone changing the date
+    // must neither shorten nor stretch. Only differences between two readings mean anything.
+    virtual std::chrono::milliseconds transcurrido() const;
     // Suspends the caller for `ms` (a real timer, or the fake's advance).
     virtual QCoro::Task<void> esperar(std::chrono::milliseconds ms) = 0;
     // The same wait, ended early by `corte` (see CorteEspera). A clock whose waits end at
@@ -60,20 +64,27 @@ public:
 };
 
 // A clock that only moves when told to. Every wait returns at once after moving "now"
-// forward by its length, and is recorded.
+// forward by its length, and is recorded. avanzar() is time going by (both readings move);
+// fijar() is the date being set, as a user may set a computer's clock (transcurrido()
+// stays).
 class FakeClock : public Clock {
 public:
     explicit FakeClock(QDateTime inicio = QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC));
     QDateTime now() const override { return ahora_; }
+    std::chrono::milliseconds transcurrido() const override { return transcurrido_; }
     QCoro::Task<void> esperar(std::chrono::milliseconds ms) override;
     using Clock::esperar;
-    void avanzar(std::chrono::milliseconds ms) { ahora_ = ahora_.addMSecs(ms.count()); }
+    void avanzar(std::chrono::milliseconds ms) {
+        ahora_ = ahora_.addMSecs(ms.count());
+        transcurrido_ += ms;
+    }
     void fijar(QDateTime t) { ahora_ = t.toUTC(); }
     const std::vector<std::chrono::milliseconds> &esperas() const { return esperas_; }
     void olvidarEsperas() { esperas_.clear(); }
 
 private:
     QDateTime ahora_;
+    std::chrono::milliseconds transcurrido_{0};
     std::vector<std::chrono::milliseconds> esperas_;
 };
 

@@ -604,20 +604,22 @@ private Q_SLOTS:
         Guion g;
         g.variables() = variablesDerechos();
         g.variables()[QStringLiteral("k")] = clave;
-        g.paso(Sesion::propietario(), QStringLiteral("DELETE FROM quexal_privado.intentos_pin;"));
+        g.paso(Sesion::propietario(),
+               QStringLiteral("DELETE FROM quexal_privado.intentos_pin_cuentas;"));
         const int otraLongitud = g.paso(camarero, llamada.arg(QStringLiteral("12345")));
         std::vector<int> fallos;
         for (int i = 0; i < 20; ++i)
             fallos.push_back(g.paso(camarero, llamada.arg(5000 + i, 4, 10, QLatin1Char('0'))));
         const int correctoBloqueado = g.paso(camarero, llamada.arg(QStringLiteral("1234")));
         const QString pasado = QStringLiteral(
-            "UPDATE quexal_privado.intentos_pin SET bloqueado_hasta = now() - interval '1 s' "
-            "WHERE empresa_id = :'a' AND clave = :'k';");
+            "UPDATE quexal_privado.intentos_pin_cuentas SET bloqueado_hasta = now() - interval "
+            "'1 s' WHERE empresa_id = :'a' AND clave = :'k';");
         g.paso(Sesion::propietario(), pasado);
         const int correcto = g.paso(camarero, llamada.arg(QStringLiteral("1234")));
         const int limpio = g.paso(
             Sesion::propietario(),
-            QStringLiteral("SELECT count(*) FROM quexal_privado.intentos_pin WHERE clave = :'k';"));
+            QStringLiteral(
+                "SELECT count(*) FROM quexal_privado.intentos_pin_cuentas WHERE clave = :'k';"));
         for (int i = 0; i < 5; ++i) g.paso(camarero, llamada.arg(QStringLiteral("9999")));
         g.paso(Sesion::propietario(), pasado);
         g.paso(camarero, llamada.arg(QStringLiteral("9999")));
@@ -625,8 +627,10 @@ private Q_SLOTS:
             g.paso(Sesion::propietario(),
                    QStringLiteral(
                        "SELECT fallos, round(extract(epoch FROM bloqueado_hasta - now())) FROM "
-                       "quexal_privado.intentos_pin WHERE empresa_id = :'a' AND clave = :'k';"));
-        g.paso(Sesion::propietario(), QStringLiteral("DELETE FROM quexal_privado.intentos_pin;"));
+                       "quexal_privado.intentos_pin_cuentas WHERE empresa_id = :'a' AND clave = "
+                       ":'k';"));
+        g.paso(Sesion::propietario(),
+               QStringLiteral("DELETE FROM quexal_privado.intentos_pin_cuentas;"));
         const auto r = servidor_.ejecutar(BDDerechos, g);
         QCOMPARE(int(r.size()), g.tamano());
         const auto respuesta = [&r](int i) {
@@ -642,6 +646,82 @@ private Q_SLOTS:
         QCOMPARE(respuesta(correcto), QStringLiteral("t"));
         QCOMPARE(r[limpio].valor(), QStringLiteral("0"));
         QCOMPARE(r[segundaEspera].valor(), QStringLiteral("6|60"));
+    }
+
+    // Twenty wrong administrator PINs from the waiter's account lock that account only:
+    // the administrator's own account and the manager's (another till) still check it.
+    // A session that is not the API's (the owner acting as the waiter, which could roll
+    // the count back with the answer) gets no answer at all.
+    void unaCuentaSeBloqueaASiMisma() {
+        const Sesion camarero = Sesion::cuenta(UCamarero);
+        const QString llamada = QStringLiteral("SELECT comprobar_pin_admin('%1');");
+        Guion g;
+        g.variables() = variablesDerechos();
+        g.paso(Sesion::propietario(),
+               QStringLiteral("DELETE FROM quexal_privado.intentos_pin_cuentas;"));
+        std::vector<int> fallos;
+        for (int i = 0; i < 20; ++i) fallos.push_back(g.paso(camarero, llamada.arg(5000 + i)));
+        const int camareroCorrecto = g.paso(camarero, llamada.arg(QStringLiteral("1234")));
+        const int admin = g.paso(Sesion::cuenta(UAdmin), llamada.arg(QStringLiteral("1234")));
+        const int encargado =
+            g.paso(Sesion::cuenta(UEncargado), llamada.arg(QStringLiteral("1234")));
+        const int aMano =
+            g.paso(Sesion::propietario(),
+                   QStringLiteral("SET ROLE authenticated;\nSET request.jwt.claim.sub = :'ue';\n"
+                                  "SELECT comprobar_pin_admin('9999');"));
+        const int cuentas =
+            g.paso(Sesion::propietario(), QStringLiteral("SELECT cuenta = :'uc', fallos FROM "
+                                                         "quexal_privado.intentos_pin_cuentas;"));
+        g.paso(Sesion::propietario(),
+               QStringLiteral("DELETE FROM quexal_privado.intentos_pin_cuentas;"));
+        const auto r = servidor_.ejecutar(BDDerechos, g);
+        QCOMPARE(int(r.size()), g.tamano());
+        const auto respuesta = [&r](int i) {
+            return r[i].ok ? r[i].salida.trimmed() : r[i].codigo;
+        };
+        QStringList respuestas, esperadas;
+        for (int i = 0; i < 20; ++i) {
+            respuestas << respuesta(fallos[i]);
+            esperadas << (i < 5 ? QStringLiteral("f") : QStringLiteral("QXPIN"));
+        }
+        QCOMPARE(respuestas, esperadas);
+        QCOMPARE(respuesta(camareroCorrecto), QStringLiteral("QXPIN"));
+        QCOMPARE(respuesta(admin), QStringLiteral("t"));
+        QCOMPARE(respuesta(encargado), QStringLiteral("t"));
+        QCOMPARE(respuesta(aMano), QStringLiteral("42501"));
+        QCOMPARE(r[cuentas].lineas(), QStringList{QStringLiteral("t|5")});
+    }
+
+    // Each counted wrong PIN past the free ones doubles the wait, up to 15 minutes: the
+    // tenth reaches it and the ones after stay there. Each lock's end is moved back here
+    // before the next wrong PIN.
+    void esperaHastaElTope() {
+        const Sesion camarero = Sesion::cuenta(UCamarero);
+        Guion g;
+        g.variables() = variablesDerechos();
+        g.paso(Sesion::propietario(),
+               QStringLiteral("DELETE FROM quexal_privado.intentos_pin_cuentas;"));
+        for (int i = 0; i < 4; ++i)
+            g.paso(camarero, QStringLiteral("SELECT comprobar_pin_admin('9999');"));
+        std::vector<int> esperas;
+        for (int fallo = 5; fallo <= 12; ++fallo) {
+            g.paso(camarero, QStringLiteral("SELECT comprobar_pin_admin('9999');"));
+            esperas.push_back(g.paso(
+                Sesion::propietario(),
+                QStringLiteral("SELECT fallos || ' ' || round(extract(epoch FROM bloqueado_hasta "
+                               "- now())) FROM quexal_privado.intentos_pin_cuentas;")));
+            g.paso(Sesion::propietario(),
+                   QStringLiteral("UPDATE quexal_privado.intentos_pin_cuentas SET "
+                                  "bloqueado_hasta = now() - interval '1 s';"));
+        }
+        g.paso(Sesion::propietario(),
+               QStringLiteral("DELETE FROM quexal_privado.intentos_pin_cuentas;"));
+        const auto r = servidor_.ejecutar(BDDerechos, g);
+        QCOMPARE(int(r.size()), g.tamano());
+        QStringList obtenidas;
+        for (int i : esperas) obtenidas << r[i].valor();
+        QCOMPARE(obtenidas, (QStringList{"5 30", "6 60", "7 120", "8 240", "9 480", "10 900",
+                                         "11 900", "12 900"}));
     }
 
     // Updating a database improves its older stored PINs without any PIN typed: a plain

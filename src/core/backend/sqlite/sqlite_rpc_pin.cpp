@@ -1,19 +1,29 @@
 // The PIN checks of the embedded backend, with the hosted engine's contract
-// (backend/supabase/migrations/0077, 0080 and 0082):
+// (backend/supabase/migrations/0077, 0080, 0082 and 0086):
 //
 //   comprobar_pin_empleado(p_empleado_id, p_pin)   an employee of the caller's company
 //   comprobar_pin_admin(p_pin)                     the company's administrator PIN
 //
 // Both answer true or false; the caller's company is the one of the signed-in account
 // (without one they are not offered: see empresaDeLaCuenta). A match on an older stored
-// form writes the current one over it. Wrong PINs are counted per company and key
-// ("admin", or the employee's id) in a table of their own that no query of the program
-// reaches: four cost nothing,
-// the fifth locks the key for 30 s and every further one for twice as long as the one
-// before, up to 15 minutes. While a lock lasts the check refuses at once with the error
-// QXPIN, its message saying how long and its hint giving the seconds left. A right PIN
-// after the lock clears the count. A PIN of another number of digits than the stored one
-// is no guess and is not counted. Times come from the injectable clock.
+// form writes the current one over it. Wrong PINs are counted per company, key ("admin",
+// or the employee's id) and account that typed them, in a table of their own that no
+// query of the program reaches, so an account locks itself out and nobody else: four cost
+// nothing, the fifth locks the key for that account for 30 s and every further one for
+// twice as long as the one before, up to 15 minutes. While a lock lasts the check refuses
+// at once with the error QXPIN, its message saying how long and its hint giving the
+// seconds left. A right PIN after the lock clears that account's count. A PIN of another
+// number of digits than the stored one is no guess and is not counted.
+//
+// The waits are kept on the file's own clock, not on the date of the program that asks:
+// several programs share the file, and the date of any of them may be wrong or set on
+// purpose. The file keeps the latest time of that clock written (_qx_pin_reloj, with a
+// mark that changes at every write); each program moves it on only by the time it has
+// itself seen go by since it read or wrote that very record, on a clock that setting the
+// date does not move (Clock::transcurrido). A program that meets a record written by
+// another takes it as it stands, so the clock never runs ahead of real time: a lock never
+// ends early, and at worst lasts the time between another program's write and this
+// program's next look longer (time with no program open does not count either).
 //
 // The older stored forms (plain digits, one SHA-256) are upgraded without waiting for a
 // right PIN (formaMejorada): when the file is prepared for a new schema, and when a check
@@ -24,8 +34,10 @@
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
 #include "core/platform/clock.h"
 #include "core/util/pin_almacenado.h"
+#include "core/util/uuid.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -37,47 +49,103 @@ constexpr int pinFallosLibres = 4;
 constexpr long long pinEsperaInicialMs = 30'000;
 constexpr long long pinEsperaMaximaMs = 15 * 60'000;
 
-void crearTablaIntentos(BaseDatos &db) {
-    db.ejecutar("CREATE TABLE IF NOT EXISTS _qx_intentos_pin (empresa_id TEXT NOT NULL, "
-                "clave TEXT NOT NULL, fallos INTEGER NOT NULL DEFAULT 0, "
-                "bloqueado_hasta_ms INTEGER, PRIMARY KEY (empresa_id, clave))");
+// What this program last read or wrote of the file's clock, and when by its own
+// steady clock.
+struct RelojPin {
+    std::string marca;
+    long long ms = 0;
+    std::chrono::milliseconds visto{0};
+    bool leido = false;
+    bool sinTablaAntigua = false;
+};
+
+void crearTablasIntentos(BaseDatos &db, RelojPin &reloj) {
+    db.ejecutar("CREATE TABLE IF NOT EXISTS _qx_pin_fallos (empresa_id TEXT NOT NULL, "
+                "clave TEXT NOT NULL, cuenta TEXT NOT NULL, fallos INTEGER NOT NULL DEFAULT 0, "
+                "bloqueado_hasta_ms INTEGER, PRIMARY KEY (empresa_id, clave, cuenta))");
+    db.ejecutar("CREATE TABLE IF NOT EXISTS _qx_pin_reloj (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                "ms INTEGER NOT NULL, marca TEXT NOT NULL)");
+    // The count of earlier versions, kept on each program's own date.
+    if (!std::exchange(reloj.sinTablaAntigua, true))
+        db.ejecutar("DROP TABLE IF EXISTS _qx_intentos_pin");
 }
 
-long long ahoraMs() { return Clock::actual().now().toMSecsSinceEpoch(); }
+// The file's clock now, as this program may take it (see above).
+long long ahoraDeLaBase(BaseDatos &db, RelojPin &reloj) {
+    std::string marca;
+    long long ms = 0;
+    {
+        Sentencia s = db.preparar("SELECT ms, marca FROM _qx_pin_reloj WHERE id = 1");
+        if (s.paso()) {
+            ms = s.entero(0);
+            marca = s.texto(1);
+        }
+    }
+    const auto visto = Clock::actual().transcurrido();
+    if (reloj.leido && reloj.marca == marca)
+        return reloj.ms + std::max<long long>(0, (visto - reloj.visto).count());
+    reloj.marca = marca;
+    reloj.ms = ms;
+    reloj.visto = visto;
+    reloj.leido = true;
+    return ms;
+}
 
-// Throws QXPIN while `clave` of `empresa` is locked.
-void exigirSinBloqueo(BaseDatos &db, const std::string &empresa, const std::string &clave) {
-    Sentencia s = db.preparar("SELECT bloqueado_hasta_ms FROM _qx_intentos_pin "
-                              "WHERE empresa_id = ?1 AND clave = ?2");
-    s.enlazarTodos({empresa, clave});
+// Writes `ahora` as the file's latest time, under a new mark.
+void anotarHora(BaseDatos &db, RelojPin &reloj, long long ahora) {
+    const std::string marca = nuevoUuid();
+    db.ejecutar("INSERT INTO _qx_pin_reloj (id, ms, marca) VALUES (1, ?1, ?2) "
+                "ON CONFLICT (id) DO UPDATE SET ms = max(ms, excluded.ms), marca = excluded.marca",
+                {ahora, marca});
+    reloj.marca = marca;
+    reloj.ms = ahora;
+    reloj.visto = Clock::actual().transcurrido();
+    reloj.leido = true;
+}
+
+// One key's count: the company, the key and the account that types.
+struct CuentaDeClave {
+    std::string empresa;
+    std::string clave;
+    std::string cuenta;
+};
+
+// Throws QXPIN while `k` is locked at `ahora`.
+void exigirSinBloqueo(BaseDatos &db, const CuentaDeClave &k, long long ahora) {
+    Sentencia s = db.preparar("SELECT bloqueado_hasta_ms FROM _qx_pin_fallos "
+                              "WHERE empresa_id = ?1 AND clave = ?2 AND cuenta = ?3");
+    s.enlazarTodos({k.empresa, k.clave, k.cuenta});
     if (!s.paso() || s.esNulo(0)) return;
-    const long long restante = s.entero(0) - ahoraMs();
+    const long long restante = s.entero(0) - ahora;
     if (restante <= 0) return;
     const int segundos = int(std::max<long long>(1, (restante + 999) / 1000));
     throw BackendError(codigos::pinBloqueado, textoEsperaPin(segundos), {},
                        std::to_string(segundos));
 }
 
-// Counts one answer of `clave`: a right PIN clears the count, a wrong one adds to it.
-void anotar(BaseDatos &db, const std::string &empresa, const std::string &clave, bool correcto) {
+// Counts one answer of `k` at `ahora`: a right PIN clears the count, a wrong one adds
+// to it.
+void anotar(BaseDatos &db, const CuentaDeClave &k, bool correcto, long long ahora) {
     if (correcto) {
-        db.ejecutar("DELETE FROM _qx_intentos_pin WHERE empresa_id = ?1 AND clave = ?2",
-                    {empresa, clave});
+        db.ejecutar("DELETE FROM _qx_pin_fallos WHERE empresa_id = ?1 AND clave = ?2 AND "
+                    "cuenta = ?3",
+                    {k.empresa, k.clave, k.cuenta});
         return;
     }
-    db.ejecutar("INSERT INTO _qx_intentos_pin (empresa_id, clave, fallos) VALUES (?1, ?2, 1) "
-                "ON CONFLICT (empresa_id, clave) DO UPDATE SET fallos = fallos + 1",
-                {empresa, clave});
-    Sentencia s =
-        db.preparar("SELECT fallos FROM _qx_intentos_pin WHERE empresa_id = ?1 AND clave = ?2");
-    s.enlazarTodos({empresa, clave});
+    db.ejecutar("INSERT INTO _qx_pin_fallos (empresa_id, clave, cuenta, fallos) "
+                "VALUES (?1, ?2, ?3, 1) ON CONFLICT (empresa_id, clave, cuenta) "
+                "DO UPDATE SET fallos = fallos + 1",
+                {k.empresa, k.clave, k.cuenta});
+    Sentencia s = db.preparar("SELECT fallos FROM _qx_pin_fallos WHERE empresa_id = ?1 AND "
+                              "clave = ?2 AND cuenta = ?3");
+    s.enlazarTodos({k.empresa, k.clave, k.cuenta});
     const long long fallos = s.paso() ? s.entero(0) : 0;
     if (fallos <= pinFallosLibres) return;
     const long long dobles = std::min<long long>(fallos - pinFallosLibres - 1, 10);
     const long long espera = std::min(pinEsperaInicialMs << dobles, pinEsperaMaximaMs);
-    db.ejecutar("UPDATE _qx_intentos_pin SET bloqueado_hasta_ms = ?3 "
-                "WHERE empresa_id = ?1 AND clave = ?2",
-                {empresa, clave, ahoraMs() + espera});
+    db.ejecutar("UPDATE _qx_pin_fallos SET bloqueado_hasta_ms = ?4 "
+                "WHERE empresa_id = ?1 AND clave = ?2 AND cuenta = ?3",
+                {k.empresa, k.clave, k.cuenta, ahora + espera});
 }
 
 // The company of the signed-in account. Without one (nobody signed in, or an account that
@@ -96,16 +164,17 @@ std::string empresaDeLaCuenta(SqliteBackend &b, const std::string &uid, const ch
 }
 
 // Checks `pin` against the stored value of `columna` in the row `donde` (one of the
-// company's), under the count of `clave`; writes the current form over an older one.
-bool comprobarContado(SqliteBackend &b, const std::string &empresa, const std::string &clave,
-                      const Query &donde, const char *columna, const std::string &pin) {
+// company's), under the count of `k`; writes the current form over an older one.
+bool comprobarContado(SqliteBackend &b, RelojPin &reloj, const CuentaDeClave &k, const Query &donde,
+                      const char *columna, const std::string &pin) {
     const Json filas = b.seleccionar(donde);
     if (filas.empty()) return false;
     const Json valor = filas.at(0).value(columna, Json());
     const std::string almacenado = valor.is_string() ? valor.get<std::string>() : std::string();
     BaseDatos &db = b.baseDatos();
-    crearTablaIntentos(db);
-    exigirSinBloqueo(db, empresa, clave);
+    crearTablasIntentos(db, reloj);
+    const long long ahora = ahoraDeLaBase(db, reloj);
+    exigirSinBloqueo(db, k, ahora);
     const VerificacionPin v = verificarPin(almacenado, pin);
     if (v.correcto && v.requiereMigrar) {
         b.actualizar(donde, Json{{columna, formatoPin(pin)}}, false);
@@ -117,26 +186,29 @@ bool comprobarContado(SqliteBackend &b, const std::string &empresa, const std::s
     // No PIN, or one of another length: no guess.
     if (!v.correcto && (almacenado.empty() || std::size_t(longitudPin(almacenado)) != pin.size()))
         return false;
-    anotar(db, empresa, clave, v.correcto);
+    anotar(db, k, v.correcto, ahora);
+    anotarHora(db, reloj, ahora);
     return v.correcto;
 }
 
-Json comprobarPinEmpleado(SqliteBackend &b, const Json &params, const std::string &uid) {
+Json comprobarPinEmpleado(SqliteBackend &b, RelojPin &reloj, const Json &params,
+                          const std::string &uid) {
     const Parametros p(params);
     const std::string empresa = empresaDeLaCuenta(b, uid, "comprobar_pin_empleado");
     const std::string empleado = p.uuid("p_empleado_id");
     const std::string pin = p.textoOpcional("p_pin").value_or(std::string());
-    return comprobarContado(b, empresa, empleado,
+    return comprobarContado(b, reloj, {empresa, empleado, uid},
                             Query("empleados").eq("id", empleado).eq("empresa_id", empresa), "pin",
                             pin);
 }
 
-Json comprobarPinAdmin(SqliteBackend &b, const Json &params, const std::string &uid) {
+Json comprobarPinAdmin(SqliteBackend &b, RelojPin &reloj, const Json &params,
+                       const std::string &uid) {
     const Parametros p(params);
     const std::string empresa = empresaDeLaCuenta(b, uid, "comprobar_pin_admin");
     const std::string pin = p.textoOpcional("p_pin").value_or(std::string());
-    return comprobarContado(b, empresa, "admin", Query("config").eq("empresa_id", empresa),
-                            "pin_admin", pin);
+    return comprobarContado(b, reloj, {empresa, "admin", uid},
+                            Query("config").eq("empresa_id", empresa), "pin_admin", pin);
 }
 
 }  // namespace
@@ -161,8 +233,22 @@ void mejorarPinesGuardados(BaseDatos &db, const Esquema &esquema) {
 }
 
 void registrarRpcsPin(SqliteBackend &backend) {
-    backend.registrarRpc("comprobar_pin_empleado", comprobarPinEmpleado);
-    backend.registrarRpc("comprobar_pin_admin", comprobarPinAdmin);
+    // This program's view of the file's clock, read now if the file has one, so that the
+    // time it stays open counts from its start.
+    auto reloj = std::make_shared<RelojPin>();
+    try {
+        ahoraDeLaBase(backend.baseDatos(), *reloj);
+    } catch (const std::exception &) {
+        // A file without the table yet, or held by another program: read at the first check.
+    }
+    backend.registrarRpc("comprobar_pin_empleado",
+                         [reloj](SqliteBackend &b, const Json &params, const std::string &uid) {
+                             return comprobarPinEmpleado(b, *reloj, params, uid);
+                         });
+    backend.registrarRpc("comprobar_pin_admin",
+                         [reloj](SqliteBackend &b, const Json &params, const std::string &uid) {
+                             return comprobarPinAdmin(b, *reloj, params, uid);
+                         });
 }
 
 }  // namespace qx::sqlite

@@ -233,8 +233,8 @@ public:
         QString texto;
         int n = 0;
         for (const auto &[sesion, sql] : guion.pasos()) {
-            texto += QStringLiteral("\\echo %1\nRESET ROLE;\nRESET request.jwt.claim.sub;\nRESET "
-                                    "request.jwt.claim.role;\n")
+            texto += QStringLiteral("\\echo %1\nRESET ROLE;\nRESET SESSION AUTHORIZATION;\n"
+                                    "RESET request.jwt.claim.sub;\nRESET request.jwt.claim.role;\n")
                          .arg(marcaPaso);
             texto += preparacion(sesion, QStringLiteral("qx_uid_%1").arg(n++), vars);
             texto += sql.trimmed() + QLatin1Char('\n');
@@ -280,22 +280,23 @@ public:
 
 private:
     // The statements that make the session act as `sesion` (as PostgREST sets a request
-    // up); the account's id travels as variable `variable`.
+    // up, on a session of its connection role); the account's id travels as variable
+    // `variable`.
     static QString preparacion(const Sesion &sesion, const QString &variable, Variables &vars) {
+        const QString api = QStringLiteral("SET SESSION AUTHORIZATION authenticator;\n");
         switch (sesion.rol) {
         case Sesion::Rol::Propietario:
             return {};
         case Sesion::Rol::Anonimo:
-            return QStringLiteral("SET ROLE anon;\nSET request.jwt.claim.role = 'anon';\n");
+            return api + QStringLiteral("SET ROLE anon;\nSET request.jwt.claim.role = 'anon';\n");
         case Sesion::Rol::Servicio:
-            return QStringLiteral(
-                "SET ROLE service_role;\nSET request.jwt.claim.role = 'service_role';\n");
+            return api + QStringLiteral("SET ROLE service_role;\nSET request.jwt.claim.role = "
+                                        "'service_role';\n");
         case Sesion::Rol::Autenticado:
             vars.insert(variable, sesion.uid);
-            return QStringLiteral(
-                       "SET ROLE authenticated;\nSET request.jwt.claim.role = 'authenticated';\n"
-                       "SET request.jwt.claim.sub = :'%1';\n")
-                .arg(variable);
+            return api + QStringLiteral("SET ROLE authenticated;\nSET request.jwt.claim.role = "
+                                        "'authenticated';\nSET request.jwt.claim.sub = :'%1';\n")
+                             .arg(variable);
         }
         return {};
     }
