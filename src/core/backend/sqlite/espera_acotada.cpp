@@ -1,6 +1,7 @@
 #include "core/backend/sqlite/espera_acotada.h"
 
 #include "core/backend/backend_error.h"
+#include "core/backend/error_transitorio.h"
 
 #include <algorithm>
 #include <thread>

@@ -30,7 +30,7 @@ qx::SqliteBackendOptions opcionesArchivoAjeno(const std::string &ruta) {
 
 }  // namespace
 
-class TestSqliteArchivoAjeno : public QObject {
+class TestLecturaArchivoAjeno : public QObject {
     Q_OBJECT
 
     std::string ruta_;
@@ -109,12 +109,13 @@ private Q_SLOTS:
         const std::vector<qx::Producto> productos = qx::Producto::fromRows(filas);
         QCOMPARE(productos.size(), size_t(3));
         for (size_t i = 0; i < productos.size(); ++i) {
-            QCOMPARE(productos[i].nombre, "Producto " + std::to_string(i + 1));
+            QCOMPARE(QString::fromStdString(productos[i].nombre), QStringLiteral("Producto %1").arg(i + 1));
             const bool danado = tabla == "productos" && i == 1;
-            QCOMPARE(filas.at(i).at("stock_actual"), danado ? Json() : Json(4.0));
+            const Json esperado = danado ? Json() : Json(4.0);
+            QVERIFY2(filas.at(i).at("stock_actual") == esperado, filas.at(i).dump().c_str());
         }
     }
 };
 
-QTEST_GUILESS_MAIN(TestSqliteArchivoAjeno)
-#include "test_sqlite_archivo_ajeno.moc"
+QTEST_GUILESS_MAIN(TestLecturaArchivoAjeno)
+#include "test_lectura_archivo_ajeno.moc"
