@@ -109,7 +109,8 @@ private Q_SLOTS:
         const std::vector<qx::Producto> productos = qx::Producto::fromRows(filas);
         QCOMPARE(productos.size(), size_t(3));
         for (size_t i = 0; i < productos.size(); ++i) {
-            QCOMPARE(QString::fromStdString(productos[i].nombre), QStringLiteral("Producto %1").arg(i + 1));
+            QCOMPARE(QString::fromStdString(productos[i].nombre),
+                     QStringLiteral("Producto %1").arg(i + 1));
             const bool danado = tabla == "productos" && i == 1;
             const Json esperado = danado ? Json() : Json(4.0);
             QVERIFY2(filas.at(i).at("stock_actual") == esperado, filas.at(i).dump().c_str());

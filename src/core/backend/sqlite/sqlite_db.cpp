@@ -688,21 +688,22 @@ std::string textoGuardado(const Json &crudo) {
                        "columna " + c.nombre);
 }
 
-// The whole number a stored number stands for, within the range of the column's type
-// (one outside it, or a real that is not finite, is an error, never a conversion the
-// language leaves undefined).
+// The whole number a stored number stands for (a real is truncated). One outside the
+// 64-bit range (or not finite) is an error, never a conversion the language leaves
+// undefined.
 long long enteroGuardado(const Columna &c, const Json &crudo) {
+    if (crudo.is_number_integer()) return crudo.get<long long>();
+    const double d = crudo.get<double>();
+    constexpr double kLimite = 9223372036854775808.0;  // 2^63
+    if (!(d >= -kLimite && d < kLimite))
+        guardadoIlegible(c, "un número que no cabe en un entero", crudo);
+    return static_cast<long long>(d);
+}
+
+// The same, within the range of the integer column's declared type.
+long long enteroEnRango(const Columna &c, const Json &crudo) {
+    const long long n = enteroGuardado(c, crudo);
     const RangoEntero rango = rangoEntero(c);
-    long long n = 0;
-    if (crudo.is_number_integer()) {
-        n = crudo.get<long long>();
-    } else {
-        const double d = crudo.get<double>();
-        constexpr double kLimite = 9223372036854775808.0;  // 2^63
-        if (!(d >= -kLimite && d < kLimite))
-            guardadoIlegible(c, "un número que no cabe en un entero", crudo);
-        n = static_cast<long long>(d);
-    }
     if (n < rango.minimo || n > rango.maximo)
         guardadoIlegible(c, "un número fuera del rango de su tipo", crudo);
     return n;
@@ -714,7 +715,7 @@ Json decodificar(const Columna &c, const Json &crudo) {
     if (crudo.is_null()) return nullptr;
     switch (c.tipo) {
     case TipoColumna::Entero:
-        if (crudo.is_number()) return enteroGuardado(c, crudo);
+        if (crudo.is_number()) return enteroEnRango(c, crudo);
         guardadoIlegible(c, "texto", crudo);
     case TipoColumna::Real:
         if (!crudo.is_number()) guardadoIlegible(c, "texto", crudo);
@@ -722,12 +723,7 @@ Json decodificar(const Columna &c, const Json &crudo) {
             guardadoIlegible(c, "un número que no es finito", crudo);
         return crudo.get<double>();
     case TipoColumna::Booleano:
-        if (crudo.is_number()) {
-            if (crudo.is_number_float() && !std::isfinite(crudo.get<double>()))
-                guardadoIlegible(c, "un número que no es finito", crudo);
-            return crudo.is_number_integer() ? crudo.get<long long>() != 0
-                                             : crudo.get<double>() != 0;
-        }
+        if (crudo.is_number()) return enteroGuardado(c, crudo) != 0;
         break;
     case TipoColumna::Json:
         if (crudo.is_string()) {
