@@ -1,5 +1,6 @@
 #include "features/auth/login_screen.h"
 
+#include "core/platform/clock.h"
 #include "core/platform/escritorio.h"
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
@@ -8,6 +9,7 @@
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/tarjeta_empresa.h"
 #include "sesion/router/rutas.h"
+#include "shared/services/limite_intentos_pin.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
@@ -631,6 +633,19 @@ QCoro::Task<void> LoginScreen::pasosLogin(QPointer<LoginScreen> yo, ContextoApp 
     }
     app.sesion.currentUser = r.user;
     if (r.tenantConfig) app.sesion.tenantConfig = *r.tenantConfig;
+    {
+        // The full password ends the count of a remembered card's PIN (and gives a locked
+        // card its password back).
+        DeviceAccountsService servicio(app.preferencias, app.claves);
+        if (servicio.estadoPin(email, Clock::actual().now()).fallos > 0) {
+            try {
+                co_await servicio.desbloquearPin(email, password);
+            } catch (const ErrorCifrado &) {
+                // The card stays locked: the sign-in itself goes on.
+            }
+        }
+        if (!yo) co_return;
+    }
 
     if (recordar) {
         const auto rol = co_await mostrarDialogoTipo(yo);
@@ -662,9 +677,11 @@ QCoro::Task<void> LoginScreen::pasosLogin(QPointer<LoginScreen> yo, ContextoApp 
 
 void LoginScreen::mostrarAviso(const QString &texto) { mostrarError(this, texto); }
 
-QCoro::Task<bool> LoginScreen::mostrarDialogoPinVerificar(QWidget *contexto, ContextoApp &app,
-                                                          const CuentaGuardada &cuenta) {
-    auto correcto = std::make_shared<bool>(false);
+QCoro::Task<LoginScreen::SalidaPin>
+LoginScreen::mostrarDialogoPinVerificar(QWidget *contexto, ContextoApp &app,
+                                        const CuentaGuardada &cuenta) {
+    auto salida = std::make_shared<SalidaPin>(SalidaPin::Cancelado);
+    auto mensaje = std::make_shared<QString>();
     ParametrosDialogPin p;
     p.longitud = 4;
     p.titulo = QString::fromStdString(cuenta.nombreEmpresa);
@@ -672,25 +689,51 @@ QCoro::Task<bool> LoginScreen::mostrarDialogoPinVerificar(QWidget *contexto, Con
     Preferencias *prefs = &app.preferencias;
     ClavesCarpetaDatos *claves = app.claves;
     const std::string email = cuenta.email;
-    p.verificar = [prefs, claves, email](QString pin) -> QCoro::Task<bool> {
+    // A locked PIN ends the dialog as a right one does: the caller asks for the password.
+    p.verificar = [prefs, claves, email, salida, mensaje](QString pin) -> QCoro::Task<bool> {
+        const auto s = salida;
+        const auto m = mensaje;
         DeviceAccountsService servicio(*prefs, claves);
         std::string tecleado = pin.toStdString();
-        co_return co_await servicio.verificarPin(email, std::move(tecleado));
+        using R = DeviceAccountsService::ResultadoPin;
+        const auto c =
+            co_await servicio.comprobarPin(email, std::move(tecleado), Clock::actual().now());
+        *s = c.resultado == R::Correcto    ? SalidaPin::Correcto
+             : c.resultado == R::Bloqueado ? SalidaPin::Bloqueado
+                                           : SalidaPin::Cancelado;
+        *m = c.esperaSeg > 0 ? LimiteIntentosPin::textoEspera(c.esperaSeg) : QString();
+        co_return *s != SalidaPin::Cancelado;
     };
-    p.onExito = [correcto](QDialog *d) {
-        *correcto = true;
-        d->accept();
-    };
+    p.mensajeError = [mensaje] { return *mensaje; };
+    p.onExito = [](QDialog *d) { d->accept(); };
     co_await showPinDialog(contexto, std::move(p));
-    co_return *correcto;
+    co_return *salida;
+}
+
+void LoginScreen::pedirPassword(const CuentaGuardada &cuenta) {
+    mostrarFormulario_ = true;
+    email_->setText(QString::fromStdString(cuenta.email));
+    password_->clear();
+    error_ = QString::fromUtf8(kPinBloqueado);
+    mostrarVista();
+    password_->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<void> LoginScreen::loginConCuenta(QPointer<LoginScreen> yo, ContextoApp &app,
                                               RouterNotifier &notifier, CuentaGuardada cuenta) {
     if (!yo || yo->ocupado_) co_return;
-    const bool correcto = co_await mostrarDialogoPinVerificar(yo, app, cuenta);
-    if (!correcto || !yo) co_return;
     DeviceAccountsService servicio(app.preferencias, app.claves);
+    if (servicio.estadoPin(cuenta.email, Clock::actual().now()).bloqueado) {
+        yo->pedirPassword(cuenta);
+        co_return;
+    }
+    const SalidaPin salida = co_await mostrarDialogoPinVerificar(yo, app, cuenta);
+    if (!yo) co_return;
+    if (salida == SalidaPin::Bloqueado) {
+        yo->pedirPassword(cuenta);
+        co_return;
+    }
+    if (salida != SalidaPin::Correcto) co_return;
     const auto password = co_await servicio.getPassword(cuenta.email);
     if (!yo) co_return;
     if (!password) {

@@ -3,7 +3,10 @@
 // account signs in with e-mail and password (and may be remembered on this computer),
 // and the cards of the companies this computer remembers, which sign in with a 4-digit
 // quick-access PIN and the password kept on the device. While the saved accounts are
-// being read, only a progress indicator shows.
+// being read, only a progress indicator shows. The PIN is bounded on the device
+// (DeviceAccountsService::comprobarPin): after a few wrong ones each costs a wait, and
+// once it is locked the card leads to the form, the account's e-mail filled in, for the
+// full password.
 
 #include "sesion/contexto_app.h"
 #include "sesion/router/router_notifier.h"
@@ -37,6 +40,9 @@ public:
 
     // What "Regístrate" says when no registration page is set.
     static inline const char *const kSinRegistro = "Contacta con soporte para crear una cuenta";
+    // What the form says when a card's PIN is locked.
+    static inline const char *const kPinBloqueado =
+        "Demasiados PIN incorrectos. Inicia sesión con la contraseña.";
 
     enum class Vista { Cargando, Tarjetas, Formulario };
     Vista vista() const;
@@ -78,8 +84,11 @@ private:
                                             RouterNotifier &notifier, CuentaGuardada cuenta);
     static QCoro::Task<void> confirmarEliminar(QPointer<LoginScreen> yo, ContextoApp &app,
                                                CuentaGuardada cuenta);
-    static QCoro::Task<bool> mostrarDialogoPinVerificar(QWidget *contexto, ContextoApp &app,
-                                                        const CuentaGuardada &cuenta);
+    enum class SalidaPin { Cancelado, Correcto, Bloqueado };
+    static QCoro::Task<SalidaPin> mostrarDialogoPinVerificar(QWidget *contexto, ContextoApp &app,
+                                                             const CuentaGuardada &cuenta);
+    // The form, with the account's e-mail, asking for its password instead of the PIN.
+    void pedirPassword(const CuentaGuardada &cuenta);
     static void irTrasLogin(ContextoApp &app, const QXUser &usuario);
     void mostrarAviso(const QString &texto);
 

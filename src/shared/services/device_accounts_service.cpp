@@ -1,7 +1,9 @@
 #include "shared/services/device_accounts_service.h"
 
 #include "core/util/aleatorio.h"
+#include "core/util/fechas.h"
 #include "core/util/hash.h"
+#include "shared/services/limite_intentos_pin.h"
 
 #include <QStringDecoder>
 
@@ -105,6 +107,15 @@ QString clavePassword(const std::string &email) {
 QString clavePin(const std::string &email) {
     return QString::fromLatin1(DeviceAccountsService::kPrefijoPin) + QString::fromStdString(email);
 }
+QString claveIntentos(const std::string &email) {
+    return QString::fromLatin1(DeviceAccountsService::kPrefijoIntentos) +
+           QString::fromStdString(email);
+}
+
+// The wait the `fallos`-th wrong quick-access PIN in a row imposes.
+int esperaTrasFallosAcceso(int fallos) {
+    return LimiteIntentosPin::esperaTrasFallos(fallos, DeviceAccountsService::kFallosSinEspera + 1);
+}
 
 }  // namespace
 
@@ -201,6 +212,8 @@ QCoro::Task<void> DeviceAccountsService::guardarCuenta(CuentaGuardada cuenta,
 QCoro::Task<void> DeviceAccountsService::guardarPin(std::string email, std::string pin) {
     const std::string cifrado = cifrar(pin);
     prefs_.escribir(clavePin(email), QString::fromStdString(cifrado));
+    // A new PIN starts with no wrong tries.
+    if (prefs_.leer(claveIntentos(email))) prefs_.quitar(claveIntentos(email));
     co_return;
 }
 
@@ -210,6 +223,7 @@ QCoro::Task<void> DeviceAccountsService::eliminarCuenta(std::string email) {
     persistir(cuentas);
     prefs_.quitar(clavePassword(email));
     prefs_.quitar(clavePin(email));
+    prefs_.quitar(claveIntentos(email));
     co_return;
 }
 
@@ -228,6 +242,72 @@ QCoro::Task<std::optional<std::string>> DeviceAccountsService::getPassword(std::
 QCoro::Task<bool> DeviceAccountsService::verificarPin(std::string email, std::string pin) {
     const auto guardado = descifrar(prefs_.leerTexto(clavePin(email)));
     co_return guardado &&*guardado == pin;
+}
+
+// ---------------------------------------------------------------- the PIN's limit
+
+DeviceAccountsService::EstadoPin DeviceAccountsService::estadoPin(const std::string &email,
+                                                                  const QDateTime &ahora) const {
+    EstadoPin e;
+    const auto texto = prefs_.leerTexto(claveIntentos(email));
+    if (!texto) return e;
+    const Json j = Json::parse(*texto, nullptr, false);
+    const Json fallos = j.is_object() ? j.value("fallos", Json()) : Json();
+    const Json hasta = j.is_object() ? j.value("hasta", Json()) : Json();
+    const std::optional<QDateTime> fin =
+        hasta.is_string() ? leerFechaIso(hasta.get<std::string>()) : std::nullopt;
+    if (!fallos.is_number_integer() || fallos.get<long long>() < 0 || !fin) {
+        // Unreadable: the PIN serves no more, as after too many wrong ones.
+        e.fallos = kFallosBloqueo;
+        e.bloqueado = true;
+        return e;
+    }
+    e.fallos = int(std::min<long long>(fallos.get<long long>(), kFallosBloqueo));
+    e.bloqueado = e.fallos >= kFallosBloqueo;
+    const qint64 ms = ahora.msecsTo(*fin);
+    if (!e.bloqueado && ms > 0)
+        e.esperaSeg = std::min(int((ms + 999) / 1000), esperaTrasFallosAcceso(e.fallos));
+    return e;
+}
+
+void DeviceAccountsService::guardarIntentos(const std::string &email, int fallos,
+                                            const QDateTime &hasta) {
+    const Json j{{"fallos", fallos}, {"hasta", fechaIsoUtc(hasta)}};
+    prefs_.escribir(claveIntentos(email), QString::fromStdString(j.dump()));
+}
+
+QCoro::Task<DeviceAccountsService::ComprobacionPin>
+DeviceAccountsService::comprobarPin(std::string email, std::string pin, QDateTime ahora) {
+    const EstadoPin e = estadoPin(email, ahora);
+    if (e.bloqueado) co_return ComprobacionPin{ResultadoPin::Bloqueado, 0};
+    if (e.esperaSeg > 0) co_return ComprobacionPin{ResultadoPin::Espera, e.esperaSeg};
+    const bool correcto = co_await verificarPin(email, pin);
+    if (correcto) {
+        if (e.fallos > 0) prefs_.quitar(claveIntentos(email));
+        co_return ComprobacionPin{ResultadoPin::Correcto, 0};
+    }
+    const int fallos = e.fallos + 1;
+    if (fallos >= kFallosBloqueo) {
+        // The count first: a stop in between leaves a locked PIN, never a fresh count.
+        guardarIntentos(email, fallos, ahora);
+        prefs_.quitar(clavePassword(email));
+        co_return ComprobacionPin{ResultadoPin::Bloqueado, 0};
+    }
+    const int espera = esperaTrasFallosAcceso(fallos);
+    guardarIntentos(email, fallos, ahora.toUTC().addSecs(espera));
+    co_return ComprobacionPin{ResultadoPin::Incorrecto, espera};
+}
+
+QCoro::Task<void> DeviceAccountsService::desbloquearPin(std::string email, std::string password) {
+    const auto cuentas = leerCuentas();
+    const bool recordada = std::any_of(cuentas.begin(), cuentas.end(),
+                                       [&](const CuentaGuardada &c) { return c.email == email; });
+    if (recordada) {
+        const std::string cifrada = cifrar(password);
+        prefs_.escribir(clavePassword(email), QString::fromStdString(cifrada));
+    }
+    prefs_.quitar(claveIntentos(email));
+    co_return;
 }
 
 }  // namespace qx

@@ -8,6 +8,16 @@
 //   "qx_pin_" + e-mail        the account's quick-access PIN, encrypted
 //   "qx_cipher_key_v1"        the device key: 32 random bytes in Base64, only where
 //                             no credential store answers (see below)
+//   "qx_intentos_pin_" + e-mail  the wrong quick-access PINs in a row and the end of the
+//                             wait they impose: {"fallos": n, "hasta": UTC ISO text}
+//
+// The quick-access PIN is bounded on the device, across restarts: the first
+// kFallosSinEspera wrong PINs in a row cost nothing, each further one imposes a wait (30 s,
+// doubling, at most 15 min) during which no PIN is checked, and the kFallosBloqueo-th
+// forgets the kept password, so that only the full password signs the account in again
+// (desbloquearPin). Neither the password nor the PIN is encrypted under anything made
+// from the PIN: both are under the device key, so a copy of the preferences gives a
+// guesser nothing to try PINs against.
 //
 // Given the data folder's keys (ClavesCarpetaDatos), the device key lives in the system's
 // credential store under that name, not in the preferences: a copy of the data folder
@@ -72,6 +82,28 @@ public:
     static inline const char *const kPrefijoPassword = "qx_pwd_";
     static inline const char *const kPrefijoPin = "qx_pin_";
     static inline const char *const kClave = "qx_cipher_key_v1";
+    static inline const char *const kPrefijoIntentos = "qx_intentos_pin_";
+
+    // Wrong PINs in a row that cost no wait, and the one that locks the PIN.
+    static constexpr int kFallosSinEspera = 3;
+    static constexpr int kFallosBloqueo = 8;
+
+    // Where the quick-access PIN of an account stands.
+    struct EstadoPin {
+        int fallos = 0;          // wrong PINs in a row
+        int esperaSeg = 0;       // seconds before the next PIN is checked
+        bool bloqueado = false;  // only the password signs the account in
+    };
+    enum class ResultadoPin {
+        Correcto,
+        Incorrecto,  // counted; esperaSeg is the wait it imposed (0 while still free)
+        Espera,      // not checked nor counted: esperaSeg still to wait
+        Bloqueado,   // not checked: the PIN no longer serves (the password was forgotten)
+    };
+    struct ComprobacionPin {
+        ResultadoPin resultado = ResultadoPin::Incorrecto;
+        int esperaSeg = 0;
+    };
 
     // The remembered accounts in list order. A missing, empty or unreadable list (not
     // JSON, not an array, or any one element that does not convert) is the empty list.
@@ -88,8 +120,19 @@ public:
     QCoro::Task<void> actualizarMeta(CuentaGuardada cuenta);
     // None when nothing is stored for that e-mail or the value does not decrypt.
     QCoro::Task<std::optional<std::string>> getPassword(std::string email);
-    // Yes exactly when a PIN is stored for that e-mail and it equals `pin`.
+    // Yes exactly when a PIN is stored for that e-mail and it equals `pin`. Counts nothing:
+    // the sign-in screen checks through comprobarPin.
     QCoro::Task<bool> verificarPin(std::string email, std::string pin);
+
+    // The PIN's state at `ahora` (UTC). A count that cannot be read locks the PIN; a wait
+    // longer than the one its count imposes (the clock was put back) is that one.
+    EstadoPin estadoPin(const std::string &email, const QDateTime &ahora) const;
+    // A typed quick-access PIN under the device's limit (see above): a right one clears
+    // the count; a wrong one is counted, and the kFallosBloqueo-th locks the PIN.
+    QCoro::Task<ComprobacionPin> comprobarPin(std::string email, std::string pin, QDateTime ahora);
+    // After the account's full password was accepted: keeps it again (when the account is
+    // still remembered) and ends the PIN's count and lock.
+    QCoro::Task<void> desbloquearPin(std::string email, std::string password);
 
 private:
     std::vector<CuentaGuardada> leerCuentas() const;
@@ -99,6 +142,7 @@ private:
     QByteArray clave() const;
     std::string cifrar(const std::string &texto) const;
     std::optional<std::string> descifrar(const std::optional<std::string> &valor) const;
+    void guardarIntentos(const std::string &email, int fallos, const QDateTime &hasta);
 
     Preferencias &prefs_;
     ClavesCarpetaDatos *claves_ = nullptr;

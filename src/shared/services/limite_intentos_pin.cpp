@@ -16,11 +16,16 @@ int LimiteIntentosPin::esperaRestante(const std::string &clave, const QDateTime 
 int LimiteIntentosPin::registrarFallo(const std::string &clave, const QDateTime &ahora) {
     Estado &e = estados_[clave];
     ++e.fallos;
-    if (e.fallos < intentosLibres) return 0;
-    const int exceso = std::min(e.fallos - intentosLibres, 10);
-    const int espera = std::min(esperaInicialSeg << exceso, esperaMaximaSeg);
+    const int espera = esperaTrasFallos(e.fallos, intentosLibres);
+    if (espera == 0) return 0;
     e.hasta = ahora.toUTC().addSecs(espera);
     return espera;
+}
+
+int LimiteIntentosPin::esperaTrasFallos(int fallos, int primeroConEspera) {
+    if (fallos < primeroConEspera) return 0;
+    const int exceso = std::min(fallos - primeroConEspera, 10);
+    return std::min(esperaInicialSeg << exceso, esperaMaximaSeg);
 }
 
 void LimiteIntentosPin::registrarAcierto(const std::string &clave) { estados_.erase(clave); }

@@ -28,6 +28,10 @@ public:
 
     // "Demasiados intentos. Espera 30 s." / "… Espera 2 min."
     static QString textoEspera(int segundos);
+    // The wait the `fallos`-th wrong PIN in a row imposes when the first one that costs a
+    // wait is the `primeroConEspera`-th: esperaInicialSeg, twice as long each further
+    // time, at most esperaMaximaSeg; 0 before it.
+    static int esperaTrasFallos(int fallos, int primeroConEspera);
 
 private:
     struct Estado {

@@ -111,6 +111,44 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(sesion->user.email), QStringLiteral("caja@bar.es"));
     }
 
+    // The password sign-in keeps the same wait: another program holding the write lock
+    // past the connection's own 5 s does not refuse it as busy. The other program lets go
+    // when the sign-in says it waits again (or, should it never say so, when it has ended).
+    void inicioDeSesionEsperaAOtroPrograma() {
+        const std::string carpeta = qxtest::carpetaTemporal().toStdString();
+        qx::SqliteBackendOptions o{ruta_, "", ddl, carpeta};
+        o.restaurarSesion = false;
+        std::promise<void> soltar;
+        std::once_flag una;
+        const auto liberar = [&] { std::call_once(una, [&] { soltar.set_value(); }); };
+        o.alEsperarArchivo = liberar;
+        qx::SqliteBackend b(o);
+        b.crearCuenta("caja@bar.es", "secreto-largo");
+        std::shared_future<void> senal = soltar.get_future().share();
+        std::promise<bool> tomada;
+        std::thread otro([ruta = ruta_, senal, &tomada] {
+            qx::sqlite::BaseDatos db(ruta);
+            db.ejecutar("BEGIN IMMEDIATE");
+            tomada.set_value(true);
+            senal.wait();
+            db.ejecutar("COMMIT");
+        });
+        tomada.get_future().wait();
+        std::optional<qx::AuthSession> sesion;
+        QString error;
+        try {
+            sesion = qxtest::esperar(b.signInWithPassword("caja@bar.es", "secreto-largo"));
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        liberar();
+        otro.join();
+        QCOMPARE(error, QString());
+        QVERIFY(sesion.has_value());
+        QCOMPARE(QString::fromStdString(sesion->user.email), QStringLiteral("caja@bar.es"));
+        QCOMPARE(b.currentSession()->accessToken, sesion->accessToken);
+    }
+
     // What the file lacks is made at the next opening: the columns and indexes a newer
     // schema adds, and what another program removed from a prepared file.
     void loQueFaltaSeCompleta_data() {

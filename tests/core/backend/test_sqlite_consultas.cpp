@@ -456,15 +456,21 @@ private Q_SLOTS:
     }
 
     // A file written by another program may hold a real in an integer or boolean column.
-    // One that fits a 64-bit integer is read as the engine would (truncated); one beyond
-    // it, or not finite, is a clean error naming the column.
+    // One that fits the column's type (integer: 32 bits) is read as the engine would
+    // (truncated); one beyond it, or not finite, is a clean error naming the column.
     void numerosAjenos_data() {
         QTest::addColumn<QString>("columna");
         QTest::addColumn<QString>("guardado");
         QTest::addColumn<QString>("leido");  // empty: error 22003
         QTest::newRow("entero real que cabe") << "unidades"
-                                              << "1e18"
-                                              << "1000000000000000000";
+                                              << "1e9"
+                                              << "1000000000";
+        QTest::newRow("entero 1e10, fuera de integer") << "unidades"
+                                                       << "1e10"
+                                                       << "";
+        QTest::newRow("entero 2^31 guardado como entero") << "unidades"
+                                                          << "2147483648"
+                                                          << "";
         QTest::newRow("entero con decimales") << "unidades"
                                               << "-7.9"
                                               << "-7";

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -540,6 +541,75 @@ private Q_SLOTS:
         QCOMPARE(app_->router().ubicacion(), QString(qx::rutas::kLogin));
         QVERIFY(!app_->notifier().suppressRedirect());
         QCOMPARE(prefs_->valores(), antes);
+    }
+
+    // Wrong PINs on a card: three are free, each further one makes the pad wait (no PIN,
+    // not even the right one, is checked meanwhile), and the eighth locks the PIN: the
+    // dialog gives way to the form, e-mail filled in, and the kept password is gone.
+    // Only the full password signs in again, and it gives the card its PIN back.
+    void pinConLimiteYLuegoContrasena() {
+        FakeClock reloj;
+        Clock::Instalado instalado(&reloj);
+        recordar(cuentaGuardada("ana@bar.es", "Bar Ana", RolDispositivo::tpv), "clave con espacio ",
+                 "8080");
+        abrir();
+        QTest::mouseClick(tarjeta("ana@bar.es"), Qt::LeftButton);
+        QPointer<QDialog> d = esperarDialogo<QDialog>("dialogoPin");
+        QPointer<PinEntryWidget> pad = d->findChild<PinEntryWidget *>();
+        const QString libre = QStringLiteral("PIN incorrecto");
+        auto espera = [](const char *t) {
+            return QStringLiteral("Demasiados intentos. Espera ") + t;
+        };
+        // Each wrong PIN in a row and the wait it imposes, worked out by hand.
+        const QStringList esperado{
+            libre,           libre, libre, espera("30 s."), espera("1 min."), espera("2 min."),
+            espera("4 min.")};
+        const std::vector<int> segundos{0, 0, 0, 30, 60, 120, 240};
+        auto probar = [&](const QString &pin) {
+            teclear(d, pin);
+            QTRY_VERIFY(!d || (pad->hayError() && !pad->ocupado()));
+        };
+        int tecleados = 0;
+        for (size_t i = 0; i < esperado.size(); ++i) {
+            probar(QStringLiteral("%1").arg(1000 + int(i)));
+            ++tecleados;
+            QCOMPARE(pad->mensajeError(), esperado[i]);
+            if (segundos[i] == 0) continue;
+            // While it waits, the right PIN is not even checked, and costs no try.
+            reloj.avanzar(std::chrono::seconds(segundos[i] - 1));
+            probar(QStringLiteral("8080"));
+            QCOMPARE(pad->mensajeError(), espera("1 s."));
+            reloj.avanzar(std::chrono::seconds(1));
+        }
+        QVERIFY(backend_->accesos.isEmpty());
+        // The eighth wrong one in a row: no more PINs, the password instead.
+        while (d && tecleados < 20) {
+            probar(QStringLiteral("4321"));
+            ++tecleados;
+        }
+        QCOMPARE(tecleados, 8);
+        QTRY_COMPARE(pagina()->vista(), LoginScreen::Vista::Formulario);
+        QCOMPARE(pagina()->campoEmail()->text(), QStringLiteral("ana@bar.es"));
+        QCOMPARE(pagina()->error(), std::optional<QString>(LoginScreen::kPinBloqueado));
+        QVERIFY(!prefs_->valores().contains("qx_pwd_ana@bar.es"));
+        QVERIFY(!qxtest::esperar(cuentas().getPassword("ana@bar.es")));
+        QVERIFY(backend_->accesos.isEmpty());
+        // Time does not unlock it: the card leads to the form again.
+        reloj.avanzar(std::chrono::hours(24));
+        QTest::mouseClick(pagina()->findChild<QPushButton *>("botonVolver"), Qt::LeftButton);
+        QTest::mouseClick(tarjeta("ana@bar.es"), Qt::LeftButton);
+        QTRY_COMPARE(pagina()->vista(), LoginScreen::Vista::Formulario);
+        QCOMPARE(ventana()->findChild<QDialog *>("dialogoPin"), nullptr);
+        // The password signs in, and the card's PIN serves again.
+        pagina()->campoPassword()->setText(QStringLiteral("clave con espacio "));
+        QTest::mouseClick(pagina()->botonEntrar(), Qt::LeftButton);
+        QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
+        QCOMPARE(backend_->accesos, QStringList{"ana@bar.es|clave con espacio "});
+        QCOMPARE(qxtest::esperar(cuentas().getPassword("ana@bar.es")),
+                 std::optional<std::string>("clave con espacio "));
+        QVERIFY(!prefs_->valores().contains("qx_intentos_pin_ana@bar.es"));
+        QCOMPARE(correos(qxtest::esperar(cuentas().getCuentas())),
+                 QStringList{"ana@bar.es|Bar Ana"});
     }
 
     void eliminarTarjetas() {

@@ -224,6 +224,85 @@ private Q_SLOTS:
         QCOMPARE(texto(prefs, "qx_pwd_suelto@x.es"), QStringLiteral("<ninguno>"));
     }
 
+    // --- the quick-access PIN's limit ----------------------------------------------------
+
+    // What is kept of the wrong PINs, read back at a later time: a count that cannot be
+    // read locks the PIN; a wait beyond what its count imposes (the clock put back) is cut
+    // to that.
+    void estadoDelPin_data() {
+        QTest::addColumn<QString>("guardado");
+        QTest::addColumn<int>("fallos");
+        QTest::addColumn<int>("espera");
+        QTest::addColumn<bool>("bloqueado");
+        const QString t = QStringLiteral("{`fallos`:%1,`hasta`:`%2`}").replace('`', '"');
+        QTest::newRow("nada guardado") << QString() << 0 << 0 << false;
+        QTest::newRow("espera en curso")
+            << t.arg(4).arg("2025-01-01T12:00:20.000Z") << 4 << 20 << false;
+        QTest::newRow("espera cumplida")
+            << t.arg(5).arg("2025-01-01T11:59:00.000Z") << 5 << 0 << false;
+        QTest::newRow("reloj atrasado")
+            << t.arg(4).arg("2025-01-02T12:00:00.000Z") << 4 << 30 << false;
+        QTest::newRow("bloqueado") << t.arg(8).arg("2025-01-01T10:00:00.000Z") << 8 << 0 << true;
+        QTest::newRow("ilegible") << QStringLiteral("{fallos") << 8 << 0 << true;
+        QTest::newRow("cuenta negativa")
+            << t.arg(-1).arg("2025-01-01T12:00:20.000Z") << 8 << 0 << true;
+        QTest::newRow("sin fecha") << QStringLiteral("{\"fallos\":2}") << 8 << 0 << true;
+    }
+    void estadoDelPin() {
+        QFETCH(QString, guardado);
+        QFETCH(int, fallos);
+        QFETCH(int, espera);
+        QFETCH(bool, bloqueado);
+        PreferenciasMemoria prefs;
+        if (!guardado.isEmpty())
+            prefs.escribir(QStringLiteral("qx_intentos_pin_ana@bar.es"), guardado);
+        DeviceAccountsService s(prefs);
+        const auto e =
+            s.estadoPin("ana@bar.es", QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC));
+        QCOMPARE(e.fallos, fallos);
+        QCOMPARE(e.esperaSeg, espera);
+        QCOMPARE(e.bloqueado, bloqueado);
+    }
+
+    // The count lives in the preferences (a new start, a new service, finds it), and only
+    // the right PIN outside a wait, a new PIN or the full password ends it.
+    void cuentaDeFallosPersistente() {
+        using R = DeviceAccountsService::ResultadoPin;
+        PreferenciasMemoria prefs;
+        const QDateTime t0(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC);
+        {
+            DeviceAccountsService s(prefs);
+            qxtest::esperar(s.guardarCuenta(cuenta("ana@bar.es", "Bar Ana"), "pw"));
+            qxtest::esperar(s.guardarPin("ana@bar.es", "1234"));
+            for (const char *pin : {"0000", "1111", "2222"})
+                QCOMPARE(qxtest::esperar(s.comprobarPin("ana@bar.es", pin, t0)).resultado,
+                         R::Incorrecto);
+            const auto cuarto = qxtest::esperar(s.comprobarPin("ana@bar.es", "3333", t0));
+            QCOMPARE(cuarto.resultado, R::Incorrecto);
+            QCOMPARE(cuarto.esperaSeg, 30);
+        }
+        DeviceAccountsService otro(prefs);
+        const auto enEspera =
+            qxtest::esperar(otro.comprobarPin("ana@bar.es", "1234", t0.addSecs(10)));
+        QCOMPARE(enEspera.resultado, R::Espera);
+        QCOMPARE(enEspera.esperaSeg, 20);
+        QCOMPARE(otro.estadoPin("ana@bar.es", t0).fallos, 4);
+        QCOMPARE(qxtest::esperar(otro.comprobarPin("ana@bar.es", "1234", t0.addSecs(30))).resultado,
+                 R::Correcto);
+        QCOMPARE(texto(prefs, "qx_intentos_pin_ana@bar.es"), QStringLiteral("<ninguno>"));
+        // Locked: the password is forgotten; the full password brings it back.
+        for (int i = 0; i < DeviceAccountsService::kFallosBloqueo; ++i)
+            qxtest::esperar(otro.comprobarPin("ana@bar.es", "9999", t0.addSecs(3600 * (i + 1))));
+        QVERIFY(otro.estadoPin("ana@bar.es", t0.addDays(30)).bloqueado);
+        QCOMPARE(qxtest::esperar(otro.comprobarPin("ana@bar.es", "1234", t0.addDays(30))).resultado,
+                 R::Bloqueado);
+        QCOMPARE(texto(prefs, "qx_pwd_ana@bar.es"), QStringLiteral("<ninguno>"));
+        qxtest::esperar(otro.desbloquearPin("ana@bar.es", "pw"));
+        QCOMPARE(qxtest::esperar(otro.getPassword("ana@bar.es")), std::optional<std::string>("pw"));
+        QCOMPARE(qxtest::esperar(otro.comprobarPin("ana@bar.es", "1234", t0.addDays(30))).resultado,
+                 R::Correcto);
+    }
+
     // --- encrypted values ------------------------------------------------------------
 
     void pinCifradoConVectorNuevo() {

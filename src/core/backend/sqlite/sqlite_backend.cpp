@@ -2,6 +2,7 @@
 
 #include "core/backend/error_transitorio.h"
 
+#include "core/backend/sqlite/espera_acotada.h"
 #include "core/backend/sqlite/sqlite_auth.h"
 #include "core/backend/sqlite/sqlite_consulta.h"
 #include "core/backend/sqlite/sqlite_realtime.h"
@@ -163,32 +164,7 @@ std::pair<long long, long long> versionesArchivo(BaseDatos &db) {
     return {s.entero(0), s.entero(1)};
 }
 
-// Runs one step of opening the database again while the file stays busy (another
-// process holding it past the connection's own wait), up to kEsperaApertura in all;
-// then gives up with a message the user can act on.
-constexpr std::chrono::seconds kEsperaApertura{60};
-
-template <class Paso>
-void conEsperaAcotada(Paso &&paso, const std::function<void()> &alEsperar = {}) {
-    using namespace std::chrono;
-    const auto limite = steady_clock::now() + kEsperaApertura;
-    for (int intento = 1;; ++intento) {
-        try {
-            paso();
-            return;
-        } catch (const BackendError &e) {
-            if (e.code() != codigos::ocupado) throw;
-            if (alEsperar) alEsperar();
-            if (steady_clock::now() >= limite)
-                throw BackendError(codigos::ocupado,
-                                   "No se pudo abrir la base de datos local: otro programa Quexal "
-                                   "la está usando y no la ha dejado libre. Espere unos segundos "
-                                   "y vuelva a abrir Quexal.",
-                                   e.what());
-            std::this_thread::sleep_for(milliseconds(20 * std::min(intento, 25)));
-        }
-    }
-}
+constexpr const char *kSinAbrir = "No se pudo abrir la base de datos local";
 
 // Commits a write and tells the realtime feed this device wrote; `out` is its answer.
 Json confirmarEscritura(BaseDatos::Transaccion &tx, SqliteRealtime *realtime, Json out) {
@@ -520,12 +496,12 @@ SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
     const std::function<void()> &alEsperar = opciones_.alEsperarArchivo;
     if (!db_)
         conEsperaAcotada([this] { db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos); },
-                         alEsperar);
+                         alEsperar, kSinAbrir);
     registrarFunciones(*db_);
     auth_ = std::make_unique<SqliteAuth>(*db_, opciones_.carpetaDatos, claves_.get());
     realtime_ =
         std::make_unique<SqliteRealtime>(*this, *db_, esquema_, opciones_.intervaloSondeo, this);
-    conEsperaAcotada([this] { prepararEsquema(); }, alEsperar);
+    conEsperaAcotada([this] { prepararEsquema(); }, alEsperar, kSinAbrir);
     storage_ = std::make_unique<SqliteStorage>(opciones_.carpetaDatos);
     registrarRpcsIncorporadas(*this);
 
@@ -533,7 +509,7 @@ SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
         try {
             // It writes (the refresh token is used once): it waits for the other
             // programs' writes as the steps above do.
-            conEsperaAcotada([this] { auth_->restaurar(); }, alEsperar);
+            conEsperaAcotada([this] { auth_->restaurar(); }, alEsperar, kSinAbrir);
         } catch (const std::exception &e) {
             qCWarning(lcBackendAuth) << "No se pudo restaurar la sesión guardada:" << e.what();
         }
@@ -848,7 +824,11 @@ SqliteBackend::FuncionLectura SqliteBackend::funcionLectura(const std::string &n
 
 QCoro::Task<AuthSession> SqliteBackend::signInWithPassword(std::string email,
                                                            std::string password) {
-    AuthSession sesion = auth_->iniciarSesion(email, password);
+    // Its write waits for the other programs' writes as the opening's steps do (the
+    // password is checked again on each try: it may have changed meanwhile).
+    AuthSession sesion;
+    conEsperaAcotada([&] { sesion = auth_->iniciarSesion(email, password); },
+                     opciones_.alEsperarArchivo, "No se pudo iniciar sesión");
     publicarAuth({AuthEvent::SignedIn, sesion});
     co_return sesion;
 }

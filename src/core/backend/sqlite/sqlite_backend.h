@@ -40,8 +40,9 @@ struct SqliteBackendOptions {
     // the file here; when it failed, or names another file, the file is opened here.
     std::shared_ptr<sqlite::AperturaAnticipada> aperturaAnticipada{};
     // Called on the opening thread each time a step of opening (the file, its schema, the
-    // saved session) found the file held by another process past the connection's own
-    // wait, and is about to try again (within a bound of a minute in all).
+    // saved session) or a password sign-in found the file held by another process past
+    // the connection's own wait, and is about to try again (within a bound of a minute in
+    // all, sqlite::kEsperaArchivo).
     std::function<void()> alEsperarArchivo{};
 };
 

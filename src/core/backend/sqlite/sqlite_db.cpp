@@ -2,9 +2,11 @@
 
 #include "core/backend/backend.h"
 #include "core/platform/permisos.h"
+#include "core/util/categorias_log.h"
 #include "core/util/uuid.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -463,13 +465,24 @@ void comprobarTextosCuerpo(const Json &v, std::string_view que, std::string_view
     recorrerTextos(v, [&](const std::string &t) { comprobarTextoCuerpo(t, que, nombre); });
 }
 
-Json filasDeSentencia(const Tabla &t, Sentencia &s) {
+Json filasDeSentencia(const Tabla &t, Sentencia &s, bool ilegiblesNulos) {
     Json filas = Json::array();
     while (s.paso()) {
         Json fila = Json::object();
         for (int i = 0; i < s.columnas(); ++i) {
             const std::string nombre = s.nombreColumna(i);
-            if (const Columna *c = t.columna(nombre)) fila[nombre] = decodificar(*c, s, i);
+            const Columna *c = t.columna(nombre);
+            if (!c) continue;
+            if (!ilegiblesNulos) {
+                fila[nombre] = decodificar(*c, s, i);
+                continue;
+            }
+            try {
+                fila[nombre] = decodificar(*c, s, i);
+            } catch (const BackendError &e) {
+                qCWarning(lcModelos, "%s (tabla %s): se lee sin valor", e.what(), t.nombre.c_str());
+                fila[nombre] = nullptr;
+            }
         }
         filas.push_back(std::move(fila));
     }
@@ -514,6 +527,20 @@ bool esInstanteCanonico(const std::string &t) {
     };
     return QDate::isValid(numero(0, 4), numero(5, 2), numero(8, 2)) && numero(11, 2) < 24 &&
            numero(14, 2) < 60 && numero(17, 2) < 60;
+}
+
+// The range of an integer column's declared type: integer 32 bits, smallint 16, bigint 64.
+struct RangoEntero {
+    long long minimo;
+    long long maximo;
+    const char *nombre;
+};
+RangoEntero rangoEntero(const Columna &c) {
+    if (c.tipoPg == "bigint")
+        return {std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(),
+                "bigint"};
+    if (c.tipoPg == "smallint") return {-32768, 32767, "smallint"};
+    return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), "integer"};
 }
 
 }  // namespace
@@ -584,22 +611,11 @@ Valor codificar(const Columna &c, const Json &v) {
             }
         }
         if (!n && !fuera) valorInvalido(c, "integer", v);
-        // The range of the declared type: integer 32 bits, smallint 16, bigint 64.
-        long long minimo = std::numeric_limits<int>::min(),
-                  maximo = std::numeric_limits<int>::max();
-        const char *nombreTipo = "integer";
-        if (c.tipoPg == "bigint") {
-            minimo = std::numeric_limits<long long>::min(),
-            maximo = std::numeric_limits<long long>::max();
-            nombreTipo = "bigint";
-        } else if (c.tipoPg == "smallint") {
-            minimo = -32768, maximo = 32767;
-            nombreTipo = "smallint";
-        }
-        if (fuera || *n < minimo || *n > maximo)
+        const RangoEntero rango = rangoEntero(c);
+        if (fuera || *n < rango.minimo || *n > rango.maximo)
             throw BackendError("22003",
                                "value \"" + (v.is_string() ? v.get<std::string>() : v.dump()) +
-                                   "\" is out of range for type " + nombreTipo,
+                                   "\" is out of range for type " + rango.nombre,
                                "columna " + c.nombre);
         return *n;
     }
@@ -655,19 +671,42 @@ Valor codificar(const Columna &c, const Json &v) {
 
 namespace {
 
-// The whole number a stored number stands for. A file written by another program may hold
-// any real in an integer or boolean column: one outside the 64-bit range (or not finite)
-// is an error, never a conversion the language leaves undefined.
+// `crudo` as a message quotes it (JSON has no infinite number to write).
+std::string textoGuardado(const Json &crudo) {
+    if (crudo.is_string()) return "\"" + crudo.get<std::string>() + "\"";
+    if (crudo.is_number_float() && !std::isfinite(crudo.get<double>()))
+        return std::isnan(crudo.get<double>()) ? "NaN" : (crudo.get<double>() > 0 ? "+∞" : "−∞");
+    return crudo.dump();
+}
+
+// A stored value the column's type cannot hold: a file written by another program may
+// keep anything in any column. Refused as PostgreSQL refuses such a value, naming the
+// column, never converted into another number.
+[[noreturn]] void guardadoIlegible(const Columna &c, const char *que, const Json &crudo) {
+    throw BackendError(std::string_view(que) == "texto" ? codigos::valorInvalido : "22003",
+                       "La columna «" + c.nombre + "» guarda " + que + ": " + textoGuardado(crudo),
+                       "columna " + c.nombre);
+}
+
+// The whole number a stored number stands for (a real is truncated). One outside the
+// 64-bit range (or not finite) is an error, never a conversion the language leaves
+// undefined.
 long long enteroGuardado(const Columna &c, const Json &crudo) {
     if (crudo.is_number_integer()) return crudo.get<long long>();
     const double d = crudo.get<double>();
     constexpr double kLimite = 9223372036854775808.0;  // 2^63
-    if (d >= -kLimite && d < kLimite) return static_cast<long long>(d);
-    const std::string texto = crudo.dump();
-    throw BackendError("22003",
-                       "La columna «" + c.nombre +
-                           "» guarda un número que no cabe en un entero: " + texto,
-                       "columna " + c.nombre);
+    if (!(d >= -kLimite && d < kLimite))
+        guardadoIlegible(c, "un número que no cabe en un entero", crudo);
+    return static_cast<long long>(d);
+}
+
+// The same, within the range of the integer column's declared type.
+long long enteroEnRango(const Columna &c, const Json &crudo) {
+    const long long n = enteroGuardado(c, crudo);
+    const RangoEntero rango = rangoEntero(c);
+    if (n < rango.minimo || n > rango.maximo)
+        guardadoIlegible(c, "un número fuera del rango de su tipo", crudo);
+    return n;
 }
 
 }  // namespace
@@ -676,12 +715,13 @@ Json decodificar(const Columna &c, const Json &crudo) {
     if (crudo.is_null()) return nullptr;
     switch (c.tipo) {
     case TipoColumna::Entero:
-        if (crudo.is_number_integer()) return crudo;
-        if (crudo.is_number_float()) return enteroGuardado(c, crudo);
-        break;
+        if (crudo.is_number()) return enteroEnRango(c, crudo);
+        guardadoIlegible(c, "texto", crudo);
     case TipoColumna::Real:
-        if (crudo.is_number()) return crudo.get<double>();
-        break;
+        if (!crudo.is_number()) guardadoIlegible(c, "texto", crudo);
+        if (!std::isfinite(crudo.get<double>()))
+            guardadoIlegible(c, "un número que no es finito", crudo);
+        return crudo.get<double>();
     case TipoColumna::Booleano:
         if (crudo.is_number()) return enteroGuardado(c, crudo) != 0;
         break;

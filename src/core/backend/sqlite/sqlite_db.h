@@ -152,12 +152,18 @@ void comprobarTextosJson(const Json &v, std::string_view que = {}, std::string_v
 // JSON → SQLite value for a column. Throws BackendError "22P02" (or "22007" for
 // instants) when the value does not fit the column's type, as PostgreSQL would.
 Valor codificar(const Columna &c, const Json &v);
-// SQLite value → JSON for a column (booleans back to true/false, JSON text parsed).
+// SQLite value → JSON for a column (booleans back to true/false, JSON text parsed). A
+// value the column's type cannot hold (a file another program wrote may keep anything)
+// throws BackendError: text in a number column 22P02; a whole number beyond an integer
+// column's range, or a real that is not finite, 22003.
 Json decodificar(const Columna &c, const Sentencia &s, int indice);
 // Same, from a raw SQLite value held as JSON (as change-log rows carry them).
 Json decodificar(const Columna &c, const Json &crudo);
 // The rows `s` answers, stepped to the end: each of its columns that `t` has, by name.
-Json filasDeSentencia(const Tabla &t, Sentencia &s);
+// A stored value its column's type cannot hold (see decodificar) refuses the whole read,
+// unless `ilegiblesNulos`: then it reads as null in its row alone (and is logged), for a
+// page of rows shown together, where one damaged row must not hide the others.
+Json filasDeSentencia(const Tabla &t, Sentencia &s, bool ilegiblesNulos = false);
 
 // Triggers by name, each with its CREATE TRIGGER statement written exactly as SQLite keeps
 // it in sqlite_master, so that an unchanged one is recognised.

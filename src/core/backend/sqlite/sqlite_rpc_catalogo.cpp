@@ -7,7 +7,8 @@
 //       keeps them (the order a plain read of it gives), from position p_inicio (0 when
 //       not given, counted from 0) on, at most p_limite (1-500, 50 when not given).
 //       Answers {"filas": [...]} with every column of each product and, unless p_contar
-//       is false, "cantidad": how many products the whole list holds.
+//       is false, "cantidad": how many products the whole list holds. A value a column
+//       cannot hold (a file another program wrote) is null in its row; the row stays.
 //
 //   productos_bajo_minimo(p_empresa_id)
 //       the company's active stock-controlled products whose minimum is above zero and
@@ -62,7 +63,9 @@ Json paginaCatalogo(SqliteBackend &b, const Json &params, const std::string &) {
     valores.emplace_back(limite);
     valores.emplace_back(inicio);
     s.enlazarTodos(valores);
-    r["filas"] = filasDeSentencia(tabla, s);
+    // A product whose row keeps a value its column cannot hold still shows, that value
+    // empty: the page keeps the rows its count promises.
+    r["filas"] = filasDeSentencia(tabla, s, true);
     return r;
 }
 
