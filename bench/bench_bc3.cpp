@@ -50,7 +50,7 @@ int main(int argc, char **argv) {
     }
     QFile f(QString::fromLocal8Bit(argv[1]));
     if (!f.open(QIODevice::ReadOnly)) return 2;
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     f.close();
     QTemporaryDir dir;
     auto backend = qxbench::abrirBackend(dir.filePath("integrado.db"), dir.filePath("datos"));
@@ -70,8 +70,9 @@ int main(int argc, char **argv) {
     QString resultado;
     try {
         auto estado = std::make_shared<qx::ProcesoImportacionBc3::Estado>();
-        const qx::ProcesoImportacionBc3::Importado hecho = qxtest::esperar(
-            qx::ProcesoImportacionBc3::importar(repo, bytes, QFileInfo(f).fileName(), estado));
+        const qx::ProcesoImportacionBc3::Importado hecho =
+            qxtest::esperar(qx::ProcesoImportacionBc3::importar(repo, std::move(bytes),
+                                                                QFileInfo(f).fileName(), estado));
         resultado = QStringLiteral("importado %1").arg(QString::fromStdString(hecho.id));
         const auto p = qxtest::esperar(repo.cargar(hecho.id));
         std::size_t partidas = 0;

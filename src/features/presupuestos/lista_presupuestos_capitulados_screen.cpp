@@ -343,7 +343,7 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::importarBc3() {
     if (importando_ || app_.sesion.empresaId.value().empty()) co_return;
     QString tituloDialogo = QStringLiteral("Importar presupuesto BC3");
     QString filtro = QStringLiteral("Presupuestos BC3 (*.bc3 *.BC3)");
-    const std::optional<ArchivoElegido> archivo =
+    std::optional<ArchivoElegido> archivo =
         co_await elegirArchivo(this, std::move(tituloDialogo), std::move(filtro), lc::kMaxBc3);
     if (!yo || !archivo) co_return;
     importando_ = true;
@@ -360,7 +360,9 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::importarBc3() {
     try {
         if (archivo->bytes.isEmpty() && archivo->tamano > lc::kMaxBc3)
             throw std::runtime_error("El archivo es demasiado grande.");
-        importado = co_await ctl_->importar(archivo->bytes, archivo->nombre, estado);
+        // Handed over: the reading lets the file's bytes go once it has decoded them.
+        QByteArray bytes = std::move(archivo->bytes);
+        importado = co_await ctl_->importar(std::move(bytes), archivo->nombre, estado);
     } catch (const ProcesoImportacionBc3::Cancelada &) {
         cancelada = true;
     } catch (const std::exception &e) {

@@ -72,9 +72,13 @@ QCoro::Task<void> ListaPresupuestosControlador::borrar(std::string id) {
 QCoro::Task<ListaPresupuestosControlador::Importado>
 ListaPresupuestosControlador::importar(QByteArray bytes, QString nombreArchivo,
                                        std::shared_ptr<ProcesoImportacionBc3::Estado> estado) {
-    // Read first: a file that cannot be read stores nothing and takes no number.
-    co_return co_await ProcesoImportacionBc3::importar(repo(), std::move(bytes),
+    // Read first: a file that cannot be read stores nothing and takes no number. Named
+    // values: a temporary argument of a coroutine inside co_await is destroyed twice by
+    // this compiler.
+    PresupuestoCapituladoRepository r = repo();
+    auto importacion = ProcesoImportacionBc3::importar(r, std::move(bytes),
                                                        std::move(nombreArchivo), std::move(estado));
+    co_return co_await std::move(importacion);
 }
 
 std::vector<PresupuestoCapitulado>
