@@ -64,6 +64,20 @@ void revisarRegistro(const Bc3Parser::Registro &r, bool ultimo) {
     rechazar(QStringLiteral("%1 no es un número finito: el archivo BC3 está dañado.").arg(que));
 }
 
+// The ~C records of `texto`: the lines that begin, after blanks, with "~C|".
+qsizetype registrosDeConcepto(const QString &texto) {
+    qsizetype n = 0;
+    for (qsizetype desde = 0; desde < texto.size();) {
+        qsizetype fin = texto.indexOf(QLatin1Char('\n'), desde);
+        if (fin < 0) fin = texto.size();
+        qsizetype i = desde;
+        while (i < fin && (texto.at(i).isSpace() || texto.at(i) == QChar(0x1A))) ++i;
+        if (QStringView(texto).mid(i, 3) == u"~C|") ++n;
+        desde = fin + 1;
+    }
+    return n;
+}
+
 // Lines between two reports of progress.
 constexpr qsizetype kLineasPorAvance = 4096;
 
@@ -165,6 +179,11 @@ Bc3Parser::Lectura Bc3Parser::leer(const QString &texto, const QString &nombreAr
                                    const Avance &avance, const Limites &limites) {
     Bc3Parser parser;
     parser.limites_ = limites;
+    // Counted before any is kept: a file of millions of concepts is refused at once.
+    if (registrosDeConcepto(texto) > limites.conceptos)
+        rechazar(QStringLiteral("El archivo BC3 tiene más de %1 conceptos, más de los que "
+                                "admite un presupuesto.")
+                     .arg(formatearNumero(double(limites.conceptos), 0)));
     // Each record is checked and read once the next one begins: only the last one can be
     // a file cut short.
     std::optional<Registro> pendiente;
@@ -213,10 +232,6 @@ void Bc3Parser::procesarC(const Registro &registro) {
     const QString codigo = f[0].trimmed().toString();
     if (codigo.isEmpty()) return;
     auto ya = conceptos_.find(codigo);
-    if (ya == conceptos_.end() && conceptos_.size() >= limites_.conceptos)
-        rechazar(QStringLiteral("El archivo BC3 tiene más de %1 conceptos, más de los que "
-                                "admite un presupuesto.")
-                     .arg(formatearNumero(double(limites_.conceptos), 0)));
     if (ya == conceptos_.end()) {
         ordenConceptos_ << codigo;
         ya = conceptos_.insert(codigo, {});

@@ -20,11 +20,12 @@
 // what it reads: the chapters and items it would build, each listing counted however
 // often the file repeats it (a chapter listed thousands of times, each with its
 // thousands of items, one item listed hundreds of thousands of times), are counted
-// before any is built and refused past kMaxCapitulos and kMaxPartidas; the concepts it
-// keeps while reading past kMaxConceptos; the characters of titles, names, units and
-// long texts of what it builds past kMaxCaracteresPartidas (a long text shared by
+// before any is built and refused past kMaxCapitulos and kMaxPartidas (a single ~D list
+// longer than either is refused before its entries are read); the concepts (~C records)
+// past kMaxConceptos, counted before any is kept; the characters of titles, names, units
+// and long texts of what it builds past kMaxCaracteresPartidas (a long text shared by
 // thousands of items is copied into each of them), counted before each copy.
-
+//
 // Records read: ~C (concept: code, unit, summary, price), ~D (decomposition: parent and
 // its children with factor and yield), ~T (long text). A record runs from a line
 // beginning with "~" up to the next such line: the programs that write BC3 wrap long
@@ -54,8 +55,8 @@ public:
     static constexpr qsizetype kMaxPartidas = 100000;
     // Chapters one file may give: far more than any budget is divided into.
     static constexpr qsizetype kMaxCapitulos = 10000;
-    // Concepts (distinct codes of ~C records) one file may hold: items, chapters and the
-    // resources other programs decompose items into, three times kMaxPartidas.
+    // Concepts (~C records) one file may hold: items, chapters and the resources other
+    // programs decompose items into, three times kMaxPartidas.
     static constexpr qsizetype kMaxConceptos = 300000;
     // The bounds one reading keeps (the constants above unless a caller, a test, asks for
     // smaller ones).

@@ -134,6 +134,16 @@ long memoriaMaxima() {
     return uso.ru_maxrss;
 }
 
+// The text of the refusal of `archivo` read within `limites`; "" when it reads.
+QString rechazo(const QByteArray &archivo, const Bc3Parser::Limites &limites = {}) {
+    try {
+        ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"), {}, limites);
+    } catch (const std::runtime_error &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
 PresupuestoCapitulado ejemplo() {
     PresupuestoCapitulado p;
     p.id = qx::nuevoUuid();
@@ -724,8 +734,8 @@ private Q_SLOTS:
         QVERIFY(!escrito.contains(QStringLiteral("2.90")));
     }
 
-    // A file that is not whole, or holds a text no store keeps, is refused with the
-    // record and line where it fails, and nothing of it is read.
+    // A file that is not whole, or holds a text or an amount no store keeps, is refused
+    // with the record and line where it fails, and nothing of it is read.
     void archivoRechazado_data() {
         QTest::addColumn<QByteArray>("archivo");
         QTest::addColumn<QString>("error");
@@ -773,17 +783,30 @@ private Q_SLOTS:
             << QStringLiteral("El archivo BC3 da más de 100.000 partidas (capítulos o partidas "
                               "repetidos muchas veces), más de las que admite un presupuesto. No "
                               "se ha importado nada.");
+        // An amount that overflows a double, named by the record it comes from.
+        const QByteArray cabeza = "~V|X|FIEBDC-3/2016|X||ANSI|\r\n~C|R##||Obra|0|\r\n"
+                                  "~D|R##|C#\\1\\1\\|\r\n~C|C#||Cap|0|\r\n";
+        QTest::newRow("factor × rendimiento")
+            << cabeza + "~D|C#|A\\1e200\\1e200\\|\r\n~C|A|ud|Uno|1|\r\n"
+            << QStringLiteral("En el registro «~D|C#» de la línea 5, la cantidad de «A» (factor "
+                              "× rendimiento) no es un número finito: el archivo BC3 está "
+                              "dañado. No se ha importado nada.");
+        QTest::newRow("precio × cantidad")
+            << cabeza + "~D|C#|B\\1\\2\\A\\1\\1e300\\|\r\n~C|B|ud|Dos|2|\r\n"
+                        "~C|A|ud|Uno|1e300|\r\n"
+            << QStringLiteral("El importe de la partida «~C|A» de la línea 7 (precio × "
+                              "cantidad) no es un número finito: el archivo BC3 está dañado. No "
+                              "se ha importado nada.");
+        QTest::newRow("suma del capítulo")
+            << cabeza + "~D|C#|A\\1\\1\\A\\1\\1\\|\r\n~C|A|ud|Uno|1e308|\r\n"
+            << QStringLiteral("La suma de las partidas del capítulo «~C|C#» de la línea 4 no es "
+                              "un número finito: el archivo BC3 está dañado. No se ha importado "
+                              "nada.");
     }
     void archivoRechazado() {
         QFETCH(QByteArray, archivo);
         QFETCH(QString, error);
-        QString obtenido;
-        try {
-            ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"));
-        } catch (const std::runtime_error &e) {
-            obtenido = QString::fromUtf8(e.what());
-        }
-        QCOMPARE(obtenido, error);
+        QCOMPARE(rechazo(archivo), error);
     }
 
     // Each bound counts what the reading would build, however small the file: a chapter
@@ -836,55 +859,13 @@ private Q_SLOTS:
         limites.capitulos = 20;
         limites.conceptos = 30;
         limites.caracteres = 1024 * 1024;
-        QString obtenido;
-        try {
-            ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"), {}, limites);
-        } catch (const std::runtime_error &e) {
-            obtenido = QString::fromUtf8(e.what());
-        }
-        QCOMPARE(obtenido, error);
+        QCOMPARE(rechazo(archivo, limites), error);
         // The same file within the bounds reads.
         Bc3Parser::Limites holgados;
         holgados.partidas = holgados.capitulos = holgados.conceptos = 100;
         holgados.caracteres = 2 * 1024 * 1024;
         QVERIFY(!ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"), {}, holgados)
                      .presupuesto.capitulos.empty());
-    }
-
-    // An amount that overflows a double is refused, naming the record it comes from:
-    // nothing is read, so nothing is stored.
-    void importeNoFinito_data() {
-        QTest::addColumn<QByteArray>("archivo");
-        QTest::addColumn<QString>("error");
-        const QByteArray cabeza = "~V|X|FIEBDC-3/2016|X||ANSI|\r\n~C|R##||Obra|0|\r\n"
-                                  "~D|R##|C#\\1\\1\\|\r\n~C|C#||Cap|0|\r\n";
-        QTest::newRow("factor × rendimiento")
-            << cabeza + "~D|C#|A\\1e200\\1e200\\|\r\n~C|A|ud|Uno|1|\r\n"
-            << QStringLiteral("En el registro «~D|C#» de la línea 5, la cantidad de «A» (factor "
-                              "× rendimiento) no es un número finito: el archivo BC3 está "
-                              "dañado. No se ha importado nada.");
-        QTest::newRow("precio × cantidad")
-            << cabeza + "~D|C#|B\\1\\2\\A\\1\\1e300\\|\r\n~C|B|ud|Dos|2|\r\n"
-                        "~C|A|ud|Uno|1e300|\r\n"
-            << QStringLiteral("El importe de la partida «~C|A» de la línea 7 (precio × "
-                              "cantidad) no es un número finito: el archivo BC3 está dañado. No "
-                              "se ha importado nada.");
-        QTest::newRow("suma del capítulo")
-            << cabeza + "~D|C#|A\\1\\1\\A\\1\\1\\|\r\n~C|A|ud|Uno|1e308|\r\n"
-            << QStringLiteral("La suma de las partidas del capítulo «~C|C#» de la línea 4 no es "
-                              "un número finito: el archivo BC3 está dañado. No se ha importado "
-                              "nada.");
-    }
-    void importeNoFinito() {
-        QFETCH(QByteArray, archivo);
-        QFETCH(QString, error);
-        QString obtenido;
-        try {
-            ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"));
-        } catch (const std::runtime_error &e) {
-            obtenido = QString::fromUtf8(e.what());
-        }
-        QCOMPARE(obtenido, error);
     }
 
     // A long text shared by many items: each item carries it while all of them together
