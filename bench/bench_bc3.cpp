@@ -1,9 +1,10 @@
-// The BC3 import of one file, as the budget list runs it: read, checked and stored in the
-// embedded backend (the program's schema, on a file). Prints the time it took, the most
-// memory the process held and the longest stretch the window's thread went without
-// turning its event loop (a 5 ms timer ticking through the import), and what the import
-// ended in: the items stored, or the refusal's text. One file a run (the memory peak is the
-// process's): quexal_bench_bc3 archivo.bc3
+// The BC3 import of one file, as the budget list runs it (ProcesoImportacionBc3): read,
+// checked and stored in the embedded backend (the program's schema, on a file). Prints the
+// time it took on the clock and in processor time, the most memory the process held and
+// the longest stretch the window's thread went without turning its event loop (a 5 ms
+// timer ticking through the import), and what the import ended in: the chapters, items
+// and total stored (read back after the figures are taken), or the refusal's text. One
+// file a run (the memory peak is the process's): quexal_bench_bc3 archivo.bc3
 
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
@@ -68,11 +69,19 @@ int main(int argc, char **argv) {
     reloj.start();
     tic.start();
     QString resultado;
+    double segundos = -1, cpu = -1;
+    long memoria = -1;
     try {
         auto estado = std::make_shared<qx::ProcesoImportacionBc3::Estado>();
         const qx::ProcesoImportacionBc3::Importado hecho =
             qxtest::esperar(qx::ProcesoImportacionBc3::importar(repo, std::move(bytes),
                                                                 QFileInfo(f).fileName(), estado));
+        // The import is over: what follows is the bench's own check.
+        hueco = std::max(hueco, tic.elapsed());
+        latido.stop();
+        segundos = reloj.elapsed() / 1000.0;
+        cpu = segundosDeCpu() - cpuAntes;
+        memoria = memoriaMaximaMiB();
         resultado = QStringLiteral("importado %1").arg(QString::fromStdString(hecho.id));
         const auto p = qxtest::esperar(repo.cargar(hecho.id));
         std::size_t partidas = 0;
@@ -84,10 +93,15 @@ int main(int argc, char **argv) {
     } catch (const std::exception &e) {
         resultado = QStringLiteral("rechazado: ") + QString::fromUtf8(e.what());
     }
-    hueco = std::max(hueco, tic.elapsed());
+    if (segundos < 0) {
+        hueco = std::max(hueco, tic.elapsed());
+        segundos = reloj.elapsed() / 1000.0;
+        cpu = segundosDeCpu() - cpuAntes;
+        memoria = memoriaMaximaMiB();
+    }
     std::printf("%s: %.2f s (%.2f s de CPU), %ld MiB de memoria máxima (%ld antes), hilo de la "
                 "ventana parado como mucho %lld ms\n  %s\n",
-                argv[1], reloj.elapsed() / 1000.0, segundosDeCpu() - cpuAntes, memoriaMaximaMiB(),
-                antes, static_cast<long long>(hueco), qPrintable(resultado.left(300)));
+                argv[1], segundos, cpu, memoria, antes, static_cast<long long>(hueco),
+                qPrintable(resultado.left(300)));
     return 0;
 }
