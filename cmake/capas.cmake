@@ -19,7 +19,7 @@ set(QUEXAL_CAPAS
   "shared/importacion  | quexal_importacion  | shared/models core"
   "shared/repositories | quexal_repositories | shared/services shared/models core"
   "shared/printing     | quexal_printing     | shared/services shared/models core/platform core/util"
-  "shared/procesos     | quexal_procesos     | shared/importacion shared/printing shared/repositories shared/services shared/models core"
+  "shared/procesos     | quexal_procesos     | shared/importacion shared/bc3 shared/printing shared/repositories shared/services shared/models core"
   "shared/widgets      | quexal_widgets      | shared core"
   "sesion              | quexal_sesion       | shared/widgets shared/printing shared/repositories shared/services shared/bc3 shared/importacion shared/models core"
   "features            | quexal_features     | sesion shared core/platform core/util"

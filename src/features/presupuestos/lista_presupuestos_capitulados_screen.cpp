@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -106,6 +107,10 @@ ListaPresupuestosCapituladosScreen::ListaPresupuestosCapituladosScreen(ContextoA
     QTimer::singleShot(0, this, [this] { sinEsperar(abrir()); });
 }
 
+ListaPresupuestosCapituladosScreen::~ListaPresupuestosCapituladosScreen() {
+    if (estadoBc3_) estadoBc3_->cancelada = true;
+}
+
 QWidget *ListaPresupuestosCapituladosScreen::construirCabecera() {
     const QXTheme &t = QXTheme::de(this);
     auto *cabecera = new BarraPagina(app_.router, this);
@@ -136,6 +141,18 @@ QWidget *ListaPresupuestosCapituladosScreen::construirCabecera() {
     h->addWidget(bc3_);
     spinBc3_ = lc::spin(cabecera);
     h->addWidget(spinBc3_);
+    progresoBc3_ = new QProgressBar(cabecera);
+    progresoBc3_->setObjectName(QStringLiteral("progresoBc3"));
+    progresoBc3_->setRange(0, 1000);
+    progresoBc3_->setTextVisible(false);
+    progresoBc3_->setFixedSize(120, 6);
+    h->addWidget(progresoBc3_);
+    cancelarBc3_ = listado::botonTexto(QStringLiteral("Cancelar"), lc::kAcentoLista, cabecera);
+    cancelarBc3_->setObjectName(QStringLiteral("cancelarBc3"));
+    connect(cancelarBc3_, &QPushButton::clicked, this, [this] {
+        if (estadoBc3_) estadoBc3_->cancelada = true;
+    });
+    h->addWidget(cancelarBc3_);
     return cabecera;
 }
 
@@ -202,11 +219,20 @@ void ListaPresupuestosCapituladosScreen::pintar() {
     spinPdf_->setVisible(exportando_);
     bc3_->setVisible(!importando_);
     spinBc3_->setVisible(importando_);
+    pintarImportacion();
     if (ctl_->cargando()) {
         pila_->setCurrentIndex(0);
         return;
     }
     pintarLista();
+}
+
+void ListaPresupuestosCapituladosScreen::pintarImportacion() {
+    const bool leyendo = importando_ && estadoBc3_ && !estadoBc3_->guardando;
+    progresoBc3_->setVisible(leyendo);
+    if (leyendo) progresoBc3_->setValue(estadoBc3_->milesimas.load());
+    cancelarBc3_->setVisible(leyendo);
+    cancelarBc3_->setEnabled(leyendo && !estadoBc3_->cancelada);
 }
 
 void ListaPresupuestosCapituladosScreen::pintarLista() {
@@ -317,23 +343,37 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::importarBc3() {
     if (importando_ || app_.sesion.empresaId.value().empty()) co_return;
     QString tituloDialogo = QStringLiteral("Importar presupuesto BC3");
     QString filtro = QStringLiteral("Presupuestos BC3 (*.bc3 *.BC3)");
-    const std::optional<ArchivoElegido> archivo =
+    std::optional<ArchivoElegido> archivo =
         co_await elegirArchivo(this, std::move(tituloDialogo), std::move(filtro), lc::kMaxBc3);
     if (!yo || !archivo) co_return;
     importando_ = true;
+    auto estado = std::make_shared<ProcesoImportacionBc3::Estado>();
+    estadoBc3_ = estado;
     pintar();
+    // Draws the progress the reading thread leaves, and hides «Cancelar» once it stores.
+    QTimer reloj;
+    connect(&reloj, &QTimer::timeout, this, [this] { pintarImportacion(); });
+    reloj.start(50);
     ListaPresupuestosControlador::Importado importado;
     QString error;
+    bool cancelada = false;
     try {
         if (archivo->bytes.isEmpty() && archivo->tamano > lc::kMaxBc3)
             throw std::runtime_error("El archivo es demasiado grande.");
-        importado = co_await ctl_->importar(archivo->bytes, archivo->nombre);
+        // Handed over: the reading lets the file's bytes go once it has decoded them.
+        QByteArray bytes = std::move(archivo->bytes);
+        importado = co_await ctl_->importar(std::move(bytes), archivo->nombre, estado);
+    } catch (const ProcesoImportacionBc3::Cancelada &) {
+        cancelada = true;
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
     if (!yo) co_return;
+    reloj.stop();
     importando_ = false;
+    estadoBc3_.reset();
     pintar();
+    if (cancelada) co_return;
     if (!error.isEmpty()) {
         avisar(QStringLiteral("Error al importar BC3: ") + error);
         co_return;

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -27,12 +28,18 @@ public:
     // `rutaVolver`: where the back arrow goes when there is no page to go back to.
     ListaPresupuestosCapituladosScreen(ContextoApp &app, QString rutaVolver,
                                        QWidget *parent = nullptr);
+    // A BC3 file still being read when the screen goes is not imported.
+    ~ListaPresupuestosCapituladosScreen() override;
 
     ListaPresupuestosControlador &controlador() { return *ctl_; }
     FiltroPeriodoWidget *filtro() const { return filtro_; }
     QLineEdit *buscador() const { return buscador_; }
     QPushButton *botonPdf() const { return pdf_; }
     QPushButton *botonBc3() const { return bc3_; }
+    // While a BC3 file is read: how far it has gone, and «Cancelar», which stops the
+    // reading (nothing is stored). Both hide once the budget is being stored.
+    QProgressBar *progresoBc3() const { return progresoBc3_; }
+    QPushButton *botonCancelarBc3() const { return cancelarBc3_; }
     QPushButton *botonNuevo() const { return nuevo_; }
     const QString &rutaVolver() const { return rutaVolver_; }
     bool importando() const { return importando_; }
@@ -58,6 +65,7 @@ private:
     QCoro::Task<void> abrir();
     void recargar();
     void pintar();
+    void pintarImportacion();
     void pintarLista();
     void avisar(const QString &texto);
     void editar(const std::string &id);
@@ -71,6 +79,9 @@ private:
     QWidget *spinPdf_ = nullptr;
     QPushButton *bc3_ = nullptr;
     QWidget *spinBc3_ = nullptr;
+    QProgressBar *progresoBc3_ = nullptr;
+    QPushButton *cancelarBc3_ = nullptr;
+    std::shared_ptr<ProcesoImportacionBc3::Estado> estadoBc3_;  // the import under way
     QStackedWidget *pila_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     QVBoxLayout *lista_ = nullptr;

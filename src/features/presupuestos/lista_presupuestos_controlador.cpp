@@ -1,7 +1,6 @@
 #include "features/presupuestos/lista_presupuestos_controlador.h"
 
 #include "core/util/fechas.h"
-#include "shared/bc3/importacion_bc3.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -71,12 +70,15 @@ QCoro::Task<void> ListaPresupuestosControlador::borrar(std::string id) {
 }
 
 QCoro::Task<ListaPresupuestosControlador::Importado>
-ListaPresupuestosControlador::importar(QByteArray bytes, QString nombreArchivo) {
-    // Read first: a file that cannot be read stores nothing and takes no number.
-    ImportacionBc3::Lectura leido = ImportacionBc3::leer(bytes, nombreArchivo);
+ListaPresupuestosControlador::importar(QByteArray bytes, QString nombreArchivo,
+                                       std::shared_ptr<ProcesoImportacionBc3::Estado> estado) {
+    // Read first: a file that cannot be read stores nothing and takes no number. Named
+    // values: a temporary argument of a coroutine inside co_await is destroyed twice by
+    // this compiler.
     PresupuestoCapituladoRepository r = repo();
-    const PresupuestoCapitulado p = co_await r.crearCon(std::move(leido.presupuesto));
-    co_return Importado{p.id, leido.aviso};
+    auto importacion = ProcesoImportacionBc3::importar(r, std::move(bytes),
+                                                       std::move(nombreArchivo), std::move(estado));
+    co_return co_await std::move(importacion);
 }
 
 std::vector<PresupuestoCapitulado>

@@ -7,6 +7,7 @@
 #include "core/util/filtro_periodo.h"
 #include "sesion/sesion.h"
 #include "shared/models/presupuesto_capitulado.h"
+#include "shared/procesos/proceso_importacion_bc3.h"
 #include "shared/repositories/repositorios.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,15 +44,14 @@ public:
     QCoro::Task<std::string> crear();
     // Deletes the budget; failures reach the caller (the list is then left as it was).
     QCoro::Task<void> borrar(std::string id);
-    // The budget of a BC3 file, read and then stored with its chapters: its id, and the
-    // notice for the user ("" or why its chapters do not add up to the file's total).
-    // Failures (a file without chapters among them) reach the caller, and nothing is
-    // stored then.
-    struct Importado {
-        std::string id;
-        QString aviso;
-    };
-    QCoro::Task<Importado> importar(QByteArray bytes, QString nombreArchivo);
+    // The budget of a BC3 file, read off the window's thread and then stored with its
+    // chapters (ProcesoImportacionBc3): its id, and the notice for the user ("" or why its
+    // chapters do not add up to the file's total). `estado` carries the reading's progress
+    // and the user's cancel. Failures (a file without chapters among them, a cancelled
+    // reading: ProcesoImportacionBc3::Cancelada) reach the caller, and nothing is stored.
+    using Importado = ProcesoImportacionBc3::Importado;
+    QCoro::Task<Importado> importar(QByteArray bytes, QString nombreArchivo,
+                                    std::shared_ptr<ProcesoImportacionBc3::Estado> estado);
 
     // The loaded budgets whose title, client or number text contains `texto` (trimmed,
     // any case); all of them for an empty search.

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qx {
@@ -95,8 +96,15 @@ QString Bc3Exporter::coeficientes() {
            QStringLiteral("\\EUR\\|0|\n");
 }
 
+int Bc3Exporter::cifrasPartida(const PresupuestoCapitulado &p) {
+    std::size_t partidas = 0;
+    for (const Capitulo &c : p.capitulos) partidas = std::max(partidas, c.partidas.size());
+    return std::max(3, int(QString::number(qulonglong(partidas)).size()));
+}
+
 QString Bc3Exporter::exportar(const PresupuestoCapitulado &p) {
     const QString dia = fecha(p.fecha);
+    const int cifras = cifrasPartida(p);
     QString out = QStringLiteral("~V|Quexal|FIEBDC-3/2002|Quexal||ANSI|\n") + coeficientes();
     QStringList capitulos;
     double total = 0;
@@ -107,7 +115,7 @@ QString Bc3Exporter::exportar(const PresupuestoCapitulado &p) {
         double totalCapitulo = 0;
         for (qsizetype m = 1; m <= qsizetype(c.partidas.size()); ++m) {
             const Partida &it = c.partidas[std::size_t(m - 1)];
-            const QString codigoPartida = u'P' + conCeros(n, 2) + conCeros(m, 3);
+            const QString codigoPartida = u'P' + conCeros(n, 2) + conCeros(m, cifras);
             out += registroC(codigoPartida, unidad(it.unidadMedida), texto(it.nombre),
                              precio(it.precioUnitario), dia);
             hijos << codigoPartida + QStringLiteral("\\1\\") + cantidad(it.totalUnidades());

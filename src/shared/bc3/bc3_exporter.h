@@ -9,7 +9,11 @@
 //
 // Codes: the root is the title's upper-case letters and digits (A-Z, 0-9, at most 12,
 // "PRES" when none) and "##"; chapter n is "C" + n (two digits at least) + "#"; item m
-// of chapter n is "P" + n (two digits) + m (three digits).
+// of chapter n is "P" + n (two digits at least) + m written with the same number of
+// digits throughout the file (cifrasPartida): three, or more when a chapter has more
+// than 999 items. That fixed width keeps every item's code its own (with a width per
+// number, item 10.1001 and item 101.1 would both be P101001), and the same budget always
+// gets the same codes.
 //
 // The text is meant to be written as Windows-1252 (CodificacionBc3::codificar), the
 // character set the ~V record declares.
@@ -24,6 +28,10 @@ namespace qx {
 class Bc3Exporter {
 public:
     static QString exportar(const PresupuestoCapitulado &presupuesto);
+
+    // Digits of the item numbers in the items' codes: those of the largest chapter's
+    // number of items, three at least.
+    static int cifrasPartida(const PresupuestoCapitulado &presupuesto);
 
     // Decimals written, the ones the ~K record declares: quantities (yields) and unit
     // prices keep what they hold up to these; chapter and budget totals are money.

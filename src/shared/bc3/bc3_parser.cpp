@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -32,28 +34,52 @@ QString nombre(const Bc3Parser::Registro &r) {
     return QStringLiteral("«%1» de la línea %2").arg(n).arg(r.linea);
 }
 
+// A concept's record named as nombre() names a record: "«~C|P01001» de la línea 7".
+QString nombreConcepto(const QString &codigo, qsizetype linea) {
+    return nombre({QStringLiteral("~C|") + codigo + u'|', linea});
+}
+
 [[noreturn]] void rechazar(const QString &motivo) {
     throw std::runtime_error((motivo + QStringLiteral(" No se ha importado nada.")).toStdString());
 }
 
-// A whole file: every record closes with "|" and holds no NUL character.
-void revisarRegistros(const QVector<Bc3Parser::Registro> &registros) {
-    for (qsizetype i = 0; i < registros.size(); ++i) {
-        const Bc3Parser::Registro &r = registros.at(i);
-        if (r.texto.contains(QChar(0)))
-            rechazar(QStringLiteral("El registro %1 tiene un carácter nulo, que no se puede "
-                                    "guardar: el archivo BC3 está dañado.")
-                         .arg(nombre(r)));
-        if (r.texto.endsWith(QLatin1Char('|'))) continue;
-        if (i + 1 == registros.size())
-            rechazar(QStringLiteral("El archivo BC3 se corta a mitad del registro %1: está "
-                                    "incompleto.")
-                         .arg(nombre(r)));
-        rechazar(QStringLiteral("El registro %1 no se cierra con «|»: el archivo BC3 está "
-                                "dañado.")
+// A whole record: it closes with "|" and holds no NUL character; `ultimo` tells a file
+// cut inside its last record from a record left open.
+void revisarRegistro(const Bc3Parser::Registro &r, bool ultimo) {
+    if (r.texto.contains(QChar(0)))
+        rechazar(QStringLiteral("El registro %1 tiene un carácter nulo, que no se puede "
+                                "guardar: el archivo BC3 está dañado.")
                      .arg(nombre(r)));
-    }
+    if (r.texto.endsWith(QLatin1Char('|'))) return;
+    if (ultimo)
+        rechazar(QStringLiteral("El archivo BC3 se corta a mitad del registro %1: está "
+                                "incompleto.")
+                     .arg(nombre(r)));
+    rechazar(QStringLiteral("El registro %1 no se cierra con «|»: el archivo BC3 está "
+                            "dañado.")
+                 .arg(nombre(r)));
 }
+
+[[noreturn]] void rechazarNoFinito(const QString &que) {
+    rechazar(QStringLiteral("%1 no es un número finito: el archivo BC3 está dañado.").arg(que));
+}
+
+// The ~C records of `texto`: the lines that begin, after blanks, with "~C|".
+qsizetype registrosDeConcepto(const QString &texto) {
+    qsizetype n = 0;
+    for (qsizetype desde = 0; desde < texto.size();) {
+        qsizetype fin = texto.indexOf(QLatin1Char('\n'), desde);
+        if (fin < 0) fin = texto.size();
+        qsizetype i = desde;
+        while (i < fin && (texto.at(i).isSpace() || texto.at(i) == QChar(0x1A))) ++i;
+        if (QStringView(texto).mid(i, 3) == u"~C|") ++n;
+        desde = fin + 1;
+    }
+    return n;
+}
+
+// Lines between two reports of progress.
+constexpr qsizetype kLineasPorAvance = 4096;
 
 }  // namespace
 
@@ -87,30 +113,50 @@ std::string Bc3Parser::mapearUnidad(const QString &unidad) {
     return escrita.toStdString();
 }
 
-QVector<Bc3Parser::Registro> Bc3Parser::registros(const QString &texto) {
-    QVector<Registro> registros;
+void Bc3Parser::recorrerRegistros(const QString &texto,
+                                  const std::function<void(Registro &&)> &visitar,
+                                  const Avance &avance) {
     Registro actual;
     bool enRegistro = false;
     const auto cerrar = [&] {
         actual.texto = actual.texto.trimmed();
-        if (!actual.texto.isEmpty()) registros << actual;
+        if (!actual.texto.isEmpty()) visitar(std::move(actual));
         actual = {};
     };
+    const auto limpia = [](QStringView linea) {
+        QString l = linea.toString();
+        return l.remove(QLatin1Char('\r')).remove(QChar(0x1A));
+    };
     qsizetype numero = 0;
-    for (QString linea : texto.split(QLatin1Char('\n'))) {
-        ++numero;
-        linea.remove(QLatin1Char('\r')).remove(QChar(0x1A));
+    for (qsizetype desde = 0; desde <= texto.size();) {
+        qsizetype fin = texto.indexOf(QLatin1Char('\n'), desde);
+        if (fin < 0) fin = texto.size();
+        QStringView linea = QStringView(texto).mid(desde, fin - desde);
+        desde = fin + 1;
+        if (++numero % kLineasPorAvance == 0 && avance) avance(double(desde) / (texto.size() + 1));
         qsizetype inicio = 0;
-        while (inicio < linea.size() && linea.at(inicio).isSpace()) ++inicio;
-        if (linea.mid(inicio, 1) == QLatin1String("~")) {
+        while (inicio < linea.size() && (linea.at(inicio).isSpace() || linea.at(inicio) == u'\r' ||
+                                         linea.at(inicio) == QChar(0x1A)))
+            ++inicio;
+        const bool sucia = linea.contains(u'\r') || linea.contains(QChar(0x1A));
+        if (linea.mid(inicio, 1) == u"~") {
             cerrar();
             enRegistro = true;
-            actual = {linea.mid(inicio), numero};
+            actual.linea = numero;
+            actual.texto = sucia ? limpia(linea.mid(inicio)) : linea.mid(inicio).toString();
         } else if (enRegistro) {
-            actual.texto += linea;
+            if (sucia)
+                actual.texto += limpia(linea);
+            else
+                actual.texto += linea;
         }
     }
     cerrar();
+}
+
+QVector<Bc3Parser::Registro> Bc3Parser::registros(const QString &texto) {
+    QVector<Registro> registros;
+    recorrerRegistros(texto, [&registros](Registro &&r) { registros << std::move(r); }, {});
     return registros;
 }
 
@@ -124,41 +170,81 @@ PresupuestoCapitulado Bc3Parser::parsear(const QString &texto, const QString &no
     return leer(texto, nombreArchivo).presupuesto;
 }
 
-Bc3Parser::Lectura Bc3Parser::leer(const QString &texto, const QString &nombreArchivo) {
+Bc3Parser::Lectura Bc3Parser::leer(const QString &texto, const QString &nombreArchivo,
+                                   const Avance &avance) {
+    return leer(texto, nombreArchivo, avance, Limites());
+}
+
+Bc3Parser::Lectura Bc3Parser::leer(const QString &texto, const QString &nombreArchivo,
+                                   const Avance &avance, const Limites &limites) {
     Bc3Parser parser;
-    const QVector<Registro> leidos = registros(texto);
-    revisarRegistros(leidos);
-    parser.leerRegistros(leidos);
+    parser.limites_ = limites;
+    // Counted before any is kept: a file of millions of concepts is refused at once.
+    if (registrosDeConcepto(texto) > limites.conceptos)
+        rechazar(QStringLiteral("El archivo BC3 tiene más de %1 conceptos, más de los que "
+                                "admite un presupuesto.")
+                     .arg(formatearNumero(double(limites.conceptos), 0)));
+    // Each record is checked and read once the next one begins: only the last one can be
+    // a file cut short.
+    std::optional<Registro> pendiente;
+    const auto visitar = [&](Registro &&r) {
+        if (pendiente) {
+            revisarRegistro(*pendiente, false);
+            parser.leerRegistro(*pendiente);
+        }
+        pendiente = std::move(r);
+    };
+    const Avance lectura = avance ? Avance([&avance](double p) { avance(p * 0.9); }) : Avance();
+    recorrerRegistros(texto, visitar, lectura);
+    if (pendiente) {
+        revisarRegistro(*pendiente, true);
+        parser.leerRegistro(*pendiente);
+    }
+    parser.avance_ = avance;
     PresupuestoCapitulado p = parser.construir(nombreArchivo);
     return {std::move(p), parser.precioRaiz(), parser.avisos_};
 }
 
-void Bc3Parser::leerRegistros(const QVector<Registro> &registros) {
-    for (const Registro &registro : registros) {
-        const QString &r = registro.texto;
-        if (r.startsWith(u"~C|"))
-            procesarC(r);
-        else if (r.startsWith(u"~D|"))
-            procesarD(r);
-        else if (r.startsWith(u"~T|"))
-            procesarT(r);
+void Bc3Parser::leerRegistro(const Registro &registro) {
+    const QString &r = registro.texto;
+    if (r.startsWith(u"~C|"))
+        procesarC(registro);
+    else if (r.startsWith(u"~D|"))
+        procesarD(registro);
+    else if (r.startsWith(u"~T|"))
+        procesarT(r);
+}
+
+void Bc3Parser::procesarC(const Registro &registro) {
+    // The first four fields, read in place: code, unit, summary, price.
+    std::array<QStringView, 4> f;
+    QStringView resto = QStringView(registro.texto).mid(3);
+    qsizetype campos = 0;
+    for (; campos < qsizetype(f.size()); ++campos) {
+        const qsizetype barra = resto.indexOf(u'|');
+        f[std::size_t(campos)] = barra < 0 ? resto : resto.left(barra);
+        if (barra < 0) {
+            ++campos;
+            break;
+        }
+        resto = resto.mid(barra + 1);
     }
-}
-
-void Bc3Parser::procesarC(const QString &registro) {
-    const QStringList f = registro.mid(3).split(QLatin1Char('|'));
-    const QString codigo = f.at(0).trimmed();
+    const QString codigo = f[0].trimmed().toString();
     if (codigo.isEmpty()) return;
-    Concepto c;
-    if (f.size() > 1) c.unidad = f.at(1).trimmed();
-    if (f.size() > 2) c.resumen = f.at(2).trimmed();
-    if (f.size() > 3) c.precio = parseDouble(f.at(3));
-    if (!conceptos_.contains(codigo)) ordenConceptos_ << codigo;
-    conceptos_.insert(codigo, c);
+    auto ya = conceptos_.find(codigo);
+    if (ya == conceptos_.end()) {
+        ordenConceptos_ << codigo;
+        ya = conceptos_.insert(codigo, {});
+    }
+    Concepto &c = *ya;
+    c.linea = registro.linea;
+    c.unidad = campos > 1 ? f[1].trimmed().toString() : QString();
+    c.resumen = campos > 2 ? f[2].trimmed().toString() : QString();
+    c.precio = campos > 3 ? parseDouble(f[3].toString()) : 0;
 }
 
-void Bc3Parser::procesarD(const QString &registro) {
-    const QString resto = registro.mid(3);
+void Bc3Parser::procesarD(const Registro &registro) {
+    const QString resto = registro.texto.mid(3);
     const qsizetype barra = resto.indexOf(QLatin1Char('|'));
     if (barra < 0) return;
     const QString padre = resto.left(barra).trimmed();
@@ -167,12 +253,24 @@ void Bc3Parser::procesarD(const QString &registro) {
     // both 1 when empty, and its quantity their product.
     QString hijos = resto.mid(barra + 1);
     if (const qsizetype fin = hijos.indexOf(QLatin1Char('|')); fin >= 0) hijos.truncate(fin);
+    // No list may give more than a budget holds (a chapter's items, the budget's
+    // chapters): a longer one is refused before its entries are read.
+    const qsizetype maximo = std::max(limites_.partidas, limites_.capitulos);
+    if (hijos.count(QLatin1Char('\\')) / 3 > maximo)
+        rechazar(QStringLiteral("El registro %1 da más de %2 conceptos, más de los que admite "
+                                "un presupuesto.")
+                     .arg(nombre(registro), formatearNumero(double(maximo), 0)));
     const QStringList piezas = hijos.split(QLatin1Char('\\'));
     QVector<Componente> lista;
     for (qsizetype i = 0; i + 2 < piezas.size(); i += 3) {
         const QString codigo = piezas.at(i).trimmed();
         if (codigo.isEmpty()) continue;
-        lista.push_back({codigo, factorOUno(piezas.at(i + 1)) * factorOUno(piezas.at(i + 2))});
+        const double cantidad = factorOUno(piezas.at(i + 1)) * factorOUno(piezas.at(i + 2));
+        if (!std::isfinite(cantidad))
+            rechazarNoFinito(QStringLiteral("En el registro %1, la cantidad de «%2» (factor × "
+                                            "rendimiento)")
+                                 .arg(nombre(registro), codigo));
+        lista.push_back({codigo, cantidad});
     }
     if (lista.isEmpty()) return;
     if (!descomposiciones_.contains(padre)) ordenDescomposiciones_ << padre;
@@ -213,23 +311,27 @@ std::optional<QString> Bc3Parser::raiz() const {
 }
 
 void Bc3Parser::contarPartidas(const QVector<Componente> &capitulos, const QString &raiz) const {
+    if (capitulos.size() > limites_.capitulos)
+        rechazar(QStringLiteral("El archivo BC3 da más de %1 capítulos (o un capítulo repetido "
+                                "muchas veces), más de los que admite un presupuesto.")
+                     .arg(formatearNumero(double(limites_.capitulos), 0)));
     qsizetype partidas = 0;
     for (const Componente &c : capitulos)
         if (const auto d = resolverDescomp(c.codigo); d && *d != raiz)
             partidas += descomposiciones_.value(*d).size();
-    if (partidas > kMaxPartidas)
+    if (partidas > limites_.partidas)
         rechazar(QStringLiteral("El archivo BC3 da más de %1 partidas (capítulos o partidas "
                                 "repetidos muchas veces), más de las que admite un presupuesto.")
-                     .arg(formatearNumero(double(kMaxPartidas), 0)));
+                     .arg(formatearNumero(double(limites_.partidas), 0)));
 }
 
 void Bc3Parser::contar(qsizetype caracteres) {
     caracteres_ += caracteres;
-    if (caracteres_ > kMaxCaracteresPartidas)
+    if (caracteres_ > limites_.caracteres)
         rechazar(QStringLiteral("Las partidas del archivo BC3 llevan entre todas más de %1 "
                                 "millones de caracteres de texto (un texto largo repetido en "
                                 "muchas partidas), más de lo que admite un presupuesto.")
-                     .arg(kMaxCaracteresPartidas / (1024 * 1024)));
+                     .arg(limites_.caracteres / (1024 * 1024)));
 }
 
 std::optional<Partida> Bc3Parser::partida(const Componente &componente) {
@@ -259,6 +361,9 @@ std::optional<Partida> Bc3Parser::partida(const Componente &componente) {
     } else {
         p.cantidad = q;
     }
+    if (!std::isfinite(p.totalSinIva()))
+        rechazarNoFinito(QStringLiteral("El importe de la partida %1 (precio × cantidad)")
+                             .arg(nombreConcepto(codigo, concepto->linea)));
     p.descripcion = descripcion.toStdString();
     return p;
 }
@@ -277,8 +382,17 @@ Capitulo Bc3Parser::capitulo(const QString &codigo, int posicion, const QString 
     if (const auto d = resolverDescomp(codigo); d && *d != raiz)
         for (const Componente &h : descomposiciones_.value(*d))
             if (auto p = partida(h)) c.partidas.push_back(std::move(*p));
+    revisarTotal(c, resuelto);
     if (conConcepto) revisarPrecio(c, conceptos_.value(resuelto).precio);
     return c;
+}
+
+void Bc3Parser::revisarTotal(const Capitulo &c, const QString &codigo) const {
+    if (std::isfinite(c.totalSinIva())) return;
+    const auto concepto = conceptos_.constFind(codigo);
+    const QString registro = concepto != conceptos_.cend() ? nombreConcepto(codigo, concepto->linea)
+                                                           : QStringLiteral("«%1»").arg(codigo);
+    rechazarNoFinito(QStringLiteral("La suma de las partidas del capítulo %1").arg(registro));
 }
 
 void Bc3Parser::revisarPrecio(const Capitulo &c, double precio) {
@@ -311,8 +425,16 @@ PresupuestoCapitulado Bc3Parser::construir(const QString &nombreArchivo) {
     if (!r || !descomposiciones_.contains(*r)) return p;
     const QVector<Componente> hijos = descomposiciones_.value(*r);
     contarPartidas(hijos, *r);
-    for (int i = 0; i < hijos.size(); ++i)
+    p.capitulos.reserve(std::size_t(hijos.size()));
+    for (int i = 0; i < hijos.size(); ++i) {
+        if (avance_ && i % 64 == 0) avance_(0.9 + 0.1 * i / hijos.size());
         p.capitulos.push_back(capitulo(hijos.at(i).codigo, i, *r));
+    }
+    if (!std::isfinite(p.totalSinIva()))
+        rechazarNoFinito(QStringLiteral("La suma de los capítulos del presupuesto %1")
+                             .arg(concepto != conceptos_.cend()
+                                      ? nombreConcepto(*r, concepto->linea)
+                                      : QStringLiteral("«%1»").arg(*r)));
     return p;
 }
 

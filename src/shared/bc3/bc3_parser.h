@@ -14,12 +14,17 @@
 // not read count as 0), strict with a file that is not whole: it throws
 // std::runtime_error, with a Spanish text naming the record and its line, for a file
 // that ends inside a record or has a record that does not close with "|", a record that
-// holds a NUL character (no store keeps it), and a file whose chapters and items would
-// together carry more than kMaxCaracteresPartidas characters of titles, names, units and
-// long texts (a long text shared by thousands of items is copied into each of them), or
-// more than kMaxPartidas items (a chapter listed thousands of times, each with its
-// thousands of items): the items are counted before any is built, the characters as
-// they are built, before each copy.
+// holds a NUL character (no store keeps it), and an amount that is not a finite number
+// (an entry whose factor × yield, or an item whose price × quantity, overflows, a
+// chapter or budget whose total does). It is bounded by what it builds as well as by
+// what it reads: the chapters and items it would build, each listing counted however
+// often the file repeats it (a chapter listed thousands of times, each with its
+// thousands of items, one item listed hundreds of thousands of times), are counted
+// before any is built and refused past kMaxCapitulos and kMaxPartidas (a single ~D list
+// longer than either is refused before its entries are read); the concepts (~C records)
+// past kMaxConceptos, counted before any is kept; the characters of titles, names, units
+// and long texts of what it builds past kMaxCaracteresPartidas (a long text shared by
+// thousands of items is copied into each of them), counted before each copy.
 //
 // Records read: ~C (concept: code, unit, summary, price), ~D (decomposition: parent and
 // its children with factor and yield), ~T (long text). A record runs from a line
@@ -34,6 +39,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 namespace qx {
@@ -44,8 +50,26 @@ public:
     // together: 16 MiB of text, far beyond any budget typed or exchanged, and well within
     // what the store and the editor keep in one row.
     static constexpr qsizetype kMaxCaracteresPartidas = 16 * 1024 * 1024;
-    // Items one file may give: ten times the largest budgets exchanged as BC3.
-    static constexpr qsizetype kMaxPartidas = 200000;
+    // Items one file may give: five times the largest budgets exchanged as BC3, what the
+    // store and the editor carry in one budget.
+    static constexpr qsizetype kMaxPartidas = 100000;
+    // Chapters one file may give: far more than any budget is divided into.
+    static constexpr qsizetype kMaxCapitulos = 10000;
+    // Concepts (~C records) one file may hold: items, chapters and the resources other
+    // programs decompose items into, three times kMaxPartidas.
+    static constexpr qsizetype kMaxConceptos = 300000;
+    // The bounds one reading keeps (the constants above unless a caller, a test, asks for
+    // smaller ones).
+    struct Limites {
+        qsizetype partidas = kMaxPartidas;
+        qsizetype capitulos = kMaxCapitulos;
+        qsizetype conceptos = kMaxConceptos;
+        qsizetype caracteres = kMaxCaracteresPartidas;
+    };
+
+    // Told how far the reading has gone, from 0 to 1, every few thousand records; what it
+    // throws stops the reading and reaches the caller.
+    using Avance = std::function<void(double parte)>;
 
     // The budget read from `texto` (already decoded); `nombreArchivo` (the file's name
     // without extension) titles it when the root has no concept.
@@ -59,7 +83,10 @@ public:
         std::optional<double> precioRaiz;
         QStringList avisos;
     };
-    static Lectura leer(const QString &texto, const QString &nombreArchivo);
+    static Lectura leer(const QString &texto, const QString &nombreArchivo,
+                        const Avance &avance = {});
+    static Lectura leer(const QString &texto, const QString &nombreArchivo, const Avance &avance,
+                        const Limites &limites);
 
     // Text to number: "," read as ".", blanks around ignored; empty, unreadable or not
     // finite gives 0.
@@ -88,15 +115,21 @@ private:
         QString unidad;
         QString resumen;
         double precio = 0;
+        qsizetype linea = 0;  // of its ~C record
     };
     struct Componente {
         QString codigo;
         double cantidad = 0;
     };
 
-    void leerRegistros(const QVector<Registro> &registros);
-    void procesarC(const QString &registro);
-    void procesarD(const QString &registro);
+    // Calls `visitar` with each record of `texto` as registros() makes them, one at a
+    // time, and `avance` every few thousand lines.
+    static void recorrerRegistros(const QString &texto,
+                                  const std::function<void(Registro &&)> &visitar,
+                                  const Avance &avance);
+    void leerRegistro(const Registro &registro);
+    void procesarC(const Registro &registro);
+    void procesarD(const Registro &registro);
     void procesarT(const QString &registro);
     std::optional<QString> resolverCodigo(const QString &codigo) const;
     std::optional<QString> resolverDescomp(const QString &codigo) const;
@@ -105,6 +138,7 @@ private:
     std::optional<Partida> partida(const Componente &componente);
     void contar(qsizetype caracteres);
     void contarPartidas(const QVector<Componente> &capitulos, const QString &raiz) const;
+    void revisarTotal(const Capitulo &capitulo, const QString &codigo) const;
     void revisarPrecio(const Capitulo &capitulo, double precio);
     PresupuestoCapitulado construir(const QString &nombreArchivo);
     std::optional<double> precioRaiz() const;
@@ -116,6 +150,8 @@ private:
     QStringList ordenDescomposiciones_;
     QHash<QString, QString> textos_;
     qsizetype caracteres_ = 0;  // of the chapters and items built so far
+    Avance avance_;             // while the chapters are built
+    Limites limites_;
     QStringList avisos_;
 };
 

@@ -49,17 +49,19 @@ QString ImportacionBc3::sinExtension(const QString &nombreArchivo) {
     return nombreArchivo;
 }
 
-ImportacionBc3::Lectura ImportacionBc3::leer(const QByteArray &bytes,
-                                             const QString &nombreArchivo) {
+ImportacionBc3::Lectura ImportacionBc3::leer(const QByteArray &bytes, const QString &nombreArchivo,
+                                             const Bc3Parser::Avance &avance,
+                                             const Bc3Parser::Limites &limites) {
     if (bytes.isEmpty()) throw std::runtime_error("El archivo está vacío o no se pudo leer.");
     const QString nombre = sinExtension(nombreArchivo);
-    const Bc3Parser::Lectura leido = Bc3Parser::leer(CodificacionBc3::decodificar(bytes), nombre);
+    Bc3Parser::Lectura leido =
+        Bc3Parser::leer(CodificacionBc3::decodificar(bytes), nombre, avance, limites);
     if (leido.presupuesto.capitulos.empty())
         throw std::runtime_error("El archivo BC3 no tiene capítulos");
     Lectura r;
     PresupuestoCapitulado &p = r.presupuesto;
     p.titulo = leido.presupuesto.titulo.empty() ? nombre.toStdString() : leido.presupuesto.titulo;
-    p.capitulos = leido.presupuesto.capitulos;
+    p.capitulos = std::move(leido.presupuesto.capitulos);
     p.estado = "borrador";
     QStringList avisos{avisoDeTotal(p, leido.precioRaiz), avisoDeCapitulos(leido.avisos)};
     avisos.removeAll(QString());

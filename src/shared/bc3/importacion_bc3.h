@@ -5,6 +5,7 @@
 // that creates it (PresupuestoCapituladoRepository::crearCon): a file that cannot be read,
 // or from which no chapter can be built, stores nothing and takes no number.
 
+#include "shared/bc3/bc3_parser.h"
 #include "shared/models/presupuesto_capitulado.h"
 
 #include <QByteArray>
@@ -28,8 +29,12 @@ public:
     // parsed one is empty) and chapters, state "borrador", no client and no notes.
     // Throws std::runtime_error (Spanish) for an empty file, for a file without
     // chapters («El archivo BC3 no tiene capítulos») and for every file Bc3Parser::leer
-    // refuses (cut short, a record not closed, a NUL character, too much text).
-    static Lectura leer(const QByteArray &bytes, const QString &nombreArchivo);
+    // refuses (cut short, a record not closed, a NUL character, an amount that is not a
+    // finite number, more than it may build). `avance` and `limites` as Bc3Parser::leer
+    // takes them.
+    static Lectura leer(const QByteArray &bytes, const QString &nombreArchivo,
+                        const Bc3Parser::Avance &avance = {},
+                        const Bc3Parser::Limites &limites = {});
 };
 
 }  // namespace qx

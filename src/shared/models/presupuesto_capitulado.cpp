@@ -7,6 +7,8 @@
 #include "shared/models/filas.h"
 #include "shared/models/numeracion.h"
 
+#include <cmath>
+
 namespace qx {
 
 namespace {
@@ -193,6 +195,45 @@ double PresupuestoCapitulado::totalSinIva() const {
     double total = 0;
     for (const Capitulo &c : capitulos) total += c.totalSinIva();
     return total;
+}
+
+namespace {
+
+// "la partida «Zanja» (2.ª del capítulo «Excavación»)" or, without a name, its position.
+std::string nombrePartida(const Partida &p, std::size_t posicion, const Capitulo &c) {
+    const std::string cual =
+        "(" + std::to_string(posicion + 1) + ".ª del capítulo «" + c.titulo + "»)";
+    return p.nombre.empty() ? "la partida " + cual : "la partida «" + p.nombre + "» " + cual;
+}
+
+bool medicionesFinitas(const Partida &p) {
+    for (const Medicion &m : p.mediciones)
+        if (!std::isfinite(m.ancho) || !std::isfinite(m.alto) ||
+            (m.fondo && !std::isfinite(*m.fondo)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> PresupuestoCapitulado::importeNoFinito() const {
+    const std::string noFinito = " no es un número finito";
+    for (const Capitulo &c : capitulos) {
+        for (std::size_t i = 0; i < c.partidas.size(); ++i) {
+            const Partida &p = c.partidas[i];
+            const std::string nombre = nombrePartida(p, i, c);
+            if (!std::isfinite(p.precioUnitario)) return "El precio de " + nombre + noFinito;
+            if (!std::isfinite(p.cantidad) || !medicionesFinitas(p))
+                return "La cantidad de " + nombre + noFinito;
+            if (!std::isfinite(p.totalSinIva()))
+                return "El importe de " + nombre + " (precio × cantidad)" + noFinito;
+        }
+        if (!std::isfinite(c.totalSinIva()))
+            return "La suma de las partidas del capítulo «" + c.titulo + "»" + noFinito;
+    }
+    if (!std::isfinite(totalSinIva()))
+        return "La suma de los capítulos del presupuesto «" + titulo + "»" + noFinito;
+    return std::nullopt;
 }
 
 std::string PresupuestoCapitulado::numeroStr() const {

@@ -134,6 +134,10 @@ struct PresupuestoCapitulado {
     std::optional<std::string> version;
 
     double totalSinIva() const;
+    // The first amount of the budget that is not a finite number (no store keeps one): a
+    // sentence naming the item, chapter or budget it belongs to and which amount it is;
+    // none when every price, quantity, measurement and total is finite.
+    std::optional<std::string> importeNoFinito() const;
     // "PC-" and the number left-padded with "0" to four characters: PC-0007, PC-56789.
     std::string numeroStr() const;
 

@@ -1,11 +1,14 @@
 #include "shared/repositories/presupuesto_capitulado_repository.h"
 
 #include "core/util/fechas.h"
+#include "core/util/hilo_de_trabajo.h"
 #include "core/util/json_lectura.h"
 #include "core/util/uuid.h"
 #include "shared/models/numeracion.h"
 #include "shared/repositories/numeracion_rpc.h"
 #include "shared/services/write_verifier.h"
+
+#include <QCoro/QCoroFuture>
 
 #include <memory>
 #include <set>
@@ -29,6 +32,32 @@ QCoro::Task<void> insertarUnaVez(Backend &b, Json fila, Query propia) {
     if (!duplicado) co_return;
     const Json ya = co_await b.select(std::move(propia));
     if (ya.empty()) std::rethrow_exception(duplicado);
+}
+
+// Items from which a budget's row is built on a thread of its own rather than the
+// window's: a few milliseconds of work.
+constexpr std::size_t kPartidasEnElHilo = 2000;
+
+// The row of `p`: built off the window's thread when the budget is large.
+QCoro::Task<Json> filaDe(const PresupuestoCapitulado &p, const std::string &empresaId) {
+    std::size_t partidas = 0;
+    for (const Capitulo &c : p.capitulos) partidas += c.partidas.size();
+    if (partidas < kPartidasEnElHilo) co_return p.toRow(empresaId);
+    Json fila;
+    std::exception_ptr fallo;
+    {
+        const auto hilo = arrancarHilo([&] { fila = p.toRow(empresaId); }, fallo);
+        co_await hilo.fin;
+    }
+    if (fallo) std::rethrow_exception(fallo);
+    co_return fila;
+}
+
+// A budget with an amount that is not a finite number is refused before anything is
+// written: no store keeps it, and every attempt would fail the same way.
+void revisarImportes(const PresupuestoCapitulado &p) {
+    if (const auto motivo = p.importeNoFinito())
+        throw std::runtime_error(*motivo + ": no se ha guardado nada.");
 }
 
 }  // namespace
@@ -58,17 +87,23 @@ PresupuestoCapituladoRepository::crearCon(PresupuestoCapitulado contenido) {
     p.estado = "borrador";
     p.version = "";  // stored without a version: the first save is made over none
 
+    revisarImportes(p);
     // Numbered and stored by the backend in one transaction, keyed by the budget's id: a
     // failed write takes no number, and a call repeated after a lost answer finds the
-    // budget the first one stored.
+    // budget the first one stored. Each attempt builds its own row (off the window's
+    // thread when large) and hands it over: no copy of a large row is kept meanwhile.
     Backend *b = &backend_;
-    Json fila = p.toRow(empresaId_);
-    fila.erase("numero");
-    const Json params = {{"p_empresa_id", empresaId_}, {"p_presupuesto", std::move(fila)}};
-    const Query propia = deLaEmpresa("id, numero").eq("id", p.id).limitTo(1);
+    const auto presupuesto = std::make_shared<PresupuestoCapitulado>(std::move(p));
+    const std::string empresa = empresaId_;
+    const Query propia = deLaEmpresa("id, numero").eq("id", presupuesto->id).limitTo(1);
     auto numero = std::make_shared<std::int64_t>(0);
-    WriteVerifier::Escritura escribir = [b, params, numero]() -> QCoro::Task<void> {
-        const Json r = co_await b->rpc("crear_presupuesto_capitulado", Json(params));
+    WriteVerifier::Escritura escribir = [b, presupuesto, empresa, numero]() -> QCoro::Task<void> {
+        Json fila = co_await filaDe(*presupuesto, empresa);
+        fila.erase("numero");
+        Json params = Json::object();
+        params["p_empresa_id"] = empresa;
+        params["p_presupuesto"] = std::move(fila);
+        const Json r = co_await b->rpc("crear_presupuesto_capitulado", std::move(params));
         *numero = leerEntero(r, "numero", std::int64_t(0));
     };
     WriteVerifier::Verificacion verificar = [b, propia, numero]() -> QCoro::Task<bool> {
@@ -77,10 +112,12 @@ PresupuestoCapituladoRepository::crearCon(PresupuestoCapitulado contenido) {
         *numero = leerEntero(r.at(0), "numero", std::int64_t(0));
         co_return true;
     };
-    co_await WriteVerifier::ejecutar(backend_, kModulo, empresaId_, tabla, p.id,
+    co_await WriteVerifier::ejecutar(backend_, kModulo, empresaId_, tabla, presupuesto->id,
                                      std::move(escribir), std::move(verificar));
-    p.numero = *numero;
-    co_return p;
+    // The attempts are over: the budget goes back to the caller without a copy.
+    PresupuestoCapitulado creado = std::move(*presupuesto);
+    creado.numero = *numero;
+    co_return creado;
 }
 
 namespace {
@@ -116,11 +153,12 @@ PresupuestoDesfasado::PresupuestoDesfasado()
 
 QCoro::Task<std::string>
 PresupuestoCapituladoRepository::guardar(PresupuestoCapitulado presupuesto) {
+    revisarImportes(presupuesto);
     Backend *b = &backend_;
     const std::string id = presupuesto.id;
     const std::optional<std::string> base = presupuesto.version;
     const std::string nueva = nuevoUuid();
-    Json fila = presupuesto.toRow(empresaId_);
+    Json fila = co_await filaDe(presupuesto, empresaId_);
     fila["version"] = nueva;
     const Query propia = deLaEmpresa("id, version").eq("id", id);
     const Query guardada = deLaEmpresa("version, capitulos").eq("id", id).limitTo(1);

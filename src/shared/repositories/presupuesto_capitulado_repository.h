@@ -42,6 +42,10 @@ public:
     // The same, born with the title, client, notes and chapters of `contenido` in the same
     // verified insert (a BC3 import): the row is stored whole or not at all, so a failed
     // creation leaves no empty budget behind. The id, number, date and state are new.
+    // Here and in guardar, a budget with an amount that is not a finite number is refused
+    // before anything is written (std::runtime_error naming the item, chapter or budget:
+    // PresupuestoCapitulado::importeNoFinito), and the row of a large budget is built off
+    // the window's thread.
     QCoro::Task<PresupuestoCapitulado> crearCon(PresupuestoCapitulado contenido);
 
     // Stores the whole budget under its id (a verified write, checked on the version it

@@ -134,6 +134,16 @@ long memoriaMaxima() {
     return uso.ru_maxrss;
 }
 
+// The text of the refusal of `archivo` read within `limites`; "" when it reads.
+QString rechazo(const QByteArray &archivo, const Bc3Parser::Limites &limites = {}) {
+    try {
+        ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"), {}, limites);
+    } catch (const std::runtime_error &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
 PresupuestoCapitulado ejemplo() {
     PresupuestoCapitulado p;
     p.id = qx::nuevoUuid();
@@ -385,6 +395,47 @@ private Q_SLOTS:
         QCOMPARE(r.capitulos.size(), size_t(100));
         QCOMPARE(r.capitulos[9].partidas[2].cantidad, 0.0);
         QCOMPARE(r.capitulos[99].partidas[0].totalUnidades(), 0.0);
+    }
+
+    // A budget of 101 chapters whose tenth has 1,001 items: every item keeps a code of its
+    // own (with a width per number, item 10.1001 and item 101.1 would share P101001), the
+    // same budget gets the same codes again, and it reads back exact to the name and the
+    // cent.
+    void idaYVueltaConMilPartidas() {
+        PresupuestoCapitulado p;
+        p.titulo = "Urbanización";
+        p.fecha = QDateTime(QDate(2024, 1, 1), QTime(12, 0));
+        for (int c = 1; c <= 101; ++c) {
+            std::vector<Partida> partidas;
+            const int n = c == 10 ? 1001 : 2;
+            for (int i = 1; i <= n; ++i)
+                partidas.push_back(
+                    partida(QStringLiteral("Partida %1.%2").arg(c).arg(i).toStdString(), "unidad",
+                            0.01 * ((c * 7 + i) % 9000 + 1), 0.5 + i % 3));
+            p.capitulos.push_back(
+                capitulo(QStringLiteral("Capítulo %1").arg(c).toStdString(), std::move(partidas)));
+        }
+        const QString texto = Bc3Exporter::exportar(p);
+        QCOMPARE(Bc3Exporter::exportar(p), texto);
+        QVERIFY(texto.contains(u"~C|P101001|ud|Partida 10.1001|"));
+        QVERIFY(texto.contains(u"~C|P1010001|ud|Partida 101.1|"));
+        QVERIFY(texto.contains(u"~C|P010001|ud|Partida 1.1|"));
+        const PresupuestoCapitulado r = Bc3Parser::parsear(texto, QString());
+        QCOMPARE(r.capitulos.size(), p.capitulos.size());
+        for (std::size_t c = 0; c < p.capitulos.size(); ++c) {
+            const Capitulo &a = p.capitulos[c];
+            const Capitulo &b = r.capitulos[c];
+            QCOMPARE(b.titulo, a.titulo);
+            QCOMPARE(b.partidas.size(), a.partidas.size());
+            double centimos = 0;
+            for (std::size_t i = 0; i < a.partidas.size(); ++i) {
+                QCOMPARE(b.partidas[i].nombre, a.partidas[i].nombre);
+                QCOMPARE(b.partidas[i].precioUnitario, a.partidas[i].precioUnitario);
+                QCOMPARE(b.partidas[i].cantidad, a.partidas[i].cantidad);
+                centimos += std::round(a.partidas[i].precioUnitario * 100) * a.partidas[i].cantidad;
+            }
+            QCOMPARE(qx::redondear2(b.totalSinIva()), qx::redondear2(centimos / 100));
+        }
     }
 
     // A budget written and read again is the same budget in all that travels.
@@ -683,8 +734,8 @@ private Q_SLOTS:
         QVERIFY(!escrito.contains(QStringLiteral("2.90")));
     }
 
-    // A file that is not whole, or holds a text no store keeps, is refused with the
-    // record and line where it fails, and nothing of it is read.
+    // A file that is not whole, or holds a text or an amount no store keeps, is refused
+    // with the record and line where it fails, and nothing of it is read.
     void archivoRechazado_data() {
         QTest::addColumn<QByteArray>("archivo");
         QTest::addColumn<QString>("error");
@@ -729,20 +780,92 @@ private Q_SLOTS:
             << "~C|R##||Obra|0|\r\n~D|R##|" + QByteArray("C#\\1\\1\\").repeated(1000) +
                    "|\r\n~C|C#||Cap|0|\r\n~D|C#|" + QByteArray("A\\1\\1\\").repeated(1000) +
                    "|\r\n~C|A|ud|Uno|1|\r\n"
-            << QStringLiteral("El archivo BC3 da más de 200.000 partidas (capítulos o partidas "
+            << QStringLiteral("El archivo BC3 da más de 100.000 partidas (capítulos o partidas "
                               "repetidos muchas veces), más de las que admite un presupuesto. No "
                               "se ha importado nada.");
+        // An amount that overflows a double, named by the record it comes from.
+        const QByteArray cabeza = "~V|X|FIEBDC-3/2016|X||ANSI|\r\n~C|R##||Obra|0|\r\n"
+                                  "~D|R##|C#\\1\\1\\|\r\n~C|C#||Cap|0|\r\n";
+        QTest::newRow("factor × rendimiento")
+            << cabeza + "~D|C#|A\\1e200\\1e200\\|\r\n~C|A|ud|Uno|1|\r\n"
+            << QStringLiteral("En el registro «~D|C#» de la línea 5, la cantidad de «A» (factor "
+                              "× rendimiento) no es un número finito: el archivo BC3 está "
+                              "dañado. No se ha importado nada.");
+        QTest::newRow("precio × cantidad")
+            << cabeza + "~D|C#|B\\1\\2\\A\\1\\1e300\\|\r\n~C|B|ud|Dos|2|\r\n"
+                        "~C|A|ud|Uno|1e300|\r\n"
+            << QStringLiteral("El importe de la partida «~C|A» de la línea 7 (precio × "
+                              "cantidad) no es un número finito: el archivo BC3 está dañado. No "
+                              "se ha importado nada.");
+        QTest::newRow("suma del capítulo")
+            << cabeza + "~D|C#|A\\1\\1\\A\\1\\1\\|\r\n~C|A|ud|Uno|1e308|\r\n"
+            << QStringLiteral("La suma de las partidas del capítulo «~C|C#» de la línea 4 no es "
+                              "un número finito: el archivo BC3 está dañado. No se ha importado "
+                              "nada.");
     }
     void archivoRechazado() {
         QFETCH(QByteArray, archivo);
         QFETCH(QString, error);
-        QString obtenido;
-        try {
-            ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"));
-        } catch (const std::runtime_error &e) {
-            obtenido = QString::fromUtf8(e.what());
-        }
-        QCOMPARE(obtenido, error);
+        QCOMPARE(rechazo(archivo), error);
+    }
+
+    // Each bound counts what the reading would build, however small the file: a chapter
+    // listed over and over, one concept listed over and over, too many chapters, too many
+    // concepts, a long text copied into many items. Small bounds keep the files small
+    // here; the bounds of a real reading are the same code with larger numbers.
+    void limites_data() {
+        QTest::addColumn<QByteArray>("archivo");
+        QTest::addColumn<QString>("error");
+        const QByteArray raiz = "~C|R##||Obra|0|\r\n";
+        QTest::newRow("un capítulo repetido")
+            << raiz + "~D|R##|" + QByteArray("C#\\1\\1\\").repeated(9) +
+                   "|\r\n~C|C#||Cap|0|\r\n~D|C#|" + QByteArray("A\\1\\1\\").repeated(6) +
+                   "|\r\n~C|A|ud|Uno|1|\r\n"
+            << QStringLiteral("El archivo BC3 da más de 50 partidas (capítulos o partidas "
+                              "repetidos muchas veces), más de las que admite un presupuesto. "
+                              "No se ha importado nada.");
+        QTest::newRow("un concepto repetido")
+            << raiz + "~D|R##|C#\\1\\1\\|\r\n~C|C#||Cap|0|\r\n~D|C#|" +
+                   QByteArray("A\\1\\1\\").repeated(51) + "|\r\n~C|A|ud|Uno|1|\r\n"
+            << QStringLiteral("El registro «~D|C#» de la línea 4 da más de 50 conceptos, más "
+                              "de los que admite un presupuesto. No se ha importado nada.");
+        QByteArray capitulos = raiz + "~D|R##|";
+        for (int i = 0; i < 21; ++i) capitulos += "C" + QByteArray::number(i) + "#\\1\\1\\";
+        QTest::newRow("demasiados capítulos")
+            << capitulos + "|\r\n"
+            << QStringLiteral("El archivo BC3 da más de 20 capítulos (o un capítulo repetido "
+                              "muchas veces), más de los que admite un presupuesto. No se ha "
+                              "importado nada.");
+        QByteArray conceptos = raiz + "~D|R##|C#\\1\\1\\|\r\n~C|C#||Cap|0|\r\n";
+        for (int i = 0; i < 30; ++i) conceptos += "~C|A" + QByteArray::number(i) + "|ud|x|1|\r\n";
+        QTest::newRow("demasiados conceptos")
+            << conceptos
+            << QStringLiteral("El archivo BC3 tiene más de 30 conceptos, más de los que admite "
+                              "un presupuesto. No se ha importado nada.");
+        QTest::newRow("un texto copiado en muchas partidas")
+            << raiz + "~D|R##|C#\\1\\1\\|\r\n~C|C#||Cap|0|\r\n~D|C#|" +
+                   QByteArray("A\\1\\1\\").repeated(40) + "|\r\n~C|A|ud|Uno|1|\r\n~T|A|" +
+                   QByteArray(30 * 1024, 'x') + "|\r\n"
+            << QStringLiteral("Las partidas del archivo BC3 llevan entre todas más de 1 millones "
+                              "de caracteres de texto (un texto largo repetido en muchas "
+                              "partidas), más de lo que admite un presupuesto. No se ha "
+                              "importado nada.");
+    }
+    void limites() {
+        QFETCH(QByteArray, archivo);
+        QFETCH(QString, error);
+        Bc3Parser::Limites limites;
+        limites.partidas = 50;
+        limites.capitulos = 20;
+        limites.conceptos = 30;
+        limites.caracteres = 1024 * 1024;
+        QCOMPARE(rechazo(archivo, limites), error);
+        // The same file within the bounds reads.
+        Bc3Parser::Limites holgados;
+        holgados.partidas = holgados.capitulos = holgados.conceptos = 100;
+        holgados.caracteres = 2 * 1024 * 1024;
+        QVERIFY(!ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"), {}, holgados)
+                     .presupuesto.capitulos.empty());
     }
 
     // A long text shared by many items: each item carries it while all of them together

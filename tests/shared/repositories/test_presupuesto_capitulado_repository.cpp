@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 using qx::Capitulo;
@@ -150,6 +152,73 @@ private Q_SLOTS:
         if (p) QCOMPARE(b.filas(T).at(0).at("id").get<std::string>(), p->id);
         if (p) QCOMPARE(p->numero, std::int64_t(1));
         QCOMPARE(esperar(repo.crear()).numero, std::int64_t(creado ? 2 : 1));
+    }
+
+    // An amount that is not a finite number (no store keeps one) is refused before any
+    // write, naming the item, chapter or budget: nothing is stored, no attempt is made
+    // and no number is taken, whether the budget is created with it or saved with it.
+    void importeNoFinito_data() {
+        QTest::addColumn<double>("precio");
+        QTest::addColumn<double>("cantidad");
+        QTest::addColumn<double>("ancho");
+        QTest::addColumn<int>("copias");
+        QTest::addColumn<QString>("error");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("precio × cantidad")
+            << 1e300 << 1e300 << 3.0 << 1
+            << QStringLiteral("El importe de la partida «Zanja» (1.ª del "
+                              "capítulo «Excavación») (precio × cantidad) no "
+                              "es un número finito: no se ha guardado nada.");
+        QTest::newRow("precio infinito")
+            << inf << 1.0 << 3.0 << 1
+            << QStringLiteral("El precio de la partida «Zanja» (1.ª del capítulo «Excavación») "
+                              "no es un número finito: no se ha guardado nada.");
+        QTest::newRow("medición sin número")
+            << 2.0 << 1.0 << std::nan("") << 1
+            << QStringLiteral("La cantidad de la partida «Alicatado» (2.ª del capítulo "
+                              "«Excavación») no es un número finito: no se ha guardado nada.");
+        QTest::newRow("la suma del capítulo")
+            << 1e308 << 1.0 << 3.0 << 2
+            << QStringLiteral("La suma de las partidas del capítulo «Excavación» no es un "
+                              "número finito: no se ha guardado nada.");
+    }
+    void importeNoFinito() {
+        QFETCH(double, precio);
+        QFETCH(double, cantidad);
+        QFETCH(double, ancho);
+        QFETCH(int, copias);
+        QFETCH(QString, error);
+        Banco b;
+        PresupuestoCapituladoRepository repo(b.backend, b.empresa);
+        Capitulo c = capitulo("Excavación", 10);
+        c.partidas.front().mediciones.front().ancho = ancho;
+        Partida zanja;
+        zanja.id = qx::nuevoUuid();
+        zanja.nombre = "Zanja";
+        zanja.precioUnitario = precio;
+        zanja.cantidad = cantidad;
+        for (int i = 0; i < copias; ++i) c.partidas.insert(c.partidas.begin(), zanja);
+        PresupuestoCapitulado p;
+        p.titulo = "Obra";
+        p.capitulos = {c};
+        const auto falla = [](auto tarea) {
+            try {
+                esperar(std::move(tarea));
+            } catch (const std::runtime_error &e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        };
+        QCOMPARE(falla(repo.crearCon(p)), error);
+        QCOMPARE(b.backend.fallos().llamadas("crear_presupuesto_capitulado"), 0);
+        QVERIFY(b.filas(T).empty());
+        // A stored budget given that amount afterwards keeps its stored row.
+        PresupuestoCapitulado guardado = esperar(repo.crear());
+        const Json antes = b.fila(T, guardado.id);
+        guardado.capitulos = {c};
+        QCOMPARE(falla(repo.guardar(guardado)), error);
+        QVERIFY(b.fila(T, guardado.id) == antes);
+        QCOMPARE(guardado.numero, std::int64_t(1));
     }
 
     // A whole budget saved and loaded again is the same budget; saving a budget whose
