@@ -767,7 +767,8 @@ QString resumenDe(const ResultadoParseado &r) {
 
 ResultadoParseado leerPlantilla(TipoImportacion tipo, const HojaXlsx &hoja,
                                 const std::string &empresaId, const QDateTime &ahora,
-                                const std::vector<double> &tiposIva) {
+                                const std::vector<double> &tiposIva,
+                                const std::function<void(double)> &progreso) {
     ResultadoParseado r;
     r.tipo = tipo;
     const PlantillaDef &def = definicionesPlantillas()[size_t(tipo)];
@@ -775,6 +776,7 @@ ResultadoParseado leerPlantilla(TipoImportacion tipo, const HojaXlsx &hoja,
     comprobarFilaEjemplo(r, hoja, def, mapa);
     Lectura l{r, empresaId, ahora, {}, 0, 0};
     for (int fila = 3; fila < hoja.filas(); ++fila) {
+        if (progreso && fila % 256 == 0) progreso(double(fila) / double(hoja.filas()));
         CeldasFila c(hoja, fila, def, mapa, tiposIva);
         if (c.vacia()) continue;
         contarCaracteres(l, c);

@@ -2,7 +2,8 @@
 // read whole, the next refused with a message naming the bound), a part whose declared
 // size is past the bound refused before it is unpacked, a shared text kept once however
 // many cells show it, error values never read as text, amounts too large to add up
-// refused by their row, and the progress told while the shared texts are read.
+// refused by their row, and the progress told while the shared texts are read and while
+// the rows are.
 
 #include "core/util/dinero.h"
 #include "shared/importacion/lector_xlsx.h"
@@ -244,7 +245,11 @@ private Q_SLOTS:
     // one cell too many is refused with the real bound's message.
     void celdasDeMasConLimiteReal() {
         try {
-            leerPrimeraHoja(qxtest::libroCrudo(celdasUno(int(kLimitesXlsx.celdas) + 1)));
+            const QByteArray fila =
+                "<row>" + QByteArray("<c><v>1</v></c>").repeated(100) + "</row>";
+            leerPrimeraHoja(qxtest::libroCrudo("<sheetData>" +
+                                               fila.repeated(int(kLimitesXlsx.celdas / 100)) +
+                                               "<row><c><v>1</v></c></row></sheetData>"));
             QFAIL("read past the cells' bound");
         } catch (const ErrorLecturaXlsx &e) {
             QCOMPARE(QString::fromUtf8(e.what()),
@@ -393,6 +398,33 @@ private Q_SLOTS:
         }
         QVERIFY(cancelada);
         QVERIFY(llamadas < int(avances.size()));  // before the reading's end
+    }
+
+    // The template reader tells its progress by rows too, and stops when it throws.
+    void progresoDeLasFilas() {
+        HojaXlsx h;
+        const PlantillaDef &def = definicionesPlantillas()[size_t(TipoImportacion::articulos)];
+        for (int c = 0; c < int(def.columnas.size()); ++c)
+            h.poner(0, c, def.columnas[size_t(c)].cabecera);
+        for (int r = 3; r < 3003; ++r) {
+            h.poner(r, 0, QStringLiteral("Artículo %1").arg(r));
+            h.poner(r, 2, QStringLiteral("2"), true);
+            h.poner(r, 4, QStringLiteral("Varios"));
+        }
+        std::vector<double> avances;
+        const ResultadoParseado r =
+            leerPlantilla(TipoImportacion::articulos, h, kEmpresaLimites, QDateTime(),
+                          tiposIvaVenta(), [&](double p) { avances.push_back(p); });
+        QCOMPARE(r.articulos.size(), size_t(3000));
+        QVERIFY(avances.size() >= 10);
+        QVERIFY(std::is_sorted(avances.begin(), avances.end()));
+        QVERIFY(avances.back() < 1.0);
+        struct Parada {};
+        QVERIFY_THROWS_EXCEPTION(Parada,
+                                 leerPlantilla(TipoImportacion::articulos, h, kEmpresaLimites,
+                                               QDateTime(), tiposIvaVenta(), [](double p) {
+                                                   if (p > 0.5) throw Parada{};
+                                               }));
     }
 };
 
