@@ -61,6 +61,8 @@ void HojaXlsx::poner(int fila, int columna, const QString &texto, bool numero) {
     columnas_ = std::max(columnas_, columna + 1);
 }
 
+void HojaXlsx::reservar(qint64 celdas) { datos_.reserve(qsizetype(celdas)); }
+
 void HojaXlsx::marcarSinValor(int fila, int columna) {
     if (fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     sinValor_.insert(qint64(fila) * kColumnasHoja + columna);
@@ -499,7 +501,23 @@ struct ContextoHoja {
     const std::vector<FormatoNumero> &estilos;
     bool fecha1904;
     LecturaLibro &lectura;
+    QString &valor;  // a cell's <v>, its memory kept from cell to cell
 };
+
+// The text of the element the reader stands on, as readElementText gives it, into
+// `texto` (its memory reused: most cells' values are short and read once).
+void leerTextoEn(QXmlStreamReader &x, QString &texto) {
+    texto.resize(0);
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::Characters || t == QXmlStreamReader::EntityReference)
+            texto.append(x.text());
+        else if (t == QXmlStreamReader::EndElement)
+            break;
+        else if (t == QXmlStreamReader::StartElement)
+            x.raiseError();  // as readElementText does with an element inside
+    }
+}
 
 // The cell's own text (not a shared one), trimmed, counted against the characters kept.
 QString textoPropio(const QString &texto, LecturaLibro &l) {
@@ -536,14 +554,16 @@ void leerCelda(QXmlStreamReader &x, int filaActual, int &columnaSiguiente, HojaX
     bool okEstilo = false;
     int estilo = valorAtributo(atributos, u"s").toInt(&okEstilo);
     if (!okEstilo) estilo = -1;
-    QString v, enLinea;
+    QString &v = c.valor;
+    v.resize(0);
+    QString enLinea;
     bool conValor = false, formula = false;
     while (!x.atEnd()) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::EndElement && x.name() == u"c") break;
         if (t != QXmlStreamReader::StartElement) continue;
         if (x.name() == u"v") {
-            v = x.readElementText();
+            leerTextoEn(x, v);
             c.lectura.comprobarTexto(v.size());
             conValor = true;
         } else if (x.name() == u"is") {
@@ -631,7 +651,9 @@ void rellenarCombinadas(HojaXlsx &hoja, const QStringList &rangos, const Limites
 // The sheet's cells, counted before they are read.
 void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c) {
     LecturaLibro &l = c.lectura;
-    l.comprobarCeldas(contarElementos(xml, "c"));
+    const qint64 previstas = contarElementos(xml, "c");
+    l.comprobarCeldas(previstas);
+    hoja.reservar(previstas);
     QXmlStreamReader x(xml);
     int fila = -1, columna = 0;
     qint64 celdas = 0, filas = 0;
@@ -687,7 +709,8 @@ HojaXlsx leerPrimeraHoja(const QByteArray &xlsx, const std::function<void(double
     zip.close();
     HojaXlsx hoja;
     hoja.nombre = libro.hojaNombre;
-    leerDatosHoja(datos, hoja, ContextoHoja{compartidas, estilos, libro.fecha1904, l});
+    QString valor;
+    leerDatosHoja(datos, hoja, ContextoHoja{compartidas, estilos, libro.fecha1904, l, valor});
     l.terminar();
     return hoja;
 }
