@@ -61,8 +61,6 @@ void HojaXlsx::poner(int fila, int columna, const QString &texto, bool numero) {
     columnas_ = std::max(columnas_, columna + 1);
 }
 
-void HojaXlsx::reservar(qint64 celdas) { datos_.reserve(qsizetype(celdas)); }
-
 void HojaXlsx::marcarSinValor(int fila, int columna) {
     if (fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     sinValor_.insert(qint64(fila) * kColumnasHoja + columna);
@@ -184,11 +182,12 @@ QByteArray leerParte(QuaZip &zip, const QString &nombre, bool obligatoria, Lectu
         return {};
     }
     QuaZipFileInfo64 info;
-    if (zip.getCurrentFileInfo(&info) && info.uncompressedSize > quint64(l.limites.parte))
-        l.parteGrande();
+    const bool conInfo = zip.getCurrentFileInfo(&info);
+    if (conInfo && info.uncompressedSize > quint64(l.limites.parte)) l.parteGrande();
     QuaZipFile f(&zip);
     if (!f.open(QIODevice::ReadOnly)) throw ErrorLecturaXlsx();
     QByteArray datos;
+    if (conInfo) datos.reserve(qsizetype(info.uncompressedSize));  // within the bound
     char trozo[65536];
     for (;;) {
         const qint64 n = f.read(trozo, sizeof trozo);
@@ -651,9 +650,7 @@ void rellenarCombinadas(HojaXlsx &hoja, const QStringList &rangos, const Limites
 // The sheet's cells, counted before they are read.
 void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c) {
     LecturaLibro &l = c.lectura;
-    const qint64 previstas = contarElementos(xml, "c");
-    l.comprobarCeldas(previstas);
-    hoja.reservar(previstas);
+    l.comprobarCeldas(contarElementos(xml, "c"));
     QXmlStreamReader x(xml);
     int fila = -1, columna = 0;
     qint64 celdas = 0, filas = 0;

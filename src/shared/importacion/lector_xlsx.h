@@ -79,8 +79,6 @@ public:
     void poner(int fila, int columna, const QString &texto, bool numero = false);
     void marcarSinValor(int fila, int columna);
     void marcarError(int fila, int columna, const QString &codigo);
-    // Room for `celdas` cells, known before they are put.
-    void reservar(qint64 celdas);
 
     static constexpr int kColumnasHoja = 16384;
 
