@@ -1,7 +1,8 @@
 #pragma once
 // A workbook of one sheet made of its raw parts, as any program could write it: the
 // sheet's XML (its <sheetData> and what follows it, such as <mergeCells>) and, if given,
-// the styles part. For workbooks no writer library makes: hostile ones too.
+// the styles part and the shared strings (the <si> elements). For workbooks no writer
+// library makes: hostile ones too.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,7 +13,8 @@
 
 namespace qxtest {
 
-inline QByteArray libroCrudo(const QByteArray &hoja, const QByteArray &estilos = {}) {
+inline QByteArray libroCrudo(const QByteArray &hoja, const QByteArray &estilos = {},
+                             const QByteArray &compartidas = {}) {
     QByteArray zipBytes;
     QBuffer buffer(&zipBytes);
     QuaZip zip(&buffer);
@@ -31,6 +33,8 @@ inline QByteArray libroCrudo(const QByteArray &hoja, const QByteArray &estilos =
     if (!estilos.isEmpty())
         parte(QStringLiteral("xl/styles.xml"),
               "<styleSheet " + ns + ">" + estilos + "</styleSheet>");
+    if (!compartidas.isEmpty())
+        parte(QStringLiteral("xl/sharedStrings.xml"), "<sst " + ns + ">" + compartidas + "</sst>");
     zip.close();
     return zipBytes;
 }

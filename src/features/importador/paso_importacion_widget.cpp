@@ -306,13 +306,16 @@ QCoro::Task<bool> PasoImportacionWidget::leerArchivo(QString nombre, QByteArray 
     {
         const auto hilo = arrancarHilo(
             [&] {
-                auto avance = [&lectura](double parte) {
-                    if (lectura->cancelada) throw LecturaCancelada{};
-                    lectura->milesimas = int(parte * 1000);
+                // The workbook takes the bar up to 90 %, its rows the rest.
+                auto avance = [&lectura](double desde, double hasta) {
+                    return [&lectura, desde, hasta](double parte) {
+                        if (lectura->cancelada) throw LecturaCancelada{};
+                        lectura->milesimas = int((desde + (hasta - desde) * parte) * 1000);
+                    };
                 };
-                const HojaXlsx hoja = leerPrimeraHoja(bytes, avance);
+                const HojaXlsx hoja = leerPrimeraHoja(bytes, avance(0, 0.9));
                 if (lectura->cancelada) throw LecturaCancelada{};
-                leido = leerPlantilla(tipo, hoja, empresa, ahora, tipos);
+                leido = leerPlantilla(tipo, hoja, empresa, ahora, tipos, avance(0.9, 1));
             },
             fallo);
         co_await hilo.fin;

@@ -11,8 +11,12 @@
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -38,6 +42,11 @@ bool HojaXlsx::sinValorCalculado(int fila, int columna) const {
     return sinValor_.contains(qint64(fila) * kColumnasHoja + columna);
 }
 
+QString HojaXlsx::error(int fila, int columna) const {
+    if (fila < 0 || columna < 0 || columna >= kColumnasHoja) return {};
+    return errores_.value(qint64(fila) * kColumnasHoja + columna);
+}
+
 void HojaXlsx::poner(int fila, int columna, const QString &texto, bool numero) {
     if (texto.isEmpty() || fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     const qint64 clave = qint64(fila) * kColumnasHoja + columna;
@@ -47,6 +56,7 @@ void HojaXlsx::poner(int fila, int columna, const QString &texto, bool numero) {
     else
         numeros_.remove(clave);
     sinValor_.remove(clave);
+    errores_.remove(clave);
     filas_ = std::max(filas_, fila + 1);
     columnas_ = std::max(columnas_, columna + 1);
 }
@@ -58,12 +68,23 @@ void HojaXlsx::marcarSinValor(int fila, int columna) {
     columnas_ = std::max(columnas_, columna + 1);
 }
 
+void HojaXlsx::marcarError(int fila, int columna, const QString &codigo) {
+    if (codigo.isEmpty() || fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
+    const qint64 clave = qint64(fila) * kColumnasHoja + columna;
+    datos_.remove(clave);
+    numeros_.remove(clave);
+    sinValor_.remove(clave);
+    errores_.insert(clave, codigo);
+    filas_ = std::max(filas_, fila + 1);
+    columnas_ = std::max(columnas_, columna + 1);
+}
+
 namespace {
 
-// Largest part read from the archive, and the sheet's limits.
-constexpr qint64 kMaxParteXlsx = 64LL * 1024 * 1024;
 constexpr int kMaxFilasXlsx = 1048576;
 constexpr int kMaxColumnasXlsx = 16384;
+// How many cells or shared texts are read between two calls of the progress.
+constexpr int kAvisoCada = 1024;
 
 QString miles(qint64 n) { return formatearNumero(double(n), 0); }
 
@@ -73,33 +94,108 @@ QString miles(qint64 n) { return formatearNumero(double(n), 0); }
                            QLatin1Char('.'));
 }
 
-void comprobarTexto(qsizetype largo) {
-    if (largo > kLimitesXlsx.largoTexto)
-        fueraDeLimites(QStringLiteral("tiene un texto de más de %1 caracteres")
-                           .arg(miles(kLimitesXlsx.largoTexto)));
+// "64 MB", or the bytes when the bound is not a whole number of megabytes.
+QString textoBytes(qint64 n) {
+    constexpr qint64 mb = 1024 * 1024;
+    return n % mb == 0 ? QStringLiteral("%1 MB").arg(miles(n / mb))
+                       : QStringLiteral("%1 bytes").arg(miles(n));
 }
 
-void comprobarCeldas(qint64 n) {
-    if (n > kLimitesXlsx.celdas)
-        fueraDeLimites(
-            QStringLiteral("tiene más de %1 celdas con datos").arg(miles(kLimitesXlsx.celdas)));
+// One reading of a workbook: its bounds, what it has kept so far, and its progress,
+// told in two stretches (the shared texts, then the sheet) weighed by their sizes.
+class LecturaLibro {
+public:
+    LecturaLibro(const LimitesXlsx &limites, const std::function<void(double)> &progreso)
+        : limites(limites), progreso_(progreso) {}
+
+    const LimitesXlsx &limites;
+
+    void comprobarTexto(qsizetype largo) const {
+        if (largo > limites.largoTexto)
+            fueraDeLimites(QStringLiteral("tiene un texto de más de %1 caracteres")
+                               .arg(miles(limites.largoTexto)));
+    }
+    void comprobarCeldas(qint64 n) const {
+        if (n > limites.celdas)
+            fueraDeLimites(
+                QStringLiteral("tiene más de %1 celdas con datos").arg(miles(limites.celdas)));
+    }
+    void comprobarCompartidas(qint64 n) const {
+        if (n > limites.celdas)
+            fueraDeLimites(
+                QStringLiteral("tiene más de %1 textos compartidos").arg(miles(limites.celdas)));
+    }
+    [[noreturn]] void parteGrande() const {
+        fueraDeLimites(QStringLiteral("tiene una parte que ocupa más de %1 al descomprimirla")
+                           .arg(textoBytes(limites.parte)));
+    }
+    // Characters of text the sheet keeps from now on.
+    void guardar(qsizetype caracteres) {
+        caracteres_ += caracteres;
+        if (caracteres_ > limites.caracteres)
+            fueraDeLimites(QStringLiteral("tiene más de %1 caracteres de texto")
+                               .arg(miles(limites.caracteres)));
+    }
+
+    // The shared texts take the share of the progress their size has beside the sheet's.
+    void pesos(qint64 compartidas, qint64 hoja) {
+        corte_ = compartidas + hoja > 0 ? double(compartidas) / double(compartidas + hoja) : 0;
+    }
+    void enCompartidas() { tramo_ = {0, corte_}; }
+    void enHoja() { tramo_ = {corte_, 1}; }
+    // `parte` (0 to 1) of the stretch under way is done.
+    void avanzar(double parte) {
+        if (!progreso_) return;
+        const double v = tramo_.first + (tramo_.second - tramo_.first) * std::clamp(parte, 0., 1.);
+        hecho_ = std::max(hecho_, v);
+        progreso_(hecho_);
+    }
+    // The XML reader `x` stands at some point of `xml`.
+    void avanzar(const QXmlStreamReader &x, const QByteArray &xml) {
+        if (progreso_ && !xml.isEmpty()) avanzar(double(x.characterOffset()) / double(xml.size()));
+    }
+    void terminar() {
+        if (progreso_) progreso_(1.0);
+    }
+
+private:
+    const std::function<void(double)> &progreso_;
+    qint64 caracteres_ = 0;
+    double corte_ = 0;
+    std::pair<double, double> tramo_{0, 0};
+    double hecho_ = 0;
+};
+
+// The size the archive gives for the part `nombre` unpacked; 0 when it has no such part.
+qint64 tamanoDeclarado(QuaZip &zip, const QString &nombre) {
+    QuaZipFileInfo64 info;
+    if (!zip.setCurrentFile(nombre, QuaZip::csSensitive) || !zip.getCurrentFileInfo(&info))
+        return 0;
+    return qint64(std::min<quint64>(info.uncompressedSize, quint64(1) << 62));
 }
 
-QByteArray leerParte(QuaZip &zip, const QString &nombre, bool obligatoria) {
+// The part unpacked: refused past the bound when the archive declares it so, before it
+// is unpacked, or when it turns out so while it is.
+QByteArray leerParte(QuaZip &zip, const QString &nombre, bool obligatoria, LecturaLibro &l) {
     if (!zip.setCurrentFile(nombre, QuaZip::csSensitive)) {
         if (obligatoria) throw ErrorLecturaXlsx();
         return {};
     }
+    QuaZipFileInfo64 info;
+    const bool conInfo = zip.getCurrentFileInfo(&info);
+    if (conInfo && info.uncompressedSize > quint64(l.limites.parte)) l.parteGrande();
     QuaZipFile f(&zip);
     if (!f.open(QIODevice::ReadOnly)) throw ErrorLecturaXlsx();
     QByteArray datos;
+    if (conInfo) datos.reserve(qsizetype(info.uncompressedSize));  // within the bound
     char trozo[65536];
     for (;;) {
         const qint64 n = f.read(trozo, sizeof trozo);
         if (n < 0) throw ErrorLecturaXlsx();
         if (n == 0) break;
-        if (datos.size() + n > kMaxParteXlsx) throw ErrorLecturaXlsx();
+        if (datos.size() + n > l.limites.parte) l.parteGrande();
         datos.append(trozo, n);
+        l.avanzar(0);  // where a cancel is heard
     }
     const bool fin = f.atEnd();
     f.close();
@@ -107,10 +203,61 @@ QByteArray leerParte(QuaZip &zip, const QString &nombre, bool obligatoria) {
     return datos;
 }
 
-QString atributo(const QXmlStreamReader &x, QStringView nombre) {
-    for (const QXmlStreamAttribute &a : x.attributes())
-        if (a.name() == nombre) return a.value().toString();
+// How many elements named `nombre` (in any namespace) the XML opens: as many as a reader
+// of it will find, counted before reading it. Comments, CDATA sections and processing
+// instructions are passed over.
+qint64 contarElementos(const QByteArray &xml, QByteArrayView nombre) {
+    qint64 n = 0;
+    const qsizetype largo = xml.size();
+    const char *d = xml.constData();
+    const QByteArrayView vista(xml);
+    qsizetype i = 0;
+    auto saltarHasta = [&](const char *cierre, qsizetype desde) {
+        const qsizetype j = xml.indexOf(cierre, desde);
+        return j < 0 ? largo : j + qsizetype(qstrlen(cierre));
+    };
+    while (i < largo) {
+        const void *p = std::memchr(d + i, '<', size_t(largo - i));
+        if (!p) break;
+        i = static_cast<const char *>(p) - d + 1;
+        if (i >= largo) break;
+        if (vista.sliced(i).startsWith("!--")) {
+            i = saltarHasta("-->", i + 3);
+            continue;
+        }
+        if (vista.sliced(i).startsWith("![CDATA[")) {
+            i = saltarHasta("]]>", i + 8);
+            continue;
+        }
+        if (d[i] == '?') {
+            i = saltarHasta("?>", i + 1);
+            continue;
+        }
+        if (d[i] == '/' || d[i] == '!') continue;
+        qsizetype j = i;
+        while (j < largo && d[j] != '>' && d[j] != '/' && d[j] != ' ' && d[j] != '\t' &&
+               d[j] != '\n' && d[j] != '\r')
+            ++j;
+        QByteArrayView etiqueta(d + i, j - i);
+        const qsizetype dos = etiqueta.lastIndexOf(':');
+        if (dos >= 0) etiqueta = etiqueta.sliced(dos + 1);
+        if (etiqueta == nombre) ++n;
+        i = j;
+    }
+    return n;
+}
+
+// The attribute's value as a view into `atributos`, which the caller keeps (read through
+// a const list: a list walked as non-const would be copied whole at each call).
+QStringView valorAtributo(const QXmlStreamAttributes &atributos, QStringView nombre) {
+    for (const QXmlStreamAttribute &a : atributos)
+        if (a.name() == nombre) return a.value();
     return {};
+}
+
+QString atributo(const QXmlStreamReader &x, QStringView nombre) {
+    const QXmlStreamAttributes atributos = x.attributes();
+    return valorAtributo(atributos, nombre).toString();
 }
 
 struct LibroXml {
@@ -191,7 +338,7 @@ PartesLibro leerRelaciones(const QByteArray &rels, const QString &carpeta, const
 
 // The text of an <si> or <is> element (the reader stands on its start): its <t>
 // elements, plain or in rich text runs, without phonetic guides (<rPh>).
-QString textoEnriquecido(QXmlStreamReader &x) {
+QString textoEnriquecido(QXmlStreamReader &x, const LecturaLibro &l) {
     const QString fin = x.name().toString();
     QString texto;
     int fonetica = 0;
@@ -203,7 +350,7 @@ QString textoEnriquecido(QXmlStreamReader &x) {
                 ++fonetica;
             else if (x.name() == u"t" && fonetica == 0) {
                 texto += x.readElementText(QXmlStreamReader::IncludeChildElements);
-                comprobarTexto(texto.size());
+                l.comprobarTexto(texto.size());
             }
         } else if (t == QXmlStreamReader::EndElement && x.name() == u"rPh" && fonetica > 0) {
             --fonetica;
@@ -212,16 +359,23 @@ QString textoEnriquecido(QXmlStreamReader &x) {
     return texto;
 }
 
-// The shared strings; none when the workbook has no such part (it is optional: writers
-// that keep text in the cells, as openpyxl does, leave it out).
-QStringList leerCompartidas(const QByteArray &xml) {
+// The shared strings, trimmed as the cells that show them read; none when the workbook
+// has no such part (it is optional: writers that keep text in the cells, as openpyxl
+// does, leave it out). Counted before they are read; each one is kept once, however many
+// cells show it.
+QStringList leerCompartidas(const QByteArray &xml, LecturaLibro &l) {
     QStringList out;
     if (xml.isEmpty()) return out;
+    const qint64 n = contarElementos(xml, "si");
+    l.comprobarCompartidas(n);
+    out.reserve(n);
     QXmlStreamReader x(xml);
     while (!x.atEnd()) {
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si") {
-            comprobarCeldas(out.size() + 1);
-            out.append(textoEnriquecido(x));
+            l.comprobarCompartidas(out.size() + 1);  // the count missed none
+            out.append(textoEnriquecido(x, l).trimmed());
+            l.guardar(out.constLast().size());
+            if (out.size() % kAvisoCada == 0) l.avanzar(x, xml);
         }
     }
     if (x.hasError()) throw ErrorLecturaXlsx();
@@ -264,7 +418,7 @@ FormatoNumero formatoIncorporado(int id) {
 }
 
 // For each cell style index, how its number format shows a number.
-std::vector<FormatoNumero> leerEstilos(const QByteArray &xml) {
+std::vector<FormatoNumero> leerEstilos(const QByteArray &xml, const LimitesXlsx &limites) {
     QHash<int, FormatoNumero> propios;
     std::vector<FormatoNumero> out;
     QXmlStreamReader x(xml);
@@ -274,10 +428,10 @@ std::vector<FormatoNumero> leerEstilos(const QByteArray &xml) {
         if (t == QXmlStreamReader::StartElement) {
             if (x.name() == u"numFmt") {
                 const QString codigo = atributo(x, u"formatCode");
-                if (codigo.size() > kLimitesXlsx.largoFormato)
+                if (codigo.size() > limites.largoFormato)
                     fueraDeLimites(QStringLiteral("tiene un formato de número de más de %1 "
                                                   "caracteres")
-                                       .arg(miles(kLimitesXlsx.largoFormato)));
+                                       .arg(miles(limites.largoFormato)));
                 propios.insert(atributo(x, u"numFmtId").toInt(), formatoDeCodigo(codigo));
             } else if (x.name() == u"cellXfs") {
                 enXfs = true;
@@ -345,47 +499,74 @@ struct ContextoHoja {
     const QStringList &compartidas;
     const std::vector<FormatoNumero> &estilos;
     bool fecha1904;
+    LecturaLibro &lectura;
+    QString &valor;  // a cell's <v>, its memory kept from cell to cell
 };
 
-QString valorCelda(const QString &tipo, const QString &v, const QString &enLinea, int estilo,
+// The text of the element the reader stands on, as readElementText gives it, into
+// `texto` (its memory reused: most cells' values are short and read once).
+void leerTextoEn(QXmlStreamReader &x, QString &texto) {
+    texto.resize(0);
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::Characters || t == QXmlStreamReader::EntityReference)
+            texto.append(x.text());
+        else if (t == QXmlStreamReader::EndElement)
+            break;
+        else if (t == QXmlStreamReader::StartElement)
+            x.raiseError();  // as readElementText does with an element inside
+    }
+}
+
+// The cell's own text (not a shared one), trimmed, counted against the characters kept.
+QString textoPropio(const QString &texto, LecturaLibro &l) {
+    QString t = texto.trimmed();
+    l.guardar(t.size());
+    return t;
+}
+
+QString valorCelda(QStringView tipo, const QString &v, const QString &enLinea, int estilo,
                    const ContextoHoja &c, bool &numero) {
     numero = false;
-    if (tipo == u"s") {
+    if (tipo == u"s") {  // kept once, already trimmed
         bool ok = false;
         const int i = v.toInt(&ok);
         return ok && i >= 0 && i < c.compartidas.size() ? c.compartidas.at(i) : QString();
     }
-    if (tipo == u"inlineStr") return enLinea;
+    if (tipo == u"inlineStr") return textoPropio(enLinea, c.lectura);
     if (tipo == u"b") return v == u"1" ? QStringLiteral("true") : QStringLiteral("false");
-    if (tipo == u"str" || tipo == u"e" || tipo == u"d") return v;
+    if (tipo == u"str" || tipo == u"d") return textoPropio(v, c.lectura);
     const FormatoNumero formato =
         estilo >= 0 && estilo < int(c.estilos.size()) ? c.estilos[size_t(estilo)] : FormatoNumero{};
     numero = formato.clase == ClaseFormato::general && !v.isEmpty();
-    return v.isEmpty() ? QString() : textoNumero(v, formato, c.fecha1904);
+    return v.isEmpty() ? QString() : textoPropio(textoNumero(v, formato, c.fecha1904), c.lectura);
 }
 
 // Reads one <c> element (the reader stands on its start) into the sheet.
 void leerCelda(QXmlStreamReader &x, int filaActual, int &columnaSiguiente, HojaXlsx &hoja,
                const ContextoHoja &c) {
     int fila = filaActual, columna = columnaSiguiente;
-    const QString ref = atributo(x, u"r");
+    const QXmlStreamAttributes atributos = x.attributes();
+    const QStringView ref = valorAtributo(atributos, u"r");
     if (!ref.isEmpty() && !leerReferencia(ref, fila, columna)) fila = -1;
-    const QString tipo = atributo(x, u"t");
+    const QStringView tipo = valorAtributo(atributos, u"t");
     bool okEstilo = false;
-    int estilo = atributo(x, u"s").toInt(&okEstilo);
+    int estilo = valorAtributo(atributos, u"s").toInt(&okEstilo);
     if (!okEstilo) estilo = -1;
-    QString v, enLinea;
+    QString &v = c.valor;
+    v.resize(0);
+    QString enLinea;
     bool conValor = false, formula = false;
     while (!x.atEnd()) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::EndElement && x.name() == u"c") break;
         if (t != QXmlStreamReader::StartElement) continue;
         if (x.name() == u"v") {
-            v = x.readElementText();
-            comprobarTexto(v.size());
+            leerTextoEn(x, v);
+            c.lectura.comprobarTexto(v.size());
             conValor = true;
         } else if (x.name() == u"is") {
-            enLinea = textoEnriquecido(x);
+            enLinea = textoEnriquecido(x, c.lectura);
         } else if (x.name() == u"f") {
             formula = true;
         }
@@ -397,8 +578,12 @@ void leerCelda(QXmlStreamReader &x, int filaActual, int &columnaSiguiente, HojaX
         hoja.marcarSinValor(fila, columna);
         return;
     }
+    if (tipo == u"e") {  // an error value, never a text
+        hoja.marcarError(fila, columna, textoPropio(v, c.lectura));
+        return;
+    }
     bool numero = false;
-    const QString texto = valorCelda(tipo, v, enLinea, estilo, c, numero).trimmed();
+    const QString texto = valorCelda(tipo, v, enLinea, estilo, c, numero);
     hoja.poner(fila, columna, texto, numero);
 }
 
@@ -414,17 +599,17 @@ struct RangoCombinado {
     int f0 = 0, c0 = 0, f1 = 0, c1 = 0;
 };
 
-[[noreturn]] void demasiadasCombinadas() {
-    fueraDeLimites(
-        QStringLiteral("tiene más celdas combinadas de las que se pueden leer "
-                       "(%1 rangos o %2 celdas como máximo)")
-            .arg(miles(kLimitesXlsx.rangosCombinados), miles(kLimitesXlsx.celdasCombinadas)));
+[[noreturn]] void demasiadasCombinadas(const LimitesXlsx &limites) {
+    fueraDeLimites(QStringLiteral("tiene más celdas combinadas de las que se pueden leer "
+                                  "(%1 rangos o %2 celdas como máximo)")
+                       .arg(miles(limites.rangosCombinados), miles(limites.celdasCombinadas)));
 }
 
 // The merged ranges limited to the cells the sheet holds; refused past the bounds, before
 // any is filled.
-std::vector<RangoCombinado> rangosDentro(const HojaXlsx &hoja, const QStringList &rangos) {
-    if (rangos.size() > kLimitesXlsx.rangosCombinados) demasiadasCombinadas();
+std::vector<RangoCombinado> rangosDentro(const HojaXlsx &hoja, const QStringList &rangos,
+                                         const LimitesXlsx &limites) {
+    if (rangos.size() > limites.rangosCombinados) demasiadasCombinadas(limites);
     std::vector<RangoCombinado> out;
     qint64 celdas = 0;
     for (const QString &r : rangos) {
@@ -434,7 +619,7 @@ std::vector<RangoCombinado> rangosDentro(const HojaXlsx &hoja, const QStringList
         g.c1 = std::min(g.c1, hoja.columnas() - 1);
         if (g.f1 < g.f0 || g.c1 < g.c0) continue;
         celdas += qint64(g.f1 - g.f0 + 1) * qint64(g.c1 - g.c0 + 1);
-        if (celdas > kLimitesXlsx.celdasCombinadas) demasiadasCombinadas();
+        if (celdas > limites.celdasCombinadas) demasiadasCombinadas(limites);
         out.push_back(g);
     }
     return out;
@@ -442,28 +627,33 @@ std::vector<RangoCombinado> rangosDentro(const HojaXlsx &hoja, const QStringList
 
 // Every cell of each merged range takes its first cell's value, as the sheet shows it.
 // Ranges are limited to the cells the sheet holds.
-void rellenarCombinadas(HojaXlsx &hoja, const QStringList &rangos) {
-    for (const RangoCombinado &g : rangosDentro(hoja, rangos)) {
+void rellenarCombinadas(HojaXlsx &hoja, const QStringList &rangos, const LimitesXlsx &limites) {
+    for (const RangoCombinado &g : rangosDentro(hoja, rangos, limites)) {
         const int f0 = g.f0, c0 = g.c0, f1 = g.f1, c1 = g.c1;
         const QString texto = hoja.celda(f0, c0);
         const bool numero = hoja.esNumero(f0, c0);
         const bool sinValor = hoja.sinValorCalculado(f0, c0);
+        const QString error = hoja.error(f0, c0);
         for (int f = f0; f <= f1; ++f)
             for (int c = c0; c <= c1; ++c) {
                 if (f == f0 && c == c0) continue;
                 if (sinValor)
                     hoja.marcarSinValor(f, c);
+                else if (!error.isEmpty())
+                    hoja.marcarError(f, c, error);
                 else
                     hoja.poner(f, c, texto, numero);
             }
     }
 }
 
-void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c,
-                   const std::function<void(double)> &progreso) {
+// The sheet's cells, counted before they are read.
+void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c) {
+    LecturaLibro &l = c.lectura;
+    l.comprobarCeldas(contarElementos(xml, "c"));
     QXmlStreamReader x(xml);
-    int fila = -1, columna = 0, leidas = 0;
-    qint64 celdas = 0;
+    int fila = -1, columna = 0;
+    qint64 celdas = 0, filas = 0;
     QStringList combinadas;
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement) continue;
@@ -472,45 +662,53 @@ void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c,
             const int r = atributo(x, u"r").toInt(&ok);
             fila = ok && r >= 1 && r <= kMaxFilasXlsx ? r - 1 : fila + 1;
             columna = 0;
-            if (progreso && ++leidas % 500 == 0 && !xml.isEmpty())
-                progreso(double(x.characterOffset()) / double(xml.size()));
+            if (++filas % kAvisoCada == 0) l.avanzar(x, xml);
         } else if (x.name() == u"c") {
-            comprobarCeldas(++celdas);
+            l.comprobarCeldas(++celdas);  // the count missed none
+            if (celdas % kAvisoCada == 0) l.avanzar(x, xml);
             leerCelda(x, std::max(fila, 0), columna, hoja, c);
         } else if (x.name() == u"mergeCell") {
-            if (combinadas.size() >= kLimitesXlsx.rangosCombinados) demasiadasCombinadas();
+            if (combinadas.size() >= l.limites.rangosCombinados) demasiadasCombinadas(l.limites);
             combinadas << atributo(x, u"ref");
         }
     }
     if (x.hasError()) throw ErrorLecturaXlsx();
-    rellenarCombinadas(hoja, combinadas);
+    rellenarCombinadas(hoja, combinadas, l.limites);
 }
 
 }  // namespace
 
-HojaXlsx leerPrimeraHoja(const QByteArray &xlsx, const std::function<void(double)> &progreso) {
+HojaXlsx leerPrimeraHoja(const QByteArray &xlsx, const std::function<void(double)> &progreso,
+                         const LimitesXlsx &limites) {
     QByteArray copia = xlsx;
     QBuffer buffer(&copia);
     if (!buffer.open(QIODevice::ReadOnly)) throw ErrorLecturaXlsx();
     QuaZip zip(&buffer);
     if (!zip.open(QuaZip::mdUnzip)) throw ErrorLecturaXlsx();
-    const QString ruta = rutaLibro(leerParte(zip, QStringLiteral("_rels/.rels"), false));
+    LecturaLibro l(limites, progreso);
+    const QString ruta = rutaLibro(leerParte(zip, QStringLiteral("_rels/.rels"), false, l));
     const qsizetype barra = ruta.lastIndexOf(QLatin1Char('/'));
     const QString carpeta = barra < 0 ? QString() : ruta.left(barra);
     const QString relsLibro = (barra < 0 ? QString() : carpeta + QLatin1Char('/')) +
                               QStringLiteral("_rels/") + ruta.mid(barra + 1) +
                               QStringLiteral(".rels");
-    const LibroXml libro = leerLibro(leerParte(zip, ruta, true));
+    const LibroXml libro = leerLibro(leerParte(zip, ruta, true, l));
     const PartesLibro partes =
-        leerRelaciones(leerParte(zip, relsLibro, false), carpeta, libro.hojaId);
-    const QStringList compartidas = leerCompartidas(leerParte(zip, partes.compartidas, false));
-    const std::vector<FormatoNumero> estilos = leerEstilos(leerParte(zip, partes.estilos, false));
-    const QByteArray datos = leerParte(zip, partes.hoja, true);
+        leerRelaciones(leerParte(zip, relsLibro, false, l), carpeta, libro.hojaId);
+    l.pesos(tamanoDeclarado(zip, partes.compartidas), tamanoDeclarado(zip, partes.hoja));
+    l.enCompartidas();
+    const QStringList compartidas =
+        leerCompartidas(leerParte(zip, partes.compartidas, false, l), l);
+    const std::vector<FormatoNumero> estilos =
+        leerEstilos(leerParte(zip, partes.estilos, false, l), limites);
+    l.enHoja();
+    const QByteArray datos = leerParte(zip, partes.hoja, true, l);
     zip.close();
     HojaXlsx hoja;
     hoja.nombre = libro.hojaNombre;
-    leerDatosHoja(datos, hoja, ContextoHoja{compartidas, estilos, libro.fecha1904}, progreso);
-    if (progreso) progreso(1.0);
+    QString valor;
+    leerDatosHoja(datos, hoja, ContextoHoja{compartidas, estilos, libro.fecha1904, l, valor});
+    l.terminar();
     return hoja;
 }
 

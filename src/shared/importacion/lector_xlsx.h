@@ -16,13 +16,19 @@
 // writers leave them, to be computed when opened) reads "" and is marked as such. Every
 // cell of a merged range reads as its first cell. A cell without a value reads "".
 //
+// A cell holding an error value (#N/A, #DIV/0!, #REF!…, written or left by a formula)
+// reads "" and is marked with its error, never read as text.
+//
 // Anything that is not such a workbook (an old .xls, a damaged or truncated file, a zip
 // of something else) throws ErrorLecturaXlsx with «No se pudo leer el archivo (solo
-// .xlsx)». Parts are read up to a size bound, so a small file that unpacks to gigabytes
-// is refused the same way. A workbook past the reader's bounds (kLimitesXlsx: cells,
-// cells of merged ranges and their number, a text's length, a number format's length)
-// throws ErrorLecturaXlsx with a message that names the bound, before it takes the time
-// or the memory that reading it would.
+// .xlsx)». A workbook past the reader's bounds (kLimitesXlsx: a part's unpacked size,
+// cells, shared texts, the characters of text kept, cells of merged ranges and their
+// number, a text's length, a number format's length) throws ErrorLecturaXlsx with a
+// message that names the bound, before it takes the time or the memory that reading it
+// would: a part's declared size is checked before it is unpacked (and its real size
+// while it is), the cells and shared texts are counted before they are read, and what
+// the sheet keeps is bounded by its characters (a shared text counts once however many
+// cells show it, a number by the text it is shown as).
 
 #include <QByteArray>
 #include <QHash>
@@ -44,7 +50,9 @@ public:
 // What the reader takes from one workbook. Spreadsheets themselves allow no longer texts
 // (32,767 characters) nor number formats (255).
 struct LimitesXlsx {
-    qint64 celdas = 2000000;            // cells with a value, shared texts too
+    qint64 parte = 64LL * 1024 * 1024;  // bytes of one part, unpacked
+    qint64 celdas = 2000000;            // cells of the sheet, and as many shared texts
+    qint64 caracteres = 40000000;       // of the texts kept: shared ones once, cells' own
     qint64 celdasCombinadas = 1000000;  // cells covered by merged ranges, all added
     int rangosCombinados = 20000;
     int largoTexto = 32767;
@@ -65,9 +73,12 @@ public:
     bool esNumero(int fila, int columna) const;
     // Whether the cell holds a formula stored without its result.
     bool sinValorCalculado(int fila, int columna) const;
+    // The error value the cell holds ("#N/A", "#DIV/0!"…); "" when it holds none.
+    QString error(int fila, int columna) const;
 
     void poner(int fila, int columna, const QString &texto, bool numero = false);
     void marcarSinValor(int fila, int columna);
+    void marcarError(int fila, int columna, const QString &codigo);
 
     static constexpr int kColumnasHoja = 16384;
 
@@ -75,11 +86,15 @@ private:
     QHash<qint64, QString> datos_;  // by row × kColumnasHoja + column
     QSet<qint64> numeros_;
     QSet<qint64> sinValor_;
+    QHash<qint64, QString> errores_;
     int filas_ = 0;
     int columnas_ = 0;
 };
 
-// `progreso` (optional) is called now and then with the share of the sheet read, 0 to 1.
-HojaXlsx leerPrimeraHoja(const QByteArray &xlsx, const std::function<void(double)> &progreso = {});
+// `progreso` (optional) is called often, while the shared texts are read as while the
+// sheet is, with the share of the reading done, 0 to 1, never falling; what it throws
+// stops the reading and reaches the caller.
+HojaXlsx leerPrimeraHoja(const QByteArray &xlsx, const std::function<void(double)> &progreso = {},
+                         const LimitesXlsx &limites = kLimitesXlsx);
 
 }  // namespace qx

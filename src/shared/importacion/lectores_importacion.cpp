@@ -8,6 +8,7 @@
 #include "shared/importacion/plantillas_importacion.h"
 #include "shared/models/tenant_config.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -248,6 +249,19 @@ std::vector<int> columnasPorCabecera(const HojaXlsx &h, const PlantillaDef &def)
 
 // ---- reading one row ----
 
+// Characters of text of the rows read, all added: what reading a workbook takes stays
+// bounded however many rows repeat one long shared text.
+constexpr qint64 kMaxCaracteresFilas = 40000000;
+// An amount a number cell may hold: as many whole digits as a typed amount.
+constexpr double kMaxImporte = 1e12;
+// Characters of a cell an error quotes.
+constexpr int kLargoCita = 40;
+
+// A cell's text as an error quotes it: whole when short, else its beginning and "…".
+QString cita(const QString &t) {
+    return t.size() <= kLargoCita ? t : t.left(kLargoCita).trimmed() + QChar(0x2026);
+}
+
 // The cells of one sheet row, by the template's columns, read field by field; every
 // refusal is kept as an error, one per column.
 class CeldasFila {
@@ -259,11 +273,19 @@ public:
     int fila() const { return fila_ + 1; }
     QString texto(int campo) const { return h_.celda(fila_, columna(campo)); }
     bool sinValor(int campo) const { return h_.sinValorCalculado(fila_, columna(campo)); }
+    QString error(int campo) const { return h_.error(fila_, columna(campo)); }
     // Nothing in any of the template's columns.
     bool vacia() const {
         for (size_t i = 0; i < mapa_.size(); ++i)
-            if (!texto(int(i)).isEmpty() || sinValor(int(i))) return false;
+            if (!texto(int(i)).isEmpty() || sinValor(int(i)) || !error(int(i)).isEmpty())
+                return false;
         return true;
+    }
+    // Characters of the row's texts.
+    qint64 caracteres() const {
+        qint64 n = 0;
+        for (size_t i = 0; i < mapa_.size(); ++i) n += texto(int(i)).size();
+        return n;
     }
     // The row's texts as they stand, to tell a repeated row from another.
     QString textos() const {
@@ -271,11 +293,17 @@ public:
         for (size_t i = 0; i < mapa_.size(); ++i) t << texto(int(i));
         return t.join(QChar(0x1f));
     }
+    // Formulas without their result and error values (#N/A…): the cell holds no value
+    // the row could take.
     void comprobarFormulas() {
-        for (size_t i = 0; i < mapa_.size(); ++i)
+        for (size_t i = 0; i < mapa_.size(); ++i) {
             if (sinValor(int(i)))
                 fallo(int(i), QStringLiteral("la fórmula no tiene valor guardado (abre el libro "
                                              "en tu hoja de cálculo y vuelve a guardarlo)"));
+            else if (const QString e = error(int(i)); !e.isEmpty())
+                fallo(int(i), QStringLiteral("la celda tiene el error «%1» de la hoja de cálculo")
+                                  .arg(cita(e)));
+        }
     }
 
     std::optional<std::string> opcional(int campo) const {
@@ -292,7 +320,7 @@ public:
     std::string nif(int campo) {
         const QString t = texto(campo);
         if (!Cliente::validarNif(t.toStdString()))
-            fallo(campo, QStringLiteral("«%1» no es un NIF/CIF/NIE válido").arg(t));
+            fallo(campo, QStringLiteral("«%1» no es un NIF/CIF/NIE válido").arg(cita(t)));
         return Cliente::nifCanonico(t.toStdString());
     }
 
@@ -305,14 +333,14 @@ public:
         if (h_.esNumero(fila_, columna(campo))) {
             bool ok = false;
             const double v = t.toDouble(&ok);
-            if (ok && std::isfinite(v)) return v;
+            if (ok && std::isfinite(v) && std::fabs(v) < kMaxImporte) return v;
         } else {
             QString limpio = t;
             limpio.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x20AC));
             const LecturaImporte l = leerImporte(limpio, {2, true});
             if (l.ok()) return l.valor;
         }
-        fallo(campo, QStringLiteral("«%1» no es un importe válido").arg(t));
+        fallo(campo, QStringLiteral("«%1» no es un importe válido").arg(cita(t)));
         return 0;
     }
 
@@ -329,7 +357,7 @@ public:
             v = l.valor;
         }
         if (ok && v >= 0 && v <= 100) return v;
-        fallo(campo, QStringLiteral("«%1» no es %2 válido").arg(t, QString::fromUtf8(que)));
+        fallo(campo, QStringLiteral("«%1» no es %2 válido").arg(cita(t), QString::fromUtf8(que)));
         return porDefecto;
     }
 
@@ -341,7 +369,7 @@ public:
         QStringList tipos;
         for (double t : tiposIva_) tipos << formatearNumero(t, t == std::floor(t) ? 0 : 2);
         fallo(campo, QStringLiteral("«%1» no es un tipo de IVA con el que vendes (%2)")
-                         .arg(texto(campo), tipos.join(QStringLiteral(", "))));
+                         .arg(cita(texto(campo)), tipos.join(QStringLiteral(", "))));
         return v;
     }
 
@@ -351,7 +379,7 @@ public:
         bool ok = false;
         const qint64 n = t.toLongLong(&ok);
         if (ok && n >= 0) return n;
-        fallo(campo, QStringLiteral("«%1» no es un número entero").arg(t));
+        fallo(campo, QStringLiteral("«%1» no es un número entero").arg(cita(t)));
         return 0;
     }
 
@@ -366,12 +394,12 @@ public:
             if (obligatoria) fallo(campo, QStringLiteral("falta la fecha"));
             return std::nullopt;
         case E::imposible:
-            fallo(campo, QStringLiteral("«%1» es una fecha imposible").arg(t));
+            fallo(campo, QStringLiteral("«%1» es una fecha imposible").arg(cita(t)));
             return std::nullopt;
         case E::ilegible:
             break;
         }
-        fallo(campo, QStringLiteral("«%1» no es una fecha (dd/mm/aaaa)").arg(t));
+        fallo(campo, QStringLiteral("«%1» no es una fecha (dd/mm/aaaa)").arg(cita(t)));
         return std::nullopt;
     }
 
@@ -550,14 +578,18 @@ Identidad identidadArticulo(const FilaArticulo &a) {
 }
 Identidad identidadNumero(const std::string &numero) { return {numero, 0, "número"}; }
 
-// The rows of the file read so far, by what tells them apart.
+// The rows of the file read so far, by what tells them apart; each kept as the digests
+// of its identity and of its texts, whatever their length.
 class FilasVistas {
 public:
     // An error in `c` when an earlier row has the same identity.
     void comprobar(CeldasFila &c, const Identidad &id) {
-        const auto [it, nueva] = vistas_.try_emplace(id.clave, Vista{c.fila(), c.textos()});
+        const QByteArray textos = huella(c.textos());
+        const auto [it, nueva] = vistas_.try_emplace(
+            huella(QByteArrayView(id.clave.data(), qsizetype(id.clave.size()))).toStdString(),
+            Vista{c.fila(), textos});
         if (nueva) return;
-        const bool igual = !id.que || it->second.textos == c.textos();
+        const bool igual = !id.que || it->second.textos == textos;
         c.fallo(id.campo,
                 igual ? QStringLiteral("repetida en el archivo (fila %1)").arg(it->second.fila)
                       : QStringLiteral("%1 repetido en el archivo (fila %2)")
@@ -568,8 +600,15 @@ public:
 private:
     struct Vista {
         int fila;
-        QString textos;
+        QByteArray textos;
     };
+    static QByteArray huella(QByteArrayView datos) {
+        return QCryptographicHash::hash(datos, QCryptographicHash::Sha256);
+    }
+    static QByteArray huella(const QString &texto) {
+        return huella(QByteArrayView(reinterpret_cast<const char *>(texto.constData()),
+                                     texto.size() * qsizetype(sizeof(QChar))));
+    }
     std::unordered_map<std::string, Vista> vistas_;
 };
 
@@ -580,7 +619,20 @@ struct Lectura {
     const QDateTime &ahora;
     FilasVistas vistas;
     double suma = 0;
+    qint64 caracteres = 0;
 };
+
+// Every row read is the texts of its cells, read field by field, and kept when it is
+// good: past the bound, a shared text counted as often as rows show it, the sheet is
+// refused before the time and the memory its rows would take.
+void contarCaracteres(Lectura &l, const CeldasFila &c) {
+    l.caracteres += c.caracteres();
+    if (l.caracteres > kMaxCaracteresFilas)
+        throw ErrorPlantilla(QStringLiteral("No se puede importar el archivo: sus filas tienen "
+                                            "más de %1 caracteres de texto")
+                                 .arg(formatearNumero(double(kMaxCaracteresFilas), 0))
+                                 .toStdString());
+}
 
 // Adds the row read from `c` to the result, or its errors.
 void guardarFila(Lectura &l, CeldasFila &c) {
@@ -656,7 +708,8 @@ void comprobarFilaEjemplo(ResultadoParseado &r, const HojaXlsx &h, const Plantil
     for (size_t i = 0; i < def.columnas.size(); ++i) {
         if (mapa[i] < 0) continue;
         const QString celda = h.celda(2, mapa[i]);
-        if ((celda.isEmpty() && !h.sinValorCalculado(2, mapa[i])) ||
+        if ((celda.isEmpty() && !h.sinValorCalculado(2, mapa[i]) &&
+             h.error(2, mapa[i]).isEmpty()) ||
             igualQueEjemplo(celda, def.columnas[i].ejemplo))
             continue;
         r.errores.push_back({3, def.columnas[i].cabecera,
@@ -714,16 +767,20 @@ QString resumenDe(const ResultadoParseado &r) {
 
 ResultadoParseado leerPlantilla(TipoImportacion tipo, const HojaXlsx &hoja,
                                 const std::string &empresaId, const QDateTime &ahora,
-                                const std::vector<double> &tiposIva) {
+                                const std::vector<double> &tiposIva,
+                                const std::function<void(double)> &progreso) {
     ResultadoParseado r;
     r.tipo = tipo;
     const PlantillaDef &def = definicionesPlantillas()[size_t(tipo)];
     const std::vector<int> mapa = columnasPorCabecera(hoja, def);
     comprobarFilaEjemplo(r, hoja, def, mapa);
-    Lectura l{r, empresaId, ahora, {}, 0};
+    Lectura l{r, empresaId, ahora, {}, 0, 0};
     for (int fila = 3; fila < hoja.filas(); ++fila) {
+        if (progreso && fila % 256 == 0) progreso(double(fila) / double(hoja.filas()));
         CeldasFila c(hoja, fila, def, mapa, tiposIva);
-        if (!c.vacia()) guardarFila(l, c);
+        if (c.vacia()) continue;
+        contarCaracteres(l, c);
+        guardarFila(l, c);
     }
     const bool conImporte = tipo != TipoImportacion::clientes && tipo != TipoImportacion::articulos;
     if (conImporte) r.importe = formatearEuros(l.suma);

@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -172,9 +173,12 @@ std::vector<double> tiposIvaVenta();
 // `empresaId` makes the clients' and invoices' client identity; `ahora` is the clients'
 // registration time; `tiposIva` are the VAT rates the company sells with, the only ones
 // a row may carry. Throws ErrorPlantilla (above).
+// `progreso` (optional) is called every few rows with the share of them read, 0 to 1;
+// what it throws stops the reading and reaches the caller.
 ResultadoParseado leerPlantilla(TipoImportacion tipo, const HojaXlsx &hoja,
                                 const std::string &empresaId, const QDateTime &ahora,
-                                const std::vector<double> &tiposIva = tiposIvaVenta());
+                                const std::vector<double> &tiposIva = tiposIvaVenta(),
+                                const std::function<void(double)> &progreso = {});
 
 // The id of an imported record: the version-5 UUID (URL namespace) of company, kind and
 // `clave`, the text that tells the record apart from every other of its kind.

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <utility>
 
 namespace qx {
 
@@ -36,20 +37,24 @@ Cliente Cliente::fromMap(std::string id, const Json &map) {
     return c;
 }
 
+// The row's columns whose field in the map form has another name.
+constexpr std::pair<const char *, const char *> kColumnasCliente[] = {
+    {"nombreComercial", "nombre_comercial"},
+    {"telefono", "telefono1"},
+    {"esProveedor", "es_proveedor"},
+    {"camposExtra", "custom_fields"},
+    {"fechaAlta", "created_at"}};
+
+// Read as its map form: a wrong value is named by its field, as a map's would be.
 Cliente Cliente::fromRow(const Json &row) {
+    std::string id = idDeFila(row);  // a row that is not an object is refused here
     Json m = Json::object();
     for (const char *k : {"nombre", "nif", "email", "telefono2", "direccion", "cp", "poblacion",
-                          "provincia", "notas"})
-        if (row.contains(k)) m[k] = row.at(k);
-    if (row.contains("nombre_comercial")) m["nombreComercial"] = row.at("nombre_comercial");
-    if (row.contains("telefono1")) m["telefono"] = row.at("telefono1");
-    m["esProveedor"] =
-        row.value("es_proveedor", Json()).is_null() ? Json(false) : row.at("es_proveedor");
-    m["activo"] = row.value("activo", Json()).is_null() ? Json(true) : row.at("activo");
-    m["camposExtra"] =
-        row.value("custom_fields", Json()).is_null() ? Json::object() : row.at("custom_fields");
-    if (row.contains("created_at")) m["fechaAlta"] = row.at("created_at");
-    return fromMap(idDeFila(row), m);
+                          "provincia", "notas", "activo"})
+        if (const Json *v = buscarClave(row, k)) m[k] = *v;
+    for (const auto &[campo, columna] : kColumnasCliente)
+        if (const Json *v = buscarClave(row, columna)) m[campo] = *v;
+    return fromMap(std::move(id), m);
 }
 
 Json Cliente::toRow(const std::string &empresaId) const {

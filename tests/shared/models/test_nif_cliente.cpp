@@ -2,9 +2,13 @@
 // computes itself: every DNI letter, NIE prefixes, K/L/M personal numbers and every CIF
 // entity letter with the control kind the tax office requires of it (digit, letter or
 // either; always a letter for non-residents), each with wrong controls beside the right
-// ones. And the canonical form tax numbers are stored and compared in.
+// ones. And the canonical form tax numbers are stored and compared in, and a client read
+// from its row.
 
+#include "core/util/json_lectura.h"
 #include "shared/models/cliente.h"
+
+#include <QTimeZone>
 
 #include <QTest>
 
@@ -152,6 +156,51 @@ private Q_SLOTS:
         QFETCH(QString, tecleado);
         QFETCH(QString, canonico);
         QCOMPARE(QString::fromStdString(Cliente::nifCanonico(tecleado.toStdString())), canonico);
+    }
+
+    // A malformed `clientes` row is refused with the readers' own error (naming the field
+    // at fault), never the JSON library's; a good one keeps its columns.
+    void filaMal_data() {
+        QTest::addColumn<QString>("fila");
+        QTest::addColumn<QString>("clave");
+        QTest::newRow("lista") << R"([{"id": "c1"}])"
+                               << "";
+        QTest::newRow("texto") << R"("c1")"
+                               << "";
+        QTest::newRow("nula") << "null"
+                              << "";
+        QTest::newRow("sin id") << R"({"nombre": "Ana"})"
+                                << "id";
+        QTest::newRow("proveedor texto") << R"({"id": "c1", "es_proveedor": "sí"})"
+                                         << "esProveedor";
+        QTest::newRow("campos lista") << R"({"id": "c1", "custom_fields": []})"
+                                      << "camposExtra";
+        QTest::newRow("teléfono número") << R"({"id": "c1", "telefono1": 600})"
+                                         << "telefono";
+    }
+    void filaMal() {
+        QFETCH(QString, fila);
+        QFETCH(QString, clave);
+        const qx::Json j = qx::Json::parse(fila.toStdString());
+        try {
+            Cliente::fromRow(j);
+            QFAIL("se esperaba un error");
+        } catch (const qx::ErrorTipo &e) {
+            QCOMPARE(QString::fromStdString(e.clave()), clave);
+        }
+    }
+    void filaBuena() {
+        const Cliente c = Cliente::fromRow(qx::Json::parse(
+            R"({"id": "c1", "nombre": "Ana", "nombre_comercial": "Bar Ana", "telefono1": "600",
+                "es_proveedor": null, "activo": false, "custom_fields": {"a": 1},
+                "created_at": "2024-03-15T10:00:00Z"})"));
+        QCOMPARE(c.id, std::string("c1"));
+        QCOMPARE(c.nombreMostrar(), std::string("Bar Ana"));
+        QCOMPARE(c.telefono.value(), std::string("600"));
+        QVERIFY(!c.esProveedor && !c.activo);
+        QCOMPARE(c.camposExtra.at("a").get<int>(), 1);
+        QCOMPARE(c.fechaAlta.toUTC(),
+                 QDateTime(QDate(2024, 3, 15), QTime(10, 0), QTimeZone::utc()));
     }
 };
 
