@@ -84,13 +84,20 @@ Json filasCobro() {
                {"nombre", "Caña"},
                {"control_stock", true},
                {"stock_actual", 10.0}}}},
+            // Every row names the same columns: they are inserted as one set.
             {"reparaciones",
-             {{{"id", RTallerA}, {"empresa_id", kEmpresaA}, {"numero_reparacion", "R-0004"}},
+             {{{"id", RTallerA},
+               {"empresa_id", kEmpresaA},
+               {"numero_reparacion", "R-0004"},
+               {"factura_id", nullptr}},
               {{"id", RTallerF},
                {"empresa_id", kEmpresaA},
                {"numero_reparacion", "R-0005"},
                {"factura_id", DA}},
-              {{"id", RTallerB}, {"empresa_id", kEmpresaB}, {"numero_reparacion", "R-0004"}}}},
+              {{"id", RTallerB},
+               {"empresa_id", kEmpresaB},
+               {"numero_reparacion", "R-0004"},
+               {"factura_id", nullptr}}}},
             {"pedidos_citas",
              {{{"id", PTallerA}, {"empresa_id", kEmpresaA}, {"numero_pedido", "C-0001"}}}}};
 }
@@ -121,7 +128,8 @@ Json cobroTaller(const std::string &id, const std::vector<std::string> &registro
 // The ticket that charged each job (R-0004, R-0005, C-0001, B's), by name: "T1", "T2",
 // "-" for none.
 const char *const kEnlacesTaller =
-    "SELECT concat_ws(' ', (SELECT ticket_id::text FROM reparaciones WHERE id = '%1'),"
+    "SELECT concat_ws(' ', (SELECT coalesce(ticket_id::text, '-') FROM reparaciones WHERE id = "
+    "'%1'),"
     " (SELECT coalesce(ticket_id::text, '-') FROM reparaciones WHERE id = '%2'),"
     " (SELECT coalesce(ticket_id::text, '-') FROM pedidos_citas WHERE id = '%3'),"
     " (SELECT coalesce(ticket_id::text, '-') FROM reparaciones WHERE id = '%4'));";

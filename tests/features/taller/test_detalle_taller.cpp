@@ -539,9 +539,6 @@ private Q_SLOTS:
         QTRY_VERIFY((d = qxtest::dialogoAbierto("facturarTallerSheet")));
         auto *cobro = qobject_cast<FacturarTallerSheet *>(d);
         QVERIFY(!cobro->botonTpv()->isEnabled());
-        QVERIFY(cobro->findChild<QLabel *>(QStringLiteral("etiquetaImporte"))
-                    ->text()
-                    .contains(QStringLiteral("IVA incluido")));
         cobro->campoImporte()->setText(tecleado);
         cobro->findChild<QAbstractButton *>(QStringLiteral("chipIva_") + QString::number(iva))
             ->click();
@@ -551,6 +548,10 @@ private Q_SLOTS:
         QCOMPARE(cobro->findChild<QLabel *>(QStringLiteral("baseCobro"))->text(),
                  formatearEuros(base));
         QCOMPARE(cobro->findChild<QLabel *>(QStringLiteral("totalCobro"))->text(), euros);
+        // The field says what it holds.
+        auto *etiqueta = cobro->findChild<QLabel *>(QStringLiteral("etiquetaImporte"));
+        QVERIFY(etiqueta);
+        QVERIFY(etiqueta->text().contains(QStringLiteral("IVA incluido")));
         if (enCaja) {
             std::vector<LineaTPV> tomadas;
             auto sub = EstadoMostrador::de(e.app->sesion()).lineasInyectadas.addNotifier([&] {
