@@ -629,7 +629,9 @@ CREATE TABLE verifactu_envios_log (
 
 -- A repair order of the workshop. Inserted without id and fecha_entrada, which the
 -- table fills (the reception moment); fecha_estimada is a calendar date; fotos holds
--- the public addresses of its photos, oldest first.
+-- the public addresses of its photos, oldest first. What charged it: factura_id (an
+-- invoice made from it) or ticket_id (the counter ticket that charged its line), never
+-- both.
 CREATE TABLE reparaciones (
   id uuid DEFAULT gen_random_uuid() PRIMARY KEY,
   empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
@@ -651,7 +653,8 @@ CREATE TABLE reparaciones (
   presupuesto double precision,
   id_tienda text,
   presupuesto_id uuid,
-  factura_id uuid
+  factura_id uuid,
+  ticket_id uuid
 );
 
 -- Wrong phones given on the public tracking page, per id asked for (also ids of no
@@ -667,7 +670,8 @@ CREATE TABLE seguimiento_intentos (
 );
 
 -- A customer order or appointment of the workshop. Inserted without id; fecha_entrada
--- and fecha_cita are local ISO-8601 text without zone, written by the program.
+-- and fecha_cita are local ISO-8601 text without zone, written by the program. Charged
+-- like a repair (factura_id or ticket_id).
 CREATE TABLE pedidos_citas (
   id uuid DEFAULT gen_random_uuid() PRIMARY KEY,
   empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
@@ -685,7 +689,8 @@ CREATE TABLE pedidos_citas (
   factura_id uuid,
   notas text,
   dependiente_nombre text,
-  fotos jsonb DEFAULT '[]'::jsonb
+  fotos jsonb DEFAULT '[]'::jsonb,
+  ticket_id uuid
 );
 
 -- A chaptered budget: its chapters, items and measurements in one JSON column.

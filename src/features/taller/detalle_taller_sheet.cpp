@@ -6,6 +6,7 @@
 #include "core/util/tareas.h"
 #include "features/clientes/piezas_clientes.h"
 #include "features/comun/texto_legible.h"
+#include "features/informes/dialog_detalle_ticket.h"
 #include "features/taller/facturar_taller_sheet.h"
 #include "features/taller/nueva_reparacion_sheet.h"
 #include "features/taller/taller_card.h"
@@ -129,6 +130,9 @@ std::optional<std::string> DetalleTallerSheet::telefono() const {
 }
 std::optional<std::string> DetalleTallerSheet::facturaId() const {
     return r_ ? r_->facturaId : p_->facturaId;
+}
+std::optional<std::string> DetalleTallerSheet::ticketId() const {
+    return r_ ? r_->ticketId : p_->ticketId;
 }
 int DetalleTallerSheet::numEstados() const {
     return int(r_ ? estadosReparacion().size() : estadosPedidoCita().size());
@@ -294,8 +298,10 @@ QWidget *DetalleTallerSheet::tarjetaPresupuesto(QWidget *padre) {
     auto *euro = new QLabel(QStringLiteral("€"), f);
     euro->setStyleSheet(QStringLiteral("font-size: 20px; ") + taller::estiloTenueTaller(0.6));
     h->addWidget(euro);
-    if (facturaId()) {
-        auto *fact = new QLabel(QStringLiteral("✓ Facturado"), f);
+    if (facturaId() || ticketId()) {
+        auto *fact = new QLabel(facturaId() ? QStringLiteral("✓ Facturado")
+                                            : QStringLiteral("✓ Cobrado con ticket"),
+                                f);
         fact->setObjectName(QStringLiteral("insigniaFacturado"));
         fact->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px;"
                                            " padding: 3px 10px; font-weight: 700;")
@@ -437,12 +443,15 @@ QWidget *DetalleTallerSheet::barraAcciones() {
     v->setContentsMargins(0, 8, 0, 0);
     v->addWidget(divisorDetalle(w));
     auto *h = new QHBoxLayout;
+    // A record charged shows what charged it instead of a second charge.
     const bool facturado = facturaId().has_value();
-    auto *cobrar =
-        crearBoton(facturado ? QStringLiteral("Ver factura") : QStringLiteral("Cobrar — Factura"),
-                   kVerdeCobrar, w);
+    const bool conTicket = !facturado && ticketId().has_value();
+    auto *cobrar = crearBoton(facturado   ? QStringLiteral("Ver factura")
+                              : conTicket ? QStringLiteral("Ver ticket")
+                                          : QStringLiteral("Cobrar — Factura"),
+                              kVerdeCobrar, w);
     cobrar->setObjectName(QStringLiteral("botonCobrar"));
-    cobrar->setIcon(icono(facturado ? Icono::Recibo : Icono::Billetes, Qt::white, 18));
+    cobrar->setIcon(icono(facturado || conTicket ? Icono::Recibo : Icono::Billetes, Qt::white, 18));
     connect(cobrar, &QPushButton::clicked, this, [this] { sinEsperar(abrirFacturar()); });
     h->addWidget(cobrar, 2);
     const auto contorno = [&](const QString &texto, Icono i, const QColor &c, const char *nombre) {
@@ -782,6 +791,10 @@ QCoro::Task<void> DetalleTallerSheet::abrirFacturar() {
         app->router.go(rutas::con(rutas::kDocumento, QString::fromStdString(*f)));
         co_return;
     }
+    if (const std::optional<std::string> t = ticketId()) {
+        co_await verTicket(*t);
+        co_return;
+    }
     const bool guardado = co_await guardarInterno();
     if (!guardado || !yo) co_return;
     DatosFacturarTaller datos;
@@ -807,6 +820,33 @@ QCoro::Task<void> DetalleTallerSheet::abrirFacturar() {
         app->router.go(QString(rutas::kVentasTpv));
     else
         app->router.go(rutas::con(rutas::kDocumento, *resultado));
+}
+
+QCoro::Task<void> DetalleTallerSheet::verTicket(std::string ticketId) {
+    QPointer<DetalleTallerSheet> yo(this);
+    ContextoApp *app = &app_;
+    TicketRepository tickets = app->repositorios.tickets(app->sesion.empresaId.value());
+    std::optional<Ticket> ticket;
+    QString error;
+    try {
+        ticket = co_await tickets.buscar(std::move(ticketId));
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!yo) co_return;
+    if (!error.isEmpty() || !ticket) {
+        mostrarError(this, error.isEmpty()
+                               ? QStringLiteral("No se encontró el ticket que cobró este registro")
+                               : QStringLiteral("No se pudo leer el ticket: ") + error);
+        co_return;
+    }
+    auto *d = new DialogDetalleTicket(*app, std::move(*ticket), this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto tras = std::make_shared<DialogDetalleTicket::TrasCerrar>();
+    connect(d, &QDialog::finished, d, [d, tras] { *tras = d->trasCerrar(); });
+    d->abrir();
+    co_await esperarCierre(QPointer<QDialog>(d));
+    if (yo && *tras) co_await (*tras)();
 }
 
 QCoro::Task<void> DetalleTallerSheet::enviarWhatsApp() {

@@ -2,8 +2,9 @@
 // The detail sheet of one workshop record, a repair or an order or appointment: its
 // state (picked from the kind's list), budget, notes (a repair's remarks are added as
 // time-stamped blocks; an order's description and internal notes are edited), photos,
-// and the actions at its foot: charging it ("Cobrar — Factura", or "Ver factura" once
-// invoiced), the update by WhatsApp, the reception ticket (here or on the company's
+// and the actions at its foot: charging it ("Cobrar — Factura"; once charged, "Ver
+// factura" or "Ver ticket", the ticket's sheet being where it becomes an invoice), the
+// update by WhatsApp, the reception ticket (here or on the company's
 // print station), the work order, the appointment to the calendar and the tracking link.
 //
 // Closing it («Cerrar», Escape or a tap outside) with changes not saved asks first whether
@@ -64,6 +65,7 @@ public:
     QCoro::Task<void> eliminarFoto(std::string direccion);
 
     // The actions of the foot, the calendar button and the tracking menu.
+    // "Cobrar — Factura" / "Ver factura" / "Ver ticket".
     QCoro::Task<void> abrirFacturar();
     QCoro::Task<void> enviarWhatsApp();
     QCoro::Task<void> imprimirTicketEntrada();
@@ -96,6 +98,9 @@ private:
     std::string id() const;
     std::optional<std::string> telefono() const;
     std::optional<std::string> facturaId() const;
+    std::optional<std::string> ticketId() const;
+    // The sheet of the counter ticket that charged the record, over this one.
+    QCoro::Task<void> verTicket(std::string ticketId);
     QString textoEstado(int indice) const;
     QColor colorEstado(int indice) const;
     int numEstados() const;

@@ -121,10 +121,11 @@ QWidget *FacturarTallerSheet::cuerpo() {
     auto *concepto = new QLabel(QString::fromStdString(datos_.registro.concepto), w);
     concepto->setWordWrap(true);
     v->addWidget(concepto);
-    v->addWidget(etiquetaCobro(datos_.presupuesto
-                                   ? QStringLiteral("Precio de la reparación (IVA incluido)")
-                                   : QStringLiteral("Importe (base sin IVA)"),
-                               w));
+    // One meaning, with or without a budget: what the customer pays. The rate only splits
+    // it into base and VAT.
+    QLabel *etiquetaImporte = etiquetaCobro(QStringLiteral("Precio final (IVA incluido)"), w);
+    etiquetaImporte->setObjectName(QStringLiteral("etiquetaImporte"));
+    v->addWidget(etiquetaImporte);
     importe_ = new QLineEdit(w);
     importe_->setObjectName(QStringLiteral("importeCobro"));
     importe_->setPlaceholderText(QStringLiteral("0,00"));
@@ -239,8 +240,7 @@ std::optional<double> FacturarTallerSheet::leido(QString *error) const {
 }
 
 ImportesCobroTaller FacturarTallerSheet::importes() const {
-    return ProcesoFacturaTaller::importes(leido(nullptr).value_or(0),
-                                          datos_.presupuesto.has_value(), iva_);
+    return ProcesoFacturaTaller::importes(leido(nullptr).value_or(0), true, iva_);
 }
 
 bool FacturarTallerSheet::valido() const { return leido(nullptr).value_or(0) > 0; }
@@ -256,7 +256,7 @@ void FacturarTallerSheet::actualizar() {
                         QStringLiteral("%)"));
     cuota_->setText(formatearEuros(i.cuota));
     total_->setText(formatearEuros(i.total));
-    aviso_->setVisible(datos_.presupuesto && valido() && !i.exacto);
+    aviso_->setVisible(valido() && !i.exacto);
     aviso_->setText(QStringLiteral("Con este IVA la factura suma ") + formatearEuros(i.total) +
                     QStringLiteral(": ningún importe sin IVA en céntimos da exactamente ") +
                     formatearEuros(i.precioTpv) + QStringLiteral("."));

@@ -1,9 +1,9 @@
 #pragma once
-// The "¿Cómo cobrar?" sheet of a workshop record: the amount (the budget, VAT included,
-// or a net base), the VAT rate, and the two ways of charging it: a line handed to the
-// counter ("Ticket de caja") or an invoice made at once ("Generar factura", see
-// ProcesoFacturaTaller). It closes with the new invoice's id, with "__tpv__" after
-// handing the line over, or with nothing.
+// The "¿Cómo cobrar?" sheet of a workshop record: the amount, always what the customer
+// pays with VAT included (the budget when there is one), the VAT rate that splits it, and
+// the two ways of charging it: a line handed to the counter ("Ticket de caja") or an
+// invoice made at once ("Generar factura", see ProcesoFacturaTaller). It closes with the
+// new invoice's id, with "__tpv__" after handing the line over, or with nothing.
 
 #include "sesion/contexto_app.h"
 #include "shared/models/cliente.h"

@@ -130,6 +130,7 @@ Reparacion Reparacion::fromRow(const Json &fila) {
     r.idTienda = leerTexto(fila, "id_tienda");
     r.presupuestoId = leerTexto(fila, "presupuesto_id");
     r.facturaId = leerTexto(fila, "factura_id");
+    r.ticketId = leerTexto(fila, "ticket_id");
     return r;
 }
 
@@ -179,6 +180,7 @@ PedidoCita PedidoCita::fromRow(const Json &fila) {
     p.presupuesto = leerReal(fila, "presupuesto");
     p.idTienda = leerTexto(fila, "id_tienda");
     p.facturaId = leerTexto(fila, "factura_id");
+    p.ticketId = leerTexto(fila, "ticket_id");
     p.notas = leerTexto(fila, "notas");
     p.dependienteNombre = leerTexto(fila, "dependiente_nombre");
     p.fotos = leerListaTextos(fila, "fotos");

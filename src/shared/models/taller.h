@@ -85,6 +85,9 @@ struct Reparacion {
     std::optional<std::string> idTienda;
     std::optional<std::string> presupuestoId;
     std::optional<std::string> facturaId;
+    // The counter ticket that charged it (its line "taller-<id>"); read from the row, not
+    // part of the row form (the table's charge writes it).
+    std::optional<std::string> ticketId;
 
     bool activa() const { return infoEstado(estado).activo; }
     // Make and model (each when not empty) joined by a space; else the device type.
@@ -110,6 +113,7 @@ struct PedidoCita {
     std::optional<double> presupuesto;
     std::optional<std::string> idTienda;
     std::optional<std::string> facturaId;
+    std::optional<std::string> ticketId;  // as a repair's
     std::optional<std::string> notas;
     std::optional<std::string> dependienteNombre;
     std::vector<std::string> fotos;

@@ -157,18 +157,21 @@ QCoro::Task<int>
 ProcesoFacturaParcial::recuperarAnotaciones(PresupuestoCapituladoRepository presupuestos,
                                             DocumentoRepository documentos) {
     const std::vector<PresupuestoCapitulado> todos = co_await presupuestos.listar({}, {});
-    std::map<std::string, std::string> presupuestoDe;  // invoice id → budget id
+    // Invoice id → budget id, for the items marked as invoiced and for those still
+    // reserved: a stop between the invoice's creation and its line leaves the items
+    // reserved for an invoice that exists.
+    std::map<std::string, std::string> presupuestoDe;
     for (const PresupuestoCapitulado &p : todos)
         for (const Capitulo &c : p.capitulos)
             for (const Partida &partida : c.partidas)
-                if (partida.facturada && partida.facturaId)
-                    presupuestoDe.emplace(*partida.facturaId, p.id);
+                if (partida.facturaId) presupuestoDe.emplace(*partida.facturaId, p.id);
     std::set<std::string> ids;
     for (const auto &[factura, presupuesto] : presupuestoDe) ids.insert(factura);
     const std::set<std::string> anotadas = co_await documentos.anotados("facturar_parcial", ids);
     int escritas = 0;
     for (const auto &[id, presupuesto] : presupuestoDe) {
         if (anotadas.count(id)) continue;
+        // A reservation whose invoice was never made has no line to write.
         const std::optional<Documento> factura = co_await documentos.buscarPorId(id);
         if (!factura) continue;
         Json extra = Json::object();

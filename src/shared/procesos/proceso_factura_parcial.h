@@ -16,8 +16,9 @@
 // invoice does not exist is given back. Nothing is invoiced twice, no mark is lost.
 //
 // The invoice's line in the operation log ("facturar_parcial") is written once, after
-// the creation (or by recuperar); one lost after the marks were stored is written by the
-// recovery pass at sign-in (recuperarAnotaciones).
+// the creation (or by recuperar); one lost by a stop at any step is written by the
+// recovery pass at sign-in (recuperarAnotaciones), whether the items were marked or are
+// still reserved for the invoice.
 
 #include "shared/models/cliente.h"
 #include "shared/models/documento.h"
@@ -96,8 +97,9 @@ public:
     // none. It is not stored here. A failed read reaches the caller.
     QCoro::Task<std::optional<PresupuestoCapitulado>> recuperar(PresupuestoCapitulado presupuesto);
 
-    // The recovery pass: every invoice the company's budgets mark as theirs that has no
-    // line in the operation log gets it. Answers how many were written; a failed read
+    // The recovery pass: every existing invoice that the company's budgets mark as theirs
+    // or still hold items reserved for, and that has no line in the operation log, gets
+    // it. Answers how many were written; a failed read
     // reaches the caller.
     static QCoro::Task<int> recuperarAnotaciones(PresupuestoCapituladoRepository presupuestos,
                                                  DocumentoRepository documentos);

@@ -2,12 +2,16 @@
 // Charging a workshop record: the amounts of its one line, the line handed to the
 // counter, and the invoice.
 //
-// Amounts. Without a budget the amount typed is the net base and the rate is added. A
-// budget is the price agreed with the client, VAT included: the invoice keeps the rate
-// and takes as base the budget divided by (1 + rate) in cents, the cent chosen so that
-// the invoice's total (its VAT breakdown) is the budget; where no base in cents gives
-// exactly that total at that rate, the highest total below it. The counter line always
-// carries the price with VAT and the rate.
+// Amounts. The charge sheet's amount is what the customer pays, VAT included, with or
+// without a budget (a budget is the price agreed with the client, VAT included): the
+// invoice keeps the rate and carries the amount as its price with VAT, its total being
+// the amount. The counter line always carries the price with VAT and the rate.
+// importes() still reads a net base when asked (`ivaIncluido` false).
+//
+// A record is charged once: by this invoice (factura_id) or by the counter ticket that
+// charged its line "taller-<id>" (ticket_id, written by the charge itself, in the same
+// backend transaction as the ticket). A record charged by a ticket gets no invoice here;
+// its invoice is the ticket's conversion.
 //
 // The invoice is made once per record. Its id is chosen when the process is made and
 // kept for its retries:
@@ -75,8 +79,8 @@ public:
     const std::string &facturaId() const { return facturaId_; }
 
     // The invoice of the record (see above). ErrorTaller when the record is already
-    // invoiced with another invoice; any other failure reaches the caller with the link
-    // given back unless the invoice exists.
+    // invoiced with another invoice or charged by a ticket; any other failure reaches the
+    // caller with the link given back unless the invoice exists.
     QCoro::Task<Documento> facturar(Cliente cliente, LineaDocumento linea,
                                     std::optional<SerieFact> serie);
 

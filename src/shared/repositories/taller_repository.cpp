@@ -193,15 +193,20 @@ QCoro::Task<PedidoCita> TallerRepository::crearPedidoCita(BorradorPedidoCita b) 
 }
 
 QCoro::Task<void> TallerRepository::eliminar(const char *tabla, std::string id) {
-    Query q = Query(tabla, "id,factura_id").eq("id", id).eq("empresa_id", empresaId_);
+    Query q = Query(tabla, "id,factura_id,ticket_id").eq("id", id).eq("empresa_id", empresaId_);
     const Json filas = co_await backend_.select(std::move(q));
-    const bool facturado = !filas.empty() && filas.at(0).value("factura_id", Json()).is_string();
-    if (facturado) throw ErrorTaller("No se puede eliminar: el registro está facturado");
-    // The filter keeps a row invoiced in the meantime.
-    Query donde = Query(tabla).eq("id", id).eq("empresa_id", empresaId_).is("factura_id", nullptr);
+    const bool cobrado = !filas.empty() && (filas.at(0).value("factura_id", Json()).is_string() ||
+                                            filas.at(0).value("ticket_id", Json()).is_string());
+    if (cobrado) throw ErrorTaller("No se puede eliminar: el registro está cobrado");
+    // The filter keeps a row charged in the meantime.
+    Query donde = Query(tabla)
+                      .eq("id", id)
+                      .eq("empresa_id", empresaId_)
+                      .is("factura_id", nullptr)
+                      .is("ticket_id", nullptr);
     const Json borradas = co_await backend_.remove(std::move(donde), Returning::Representation);
     if (!filas.empty() && borradas.empty())
-        throw ErrorTaller("No se puede eliminar: el registro está facturado");
+        throw ErrorTaller("No se puede eliminar: el registro está cobrado");
 }
 
 QCoro::Task<void> TallerRepository::eliminarReparacion(std::string id) {
@@ -372,7 +377,8 @@ QCoro::Task<bool> TallerRepository::reclamarFactura(bool esReparacion, std::stri
     Query donde = Query(tablaTaller(esReparacion))
                       .eq("id", id)
                       .eq("empresa_id", empresaId_)
-                      .is("factura_id", nullptr);
+                      .is("factura_id", nullptr)
+                      .is("ticket_id", nullptr);
     Json valores = Json::object();
     valores["factura_id"] = facturaId;
     std::optional<std::string> fallo;
@@ -386,8 +392,10 @@ QCoro::Task<bool> TallerRepository::reclamarFactura(bool esReparacion, std::stri
     const Json fila = co_await leerRegistro(esReparacion, id);
     if (fila.is_null()) throw ErrorTaller("Este registro ya no existe");
     const Json actual = fila.value("factura_id", Json());
+    if (actual == Json(facturaId)) co_return true;
+    if (fila.value("ticket_id", Json()).is_string()) throw ErrorTaller(kTextoCobradoConTicket);
     if (fallo && actual.is_null()) throw ErrorTaller(*fallo);
-    co_return actual == Json(facturaId);
+    co_return false;
 }
 
 QCoro::Task<void> TallerRepository::liberarFactura(bool esReparacion, std::string id,

@@ -93,6 +93,12 @@ struct ArchivoFoto {
 // The format of a picked photo by its name and first bytes; ErrorTaller otherwise.
 FormatoFoto comprobarFotoTaller(const ArchivoFoto &archivo);
 
+// Why a record charged by a counter ticket gets no invoice of its own: the invoice is
+// the ticket's conversion.
+inline const char *const kTextoCobradoConTicket =
+    "Este registro ya se cobró con un ticket de caja. Si el cliente necesita factura, "
+    "conviértelo desde el ticket («Convertir a factura»).";
+
 // A record and the invoice it is linked to.
 struct EnlaceFacturaTaller {
     bool esReparacion = true;
@@ -117,7 +123,8 @@ public:
     QCoro::Task<Reparacion> crearReparacion(BorradorReparacion borrador);
     QCoro::Task<PedidoCita> crearPedidoCita(BorradorPedidoCita borrador);
 
-    // Deletes the record; one linked to an invoice is refused with ErrorTaller and kept.
+    // Deletes the record; one charged (linked to an invoice or a ticket) is refused with
+    // ErrorTaller and kept.
     QCoro::Task<void> eliminarReparacion(std::string id);
     QCoro::Task<void> eliminarPedidoCita(std::string id);
 
@@ -167,9 +174,10 @@ public:
                                    std::vector<std::string> fotosAnadir,
                                    std::optional<std::string> fotoQuitar);
 
-    // Links the record to the invoice `facturaId` while it has none. True when it is
-    // linked to it (now or by an earlier call whose answer was lost); false when it is
-    // linked to another invoice.
+    // Links the record to the invoice `facturaId` while it has none and no ticket charged
+    // it. True when it is linked to it (now or by an earlier call whose answer was lost);
+    // false when it is linked to another invoice; ErrorTaller (kTextoCobradoConTicket)
+    // when a counter ticket charged it.
     QCoro::Task<bool> reclamarFactura(bool esReparacion, std::string id, std::string facturaId);
     // Unlinks the record from `facturaId` (only from it).
     QCoro::Task<void> liberarFactura(bool esReparacion, std::string id, std::string facturaId);

@@ -38,6 +38,12 @@ const std::string DVA = "dd000000-0000-4000-8000-0000000000a1";        // A's de
 const std::string DVB = "dd000000-0000-4000-8000-0000000000b1";        // B's device
 const std::string T1PgCobro = "71000000-0000-4000-8000-000000000001";  // tickets charged
 const std::string T2PgCobro = "71000000-0000-4000-8000-000000000002";
+// Workshop jobs: A's repair R-0004 and order C-0001, A's repair R-0005 already invoiced
+// (DA), B's repair.
+const std::string RTallerA = "4a000000-0000-4000-8000-0000000000a4";
+const std::string RTallerF = "4a000000-0000-4000-8000-0000000000a5";
+const std::string PTallerA = "4c000000-0000-4000-8000-0000000000a1";
+const std::string RTallerB = "4b000000-0000-4000-8000-0000000000b4";
 
 const Json &filasInicialesPgCobro() {
     static const Json filas = {
@@ -77,7 +83,60 @@ Json filasCobro() {
                {"empresa_id", kEmpresaA},
                {"nombre", "Caña"},
                {"control_stock", true},
-               {"stock_actual", 10.0}}}}};
+               {"stock_actual", 10.0}}}},
+            // Every row names the same columns: they are inserted as one set.
+            {"reparaciones",
+             {{{"id", RTallerA},
+               {"empresa_id", kEmpresaA},
+               {"numero_reparacion", "R-0004"},
+               {"factura_id", nullptr}},
+              {{"id", RTallerF},
+               {"empresa_id", kEmpresaA},
+               {"numero_reparacion", "R-0005"},
+               {"factura_id", DA}},
+              {{"id", RTallerB},
+               {"empresa_id", kEmpresaB},
+               {"numero_reparacion", "R-0004"},
+               {"factura_id", nullptr}}}},
+            {"pedidos_citas",
+             {{{"id", PTallerA}, {"empresa_id", kEmpresaA}, {"numero_pedido", "C-0001"}}}}};
+}
+
+// A counter sale (no table) of A whose lines charge the workshop jobs `registros`
+// ("taller-<id>"), 69.90 each; `rectifica`: the ticket it rectifies.
+Json cobroTaller(const std::string &id, const std::vector<std::string> &registros,
+                 std::optional<std::string> rectifica = std::nullopt) {
+    Json lineas = Json::array();
+    for (const std::string &r : registros)
+        lineas.push_back({{"productoId", "taller-" + r},
+                          {"nombre", "Reparación"},
+                          {"precio", 69.9},
+                          {"cantidad", 1}});
+    Json ticket = {{"id", id},
+                   {"fecha_hora", "2025-06-02T10:00:00.000Z"},
+                   {"serie", "T"},
+                   {"metodo_pago", "tarjeta"},
+                   {"total", 69.9 * double(registros.size())},
+                   {"lineas", lineas}};
+    if (rectifica) ticket["ticket_rectificado_id"] = *rectifica;
+    return {{"p_empresa_id", kEmpresaA},
+            {"p_ticket", ticket},
+            {"p_prefijo_numero", "T2025/"},
+            {"p_dispositivo", "linux"}};
+}
+
+// The ticket that charged each job (R-0004, R-0005, C-0001, B's), by name: "T1", "T2",
+// "-" for none.
+const char *const kEnlacesTaller =
+    "SELECT concat_ws(' ', (SELECT coalesce(ticket_id::text, '-') FROM reparaciones WHERE id = "
+    "'%1'),"
+    " (SELECT coalesce(ticket_id::text, '-') FROM reparaciones WHERE id = '%2'),"
+    " (SELECT coalesce(ticket_id::text, '-') FROM pedidos_citas WHERE id = '%3'),"
+    " (SELECT coalesce(ticket_id::text, '-') FROM reparaciones WHERE id = '%4'));";
+
+QString nombresDeTickets(QString t) {
+    return t.replace(QString::fromStdString(T1PgCobro), QStringLiteral("T1"))
+        .replace(QString::fromStdString(T2PgCobro), QStringLiteral("T2"));
 }
 
 Json cobro(const std::string &id, std::optional<std::string> version,
@@ -183,7 +242,8 @@ class TestPgCobro : public QObject, public PruebaConLlamadas {
     void reponer() {
         auto r = servidor_.ejecutar(
             BDPgCobro,
-            QStringLiteral("DELETE FROM cocina_mesas; DELETE FROM cajas; DELETE FROM "
+            QStringLiteral("DELETE FROM reparaciones; DELETE FROM pedidos_citas; "
+                           "DELETE FROM cocina_mesas; DELETE FROM cajas; DELETE FROM "
                            "caja_tickets; DELETE FROM productos; DELETE FROM operaciones_log;"
                            " DELETE FROM stock_movimientos; DELETE FROM numeros_reservados;"
                            " DELETE FROM contadores; DELETE FROM tickets WHERE id NOT IN "
@@ -373,6 +433,90 @@ private Q_SLOTS:
         }
         QCOMPARE(restoPg(), quedan);
         QCOMPARE(restoSqlite(*b), quedan);
+    }
+
+    // A workshop job is charged once, alike on both engines: the ticket that charges its
+    // line keeps its id on the job within the charge; a job already charged (another
+    // ticket, an invoice) makes the whole charge refused, nothing written; a rectifying
+    // ticket charges none; another company's job is not touched. `enlaces`: the ticket
+    // of R-0004, R-0005, C-0001 and B's repair; `tickets`: A's tickets charged.
+    void trabajoDelTallerCobradoUnaVez_data() {
+        QTest::addColumn<QString>("llamadas");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QString>("enlaces");
+        QTest::addColumn<int>("tickets");
+        auto lista = [](std::initializer_list<Json> l) { return qs(Json(l).dump()); };
+        const QString bien = QStringLiteral("ok");
+        const QString yaCobrada =
+            QStringLiteral("error P0001: La reparación R-0004 ya está cobrada");
+        QTest::newRow("el ticket queda en la reparación y el pedido")
+            << lista({cobroTaller(T1PgCobro, {RTallerA, PTallerA})}) << bien << "T1 - T1 -" << 1;
+        QTest::newRow("el mismo cobro repetido")
+            << lista({cobroTaller(T1PgCobro, {RTallerA}), cobroTaller(T1PgCobro, {RTallerA})})
+            << bien + QStringLiteral(" ok") << "T1 - - -" << 1;
+        QTest::newRow("un segundo ticket se rechaza entero")
+            << lista({cobroTaller(T1PgCobro, {RTallerA}),
+                      cobroTaller(T2PgCobro, {PTallerA, RTallerA})})
+            << bien + QStringLiteral(" ") + yaCobrada << "T1 - - -" << 1;
+        QTest::newRow("una reparación facturada no se cobra con ticket")
+            << lista({cobroTaller(T1PgCobro, {RTallerF})})
+            << QStringLiteral("error P0001: La reparación R-0005 ya está cobrada") << "- - - -"
+            << 0;
+        QTest::newRow("un rectificativo no cobra el trabajo")
+            << lista({cobroTaller(T1PgCobro, {RTallerA}, TA)}) << bien << "- - - -" << 1;
+        QTest::newRow("el trabajo de otra empresa no se toca")
+            << lista({cobroTaller(T1PgCobro, {RTallerB})}) << bien << "- - - -" << 1;
+    }
+    void trabajoDelTallerCobradoUnaVez() {
+        QFETCH(QString, llamadas);
+        QFETCH(QString, esperado);
+        QFETCH(QString, enlaces);
+        QFETCH(int, tickets);
+        reponer();
+        auto b = embebido();
+        const Json pasos = Json::parse(llamadas.toStdString());
+        QStringList pg, sqlite;
+        for (const Json &paso : pasos) {
+            auto resumen = [](const Json &r) {
+                return r.is_string() ? qs(r.get<std::string>()) : QStringLiteral("ok");
+            };
+            pg << resumen(llamarPg(paso));
+            sqlite << resumen(llamarSqlite(*b, paso));
+        }
+        QCOMPARE(pg.join(QLatin1Char(' ')), esperado);
+        QCOMPARE(sqlite.join(QLatin1Char(' ')), esperado);
+        const QString enlacesPg =
+            nombresDeTickets(servidor_
+                                 .ejecutar(BDPgCobro, QString::fromLatin1(kEnlacesTaller)
+                                                          .arg(qs(RTallerA), qs(RTallerF),
+                                                               qs(PTallerA), qs(RTallerB)))
+                                 .valor());
+        QCOMPARE(enlacesPg, enlaces);
+        auto enlace = [&](const char *tabla, const std::string &id) {
+            const Json f = b->seleccionar(Query(tabla, "ticket_id").eq("id", id));
+            const Json t = f.empty() ? Json() : f.at(0).value("ticket_id", Json());
+            return t.is_string() ? qs(t.get<std::string>()) : QStringLiteral("-");
+        };
+        QCOMPARE(nombresDeTickets(QStringList{
+                     enlace("reparaciones", RTallerA), enlace("reparaciones", RTallerF),
+                     enlace("pedidos_citas", PTallerA), enlace("reparaciones", RTallerB)}
+                                      .join(QLatin1Char(' '))),
+                 enlaces);
+        QCOMPARE(restoPg().section(QLatin1Char(' '), 0, 0).toInt(), tickets);
+        QCOMPARE(restoSqlite(*b).section(QLatin1Char(' '), 0, 0).toInt(), tickets);
+    }
+
+    // Whoever writes it, a job never holds both an invoice and a ticket.
+    void trabajoConFacturaYTicketRechazado() {
+        reponer();
+        QVERIFY(llamarPg(cobroTaller(T1PgCobro, {RTallerA})).is_object());
+        const auto r = servidor_.ejecutar(
+            BDPgCobro,
+            QStringLiteral("UPDATE reparaciones SET factura_id = '%1' WHERE id = '%2';")
+                .arg(qs(DA), qs(RTallerA)),
+            Sesion::cuenta(qs(kCuentaA)));
+        QVERIFY(!r.ok);
+        QVERIFY2(r.describir().contains(QStringLiteral("23514")), qPrintable(r.describir()));
     }
 
     // The till and stock procedures refuse an amount or quantity that is not a finite

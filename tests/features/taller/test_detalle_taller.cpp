@@ -3,6 +3,7 @@
 // charging the record by invoice (the budget keeps its VAT) or at the counter.
 
 #include "core/platform/escritorio.h"
+#include "core/util/dinero.h"
 #include "features/taller/detalle_taller_sheet.h"
 #include "features/taller/entorno_taller.h"
 #include "features/taller/facturar_taller_sheet.h"
@@ -510,32 +511,70 @@ private Q_SLOTS:
                      QStringLiteral("/documento/") + QString::fromStdString(f.id));
     }
 
-    // Without budget, 100 at 10 %: the counter takes one line of 110 at 10 %.
-    void cobrarEnCaja() {
+    // Without a budget the amount typed is still what the customer pays, VAT included
+    // (the field says so): 110 at 10 % is a counter line of 110 at 10 %, and 120 at 21 %
+    // an invoice of 120 (base 99,17), never the rate added on top.
+    void cobrarSinPresupuesto_data() {
+        QTest::addColumn<bool>("enCaja");
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<int>("iva");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("base");
+        QTest::newRow("ticket de caja") << true << "110" << 10 << 110.0 << 100.0;
+        QTest::newRow("factura") << false << "120" << 21 << 120.0 << 99.17;
+    }
+    void cobrarSinPresupuesto() {
+        QFETCH(bool, enCaja);
+        QFETCH(QString, tecleado);
+        QFETCH(int, iva);
+        QFETCH(double, total);
+        QFETCH(double, base);
         EntornoTaller e;
         reparacionDetalle(e, std::nullopt);
         DetalleTallerSheet *hoja = abrirDetallePrueba(e);
         QVERIFY(hoja);
+        QPointer<DetalleTallerSheet> guarda(hoja);
         hoja->findChild<QPushButton *>(QStringLiteral("botonCobrar"))->click();
         QDialog *d = nullptr;
         QTRY_VERIFY((d = qxtest::dialogoAbierto("facturarTallerSheet")));
         auto *cobro = qobject_cast<FacturarTallerSheet *>(d);
         QVERIFY(!cobro->botonTpv()->isEnabled());
-        cobro->campoImporte()->setText("100");
-        cobro->findChild<QAbstractButton *>(QStringLiteral("chipIva_10"))->click();
-        QCOMPARE(cobro->botonTpv()->text(), QString("Ticket de caja  —  110,00 €"));
-        std::vector<LineaTPV> tomadas;
-        auto sub = EstadoMostrador::de(e.app->sesion()).lineasInyectadas.addNotifier([&] {
-            const auto l = EstadoMostrador::de(e.app->sesion()).lineasInyectadas.value();
-            if (!l.empty()) tomadas = l;
-        });
-        cobro->botonTpv()->click();
-        QTRY_COMPARE(e.app->router().ubicacion(), QString("/ventas/tpv"));
-        QCOMPARE(tomadas.size(), 1u);
-        QCOMPARE(tomadas[0].precio, 110.0);
-        QCOMPARE(tomadas[0].iva, 10.0);
-        QCOMPARE(tomadas[0].nombre, std::string("Reparación R-0001 — Zentra K2"));
-        QCOMPARE(e.filas("documentos").size(), 0u);
+        cobro->campoImporte()->setText(tecleado);
+        cobro->findChild<QAbstractButton *>(QStringLiteral("chipIva_") + QString::number(iva))
+            ->click();
+        const QString euros = formatearEuros(total);
+        QCOMPARE(cobro->botonTpv()->text(), QStringLiteral("Ticket de caja  —  ") + euros);
+        QCOMPARE(cobro->botonFactura()->text(), QStringLiteral("Generar factura  —  ") + euros);
+        QCOMPARE(cobro->findChild<QLabel *>(QStringLiteral("baseCobro"))->text(),
+                 formatearEuros(base));
+        QCOMPARE(cobro->findChild<QLabel *>(QStringLiteral("totalCobro"))->text(), euros);
+        // The field says what it holds.
+        auto *etiqueta = cobro->findChild<QLabel *>(QStringLiteral("etiquetaImporte"));
+        QVERIFY(etiqueta);
+        QVERIFY(etiqueta->text().contains(QStringLiteral("IVA incluido")));
+        if (enCaja) {
+            std::vector<LineaTPV> tomadas;
+            auto sub = EstadoMostrador::de(e.app->sesion()).lineasInyectadas.addNotifier([&] {
+                const auto l = EstadoMostrador::de(e.app->sesion()).lineasInyectadas.value();
+                if (!l.empty()) tomadas = l;
+            });
+            cobro->botonTpv()->click();
+            QTRY_COMPARE(e.app->router().ubicacion(), QString("/ventas/tpv"));
+            QCOMPARE(tomadas.size(), 1u);
+            QCOMPARE(tomadas[0].precio, total);
+            QCOMPARE(tomadas[0].iva, double(iva));
+            QCOMPARE(tomadas[0].nombre, std::string("Reparación R-0001 — Zentra K2"));
+            QCOMPARE(e.filas("documentos").size(), 0u);
+            return;
+        }
+        cobro->botonFactura()->click();
+        QTRY_VERIFY(!guarda);
+        const Json docs = e.filas("documentos");
+        QCOMPARE(docs.size(), 1u);
+        const Documento f = Documento::fromRow(docs[0]);
+        QCOMPARE(f.total, total);
+        QCOMPARE(redondear2(f.subtotal), base);
+        QCOMPARE(f.lineas.at(0).iva, double(iva));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "shared/procesos/proceso_cobro.h"
 #include "shared/procesos/proceso_factura_taller.h"
 #include "shared/procesos/proceso_importacion.h"
+#include "shared/procesos/proceso_recuperacion.h"
 #include "shared/repositories/banco.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "support/soporte.h"
@@ -174,15 +175,13 @@ inline int hijoVender(const QStringList &a) {
     return 0;
 }
 
-// The recovery pass of a start, as the program runs it: tickets without their record,
-// rectifications, workshop invoices and import counters left half-way.
+// The recovery passes of a start, as the program runs them: tickets without their record,
+// then the sign-in pass (rectifications, workshop charges, partial budget invoices and
+// import counters left half-way).
 inline void pasadaDeArranque(qx::SqliteBackend &b, const std::string &empresa) {
     const qx::Repositorios repos(b);
     esperar(repos.tickets(empresa).completarPendientes());
-    esperar(qx::HistorialTicketsRepository(b, empresa).completarRectificaciones());
-    esperar(qx::ProcesoFacturaTaller::recuperarPendientes(qx::TallerRepository(b, empresa),
-                                                          qx::DocumentoRepository(b, empresa)));
-    esperar(qx::ProcesoImportacion(repos, empresa).recuperarContadores());
+    esperar(qx::ProcesoRecuperacion::pasada(&b, empresa));
 }
 
 // `--entrar RUTA EMPRESA CARPETA EMAIL CONTRASENA VUELTAS`: VUELTAS times, a till that

@@ -8,14 +8,18 @@
 //       counter with p_serie_id, the company's "tickets" counter otherwise), stores the
 //       ticket row (p_ticket, whose id is the client's; numero is p_prefijo_numero and
 //       the number with four digits at least; marked "pendiente" when VeriFactu is on,
-//       so that the recovery pass fingerprints it if nobody does before), adds it to the
-//       till (incrementar_caja keyed by the ticket's id), lowers the stock of its
-//       products (mover_stock) and writes the "cobrar" line of the operation log.
+//       so that the recovery pass fingerprints it if nobody does before), links the
+//       workshop records it charges (a line "taller-<id>": the record's ticket_id), adds
+//       it to the till (incrementar_caja keyed by the ticket's id), lowers the stock of
+//       its products (mover_stock) and writes the "cobrar" line of the operation log.
 //       Answers {"ya_cobrada": bool, "ticket": row or null}:
 //         the ticket is already stored   -> that row, nothing done again (a charge whose
 //                                           answer was lost, tried again)
 //         the claim finds it charged     -> ya_cobrada true, nothing written
 //         the claim is refused           -> its error (P0001), nothing written
+//         a workshop record it charges
+//         was charged already (by another
+//         ticket or by an invoice)       -> P0001, nothing written
 //         a series of another company    -> 42501, nothing written
 //       A crash, a killed process or a failed step leaves everything as it was before
 //       the call: an order is never claimed without its ticket.
@@ -25,6 +29,7 @@
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
 #include "core/util/uuid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -129,6 +134,60 @@ void comprobarImportes(const Json &ticket) {
     }
 }
 
+// The workshop records a sale charges: its lines "taller-<record id>" (a repair's or an
+// order's, as the workshop hands them to the counter). A rectifying ticket charges none.
+std::vector<std::string> registrosTaller(const Json &ticket) {
+    std::vector<std::string> r;
+    const Json lineas = ticket.value("lineas", Json());
+    if (!lineas.is_array() || !ticket.value("ticket_rectificado_id", Json()).is_null()) return r;
+    const std::string prefijo = "taller-";
+    for (const Json &l : lineas) {
+        const Json producto = l.is_object() ? l.value("productoId", Json()) : Json();
+        if (!producto.is_string()) continue;
+        const std::string &p = producto.get_ref<const std::string &>();
+        if (p.rfind(prefijo, 0) != 0 || !esUuid(p.substr(prefijo.size()))) continue;
+        const std::string id = p.substr(prefijo.size());
+        if (std::find(r.begin(), r.end(), id) == r.end()) r.push_back(id);
+    }
+    return r;
+}
+
+struct TablaTaller {
+    const char *tabla;
+    const char *columnaNumero;
+    const char *antes, *despues;  // "La reparación " R-0004 " ya está cobrada"
+};
+constexpr TablaTaller kTablasTaller[] = {
+    {"reparaciones", "numero_reparacion", "La reparación ", " ya está cobrada"},
+    {"pedidos_citas", "numero_pedido", "El pedido ", " ya está cobrado"}};
+
+// Each workshop record of the company that the ticket charges keeps the ticket's id
+// (ticket_id); one charged already, by another ticket or by an invoice, stops the whole
+// charge (P0001), so one job is never charged twice. The hosted engine does the same in
+// the trigger _qx_cobro_taller on `tickets`.
+void enlazarTaller(SqliteBackend &b, const std::string &empresa, const Json &ticket) {
+    const Json ticketId = ticket.at("id");
+    for (const std::string &id : registrosTaller(ticket)) {
+        for (const TablaTaller &t : kTablasTaller) {
+            const Query donde = Query(t.tabla).eq("id", id).eq("empresa_id", empresa);
+            const Json filas = b.seleccionar(
+                Query(donde).select(std::string("ticket_id, factura_id, ") + t.columnaNumero));
+            if (filas.empty()) continue;
+            const Json &f = filas.at(0);
+            const Json enlazado = f.value("ticket_id", Json());
+            if (enlazado == ticketId) continue;
+            if (!enlazado.is_null() || !f.value("factura_id", Json()).is_null()) {
+                const Json numero = f.value(t.columnaNumero, Json());
+                throw BackendError(codigos::lanzadoPorRpc,
+                                   t.antes + (numero.is_string() ? numero.get<std::string>() : id) +
+                                       t.despues,
+                                   std::string(t.tabla) + " " + id);
+            }
+            b.actualizar(donde, Json{{"ticket_id", ticketId}}, false);
+        }
+    }
+}
+
 void registrarOperacion(SqliteBackend &b, const std::string &empresa, const Json &fila,
                         const std::optional<std::string> &dispositivo) {
     Json extra = Json::object();
@@ -188,6 +247,7 @@ Json cobrarTicket(SqliteBackend &b, const Json &params, const std::string &) {
     comprobarImportes(fila);
     b.insertar("tickets", fila, false);
     const Json escrito = b.seleccionar(Query("tickets").eq("id", id)).at(0);
+    enlazarTaller(b, empresa, escrito);
 
     Json caja = Json::object();
     caja["p_empresa_id"] = empresa;
