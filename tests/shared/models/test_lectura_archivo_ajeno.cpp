@@ -1,7 +1,8 @@
 // A data file another program wrote: values its columns' types cannot hold, put in with
-// plain SQL, are never read as other numbers. A read of the row refuses with the
-// engine's error naming the column (the till's counters), and a catalogue page keeps its
-// other products, the damaged value empty, as many rows as its count says.
+// plain SQL, are never read as other numbers. A number its column cannot hold is refused
+// with the engine's error naming the column (the till's counters); a text where a number
+// belongs is handed over as read and the row's reader refuses that row alone; a catalogue
+// page keeps its other products, the damaged value empty, as many rows as its count says.
 
 #include "core/backend/backend_error.h"
 #include "core/backend/sqlite/sqlite_backend.h"
@@ -65,11 +66,13 @@ private Q_SLOTS:
                                                << "cajas"
                                                << "22003"
                                                << "total_ventas";
+        // A text is handed over as read; the product's reader refuses that row, naming its
+        // field.
         QTest::newRow("texto en stock_actual")
             << "UPDATE productos SET stock_actual = 'muchos' WHERE nombre = 'Producto 2'"
             << "productos"
-            << "22P02"
-            << "stock_actual";
+            << "fila rechazada"
+            << "stockActual";
     }
     void valoresFueraDeSuTipo() {
         QFETCH(QString, escritura);
@@ -92,11 +95,17 @@ private Q_SLOTS:
                 error =
                     QStringLiteral("leído: %1 tickets, %2 €").arg(c.numTickets).arg(c.totalVentas);
             } else {
+                QCOMPARE(filas.size(), size_t(3));
+                for (const Json &f : filas) (void)qx::Producto::fromRow(f);
                 error = QStringLiteral("leídas %1 filas").arg(filas.size());
             }
         } catch (const qx::BackendError &e) {
             error = QString::fromStdString(e.code());
             detalle = QString::fromUtf8(e.what());
+        } catch (const qx::ErrorTipo &e) {
+            error = QStringLiteral("fila rechazada");
+            detalle = QStringLiteral("«%1»: %2")
+                          .arg(QString::fromStdString(e.clave()), QString::fromUtf8(e.what()));
         }
         QCOMPARE(error, codigo);
         QVERIFY2(detalle.contains("«" + columna + "»"), qPrintable(detalle));

@@ -478,7 +478,14 @@ Json filasDeSentencia(const Tabla &t, Sentencia &s, bool ilegiblesNulos) {
                 continue;
             }
             try {
-                fila[nombre] = decodificar(*c, s, i);
+                Json valor = decodificar(*c, s, i);
+                const bool numero = c->tipo == TipoColumna::Entero || c->tipo == TipoColumna::Real;
+                if (numero && valor.is_string())
+                    throw BackendError(codigos::valorInvalido,
+                                       "La columna «" + c->nombre + "» guarda texto: \"" +
+                                           valor.get<std::string>() + "\"",
+                                       "columna " + c->nombre);
+                fila[nombre] = std::move(valor);
             } catch (const BackendError &e) {
                 qCWarning(lcModelos, "%s (tabla %s): se lee sin valor", e.what(), t.nombre.c_str());
                 fila[nombre] = nullptr;
@@ -747,6 +754,10 @@ Json decodificar(const Columna &c, const Sentencia &s, int i) {
     switch (c.tipo) {
     case TipoColumna::Entero:
     case TipoColumna::Real:
+        // A text where a number belongs is handed over as read: the reader of the row
+        // refuses that row alone, and a list keeps its other rows.
+        if (crudo.is_string()) return crudo;
+        return decodificar(c, crudo);
     case TipoColumna::Booleano:
     case TipoColumna::Json:
         return decodificar(c, crudo);
