@@ -422,7 +422,7 @@ private Q_SLOTS:
             textoPdf(esperar(imp->generarPdfBytesRegalo({camiseta, cinta}, c)));
         for (const QString l :
              {"Bar La Plaza", "TICKET REGALO", "Vale por:", "Camiseta (Talla M, Azul)",
-              "Camiseta 2", "Talla M · Azul", "Cinta 0.50", "Roja", "Artículo Ud"})
+              "Camiseta 2", "Talla M · Azul", "Cinta 0,50", "Roja", "Artículo Ud"})
             QVERIFY2(tiene(texto, l), qPrintable(l + " en:\n" + texto.join('\n')));
         // The default message, wrapped over two lines.
         QVERIFY(texto.join(' ').endsWith(
