@@ -51,6 +51,8 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/textos_que_caben.h | shared/widgets"
   "support/barra_unica.h      | shared/widgets"
   "support/formas_de_dinero.h | shared/widgets"
+  "support/numeros_mal_escritos.h | core/util"
+  "support/sumas_a_la_vista.h | shared/widgets"
   "support/fuentes_cubiertas.h | core/platform"
   "support/backend_memoria.h  | core/backend"
   "support/backend_que_cae.h  | core/backend"

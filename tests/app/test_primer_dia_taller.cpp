@@ -362,7 +362,7 @@ void TestPrimerDiaTaller::recepcion() {
             todo.contains(QStringLiteral("Dispositivo: %1 %2")
                               .arg(QLatin1String(kMarcaTaller), QLatin1String(kModeloTaller))) &&
             todo.contains(QStringLiteral("serie: ") + QLatin1String(kSerieTaller)) &&
-            todo.contains(QStringLiteral("Presupuesto: 59.90 EUR (IVA incl.)")) &&
+            todo.contains(QStringLiteral("Presupuesto: 59,90 EUR (IVA incl.)")) &&
             todo.contains(QStringLiteral("Estado: Pdte. aceptar ppto.")),
         qPrintable(todo));
     // Its card, among the active ones.

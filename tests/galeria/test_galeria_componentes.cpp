@@ -385,6 +385,8 @@ private Q_SLOTS:
         QFETCH(bool, dosFormas);
         QFETCH(QString, falta);
         QWidget pagina;
+        // A sample written with a point on purpose, as the sales screens are.
+        pagina.setProperty("qxNumerosConPunto", true);
         auto *col = new QVBoxLayout(&pagina);
         for (const QString &t : textos) {
             if (t.startsWith(QStringLiteral("boton:")))
@@ -403,6 +405,91 @@ private Q_SLOTS:
             QCOMPARE(f, QString());
         else
             QVERIFY2(f.contains(falta), qPrintable(f));
+    }
+
+    // What the checks of every window, question, notice and printout take as written
+    // wrong: the texts a person was shown, and their fellows written as they should be.
+    void revisionEscritura_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("conPunto");  // on a sales screen
+        QTest::addColumn<QString>("falta");  // what the fault names, or empty
+        const auto fila = [](const char *n, const char *t, bool p, const char *f) {
+            QTest::newRow(n) << QString::fromUtf8(t) << p << QString::fromUtf8(f);
+        };
+        fila("rectificativo", "Se generará un ticket rectificativo de −10.10 € con el concepto",
+             false, "número con punto «10.10»");
+        fila("factura de ticket", "• una factura de 3.90 € a nombre de Talleres Ruiz", false,
+             "número con punto «3.90»");
+        fila("stock", "3.5 kg", false, "número con punto «3.5»");
+        fila("stock actual", "Stock actual:  3.50 kg", false, "número con punto «3.50»");
+        fila("entrada de taller", "Presupuesto: 85.00 EUR (IVA incl.)", false,
+             "número con punto «85.00»");
+        fila("precio con ceros", "Solado 20,858 m2 P. Unit. 18,7500 391,09 €", false,
+             "ceros de más «18,7500»");
+        fila("cantidad con ceros", "Arena 0,250 kg", false, "ceros de más «0,250»");
+        fila("pie de informe", "Quexal - Informe generado automaticamente", false,
+             "sin tilde «automaticamente»");
+        fila("página", "Pagina 1 de 1", false, "sin tilde «Pagina»");
+        fila("en español", "TOTAL 1.234,56 €  0,125 kg  28,9256  18,75 €", false, "");
+        fila("versión, fecha y miles", "v2.1.0 · 18.12.2026 · 1.234 uds.", false, "");
+        fila("partida de un presupuesto", "1.10 Alicatado 10 m2 10,00 € 100,00 €", false, "");
+        fila("pantalla de venta", "Cobrar 12.50 €", true, "");
+        fila("pantalla de venta con ceros", "Cobrar 12,5000 €", true, "ceros de más");
+        fila("bien escrito", "Quexal - Informe generado automáticamente  Página 1 de 2", false, "");
+    }
+    void revisionEscritura() {
+        QFETCH(QString, texto);
+        QFETCH(bool, conPunto);
+        QFETCH(QString, falta);
+        const QStringList f = qxtest::malEscrito(texto, conPunto);
+        if (falta.isEmpty())
+            QVERIFY2(f.isEmpty(), qPrintable(f.join(u'\n')));
+        else
+            QVERIFY2(f.size() == 1 && f.first().contains(falta), qPrintable(f.join(u'\n')));
+    }
+
+    // Rows that add up to their total as shown, or not: the invoice whose lines with VAT,
+    // each rounded alone, made a cent more than its TOTAL; rows of another sheet and hidden
+    // rows are not its own.
+    void revisionSumas_data() {
+        QTest::addColumn<QStringList>("filas");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<bool>("cuadra");
+        QTest::newRow("un céntimo de más")
+            << QStringList{"149,90\u00A0€", "10,00\u00A0€"} << "159,89\u00A0€" << false;
+        QTest::newRow("cuadra") << QStringList{"149,89 €", "10,00 €"} << "159,89 €" << true;
+        QTest::newRow("una línea") << QStringList{"473,02 €"} << "473,03 €" << false;
+        QTest::newRow("miles y negativos")
+            << QStringList{"1.234,50 €", "-34,50 €"} << "1.200,00 €" << true;
+        QTest::newRow("venta con punto") << QStringList{"3.30 €", "1.10 €"} << "4.40 €" << true;
+        QTest::newRow("oculta no cuenta")
+            << QStringList{"10,00 €", "oculta:5,00 €"} << "10,00 €" << true;
+    }
+    void revisionSumas() {
+        QFETCH(QStringList, filas);
+        QFETCH(QString, total);
+        QFETCH(bool, cuadra);
+        QWidget ventana;
+        ventana.setProperty("qxNumerosConPunto", true);  // the sales screens' form too
+        auto *col = new QVBoxLayout(&ventana);
+        for (const QString &f : filas) {
+            const bool oculta = f.startsWith(QStringLiteral("oculta:"));
+            auto *l = new QLabel(oculta ? f.mid(7) : f, &ventana);
+            l->setProperty("qxSuma", QStringLiteral("fila"));
+            l->setVisible(!oculta);
+            col->addWidget(l);
+        }
+        auto *t = new QLabel(total, &ventana);
+        t->setProperty("qxSuma", QStringLiteral("total"));
+        col->addWidget(t);
+        // Another sheet's rows are not this total's.
+        QDialog otra(&ventana);
+        auto *ajena = new QLabel(QStringLiteral("99,99 €"), &otra);
+        ajena->setProperty("qxSuma", QStringLiteral("fila"));
+        ventana.show();
+        otra.show();
+        const QStringList f = qxtest::sumasQueNoCuadran(&ventana);
+        QVERIFY2(f.isEmpty() == cuadra, qPrintable(f.join(u'\n')));
     }
 
     // A dialog, a sheet anchored at the bottom and a question opened from a sheet, over a

@@ -15,6 +15,7 @@
 #include "support/galeria.h"
 #include "support/reloj_instalado.h"
 
+#include <QPushButton>
 #include <QTest>
 
 using namespace qx;
@@ -48,15 +49,30 @@ void venderGaleria(EntornoInformesApp &e, const char *nombre, double precio, con
     qxtest::esperar(repo.crearTicket(std::move(v)));
 }
 
-// The ticket of the open detail made an invoice for a client: its rectifying ticket's PDF
-// closed, the invoice's PDF is taken over the history, where it stands (centred over the
-// window, the page behind dimmed) and with its page read to the end of its first lines.
+// The question the detail `d` asks before issuing (named `nombre`), as it stands over the
+// detail, answered with its button `boton` ("Cancelar" declines).
+void preguntaGaleria(EntornoInformesApp &e, DialogDetalleTicket *d, const char *nombre,
+                     const QString &boton, const QString &foto) {
+    QDialog *p = nullptr;
+    QTRY_VERIFY((p = e.dialogoAbierto<QDialog>(nombre)));
+    QTest::qWait(50);
+    QVERIFY(qxtest::guardarEnGaleria(qxtest::fotoConDialogos(d, {p}), foto));
+    for (QPushButton *b : p->findChildren<QPushButton *>())
+        if (b->text() == boton) b->click();
+    QTRY_VERIFY(!e.dialogoAbierto<QDialog>(nombre));
+}
+
+// The ticket of the open detail made an invoice for a client, after the question that names
+// both records: its rectifying ticket's PDF closed, the invoice's PDF is taken over the
+// history, where it stands (centred over the window, the page behind dimmed) and with its
+// page read to the end of its first lines.
 void facturaDeTicketGaleria(EntornoInformesApp &e, DialogDetalleTicket *d, const QString &s) {
     const Cliente cliente = e.clienteGuardado();
     d->fijarSelectorCliente(
         [cliente](QWidget *) -> QCoro::Task<std::optional<Cliente>> { co_return cliente; });
-    d->fijarConfirmacion([](QWidget *, QString) -> QCoro::Task<bool> { co_return true; });
     d->botonConvertir()->click();
+    preguntaGaleria(e, d, "DialogoConvertirFactura", QStringLiteral("Emitir factura"),
+                    QStringLiteral("informes_pregunta_factura") + s);
     QDialog *pdf = nullptr;
     QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
     QPointer<QDialog> primero(pdf);
@@ -128,6 +144,10 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(qxtest::faltaFormaEspanola(d), QString());
         QVERIFY(guardarGaleriaInformes(d, QStringLiteral("informes_ticket_detalle") + s));
+        // The rectification's question, declined.
+        d->botonRectificar()->click();
+        preguntaGaleria(e, d, "DialogoRectificar", QStringLiteral("Cancelar"),
+                        QStringLiteral("informes_pregunta_rectificar") + s);
         facturaDeTicketGaleria(e, d, s);
 
         e.app->router().go(QString(qx::rutas::kInformesCierres));

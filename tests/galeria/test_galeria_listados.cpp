@@ -49,8 +49,12 @@ class TestGaleriaListados : public QObject {
         auto repo = app_->repositorios().documentos(empresa_.empresaId);
         for (TipoDocumento t : TipoDocumentoExt::todos()) {
             for (int i = 0; i < 3; ++i) {
+                // Net lines whose amounts with VAT, each rounded, would come to a cent
+                // less than the total (192,24 + 9,99 against 167,14 + 35,10 for the
+                // second): the sheets' rows still add up to it.
                 std::vector<LineaDocumento> ls{
-                    qxtest::lineaManual("Instalación eléctrica", 100 + 35 * i, 2, 21),
+                    qxtest::lineaManual("Instalación eléctrica", 123.88 + 35 * i, 1, 21),
+                    qxtest::lineaManual("Tornillería", 8.26, 1, 21),
                     qxtest::lineaManual("Material diverso", 12.5, 3 + i, 10)};
                 std::optional<std::string> obs = std::string("Gracias por su confianza.");
                 Cliente c = clientes_[size_t(i)];

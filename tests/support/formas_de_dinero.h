@@ -7,15 +7,25 @@
 // three decimals) and dotted runs such as versions or addresses ("2.1.0") are left alone.
 // The gallery runs it on every window it photographs (support/textos_que_caben.h); the
 // screens that show money check that they show it in the Spanish form (faltaFormaEspanola).
+// And what a window, question or notice writes wrong (support/numeros_mal_escritos.h):
+// the gallery reads each as it is shown (VigiaDeTextos) and each window it photographs.
+
+#include "shared/widgets/qx_snack.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QWidget>
+
+#include "support/numeros_mal_escritos.h"
 
 namespace qxtest {
 
@@ -31,12 +41,7 @@ inline QString numeroConComa(const QString &texto) {
 }
 
 // The first number in `texto` written with a decimal point, or empty.
-inline QString numeroConPunto(const QString &texto) {
-    static const QRegularExpression re(
-        QStringLiteral("(?<![\\d.,])(?:\\d+\\.\\d{1,2}|0\\.\\d{3,})(?![\\d.,])"));
-    const auto m = re.match(texto);
-    return m.hasMatch() ? m.captured(0) : QString();
-}
+inline QString numeroConPunto(const QString &texto) { return escritura::numeroConPunto(texto); }
 
 // A label's rich text as the reader sees it.
 inline QString textoVisible(const QLabel *l) {
@@ -102,5 +107,87 @@ inline QString faltaFormaEspanola(QWidget *raiz) {
     if (n.coma.isEmpty()) return QStringLiteral("%1: ningún número con coma a la vista").arg(quien);
     return {};
 }
+
+// Whether the numbers `w` shows are written with a point by design: the sales screens
+// (their amounts "12.50 €"), which say so on themselves or a widget holding them with the
+// property "qxNumerosConPunto".
+inline bool conPuntoPorDiseno(const QWidget *w) {
+    for (; w; w = w->parentWidget())
+        if (w->property("qxNumerosConPunto").toBool()) return true;
+    return false;
+}
+
+// The texts `w` shows of its own, one a line: a label's as read, a button's, a field's
+// (its placeholder when empty), a combo box's entries, a plain or rich text box's.
+inline QStringList textosDe(const QWidget *w) {
+    QString t;
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        t = l->pixmap().isNull() ? formas::textoVisible(l) : QString();
+    else if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        t = b->text();
+    else if (auto *e = qobject_cast<const QLineEdit *>(w))
+        t = e->text().isEmpty() ? e->placeholderText() : e->text();
+    else if (auto *c = qobject_cast<const QComboBox *>(w))
+        for (int i = 0; i < c->count(); ++i) t += c->itemText(i) + QLatin1Char('\n');
+    else if (auto *p = qobject_cast<const QPlainTextEdit *>(w))
+        t = p->toPlainText().isEmpty() ? p->placeholderText() : p->toPlainText();
+    else if (auto *x = qobject_cast<const QTextEdit *>(w))
+        t = x->toPlainText();
+    return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
+}
+
+// What the widgets under `raiz` that are shown (or will be with it) write wrong
+// (support/numeros_mal_escritos.h), one line per fault naming its widget.
+inline QStringList textosMalEscritos(QWidget *raiz) {
+    QList<QWidget *> todos = raiz->findChildren<QWidget *>();
+    todos.prepend(raiz);
+    QStringList faltas;
+    for (QWidget *w : todos) {
+        if (w != raiz && !w->isVisibleTo(raiz)) continue;
+        const bool conPunto = conPuntoPorDiseno(w);
+        for (const QString &linea : textosDe(w))
+            for (const QString &f : malEscrito(linea, conPunto))
+                faltas << QStringLiteral("%1: %2").arg(
+                    QString::fromLatin1(w->metaObject()->className()) +
+                        (w->objectName().isEmpty() ? QString()
+                                                   : QLatin1Char('#') + w->objectName()),
+                    f);
+    }
+    faltas.removeDuplicates();
+    return faltas;
+}
+
+// Reads every window, dialog (a question too) and notice as it is shown, in the runs that
+// check the gallery's texts (QUEXAL_GALERIA_TEXTOS): one that writes a number or word
+// wrong fails the test running, whether or not a picture is taken of it.
+class VigiaDeTextos : public QObject {
+public:
+    using QObject::QObject;
+    static void instalar() {
+        if (!qEnvironmentVariableIsSet("QUEXAL_GALERIA_TEXTOS")) return;
+        static VigiaDeTextos *vigia = nullptr;
+        if (vigia) return;
+        vigia = new VigiaDeTextos(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(vigia);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+        auto *w = static_cast<QWidget *>(o);
+        const bool aviso = w->objectName() == QLatin1String(qx::snack::nombreBarra);
+        if (!aviso && !w->isWindow() && !qobject_cast<QDialog *>(w)) return false;
+        if (w->inherits("QComboBoxPrivateContainer") || w->inherits("QTipLabel")) return false;
+        const QStringList faltas = textosMalEscritos(w);
+        for (const QString &f : faltas) qWarning("texto mal escrito: %s", qPrintable(f));
+        if (!faltas.isEmpty() && !QTest::currentTestFailed())
+            QTest::qFail(qPrintable(QStringLiteral("texto mal escrito: ") + faltas.first()),
+                         __FILE__, __LINE__);
+        return false;
+    }
+};
+
+// Set once for the program, as its application starts.
+inline const bool vigiaDeTextosFijada = (qAddPreRoutine(&VigiaDeTextos::instalar), true);
 
 }  // namespace qxtest

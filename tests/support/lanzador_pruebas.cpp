@@ -1,15 +1,22 @@
 #include "support/lanzador_pruebas.h"
 
 #include "core/util/locale_del_sistema.h"
+#include "core/util/oyente_pdf.h"
+#include "support/numeros_mal_escritos.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +113,76 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
+// Every PDF the test makes (receipts, entry tickets, documents, reports: the printing layer
+// tells of each, core/util/oyente_pdf.h) is kept once, with the test function that made
+// it; when the test ends each is read with pdftotext as a person reads it, and a number or
+// word written wrong in it (support/numeros_mal_escritos.h) fails the test. Where pdftotext
+// is missing nothing is kept.
+class ImpresosLeidos {
+public:
+    ImpresosLeidos() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return;
+        dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                               QStringLiteral("/quexal-impresos-XXXXXX"));
+        if (!dir_->isValid()) return;
+        yo_ = this;
+        qx::fijarOyentePdf(&ImpresosLeidos::oir);
+    }
+    ~ImpresosLeidos() {
+        qx::fijarOyentePdf(nullptr);
+        yo_ = nullptr;
+    }
+
+    // The test's result, failed when a printout has something written wrong.
+    int resultado(int r) {
+        qx::fijarOyentePdf(nullptr);
+        const QMutexLocker cerrojo(&mutex_);
+        QStringList faltas;
+        for (const auto &[archivo, funcion] : std::as_const(leidos_))
+            for (const QString &linea : texto(archivo))
+                for (const QString &f : malEscrito(linea))
+                    faltas << QStringLiteral("%1 (%2)").arg(f, funcion);
+        faltas.removeDuplicates();
+        for (const QString &f : std::as_const(faltas))
+            std::fprintf(stderr, "FAIL!  : impreso con texto mal escrito: %s\n", qPrintable(f));
+        return faltas.isEmpty() || r != 0 ? r : 1;
+    }
+
+private:
+    static void oir(const QByteArray &pdf) {
+        if (yo_) yo_->guardar(pdf);
+    }
+    void guardar(const QByteArray &pdf) {
+        const QMutexLocker cerrojo(&mutex_);
+        const QByteArray huella = QCryptographicHash::hash(pdf, QCryptographicHash::Sha1);
+        if (vistos_.contains(huella)) return;
+        vistos_.insert(huella);
+        const QString archivo =
+            dir_->filePath(QString::number(leidos_.size()) + QStringLiteral(".pdf"));
+        QFile f(archivo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size()) return;
+        const char *funcion = QTest::currentTestFunction();
+        leidos_.push_back({archivo, funcion ? QString::fromLatin1(funcion) : QString()});
+    }
+    // The lines of a PDF as pdftotext gives them, ligatures spelt out.
+    static QStringList texto(const QString &archivo) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                 archivo, QStringLiteral("-")});
+        if (!p.waitForFinished(60000)) return {};
+        return QString::fromUtf8(p.readAllStandardOutput())
+            .normalized(QString::NormalizationForm_KC)
+            .split(QLatin1Char('\n'));
+    }
+
+    static inline ImpresosLeidos *yo_ = nullptr;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QMutex mutex_;
+    QSet<QByteArray> vistos_;
+    std::vector<std::pair<QString, QString>> leidos_;  // file, test function
+};
+
 }  // namespace
 
 int lanzarPrueba(int argc, char **argv, const PruebaDelPrograma *pruebas, std::size_t cuantas) {
@@ -126,9 +203,10 @@ int lanzarPrueba(int argc, char **argv, const PruebaDelPrograma *pruebas, std::s
     }
     setenv("QUEXAL_PRUEBA", elegida->nombre, 1);
     const CasaDePrueba casa;
+    ImpresosLeidos impresos;
     const int n = int(args.size());
     args.push_back(nullptr);
-    return casa.resultado(elegida->principal(n, args.data()));
+    return casa.resultado(impresos.resultado(elegida->principal(n, args.data())));
 }
 
 }  // namespace qxtest

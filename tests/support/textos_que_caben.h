@@ -39,6 +39,7 @@
 #include "support/formas_de_dinero.h"
 #include "support/fuentes_cubiertas.h"
 #include "support/soporte.h"
+#include "support/sumas_a_la_vista.h"
 
 namespace qxtest {
 
@@ -547,7 +548,8 @@ inline QStringList textosQueNoCabenATamanos(QWidget *w, const QStringList &yaVis
 }
 
 // The check of what the gallery photographs: every window shown, its texts and its top
-// bars (support/barra_unica.h) and the form of its numbers (support/formas_de_dinero.h).
+// bars (support/barra_unica.h), the form of its numbers (support/formas_de_dinero.h,
+// support/numeros_mal_escritos.h) and its sums (support/sumas_a_la_vista.h).
 // The faults found are
 // written out and the test fails (once; the walk goes on, so one run lists every fault).
 inline void comprobarTextosALaVista() {
@@ -588,6 +590,25 @@ inline void comprobarTextosALaVista() {
     for (const QString &f : formas) qWarning("dos formas de número: %s", qPrintable(f));
     if (!formas.isEmpty() && !QTest::currentTestFailed())
         QTest::qFail(qPrintable(QStringLiteral("dos formas de número: ") + formas.first()),
+                     __FILE__, __LINE__);
+    // Numbers and words written wrong (support/numeros_mal_escritos.h), and rows that do
+    // not add up to their total (support/sumas_a_la_vista.h).
+    QStringList mal, sumas;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->inherits("QComboBoxPrivateContainer") &&
+            !w->inherits("QTipLabel")) {
+            mal += textosMalEscritos(w);
+            sumas += sumasQueNoCuadran(w);
+        }
+    mal.removeDuplicates();
+    sumas.removeDuplicates();
+    for (const QString &f : mal) qWarning("texto mal escrito: %s", qPrintable(f));
+    for (const QString &f : sumas) qWarning("filas que no suman su total: %s", qPrintable(f));
+    if (!mal.isEmpty() && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("texto mal escrito: ") + mal.first()), __FILE__,
+                     __LINE__);
+    if (!sumas.isEmpty() && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("filas que no suman su total: ") + sumas.first()),
                      __FILE__, __LINE__);
 }
 

@@ -219,29 +219,28 @@ int decimalesCantidad(double cantidad) {
     return redondear(tres, 2) == tres ? 2 : 3;
 }
 
-QString formatearCantidad(double cantidad) {
-    return formatearFijo(cantidad, decimalesCantidad(cantidad));
-}
-
 QString formatearCantidadNumero(double cantidad) {
     return formatearNumero(cantidad, decimalesCantidad(cantidad));
 }
 
-QString formatearCantidad(double cantidad, int decimales) {
+QString formatearCantidadComa(double cantidad, int decimales) {
     const double tres = redondear(cantidad, 3);
-    return formatearFijo(cantidad, tres == std::trunc(tres) ? 0 : decimales);
+    return formatearNumero(cantidad, tres == std::trunc(tres) ? 0 : decimales);
 }
 
 int decimalesPrecioUnitario(double precio, double cantidad, double importe, double descuento) {
     if (!std::isfinite(precio) || !std::isfinite(cantidad)) return 2;
     const double impresa = redondear(cantidad, decimalesCantidad(cantidad));
     const double objetivo = redondear2(importe);
-    for (int d = 2; d < 4; ++d) {
+    // Never more places than the price has to four: no zeros it does not have.
+    int propios = 2;
+    while (propios < 4 && redondear(precio, propios) != redondear(precio, 4)) ++propios;
+    for (int d = 2; d < propios; ++d) {
         const double bruto = redondear(precio, d) * impresa;
         if (redondear2(descuento == 0 ? bruto : bruto * (1 - descuento / 100)) == objetivo)
             return d;
     }
-    return 4;
+    return propios;
 }
 
 }  // namespace qx

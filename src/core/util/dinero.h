@@ -56,20 +56,19 @@ bool esCifraValida(double valor);
 // The places a quantity is printed with: none for a whole number, three when the third
 // is not zero (0.125 kg), else two (1.50).
 int decimalesCantidad(double cantidad);
-// A quantity with those places and a point: 2 -> "2", 1.5 -> "1.50", 0.125 -> "0.125".
-QString formatearCantidad(double cantidad);
 // A quantity with those places in the Spanish pattern: 2 -> "2", 1.5 -> "1,50",
 // 0.347 -> "0,347", 1234.5 -> "1.234,50".
 QString formatearCantidadNumero(double cantidad);
-// A quantity with a point and no grouping, with no decimals when it is whole (to the
-// thousandth it is kept to) and with exactly `decimales` places otherwise:
-// (7, 1) -> "7", (7.25, 1) -> "7.3", (7.25, 2) -> "7.25", (7.96, 1) -> "8.0".
-QString formatearCantidad(double cantidad, int decimales);
+// A quantity in the Spanish pattern, with no decimals when it is whole (to the thousandth
+// it is kept to) and with exactly `decimales` places otherwise: (7, 1) -> "7",
+// (7.25, 1) -> "7,3", (7.25, 2) -> "7,25", (7.96, 1) -> "8,0", (1234.5, 1) -> "1.234,5".
+QString formatearCantidadComa(double cantidad, int decimales);
 
 // The places (two to four) a unit price is printed with so that the quantity as printed
 // times the price as printed, less the discount (percent), gives `importe` to the cent:
-// the fewest that do, four when none does. 31.45 × 0.125 = 3.93 takes two; the net
-// price 8.264463 of 10.00 with VAT, for 10 units (82.64), takes four.
+// the fewest that do, and never more than the price has to four places, so no zeros it
+// does not have (18.75 takes two where none gives the amount). 31.45 × 0.125 = 3.93 takes
+// two; the net price 8.264463 of 10.00 with VAT, for 100 units (826.45), takes four.
 int decimalesPrecioUnitario(double precio, double cantidad, double importe, double descuento = 0);
 
 }  // namespace qx

@@ -71,6 +71,9 @@ ComanderoScreen::ComanderoScreen(ContextoApp &app, QWidget *parent)
     : QWidget(parent), app_(app), estado_(EstadoComandero::de(app.sesion)),
       catalogo_(std::make_unique<CatalogoEnVivo>(app.repositorios, app.sesion.empresaId)) {
     setObjectName(QStringLiteral("ComanderoScreen"));
+    // The waiter screen writes its amounts and quantities with a point ("12.50 €"), its
+    // dialogs too (they are its children).
+    setProperty("qxNumerosConPunto", true);
     setFocusPolicy(Qt::StrongFocus);
     CocinaRepository cocina = app.repositorios.cocina(app.sesion.empresaId.value());
     mesas_ = cocina.streamMesas(true);

@@ -614,8 +614,10 @@ QHBoxLayout *EditorDocumentoScreen::celdasLinea(QFrame *card, int i) {
     auto *cIva = celda(QStringLiteral("IVA"), ivaW, card);
     cIva->setFixedWidth(90);
     celdas->addWidget(cIva);
-    auto *total = crearEtiqueta(formatearMoneda(l.total()), nullptr, 14, 700);
+    // Its amount is written with the totals (refrescarTotales), so the rows add up to TOTAL.
+    auto *total = crearEtiqueta(QString(), nullptr, 14, 700);
     total->setObjectName(QStringLiteral("totalLinea"));
+    total->setProperty("qxSuma", QStringLiteral("fila"));
     totalesLinea_ << total;
     celdas->addWidget(celda(QStringLiteral("Total"), total, card));
     return celdas;
@@ -647,6 +649,7 @@ void EditorDocumentoScreen::construirTotales(QWidget *form, QVBoxLayout *v) {
     tv->addWidget(sep);
     totalTotal_ = filaTotal(QStringLiteral("TOTAL"), true);
     totalTotal_->setObjectName(QStringLiteral("totalDocumento"));
+    totalTotal_->setProperty("qxSuma", QStringLiteral("total"));
     v->addSpacing(6);
     v->addWidget(tot);
     refrescarTotales();
@@ -782,10 +785,9 @@ void EditorDocumentoScreen::construirEstadoCobro(QWidget *form, QVBoxLayout *v) 
 
 void EditorDocumentoScreen::refrescarTotales() {
     auto &c = *controlador_;
-    const auto &lineas = c.lineas();
-    for (int i = 0; i < totalesLinea_.size() && i < int(lineas.size()); ++i)
-        if (totalesLinea_[i]) totalesLinea_[i]->setText(formatearMoneda(lineas[i].total()));
     const TotalesEditor t = c.totales();
+    for (int i = 0; i < totalesLinea_.size() && i < int(t.importesConIva.size()); ++i)
+        if (totalesLinea_[i]) totalesLinea_[i]->setText(formatearMoneda(t.importesConIva[i]));
     if (totalBase_) totalBase_->setText(formatearMoneda(t.subtotal));
     if (totalIva_) totalIva_->setText(formatearMoneda(t.totalIva));
     if (totalTotal_) totalTotal_->setText(formatearMoneda(t.total));

@@ -137,6 +137,7 @@ TotalesEditor calcularTotales(const std::vector<LineaEditable> &lineas) {
     t.subtotal = d.base;
     t.totalIva = d.cuota;
     t.total = d.total;
+    t.importesConIva = d.importesConIva;
     for (const GrupoDesgloseIva &g : d.porTipoAscendente())
         t.grupos.push_back(GrupoIva{g.tipo, g.base, g.cuota});
     return t;

@@ -79,6 +79,9 @@ struct TotalesEditor {
     double totalIva = 0;
     double total = 0;
     std::vector<GrupoIva> grupos;  // by rate, lowest first
+    // Each line with VAT as its row shows it: rounded so the rows add up to `total`
+    // (DesgloseIva::importesConIva).
+    std::vector<double> importesConIva;
 };
 // The lines' VAT breakdown (DesgloseIva), as the repository stores and the PDF prints it.
 TotalesEditor calcularTotales(const std::vector<LineaEditable> &lineas);

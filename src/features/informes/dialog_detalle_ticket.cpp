@@ -39,6 +39,7 @@ void filaTotal(QVBoxLayout *v, QWidget *p, const QString &a, const QString &b, b
     h->addStretch(1);
     QLabel *valor = crearEtiqueta(b, p, e);
     valor->setObjectName(QStringLiteral("fila_") + a);
+    if (a == QLatin1String("TOTAL")) valor->setProperty("qxSuma", QStringLiteral("total"));
     h->addWidget(valor);
     v->addLayout(h);
 }
@@ -74,7 +75,7 @@ QCoro::Task<bool> confirmarPorDefecto(QWidget *padre, Pregunta pregunta, QString
 }  // namespace
 
 QString DialogDetalleTicket::textoConfirmacion(const Ticket &t) {
-    return QStringLiteral("Se generará un ticket rectificativo de −") + formatearFijo(t.total) +
+    return QStringLiteral("Se generará un ticket rectificativo de −") + formatearNumero(t.total) +
            QStringLiteral(" € con el concepto \"") +
            QString::fromStdString(HistorialTicketsRepository::conceptoRectificacion(t)) +
            QStringLiteral("\".\n\nEl ticket original quedará marcado como rectificado.");
@@ -87,7 +88,7 @@ QString DialogDetalleTicket::textoConfirmacionFactura(const Ticket &t, const Cli
     return QStringLiteral("Se emitirán dos registros fiscales que no se pueden deshacer:\n"
                           "• un ticket rectificativo de −%1 € que anula el ticket %2;\n"
                           "• una factura de %1 € a nombre de %3.")
-        .arg(formatearFijo(t.total), QString::fromStdString(t.numero), cliente);
+        .arg(formatearNumero(t.total), QString::fromStdString(t.numero), cliente);
 }
 
 QCoro::Task<bool> DialogDetalleTicket::confirmar(bool factura, QString texto) {
@@ -124,9 +125,10 @@ QGridLayout *rejillaLineas(const Ticket &t, QWidget *cuerpo) {
         g->addWidget(crearEtiqueta(formatearCantidadNumero(l.cantidad), cuerpo), fila, 1,
                      Qt::AlignCenter);
         g->addWidget(crearEtiqueta(formatearEuros(l.precio), cuerpo), fila, 2, Qt::AlignRight);
-        g->addWidget(crearEtiqueta(formatearEuros(importeLinea(l.precio, l.cantidad)), cuerpo,
-                                   QStringLiteral("font-weight:700;")),
-                     fila, 3, Qt::AlignRight);
+        QLabel *importe = crearEtiqueta(formatearEuros(importeLinea(l.precio, l.cantidad)), cuerpo,
+                                        QStringLiteral("font-weight:700;"));
+        importe->setProperty("qxSuma", QStringLiteral("fila"));
+        g->addWidget(importe, fila, 3, Qt::AlignRight);
         ++fila;
     }
     g->setColumnStretch(0, 1);

@@ -10,6 +10,7 @@
 #include "features/comun/texto_legible.h"
 #include "features/documentos/reglas_documento.h"
 #include "sesion/router/rutas.h"
+#include "shared/models/desglose_iva.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/printing/informes_pdf.h"
 #include "shared/widgets/desplazamiento_paginado.h"
@@ -42,14 +43,17 @@ using namespace listado;
 
 namespace {
 
+// `suma`: what the value is in the sheet's sum (its "qxSuma" property), when it is one.
 QWidget *filaCaptionValor(const QString &caption, const QString &valor, QWidget *padre,
-                          bool grande = false) {
+                          bool grande = false, const char *suma = nullptr) {
     auto *w = new QWidget(padre);
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 2, 0, 2);
     h->addWidget(crearEtiqueta(caption, w, grande ? 16 : 13, grande ? 800 : 400));
     h->addStretch();
-    h->addWidget(crearEtiqueta(valor, w, grande ? 16 : 13, grande ? 800 : 600));
+    QLabel *v = crearEtiqueta(valor, w, grande ? 16 : 13, grande ? 800 : 600);
+    if (suma) v->setProperty("qxSuma", QString::fromLatin1(suma));
+    h->addWidget(v);
     return w;
 }
 
@@ -81,7 +85,10 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
         v->addWidget(
             crearEtiqueta(QStringLiteral("Líneas"), cuerpo, 12, 800,
                           QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
-        for (const LineaDocumento &l : d.lineas) {
+        // Each line with VAT as the breakdown gives it, so the lines add up to TOTAL.
+        const std::vector<double> conIva = DesgloseIva::deDocumento(d.lineas).importesConIva;
+        for (size_t i = 0; i < d.lineas.size(); ++i) {
+            const LineaDocumento &l = d.lineas[i];
             auto *fila = new QHBoxLayout;
             auto *izq = new QVBoxLayout;
             izq->addWidget(crearEtiqueta(QString::fromStdString(l.nombre), cuerpo, 13, 600));
@@ -90,8 +97,6 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
                     QString::fromStdString(*l.descripcion), cuerpo, 11, 400,
                     QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name())));
             fila->addLayout(izq, 1);
-            const double totalLinea =
-                l.precio * l.cantidad * (1 - l.descuento / 100) * (1 + l.iva / 100);
             auto *der = new QVBoxLayout;
             auto *uds = crearEtiqueta(
                 cantidadSimple(l.cantidad) + QStringLiteral(" × ") + formatearMoneda(l.precio),
@@ -99,7 +104,8 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
                 QStringLiteral("color: %1;").arg(t.colores().onSurfaceVariant.name()));
             uds->setAlignment(Qt::AlignRight);
             der->addWidget(uds);
-            auto *tot = crearEtiqueta(formatearMoneda(totalLinea), cuerpo, 13, 700);
+            auto *tot = crearEtiqueta(formatearMoneda(conIva[i]), cuerpo, 13, 700);
+            tot->setProperty("qxSuma", QStringLiteral("fila"));
             tot->setAlignment(Qt::AlignRight);
             der->addWidget(tot);
             fila->addLayout(der);
@@ -111,7 +117,8 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
         filaCaptionValor(QStringLiteral("Base imponible"), formatearMoneda(d.subtotal), cuerpo));
     v->addWidget(filaCaptionValor(QStringLiteral("IVA"), formatearMoneda(d.totalIva), cuerpo));
     v->addWidget(divisor(cuerpo));
-    v->addWidget(filaCaptionValor(QStringLiteral("TOTAL"), formatearMoneda(d.total), cuerpo, true));
+    v->addWidget(
+        filaCaptionValor(QStringLiteral("TOTAL"), formatearMoneda(d.total), cuerpo, true, "total"));
     if (d.observaciones && !d.observaciones->empty()) {
         v->addWidget(
             crearEtiqueta(QStringLiteral("Observaciones"), cuerpo, 12, 800,

@@ -150,7 +150,10 @@ void FacturaDetalleSheet::construirLineas(QWidget *cuerpo, QVBoxLayout *v) {
     for (int i = 0; i < int(cols.size()); ++i)
         tabla->addWidget(crearEtiqueta(cols[i].first, cuerpo, 10, 800, gris), 0, i, cols[i].second);
     int fila = 1;
-    for (const LineaDocumento &l : d.lineas) {
+    // Each line with VAT as the breakdown gives it, so the lines add up to TOTAL.
+    const std::vector<double> conIva = DesgloseIva::deDocumento(d.lineas).importesConIva;
+    for (size_t i = 0; i < d.lineas.size(); ++i) {
+        const LineaDocumento &l = d.lineas[i];
         auto *concepto = new QVBoxLayout;
         concepto->setSpacing(0);
         concepto->addWidget(crearEtiqueta(QString::fromStdString(l.nombre), cuerpo, 13, 600));
@@ -165,8 +168,9 @@ void FacturaDetalleSheet::construirLineas(QWidget *cuerpo, QVBoxLayout *v) {
         tabla->addWidget(
             crearEtiqueta(QString::number(qRound(l.iva)) + QStringLiteral("%"), cuerpo, 12), fila,
             3, Qt::AlignHCenter);
-        tabla->addWidget(crearEtiqueta(formatearEuros(l.total()), cuerpo, 12, 700), fila, 4,
-                         Qt::AlignRight);
+        QLabel *total = crearEtiqueta(formatearEuros(conIva[i]), cuerpo, 12, 700);
+        total->setProperty("qxSuma", QStringLiteral("fila"));
+        tabla->addWidget(total, fila, 4, Qt::AlignRight);
         ++fila;
     }
     tabla->setColumnStretch(0, 1);
@@ -211,8 +215,10 @@ void FacturaDetalleSheet::construirTotales(QWidget *cuerpo, QVBoxLayout *v) {
         r->addWidget(crearEtiqueta(a, tw, fuerte ? 15 : 12, fuerte ? 800 : 400,
                                    fuerte ? violeta : QString()));
         r->addStretch();
-        r->addWidget(crearEtiqueta(b, tw, fuerte ? 15 : 12, fuerte ? 800 : 600,
-                                   fuerte ? violeta : QString()));
+        QLabel *valor = crearEtiqueta(b, tw, fuerte ? 15 : 12, fuerte ? 800 : 600,
+                                      fuerte ? violeta : QString());
+        if (fuerte) valor->setProperty("qxSuma", QStringLiteral("total"));
+        r->addWidget(valor);
         tl->addLayout(r);
     };
     fila2(QStringLiteral("Base imponible"), formatearEuros(d.subtotal), false);

@@ -96,6 +96,8 @@ public:
           onCrear_(std::move(onCrear)), onSeleccionar_(std::move(onSeleccionar)) {
         setObjectName(QStringLiteral("dialogoPedidos"));
         setAttribute(Qt::WA_DeleteOnClose);
+        // The waiter's amounts are written with a point, as the rest of its screen.
+        setProperty("qxNumerosConPunto", v.totalConPunto);
     }
 
     void fijarPedidos(std::vector<PedidoEnCocina> pedidos) {

@@ -344,7 +344,7 @@ QWidget *DialogProducto::construirOpciones() {
     opcionNombre_ =
         campoProducto(QStringLiteral("Nombre opción"), QStringLiteral("opcionNombre"), w);
     opcionPrecio_ = campoProducto(QStringLiteral("+ Precio"), QStringLiteral("opcionPrecio"), w);
-    opcionPrecio_->setText(QStringLiteral("0.00"));
+    opcionPrecio_->setText(QStringLiteral("0,00"));
     h->addWidget(opcionNombre_, 2);
     h->addWidget(opcionPrecio_, 1);
     v->addLayout(h);
@@ -491,7 +491,7 @@ void DialogProducto::anadirOpcion(const QString &nombre, const QString &precio, 
     o.precioExtra = leerNumeroProducto(precio, 2, true).value_or(0);
     opciones_.push_back(o);
     opcionNombre_->clear();
-    opcionPrecio_->setText(QStringLiteral("0.00"));
+    opcionPrecio_->setText(QStringLiteral("0,00"));
     opcionPorDefecto_->setChecked(false);
     pintarOpciones();
 }

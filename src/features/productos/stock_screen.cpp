@@ -181,8 +181,8 @@ QWidget *StockScreen::tarjeta(const Producto &p, const std::vector<Familia> &fam
             false, textoStock(kRojoStock), w));
     h->addLayout(v, 1);
     auto *der = new QVBoxLayout;
-    auto *pildora = crearEtiqueta(formatearCantidad(p.stockActual, 1) + QLatin1Char(' ') + u, 13,
-                                  true, Qt::white, w);
+    auto *pildora = crearEtiqueta(formatearCantidadComa(p.stockActual, 1) + QLatin1Char(' ') + u,
+                                  13, true, Qt::white, w);
     pildora->setObjectName(QStringLiteral("pildoraStock"));
     pildora->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px;"
                                           " padding: 3px 10px;")
@@ -220,7 +220,7 @@ QDialog *StockScreen::abrirReposicion(const Producto &p) {
     v->addWidget(crearEtiqueta(QStringLiteral("+ ") + QString::fromStdString(p.nombre), 18, true,
                                QColor(), d));
     auto *actual = crearEtiqueta(
-        QStringLiteral("Stock actual:  %1 %2").arg(formatearCantidad(p.stockActual, 2), u), 14,
+        QStringLiteral("Stock actual:  %1 %2").arg(formatearCantidadComa(p.stockActual, 2), u), 14,
         true, textoStock(bajo ? kRojoStock : kVerdeStock), d);
     actual->setObjectName(QStringLiteral("stockActual"));
     v->addWidget(actual);
@@ -329,8 +329,8 @@ QCoro::Task<void> StockScreen::cargarHistorial(QVBoxLayout *cuerpo, Producto p) 
         col->addWidget(crearEtiqueta(primera, 13, true, textoStock(t.color), fila));
         if (m.stockAntes && m.stockDespues)
             col->addWidget(crearEtiqueta(QStringLiteral("%1 → %2 %3")
-                                             .arg(formatearCantidad(*m.stockAntes, 1),
-                                                  formatearCantidad(*m.stockDespues, 1), u),
+                                             .arg(formatearCantidadComa(*m.stockAntes, 1),
+                                                  formatearCantidadComa(*m.stockDespues, 1), u),
                                          12, false, QColor(), fila));
         if (m.creadoEn) {
             const QDateTime dt =
@@ -341,7 +341,7 @@ QCoro::Task<void> StockScreen::cargarHistorial(QVBoxLayout *cuerpo, Producto p) 
                                   false, QColor(), fila));
         }
         h->addLayout(col, 1);
-        auto *cant = crearEtiqueta(t.signo + formatearCantidad(m.cantidad, 1), 14, true,
+        auto *cant = crearEtiqueta(t.signo + formatearCantidadComa(m.cantidad, 1), 14, true,
                                    textoStock(t.color), fila);
         cant->setObjectName(QStringLiteral("cantidad"));
         h->addWidget(cant);

@@ -22,6 +22,40 @@ GrupoDesgloseIva &grupoDe(std::vector<GrupoDesgloseIva> &grupos, double tipo) {
 // Sums in cents as whole numbers of cents, so many lines never drift.
 double sumar(double a, double b) { return redondear2(a + b); }
 
+// The lines' amounts with VAT for net prices: each net amount of `netos` times (1 + rate)
+// rounded, and, per rate, the cents by which those fall short of (or pass) the rate's
+// base plus quota given one to a line each, to those whose rounding moved them most the
+// other way (the earlier of equals).
+std::vector<double> brutosRepartidos(const std::vector<double> &netos,
+                                     const std::vector<double> &tipos,
+                                     const std::vector<GrupoDesgloseIva> &grupos) {
+    std::vector<double> brutos(netos.size());
+    for (const GrupoDesgloseIva &g : grupos) {
+        std::vector<size_t> indices;
+        std::vector<double> exactos(netos.size());
+        double suma = 0;
+        for (size_t i = 0; i < netos.size(); ++i) {
+            if ((tipos[i] == 0 ? 0.0 : tipos[i]) != g.tipo) continue;
+            indices.push_back(i);
+            exactos[i] = netos[i] * (1 + g.tipo / 100);
+            brutos[i] = redondear2(exactos[i]);
+            suma = sumar(suma, brutos[i]);
+        }
+        long long centimos = std::llround((sumar(g.base, g.cuota) - suma) * 100);
+        if (centimos == 0 || indices.empty()) continue;
+        const double paso = centimos > 0 ? 0.01 : -0.01;
+        // Most moved the other way first: the largest (exact − shown) in the cent's sign.
+        std::stable_sort(indices.begin(), indices.end(), [&](size_t a, size_t b) {
+            return (exactos[a] - brutos[a]) * paso > (exactos[b] - brutos[b]) * paso;
+        });
+        for (size_t k = 0; centimos != 0; ++k, centimos += centimos > 0 ? -1 : 1) {
+            const size_t i = indices[k % indices.size()];
+            brutos[i] = redondear2(brutos[i] + paso);
+        }
+    }
+    return brutos;
+}
+
 }  // namespace
 
 double importeLinea(double precio, double cantidad, double descuento) {
@@ -35,6 +69,7 @@ DesgloseIva DesgloseIva::conIvaIncluido(const std::vector<Linea> &lineas) {
     for (const Linea &l : lineas) {
         const double importe = importeLinea(l.precio, l.cantidad, l.descuento);
         d.importesLinea.push_back(importe);
+        d.importesConIva.push_back(importe);
         GrupoDesgloseIva &g = grupoDe(brutos, l.iva);
         g.base = sumar(g.base, importe);
     }
@@ -57,12 +92,16 @@ DesgloseIva DesgloseIva::sinIva(const std::vector<Linea> &lineas) {
         GrupoDesgloseIva &g = grupoDe(d.grupos, l.iva);
         g.base = sumar(g.base, importe);
     }
+    std::vector<double> tipos;
+    tipos.reserve(lineas.size());
+    for (const Linea &l : lineas) tipos.push_back(l.iva);
     for (GrupoDesgloseIva &g : d.grupos) {
         g.cuota = redondear2(g.base * g.tipo / 100);
         d.base = sumar(d.base, g.base);
         d.cuota = sumar(d.cuota, g.cuota);
     }
     d.total = sumar(d.base, d.cuota);
+    d.importesConIva = brutosRepartidos(d.importesLinea, tipos, d.grupos);
     return d;
 }
 

@@ -39,6 +39,12 @@ struct DesgloseIva {
     // The rounded amount of each line, in line order: with VAT for VAT-inclusive prices,
     // the net after the discount for net prices.
     std::vector<double> importesLinea;
+    // The amount of each line with VAT, in line order, rounded so that the lines of each
+    // rate add up to that rate's base plus quota, and all of them to the total: what a
+    // screen shows beside a line over the document's TOTAL. Each is its line's own gross
+    // rounded, the cents the rounding leaves over given one each to the lines it moved
+    // least (VAT-inclusive prices need none: their amounts are the lines' own).
+    std::vector<double> importesConIva;
     double base = 0;   // Σ group bases
     double cuota = 0;  // Σ group quotas: the record's CuotaTotal
     double total = 0;  // base + cuota: the record's ImporteTotal

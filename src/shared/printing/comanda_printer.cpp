@@ -132,7 +132,7 @@ QString nombreTrabajo(const char *prefijo) {
 
 ComandaPrinter::ComandaPrinter(Entorno entorno) : e_(std::move(entorno)) {}
 
-QString ComandaPrinter::cantidad(double c) { return formatearCantidad(c); }
+QString ComandaPrinter::cantidad(double c) { return formatearCantidadNumero(c); }
 
 QString ComandaPrinter::dinero(double importe) { return formatearNumero(importe, 2); }
 

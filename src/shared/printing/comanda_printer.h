@@ -85,7 +85,7 @@ public:
                                               std::vector<TicketComanderoLinea> lineas,
                                               std::optional<std::string> nota, double total);
 
-    // 3 -> "3", 0.5 -> "0.50", 0.125 -> "0.125"
+    // 3 -> "3", 0.5 -> "0,50", 0.125 -> "0,125" (the Spanish form of the amounts)
     static QString cantidad(double cantidad);
     // 1500.5 -> "1.500,50"
     static QString dinero(double importe);

@@ -127,8 +127,8 @@ std::vector<BloquePtr> pie(const QxPdfFonts &f, int pagina, int paginas) {
     v.push_back(regla(C::linea, 16, 1));
     v.push_back(hueco(4));
     const Estilo e = f.normal(7, C::gris);
-    v.push_back(fila({Celda{1, QStringLiteral("Quexal - Informe generado automaticamente"), e},
-                      Celda{1, QStringLiteral("Pagina %1 de %2").arg(pagina).arg(paginas), e,
+    v.push_back(fila({Celda{1, QStringLiteral("Quexal - Informe generado automáticamente"), e},
+                      Celda{1, QStringLiteral("Página %1 de %2").arg(pagina).arg(paginas), e,
                             Alineacion::Derecha}}));
     return v;
 }

@@ -2,7 +2,7 @@
 // The page frame of the A4 list reports: on every page a header (title, company and
 // period on the left, "Generado el" and the generation time on the right, a rule, the
 // summary box with the report's figures spread across the width, the blue column bar)
-// and a footer (a rule, "Quexal - Informe generado automaticamente" and "Pagina X de Y").
+// and a footer (a rule, "Quexal - Informe generado automáticamente" and "Página X de Y").
 // The rows go in the body; filaInforme() lays a row's cells out under the column bar.
 //
 //     MarcoInforme m;

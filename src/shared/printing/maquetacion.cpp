@@ -1,6 +1,7 @@
 #include "shared/printing/maquetacion.h"
 
 #include "core/platform/fuentes.h"
+#include "core/util/oyente_pdf.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -909,12 +910,24 @@ void pintarCuerpo(QPainter &pintor, const Pagina &p,
 }
 
 // `documento` as a PDF on `destino`.
-void escribirPdfEn(QIODevice &destino, const Imprimible &documento, const QString &titulo) {
+void escribirPdfSoloEn(QIODevice &destino, const Imprimible &documento, const QString &titulo) {
     QPdfWriter escritor(&destino);
     escritor.setResolution(72);
     escritor.setCreator(QStringLiteral("Quexal"));
     if (!titulo.isEmpty()) escritor.setTitle(titulo);
     if (!pintarEn(escritor, documento)) throw std::runtime_error("No se pudo generar el PDF");
+}
+
+// The same, told to the one who hears every PDF (core/util/oyente_pdf.h) when one does.
+void escribirPdfEn(QIODevice &destino, const Imprimible &documento, const QString &titulo) {
+    const OyentePdf oyente = oyentePdf();
+    if (!oyente) return escribirPdfSoloEn(destino, documento, titulo);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    escribirPdfSoloEn(buffer, documento, titulo);
+    oyente(bytes);
+    if (destino.write(bytes) != bytes.size()) throw std::runtime_error("No se pudo generar el PDF");
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ QString nombreArchivoEntrada(const char *prefijo, const std::optional<std::strin
 TallerTicketPrinter::TallerTicketPrinter(Entorno entorno) : e_(std::move(entorno)) {}
 
 QString TallerTicketPrinter::importe(double euros) {
-    return formatearFijo(euros, 2) + QStringLiteral(" EUR (IVA incl.)");
+    return formatearNumero(euros, 2) + QStringLiteral(" EUR (IVA incl.)");
 }
 
 QString TallerTicketPrinter::nombreArchivoReparacion(const Reparacion &r) {

@@ -65,7 +65,7 @@ public:
     // none, with "/" as "-", through the one file-name sanitiser.
     static QString nombreArchivoReparacion(const Reparacion &r);
     static QString nombreArchivoPedido(const PedidoCita &p);
-    // 45 -> "45.00 EUR (IVA incl.)": two decimals, a point, no grouping.
+    // 2500.5 -> "2.500,50 EUR (IVA incl.)": the Spanish pattern with two decimals.
     static QString importe(double euros);
     // The printer of a direct print for one role, or the dialog (with why), or sharing.
     static EleccionImpresora elegir(const std::string &tipo,

@@ -75,7 +75,7 @@ std::vector<GrupoIvaTicket> TicketPrinter::desgloseIva(const std::vector<LineaTi
 
 QString TicketPrinter::dinero(double importe) { return formatearEuros(importe); }
 
-QString TicketPrinter::cantidad(double c) { return formatearCantidad(c); }
+QString TicketPrinter::cantidad(double c) { return formatearCantidadNumero(c); }
 
 QString TicketPrinter::precioUnitario(double precio, double cantidad, double importe) {
     return formatearNumero(precio, decimalesPrecioUnitario(precio, cantidad, importe)) +

@@ -99,7 +99,7 @@ public:
     static std::vector<GrupoIvaTicket> desgloseIva(const std::vector<LineaTicket> &lineas);
     // 2345.5 -> "2.345,50 €"
     static QString dinero(double importe);
-    // 3 -> "3", 1.5 -> "1.50", 0.125 -> "0.125"
+    // 3 -> "3", 1.5 -> "1,50", 0.125 -> "0,125" (the Spanish form of the amounts)
     static QString cantidad(double cantidad);
     // The unit price as money, with the places that make quantity × price the line's
     // `importe`: 31.45 for 0.125 -> "31,45 €", 10.909 for 10 -> "10,909 €".

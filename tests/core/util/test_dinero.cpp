@@ -154,29 +154,29 @@ private Q_SLOTS:
         QCOMPARE(qx::formatearFijo(valor, decimales), redondeado);
     }
 
-    // Stock quantities: whole ones bare, the rest with the places asked, a point and no
-    // grouping.
+    // Stock quantities: whole ones bare, the rest with the places asked, in the Spanish
+    // pattern.
     void cantidadEnteraOConDecimales_data() {
         QTest::addColumn<double>("valor");
         QTest::addColumn<int>("decimales");
         QTest::addColumn<QString>("texto");
         QTest::newRow("entera") << 7.0 << 1 << "7";
         QTest::newRow("entera con dos") << 12.0 << 2 << "12";
-        QTest::newRow("un decimal") << 7.25 << 1 << "7.3";
-        QTest::newRow("dos decimales") << 7.25 << 2 << "7.25";
-        QTest::newRow("media redondea arriba") << 0.45 << 1 << "0.5";
-        QTest::newRow("no entera que redondea a entera") << 7.96 << 1 << "8.0";
+        QTest::newRow("un decimal") << 7.25 << 1 << "7,3";
+        QTest::newRow("dos decimales") << 7.25 << 2 << "7,25";
+        QTest::newRow("media redondea arriba") << 0.45 << 1 << "0,5";
+        QTest::newRow("no entera que redondea a entera") << 7.96 << 1 << "8,0";
         QTest::newRow("suma casi entera") << 0.1 + 0.2 + 2.7 << 1 << "3";
         QTest::newRow("sin decimales redondea") << 2.5 << 0 << "3";
-        QTest::newRow("sin miles ni coma") << 1234.5 << 1 << "1234.5";
-        QTest::newRow("negativa") << -2.25 << 1 << "-2.3";
+        QTest::newRow("miles") << 1234.5 << 1 << "1.234,5";
+        QTest::newRow("negativa") << -2.25 << 1 << "-2,3";
         QTest::newRow("cero") << 0.0 << 1 << "0";
     }
     void cantidadEnteraOConDecimales() {
         QFETCH(double, valor);
         QFETCH(int, decimales);
         QFETCH(QString, texto);
-        QCOMPARE(qx::formatearCantidad(valor, decimales), texto);
+        QCOMPARE(qx::formatearCantidadComa(valor, decimales), texto);
     }
 
     // A stored price or quantity in an input: every decimal it has, Spanish form, and a
@@ -216,6 +216,32 @@ private Q_SLOTS:
         QFETCH(double, valor);
         QFETCH(QString, texto);
         QCOMPARE(qx::formatearCantidadNumero(valor), texto);
+    }
+
+    // A unit price's places: the fewest that give the amount from the quantity as printed,
+    // never zeros the price does not have.
+    void decimalesPrecio_data() {
+        QTest::addColumn<double>("precio");
+        QTest::addColumn<double>("cantidad");
+        QTest::addColumn<double>("importe");
+        QTest::addColumn<double>("descuento");
+        QTest::addColumn<int>("decimales");
+        QTest::newRow("cuadra con dos") << 31.45 << 0.125 << 3.93 << 0.0 << 2;
+        QTest::newRow("neto de cuatro") << 10 / 1.21 << 100.0 << 826.45 << 0.0 << 4;
+        QTest::newRow("tres propios") << 12.345 << 2.0 << 24.69 << 0.0 << 3;
+        // 20,858 as printed × 12,345 is 257,49, not the 257,50 of 20,85825: no places give
+        // it, and the price has three.
+        QTest::newRow("medida, tres propios") << 12.345 << 4.35 * 4.795 << 257.50 << 0.0 << 3;
+        QTest::newRow("medida, dos propios") << 18.75 << 4.35 * 4.795 << 391.10 << 0.0 << 2;
+        QTest::newRow("descuento, dos propios") << 18.75 << 3.0 << 50.61 << 10.0 << 2;
+    }
+    void decimalesPrecio() {
+        QFETCH(double, precio);
+        QFETCH(double, cantidad);
+        QFETCH(double, importe);
+        QFETCH(double, descuento);
+        QFETCH(int, decimales);
+        QCOMPARE(qx::decimalesPrecioUnitario(precio, cantidad, importe, descuento), decimales);
     }
 };
 

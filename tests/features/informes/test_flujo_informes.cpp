@@ -178,9 +178,9 @@ private Q_SLOTS:
         QPointer<qx::DialogDetalleTicket> vivo(d);
         d->botonConvertir()->click();
         QTRY_COMPARE(preguntas.size(), 1);
-        QVERIFY2(preguntas[0].contains(QStringLiteral("ticket rectificativo de −12.50 €")) &&
+        QVERIFY2(preguntas[0].contains(QStringLiteral("ticket rectificativo de −12,50 €")) &&
                      preguntas[0].contains(QString::fromStdString(vendido.numero)) &&
-                     preguntas[0].contains(QStringLiteral("factura de 12.50 € a nombre de "
+                     preguntas[0].contains(QStringLiteral("factura de 12,50 € a nombre de "
                                                           "Talleres Ruiz (B12345674)")),
                  qPrintable(preguntas[0]));
         QTest::qWait(50);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         d->botonRectificar()->click();
         QTRY_VERIFY(!vivo);
         QVERIFY(
-            pregunta.startsWith(QStringLiteral("Se generará un ticket rectificativo de −12.50 €")));
+            pregunta.startsWith(QStringLiteral("Se generará un ticket rectificativo de −12,50 €")));
         QWidget *pdf = nullptr;
         QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
         QCOMPARE(pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text(),

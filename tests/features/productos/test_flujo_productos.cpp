@@ -372,13 +372,13 @@ private Q_SLOTS:
         auto *s = abrirRuta<StockScreen>("/productos/stock");
         QVERIFY(s);
         QTRY_VERIFY(s->findChild<QLabel *>("pildoraStock"));
-        QCOMPARE(s->findChild<QLabel *>("pildoraStock")->text(), QStringLiteral("7.3 kg"));
+        QCOMPARE(s->findChild<QLabel *>("pildoraStock")->text(), QStringLiteral("7,3 kg"));
         esperar(e_->backend->rpc("mover_stock", Json{{"p_empresa_id", e_->empresa.empresaId},
                                                      {"p_producto_id", p.id},
                                                      {"p_cantidad", 1}}));
         QDialog *d = s->abrirReposicion(p);
         QCOMPARE(d->findChild<QLabel *>("stockActual")->text(),
-                 QStringLiteral("Stock actual:  7.25 kg"));
+                 QStringLiteral("Stock actual:  7,25 kg"));
         QStringList textos;
         for (const QLabel *l : d->findChildren<QLabel *>()) textos << l->text();
         QVERIFY2(textos.contains(QStringLiteral("Mínimo configurado: 2 kg")),

@@ -100,6 +100,24 @@ private Q_SLOTS:
         QTest::newRow("factura cien líneas de un tipo")
             << false << muchas(100, 0.05, 21) << Esperados{{21, 500, 105}} << std::int64_t(605);
         QTest::newRow("sin líneas") << false << Lineas{} << Esperados{} << std::int64_t(0);
+        // Net lines whose amounts with VAT, each rounded, come to a cent less than the
+        // total: 149,89 + 9,99 against 132,14 + 27,75.
+        QTest::newRow("factura 123,88 y 8,26 al 21")
+            << false << Lineas{{123.88, 1, 0, 21}, {8.26, 1, 0, 21}} << Esperados{{21, 13214, 2775}}
+            << std::int64_t(15989);
+        // One line of a measured quantity: its net 257,4951… is 257,50, so the line with
+        // VAT is 311,58 (not 311,57 from the unrounded net).
+        QTest::newRow("una línea de cantidad medida")
+            << false << Lineas{{12.345, 20.85825, 0, 21}} << Esperados{{21, 25750, 5408}}
+            << std::int64_t(31158);
+        // Two rates, a cent off each way: 3 × 0,35 at 21 % (3 × 0,42 = 1,26 against
+        // 1,05 + 0,22 = 1,27); at 10 %, 3 × 0,15 less 10 % and three of 0,05 (0,45 +
+        // 3 × 0,06 = 0,63 against 0,56 + 0,06 = 0,62).
+        QTest::newRow("dos tipos con descuento")
+            << false
+            << Lineas{{0.35, 1, 0, 21}, {0.15, 3, 10, 10}, {0.35, 1, 0, 21}, {0.05, 1, 0, 10},
+                      {0.35, 1, 0, 21}, {0.05, 1, 0, 10},  {0.05, 1, 0, 10}}
+            << Esperados{{21, 105, 22}, {10, 56, 6}} << std::int64_t(189);
     }
     void casos() {
         QFETCH(bool, conIva);
@@ -133,6 +151,22 @@ private Q_SLOTS:
         QCOMPARE(bases + cuotas, cent(d.total));
         // The printed line amounts add up to the total (with VAT) or to the base (net).
         QCOMPARE(lineasSuma, conIva ? cent(d.total) : cent(d.base));
+        // The lines with VAT a screen shows add up to each rate's base plus quota, and each
+        // is within a cent of its own net amount with VAT.
+        QCOMPARE(d.importesConIva.size(), lineas.size());
+        for (const auto &g : d.grupos) {
+            std::int64_t brutos = 0;
+            for (size_t i = 0; i < lineas.size(); ++i) {
+                if (lineas[i].iva != g.tipo) continue;
+                QVERIFY(esCentimo(d.importesConIva[i]));
+                brutos += cent(d.importesConIva[i]);
+                const double propio =
+                    conIva ? d.importesLinea[i] : d.importesLinea[i] * (1 + g.tipo / 100);
+                QVERIFY2(std::fabs(d.importesConIva[i] - propio) < 0.01 + 1e-9,
+                         qPrintable(QString::number(d.importesConIva[i])));
+            }
+            QCOMPARE(brutos, cent(g.base) + cent(g.cuota));
+        }
 
         // A rectification is the exact negation.
         const DesgloseIva r = calcular(negadas(lineas), conIva);

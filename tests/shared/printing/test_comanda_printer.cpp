@@ -64,8 +64,8 @@ private Q_SLOTS:
                                       "▸ Sin cebolla",
                                       "▸ Poco hecha",
                                       "Nota: Alergia",
-                                      "0.50× Caña",
-                                      "2.25× Ración de bravas",
+                                      "0,50× Caña",
+                                      "2,25× Ración de bravas",
                                       "NOTA",
                                       "Todo junto"};
         int previo = -1;
@@ -119,8 +119,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("cantidad");
         QTest::addColumn<QString>("texto");
         QTest::newRow("entera") << 3.0 << "3";
-        QTest::newRow("media") << 0.5 << "0.50";
-        QTest::newRow("cuarto") << 2.25 << "2.25";
+        QTest::newRow("media") << 0.5 << "0,50";
+        QTest::newRow("cuarto") << 2.25 << "2,25";
     }
     void cantidades() {
         QFETCH(double, cantidad);

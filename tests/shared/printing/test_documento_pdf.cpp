@@ -179,6 +179,26 @@ private Q_SLOTS:
         QTest::newRow("presupuesto") << TipoDocumento::presupuesto
                                      << std::vector{lineaDoc("Azulejo", 18.3333, 12.75, 21, 5)};
     }
+    // A partial invoice's line measured at 4,35 × 4,795 m²: its quantity prints as 20,858,
+    // so no unit price gives its amount from it, and the price prints with the places it
+    // has (12,345), never with zeros it does not have (12,3450).
+    void precioSinCerosDeMas() {
+        Documento d = documento(TipoDocumento::factura, "X2025/0002");
+        d.lineas = {lineaDoc("Solado", 12.345, 4.35 * 4.795, 21),
+                    lineaDoc("Rodapié", 18.75, 3, 21, 10)};
+        const auto t = Documento::calcularTotales(d.lineas);
+        d.subtotal = t.subtotal;
+        d.totalIva = t.totalIva;
+        d.total = t.total;
+        const QStringList texto =
+            textoPdf(qxtest::esperar(DocumentoPdf::generar(d, empresaDocumentoPdf())));
+        const std::vector<FilaDocumentoImpresa> filas = filasDocumento(texto);
+        QCOMPARE(filas.size(), size_t(2));
+        QCOMPARE(filas[0].precio, QStringLiteral("12,345"));
+        QCOMPARE(filas[0].importe, QStringLiteral("257,50"));
+        QCOMPARE(filas[1].precio, QStringLiteral("18,75"));
+        QCOMPARE(filas[1].importe, QStringLiteral("50,63"));
+    }
     void lineasQueCuadran() {
         QFETCH(TipoDocumento, tipo);
         QFETCH(std::vector<LineaDocumento>, lineas);

@@ -183,11 +183,11 @@ private Q_SLOTS:
             desde = i + 1;
         }
         QCOMPARE(l.last(),
-                 QStringLiteral("Quexal - Informe generado automaticamente Pagina 1 de 1"));
+                 QStringLiteral("Quexal - Informe generado automáticamente Página 1 de 1"));
     }
 
     // Three hundred tickets: several pages, each with the title, the figures, the column
-    // bar and "Pagina X de N"; every ticket once; the last group's subtotal on the last.
+    // bar and "Página X de N"; every ticket once; the last group's subtotal on the last.
     void informeDeTicketsLargo() {
         std::vector<qx::Ticket> t;
         const char *metodos[] = {"efectivo", "tarjeta", "bizum", "transferencia"};
@@ -204,8 +204,8 @@ private Q_SLOTS:
             QVERIFY(
                 alguna(l, QStringLiteral("Total ventas Tickets Efectivo Tarjeta Bizum Transf.")));
             QVERIFY(alguna(l, QStringLiteral("NÚMERO FECHA MÉTODO ESTADO LÍNEAS TOTAL")));
-            QCOMPARE(l.last(), QStringLiteral("Quexal - Informe generado automaticamente "
-                                              "Pagina %1 de %2")
+            QCOMPARE(l.last(), QStringLiteral("Quexal - Informe generado automáticamente "
+                                              "Página %1 de %2")
                                    .arg(p + 1)
                                    .arg(n));
             for (const QString &x : l) filas += x.startsWith(QStringLiteral("T2025/"));
@@ -270,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(!alguna(l, QStringLiteral("bizum")));
         QVERIFY(!alguna(l, QStringLiteral("Efectivo: 0,00")));
         QCOMPARE(l.last(),
-                 QStringLiteral("Quexal - Informe generado automaticamente Pagina 1 de 1"));
+                 QStringLiteral("Quexal - Informe generado automáticamente Página 1 de 1"));
     }
 
     // Forty pages of closings: the header and footer on every page.
@@ -294,8 +294,8 @@ private Q_SLOTS:
         for (int p = 0; p < n; ++p) {
             QVERIFY(paginas[p].value(0).startsWith(QStringLiteral("Informe de Cierres de Caja")));
             QVERIFY(alguna(paginas[p], QStringLiteral("FECHA CIERRE TURNO")));
-            QCOMPARE(paginas[p].last(), QStringLiteral("Quexal - Informe generado automaticamente "
-                                                       "Pagina %1 de %2")
+            QCOMPARE(paginas[p].last(), QStringLiteral("Quexal - Informe generado automáticamente "
+                                                       "Página %1 de %2")
                                             .arg(p + 1)
                                             .arg(n));
             for (const QString &x : paginas[p])

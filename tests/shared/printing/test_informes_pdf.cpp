@@ -63,7 +63,7 @@ private Q_SLOTS:
             QVERIFY(t.contains(QStringLiteral("02/04/2025 09:30")));
             QVERIFY(t.contains(QStringLiteral("NÚMERO FECHA CLIENTE BASE IVA TOTAL ESTADO")));
             QVERIFY(t.contains(QStringLiteral("30.000,00 €")));  // the total tile
-            QVERIFY(t.contains(QStringLiteral("Pagina %1 de %2").arg(p + 1).arg(n)));
+            QVERIFY(t.contains(QStringLiteral("Página %1 de %2").arg(p + 1).arg(n)));
         }
         const QString t = textoPdf(pdf).join(QLatin1Char('\n'));
         for (int i = 1; i <= 300; ++i)
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QVERIFY(t.contains(QStringLiteral("Informe de Facturas")));
         QVERIFY(t.contains(QStringLiteral("Documentos")));
         QVERIFY(!t.contains(QStringLiteral("Convertidos")));
-        QVERIFY(t.contains(QStringLiteral("Pagina 1 de 1")));
+        QVERIFY(t.contains(QStringLiteral("Página 1 de 1")));
     }
 
     void gruposDeCobro() {

@@ -199,7 +199,7 @@ private Q_SLOTS:
             std::vector<Partida> v;
             for (int i = 0; i < 25; ++i)
                 v.push_back(
-                    partidaPdf("Partida " + std::to_string(c + 1) + "." + std::to_string(i + 1),
+                    partidaPdf("Partida " + std::to_string(c + 1) + "-" + std::to_string(i + 1),
                                "unidad", 10, 1));
             p.capitulos.push_back(capituloPdf("Capítulo largo " + std::to_string(c + 1), v));
         }
@@ -215,7 +215,7 @@ private Q_SLOTS:
         for (const auto &pg : paginas) completo += unido(pg) + QLatin1Char('\n');
         for (int c = 1; c <= 3; ++c)
             for (int i = 1; i <= 25; ++i)
-                QCOMPARE(completo.count(QStringLiteral("Partida %1.%2 ").arg(c).arg(i)), 1);
+                QCOMPARE(completo.count(QStringLiteral("Partida %1-%2 ").arg(c).arg(i)), 1);
         Q_UNUSED(todo);
         QVERIFY(completo.contains(QStringLiteral("TOTAL SIN IVA 750,00 €")));
     }
@@ -244,7 +244,7 @@ private Q_SLOTS:
                               "PC-20001 05/03/2024 (Sin título) Aceptado 2.500,50 €",
                               "PC-0002 05/03/2024 Ático Borrador 100,00 €", "Pérez",
                               "PC-0003 05/03/2024 Local Borrador 0,25 €",
-                              "Quexal - Informe generado automaticamente", "Pagina 1 de 1"})
+                              "Quexal - Informe generado automáticamente", "Página 1 de 1"})
             QVERIFY2(t.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + "\n" + t));
         // Three budgets, one accepted, one draft (the unknown state is not counted).
         QVERIFY2(t.contains(QStringLiteral("3 1 1")), qPrintable(t));
@@ -253,7 +253,7 @@ private Q_SLOTS:
         const QString vacio = unido(textoPdf(generarPresupuestosCapituladosPdf(
             QStringLiteral("Mi empresa"), {}, QStringLiteral("2024"))));
         QVERIFY(vacio.contains(QStringLiteral("0,00 €")) &&
-                vacio.contains(QStringLiteral("Pagina 1 de 1")));
+                vacio.contains(QStringLiteral("Página 1 de 1")));
         std::vector<PresupuestoCapitulado> muchos;
         for (int i = 1; i <= 60; ++i)
             muchos.push_back(pres(i, "Obra", "borrador", std::nullopt, 1));
@@ -265,7 +265,7 @@ private Q_SLOTS:
             QVERIFY(pg.contains(QStringLiteral("Presupuestos Capitulados")));
             QVERIFY(
                 pg.contains(QStringLiteral("NÚMERO FECHA TÍTULO / CLIENTE ESTADO TOTAL SIN IVA")));
-            QVERIFY(pg.contains(QStringLiteral("Pagina %1 de %2").arg(i + 1).arg(paginas.size())));
+            QVERIFY(pg.contains(QStringLiteral("Página %1 de %2").arg(i + 1).arg(paginas.size())));
         }
     }
 };

@@ -77,7 +77,7 @@ private Q_SLOTS:
             "No serie: IMEI 3569",  // º read back in its compatibility form
             "Averia / trabajo:",
             "No carga la batería",
-            "Presupuesto: 2500.50 EUR (IVA incl.)",
+            "Presupuesto: 2.500,50 EUR (IVA incl.)",
             "Ref. interna: T-88",
             "Estado: Pdte. aceptar ppto.",
             "Atendido por: Luis",
@@ -112,7 +112,7 @@ private Q_SLOTS:
             t, QStringList({"Taller Rayo", "PEDIDO / CITA", "05/03/2025 09:00", "C-0012",
                             "Cliente: Bea López", "Telefono: 611 222 333",
                             "Descripcion:", "Funda para tablet", "Referencia: CAT-55",
-                            "Cita prevista: 10/03/2025 17:30", "Presupuesto: 0.00 EUR (IVA incl.)",
+                            "Cita prevista: 10/03/2025 17:30", "Presupuesto: 0,00 EUR (IVA incl.)",
                             "Atendido por: Eva", "Firma del cliente:", "Taller Rayo"}));
         QVERIFY(!contieneInicio(t, "Estado"));
     }

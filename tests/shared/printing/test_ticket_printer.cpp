@@ -113,15 +113,15 @@ private Q_SLOTS:
         QTest::newRow("mitad") << qx::TicketPrinter::dinero(1.005) << QStringLiteral("1,01 €");
         QTest::newRow("cantidad entera") << qx::TicketPrinter::cantidad(3) << QStringLiteral("3");
         QTest::newRow("cantidad fraccion")
-            << qx::TicketPrinter::cantidad(1.5) << QStringLiteral("1.50");
+            << qx::TicketPrinter::cantidad(1.5) << QStringLiteral("1,50");
         QTest::newRow("cantidad cuarto")
-            << qx::TicketPrinter::cantidad(0.25) << QStringLiteral("0.25");
+            << qx::TicketPrinter::cantidad(0.25) << QStringLiteral("0,25");
         QTest::newRow("cantidad a peso")
-            << qx::TicketPrinter::cantidad(0.125) << QStringLiteral("0.125");
+            << qx::TicketPrinter::cantidad(0.125) << QStringLiteral("0,125");
         QTest::newRow("cantidad negativa a peso")
-            << qx::TicketPrinter::cantidad(-0.105) << QStringLiteral("-0.105");
+            << qx::TicketPrinter::cantidad(-0.105) << QStringLiteral("-0,105");
         QTest::newRow("cantidad de cuatro decimales")
-            << qx::TicketPrinter::cantidad(1.2504) << QStringLiteral("1.25");
+            << qx::TicketPrinter::cantidad(1.2504) << QStringLiteral("1,25");
         QTest::newRow("precio que basta con dos")
             << qx::TicketPrinter::precioUnitario(31.45, 0.125, 3.93) << QStringLiteral("31,45 €");
         QTest::newRow("precio que pide cuatro")
@@ -318,14 +318,16 @@ private Q_SLOTS:
         const QStringList texto =
             textoPdf(esperar(impresoraTicketPrinter()->generarPdfBytes(t, barLaPlaza())));
         static const QRegularExpression fila(
-            "^(.+) (-?\\d+(?:\\.\\d{2,3})?) (-?[\\d.]*\\d,\\d{2,4}) € (-?[\\d.]*\\d,\\d{2}) €$");
+            "^(.+) (-?\\d+(?:,\\d{2,3})?) (-?[\\d.]*\\d,\\d{2,4}) € (-?[\\d.]*\\d,\\d{2}) €$");
         long long suma = 0;
         int filas = 0;
         for (const QString &l : texto) {
             const auto m = fila.match(l);
             if (!m.hasMatch()) continue;
             ++filas;
-            QVERIFY2(lineaCuadra(m.captured(2), m.captured(3), m.captured(4)), qPrintable(l));
+            QVERIFY2(lineaCuadra(QString(m.captured(2)).replace(QLatin1Char(','), QLatin1Char('.')),
+                                 m.captured(3), m.captured(4)),
+                     qPrintable(l));
             suma += unidadesImpresas(m.captured(4), 2, true);
         }
         QCOMPARE(filas, int(lineas.size()));
@@ -420,7 +422,7 @@ private Q_SLOTS:
             textoPdf(esperar(imp->generarPdfBytesRegalo({camiseta, cinta}, c)));
         for (const QString l :
              {"Bar La Plaza", "TICKET REGALO", "Vale por:", "Camiseta (Talla M, Azul)",
-              "Camiseta 2", "Talla M · Azul", "Cinta 0.50", "Roja", "Artículo Ud"})
+              "Camiseta 2", "Talla M · Azul", "Cinta 0,50", "Roja", "Artículo Ud"})
             QVERIFY2(tiene(texto, l), qPrintable(l + " en:\n" + texto.join('\n')));
         // The default message, wrapped over two lines.
         QVERIFY(texto.join(' ').endsWith(
