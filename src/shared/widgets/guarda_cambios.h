@@ -58,8 +58,8 @@ public:
     QWidget *vigilado() const { return vigilado_; }
     // Changes that a way out would lose (none while a way out already chosen goes on).
     bool hayCambios() const;
-    // The question is shown.
-    bool preguntando() const { return !pregunta_.isNull(); }
+    // The question is shown (once answered it is hidden at once, deleted only later).
+    bool preguntando() const { return pregunta_ && pregunta_->isVisible(); }
     QDialog *pregunta() const { return pregunta_; }
 
     // Runs `salida` at once when nothing would be lost and returns true; otherwise asks
