@@ -1,12 +1,12 @@
 // Typed work is never dropped without a word. Every page of the route table (read from the
 // table itself: a new route is covered once it is in it) and every sheet or dialog of the
-// gallery's registry (support/hojas_galeria.h) is opened signed in as the administrator
-// with every module on; where it holds an editable field, the first one is changed and the
-// page is left by each of its ways out: the back arrow, Escape, a navigation of the router
-// and closing the window (a sheet: its «✕» or «Cancelar», Escape and a tap outside). Each
-// way out either asks «Cambios sin guardar», keeping the page and the change while the
-// user keeps editing, or keeps the change (found again when the page is opened again).
-// And a tap on another product while a product's options are asked adds that product.
+// gallery's registry (support/hojas_galeria.h) is opened in the program as QuexalApp
+// composes it, signed in as the administrator with every module on; where it holds an
+// editable field, the first one is changed and the page is left by each of its ways out:
+// the back arrow, Escape, a navigation of the router and closing the window (a sheet: its
+// «✕» or «Cancelar», Escape and a tap outside). Each way out either asks «Cambios sin
+// guardar», keeping the page and the change while the user keeps editing, or keeps the
+// change (found again when the page is opened again).
 
 #include "app/quexal_app.h"
 #include "sesion/router/rutas.h"
