@@ -69,6 +69,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/rueda_quieta.h     | shared/widgets"
   "support/jornada_programa.h | app"
   "support/galeria.h          | shared/widgets"
+  "support/hojas_galeria.h    | app"
   "support/pdf_galeria.h      | core/platform"
   "support/libro_crudo.h      | shared/importacion"
 )

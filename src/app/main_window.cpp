@@ -1,7 +1,11 @@
 #include "app/main_window.h"
 
+#include "shared/widgets/guarda_cambios.h"
+
+#include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -68,6 +72,18 @@ void MainWindow::keyPressEvent(QKeyEvent *event) {
         }
     }
     QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    if (GuardaCambios *guarda = GuardaCambios::pendiente(this)) {
+        event->ignore();
+        QPointer<MainWindow> yo(this);
+        guarda->salir([yo] {
+            if (yo) yo->close();
+        });
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace qx

@@ -34,6 +34,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Closing the window with typed work in a page or a dialog asks its guard first.
+    void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
 
 private:

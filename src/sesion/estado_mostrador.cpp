@@ -25,6 +25,7 @@ void EstadoMostrador::servirMesa(MesaTPV m, std::vector<LineaTPV> l,
     pedido = std::nullopt;
     mesa = std::move(m);
     versionCocina = std::move(version);
+    lineasServidas_ = l;
     lineas = std::move(l);
 }
 
@@ -33,6 +34,7 @@ void EstadoMostrador::servirPedido(PedidoTPV p, std::vector<LineaTPV> l,
     mesa = std::nullopt;
     pedido = std::move(p);
     versionCocina = std::move(version);
+    lineasServidas_ = l;
     lineas = std::move(l);
 }
 
@@ -40,6 +42,7 @@ void EstadoMostrador::limpiarVenta() {
     mesa = std::nullopt;
     pedido = std::nullopt;
     versionCocina = std::nullopt;
+    lineasServidas_.clear();
     lineas = std::vector<LineaTPV>{};
 }
 

@@ -54,6 +54,11 @@ public:
     void servirPedido(PedidoTPV p, std::vector<LineaTPV> l, std::optional<std::string> version);
     // No table, no order, no lines.
     void limpiarVenta();
+    // The table's or the order's lines differ from those it was served with: closing it
+    // now would lose them.
+    bool ventaCambiada() const {
+        return (mesa.value() || pedido.value()) && lineas.value() != lineasServidas_;
+    }
     // Takes over the waiting lines, when there are any: they replace the sale's lines and
     // the waiting list is emptied. True when it did.
     bool tomarInyectadas();
@@ -67,6 +72,7 @@ public:
 
 private:
     QProperty<std::optional<bool>> impresora_;
+    std::vector<LineaTPV> lineasServidas_;
     std::unique_ptr<CatalogoPorPaginas> catalogo_;
 };
 

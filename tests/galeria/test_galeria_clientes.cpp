@@ -100,6 +100,7 @@ private Q_SLOTS:
         guardarVentana(QStringLiteral("clientes_ficha_editando"), oscuro);
 
         r.go(QStringLiteral("/clientes/nuevo?proveedor=true"));
+        QVERIFY(qxtest::descartarCambios());  // the tax number typed for the picture
         guardarVentana(QStringLiteral("clientes_ficha_nueva"), oscuro);
 
         // The picker over a new invoice, then its quick form.

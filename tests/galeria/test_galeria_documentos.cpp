@@ -123,6 +123,7 @@ private Q_SLOTS:
         // Stored.
         const Documento d = guardado(t);
         app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(d.id));
+        qxtest::descartarCambios();  // the new one filled in for its picture, when it asks
         QTRY_VERIFY(editor() && editor()->controlador().documento());
         guardar(nombre + QStringLiteral("_guardado"), oscuro);
 
@@ -200,6 +201,7 @@ private Q_SLOTS:
                                 .documentos(empresa_.empresaId)
                                 .crear(c, ls, std::nullopt, TipoDocumento::factura));
         app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(d.id));
+        qxtest::descartarCambios();  // the new one filled in for its picture, when it asks
         QTRY_VERIFY(editor() && editor()->controlador().documento());
         QTRY_VERIFY(editor()->findChild<QLabel *>(QStringLiteral("totalDocumento")));
         const QString euros = total + QStringLiteral("\u00A0€");
@@ -238,6 +240,7 @@ private Q_SLOTS:
         // Collection sheet of a stored invoice.
         const Documento d = guardado(TipoDocumento::factura);
         app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(d.id));
+        qxtest::descartarCambios();  // the new one filled in for its picture, when it asks
         QTRY_VERIFY(editor() && editor()->controlador().documento());
         editor()->abrirCambiarCobro();
         QTRY_VERIFY((h = qxtest::dialogoAbierto("cobroModalSheet")));

@@ -79,6 +79,7 @@ class TestGaleriaProductos : public QObject {
     }
     QWidget *ir(const char *ruta) {
         e_->app->router().go(QString::fromLatin1(ruta));
+        qxtest::descartarCambios();  // the prices typed for the picture before
         QTest::qWait(250);
         return e_->app->router().paginaActual();
     }

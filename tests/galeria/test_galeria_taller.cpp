@@ -12,6 +12,7 @@
 #include "support/contraste.h"
 #include "support/dialogo_abierto.h"
 #include "support/galeria.h"
+#include "support/hojas_galeria.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -165,12 +166,8 @@ class TestGaleriaTaller : public QObject {
     }
 
     void hojaReparacion(bool oscuro) {
-        e_->pagina()
-            ->findChild<QWidget *>(QStringLiteral("panelReparaciones"))
-            ->findChild<QPushButton *>(QStringLiteral("botonNuevo"))
-            ->click();
-        QDialog *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto("nuevaReparacionSheet")));
+        QDialog *d = qxtest::abrirHoja(*e_->app, QStringLiteral("nuevaReparacionSheet"));
+        QVERIFY(d);
         auto *h = qobject_cast<NuevaReparacionSheet *>(d);
         Cliente c;
         c.id = e_->conTelefono;
@@ -186,17 +183,13 @@ class TestGaleriaTaller : public QObject {
         QTest::qWait(250);
         guardar(QStringLiteral("taller_nueva_reparacion"), oscuro,
                 qxtest::fotoConDialogos(&e_->app->ventana(), {d}));
-        d->reject();
+        d->done(QDialog::Rejected);  // closed as it is, without asking about it
         QTRY_VERIFY(!qxtest::dialogoAbierto("nuevaReparacionSheet"));
     }
 
     void hojaPedido(bool oscuro) {
-        e_->pagina()
-            ->findChild<QWidget *>(QStringLiteral("panelPedidos"))
-            ->findChild<QPushButton *>(QStringLiteral("botonNuevo"))
-            ->click();
-        QDialog *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto("nuevoPedidoCitaSheet")));
+        QDialog *d = qxtest::abrirHoja(*e_->app, QStringLiteral("nuevoPedidoCitaSheet"));
+        QVERIFY(d);
         auto *h = qobject_cast<NuevoPedidoCitaSheet *>(d);
         Cliente c;
         c.id = e_->sinTelefono;
@@ -209,7 +202,7 @@ class TestGaleriaTaller : public QObject {
         QTest::qWait(250);
         guardar(QStringLiteral("taller_nuevo_pedido"), oscuro,
                 qxtest::fotoConDialogos(&e_->app->ventana(), {d}));
-        d->reject();
+        d->done(QDialog::Rejected);
         QTRY_VERIFY(!qxtest::dialogoAbierto("nuevoPedidoCitaSheet"));
     }
 
@@ -311,12 +304,8 @@ class TestGaleriaTaller : public QObject {
     }
 
     void estadoInicial(bool oscuro) {
-        e_->pagina()
-            ->findChild<QWidget *>(QStringLiteral("panelReparaciones"))
-            ->findChild<QPushButton *>(QStringLiteral("botonNuevo"))
-            ->click();
-        QDialog *d = nullptr;
-        QTRY_VERIFY((d = qxtest::dialogoAbierto("nuevaReparacionSheet")));
+        QDialog *d = qxtest::abrirHoja(*e_->app, QStringLiteral("nuevaReparacionSheet"));
+        QVERIFY(d);
         auto *combo = d->findChild<QComboBox *>(QStringLiteral("estadoInicial"));
         combo->setCurrentIndex(2);
         combo->showPopup();
@@ -333,7 +322,7 @@ class TestGaleriaTaller : public QObject {
         p.end();
         guardar(QStringLiteral("taller_estado_inicial"), oscuro, junta);
         combo->hidePopup();
-        d->reject();
+        d->done(QDialog::Rejected);
         QTRY_VERIFY(!qxtest::dialogoAbierto("nuevaReparacionSheet"));
     }
 

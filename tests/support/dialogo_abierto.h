@@ -4,6 +4,7 @@
 // of `dentro` (a dialog opened from a popup is drawn inside the window); null when none
 // is open. And the sweep a test's clean-up makes of the dialogs it left open.
 
+#include <QAbstractButton>
 #include <QAnyStringView>
 #include <QApplication>
 #include <QDialog>
@@ -33,6 +34,15 @@ T *dialogoAbierto(QAnyStringView nombre = {}, const QWidget *dentro = nullptr) {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (T *d = siAbierto<T>(w, nombre)) return d;
     return dentro ? dialogoAbiertoEn<T>(*dentro, nombre) : nullptr;
+}
+
+// Answers «Descartar» to the question «Cambios sin guardar» when a way out asked it (the
+// gallery moves on from pages it filled in for their pictures); whether it was open.
+inline bool descartarCambios() {
+    QDialog *d = dialogoAbierto("dialogoCambiosSinGuardar");
+    auto *b = d ? d->findChild<QAbstractButton *>(QStringLiteral("descartarCambios")) : nullptr;
+    if (b) b->click();
+    return b != nullptr;
 }
 
 // Closes every visible top-level dialog, as its window button would.

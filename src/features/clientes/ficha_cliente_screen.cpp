@@ -6,6 +6,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/disposicion.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
@@ -58,7 +59,13 @@ FichaClienteScreen::FichaClienteScreen(ContextoApp &app, std::optional<std::stri
     scroll->setObjectName(QStringLiteral("formularioCliente"));
     scroll->setWidget(construirFormulario());
     raiz->addWidget(scroll, 1);
+    formulario_ = scroll;
     refrescar();
+    guardados_ = GuardaCambios::valoresCampos(formulario_);
+    guarda_ = new GuardaCambios(
+        this,
+        [this] { return editando_ && GuardaCambios::valoresCampos(formulario_) != guardados_; },
+        [this] { return guardarAlSalir(); }, QStringLiteral("el cliente"));
     if (clienteId_) sinEsperar(cargarCliente());
 }
 
@@ -69,8 +76,12 @@ QWidget *FichaClienteScreen::construirBarra() {
                                                   : QStringLiteral("Ficha de cliente"),
                                         app_.router, this);
     titulo_ = barra.titulo;
-    // Back from an edit leaves the edit first.
-    barra.barra->setAntesDeVolver([this] { return !dejarEdicion(); });
+    // Back from an edit leaves the edit first (asking about what was typed).
+    barra.barra->setAntesDeVolver([this] {
+        if (esNuevo() || !editando_) return true;
+        cancelar();
+        return false;
+    });
     barra.barra->setSiNoHay(QString(rutas::kClientesLista));
 
     cancelar_ = new QPushButton(QStringLiteral("Cancelar"), barra.barra);
@@ -386,11 +397,19 @@ QCoro::Task<void> FichaClienteScreen::cargarCliente() {
     proveedorSwitch_->setChecked(c->esProveedor);
     proveedor_ = c->esProveedor;
     refrescar();
+    guardados_ = GuardaCambios::valoresCampos(formulario_);
+}
+
+QCoro::Task<bool> FichaClienteScreen::guardarAlSalir() {
+    QPointer<FichaClienteScreen> yo(this);
+    co_await guardar();
+    co_return yo &&guardadoOk_;
 }
 
 QCoro::Task<void> FichaClienteScreen::guardar() {
     QPointer<FichaClienteScreen> yo(this);
     if (!valido() || guardando_) co_return;
+    guardadoOk_ = false;
     guardando_ = true;
     refrescar();
     ClienteRepository repositorio = app_.repositorios.clientes(app_.sesion.empresaId.value());
@@ -413,6 +432,8 @@ QCoro::Task<void> FichaClienteScreen::guardar() {
             co_await repositorio.actualizar(std::move(c));
         if (!yo) co_return;
         guardando_ = false;
+        guardadoOk_ = true;
+        guardados_ = GuardaCambios::valoresCampos(formulario_);
         if (esNuevo()) {
             salir();
             co_return;
@@ -453,8 +474,13 @@ bool FichaClienteScreen::dejarEdicion() {
     return true;
 }
 
+// «Cancelar» and the back arrow during an edit drop what was typed: asked first.
 void FichaClienteScreen::cancelar() {
-    if (!dejarEdicion()) salir();
+    if (esNuevo() || !editando_) {
+        salir();
+        return;
+    }
+    guarda_->salir([this] { dejarEdicion(); });
 }
 
 void FichaClienteScreen::salir() { app_.router.volver(QString(rutas::kClientesLista)); }

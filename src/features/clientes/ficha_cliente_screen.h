@@ -10,6 +10,7 @@
 #include "shared/models/cliente.h"
 
 #include <QCoro/QCoroTask>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -24,6 +25,8 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace qx {
+
+class GuardaCambios;
 
 class FichaClienteScreen : public QWidget {
     Q_OBJECT
@@ -74,6 +77,8 @@ private:
     void validarNif();
     QCoro::Task<void> cargarCliente();
     QCoro::Task<void> guardar();
+    // Saves as "Guardar" does; true once stored.
+    QCoro::Task<bool> guardarAlSalir();
     QCoro::Task<void> confirmarEliminar();
     // Leaves an edit of a stored client, back to what is stored; false when not editing one.
     bool dejarEdicion();
@@ -84,7 +89,11 @@ private:
     std::optional<std::string> clienteId_;
     bool editando_;
     bool guardando_ = false;
+    bool guardadoOk_ = false;  // the last save stored the client
     bool proveedor_;
+    QWidget *formulario_ = nullptr;
+    QStringList guardados_;  // the form's fields as loaded or last stored
+    GuardaCambios *guarda_ = nullptr;
     std::optional<Cliente> cargado_;
     QString errorNif_;
 

@@ -5,6 +5,7 @@
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/disposicion.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
@@ -108,6 +109,7 @@ void ListaClientesScreen::construirCabecera(QVBoxLayout *raiz) {
     fila->setContentsMargins(16, 12, 16, 4);
     busqueda_ = new QLineEdit(caja);
     busqueda_->setObjectName(QStringLiteral("busquedaClientes"));
+    marcarSinEdicion(busqueda_);
     busqueda_->setClearButtonEnabled(true);
     busqueda_->setMinimumHeight(42);
     busqueda_->addAction(qx::icono(Icono::Lupa, QXTheme::de(this).colores().onSurfaceVariant),

@@ -6,6 +6,7 @@
 #include "features/clientes/piezas_clientes.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/disposicion.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
@@ -49,6 +50,7 @@ SelectorClienteSheet::SelectorClienteSheet(QWidget *padre, ContextoApp &app)
     auto *fila = new QHBoxLayout;
     busqueda_ = new QLineEdit(this);
     busqueda_->setObjectName(QStringLiteral("busquedaCliente"));
+    marcarSinEdicion(busqueda_);
     busqueda_->setPlaceholderText(QStringLiteral("Buscar cliente..."));
     busqueda_->addAction(qx::icono(Icono::Lupa, QXTheme::de(this).colores().onSurfaceVariant),
                          QLineEdit::LeadingPosition);

@@ -46,6 +46,8 @@ QDialog *mostrarDialogoOpcionesComandero(QWidget *contexto, const Producto &prod
                                          std::function<void(std::vector<std::size_t>)> alAnadir) {
     auto *d = new DialogRedondeado(contexto->window(), 18, true);
     d->setObjectName(QStringLiteral("dialogoOpcionesComandero"));
+    // A tap on another product closes it and adds that product.
+    d->pasarToqueFuera();
     d->setAttribute(Qt::WA_DeleteOnClose);
     const EsquemaColores &c = QXTheme::de(contexto).colores();
     QLabel *nombre = crearEtiqueta(QString::fromStdString(producto.nombre), 15, true, d);

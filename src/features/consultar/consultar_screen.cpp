@@ -11,6 +11,7 @@
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo_widget.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
@@ -351,6 +352,7 @@ QWidget *ConsultarScreen::construirBusqueda(QWidget *cuerpo) {
     const QXTheme &tema = QXTheme::de(this);
     campo_ = new QLineEdit(cuerpo);
     campo_->setObjectName(QStringLiteral("busqueda"));
+    marcarSinEdicion(campo_);
     campo_->setPlaceholderText(QStringLiteral("Buscar por cliente o número de documento…"));
     campo_->addAction(iconoDibujo(Icono::Lupa, tema.colores().onSurfaceVariant),
                       QLineEdit::LeadingPosition);

@@ -1,6 +1,7 @@
 #include "features/documentos/editor_documento_controlador.h"
 
 #include "core/util/dinero.h"
+#include "core/util/json.h"
 #include "core/util/tareas.h"
 #include "shared/models/etiquetas_documento.h"
 
@@ -69,6 +70,7 @@ void EditorDocumentoControlador::iniciar() {
     if (esNuevo()) {
         const auto metodos = metodosHabilitados();
         if (!metodos.empty() && metodos.front() != metodoCobro_) elegirMetodo(metodos.front());
+        huellaAlEditar_ = huella();
         Q_EMIT cambiado();
         return;
     }
@@ -155,9 +157,36 @@ QCoro::Task<void> EditorDocumentoControlador::cargar() {
 
 // --- form ------------------------------------------------------------------------------
 
+std::string EditorDocumentoControlador::huella() const {
+    Json j = Json::object();
+    j["cliente"] = cliente_ ? cliente_->id : std::string();
+    Json lineas = Json::array();
+    for (const LineaEditable &l : lineas_)
+        lineas.push_back(Json::array({l.productoId, l.nombre, l.descripcion.value_or(""), l.precio,
+                                      l.cantidad, l.descuento, l.iva, l.unidad}));
+    j["lineas"] = std::move(lineas);
+    j["textos"] = Json::array({observaciones.toStdString(), condiciones.toStdString(),
+                               diagnostico.toStdString(), estadoEquipo.toStdString(),
+                               trabajoRealizado.toStdString()});
+    j["cobro"] = Json::array({int(estadoCobro_), metodoCobro_, importeCobrado_.toStdString(),
+                              fechaCobro_.toString(Qt::ISODate).toStdString()});
+    return j.dump();
+}
+
+bool EditorDocumentoControlador::hayCambios() const {
+    return editando_ && huella() != huellaAlEditar_;
+}
+
+QCoro::Task<bool> EditorDocumentoControlador::guardarAlSalir() {
+    QPointer<EditorDocumentoControlador> yo(this);
+    co_await guardar();
+    co_return yo && !editando_;
+}
+
 void EditorDocumentoControlador::empezarEdicion() {
     if (esNuevo() || !documento_ || bloqueado()) return;
     editando_ = true;
+    huellaAlEditar_ = huella();
     Q_EMIT cambiado();
 }
 

@@ -107,6 +107,12 @@ public:
     // A manual line's title (no rebuild).
     void setNombre(int i, std::string nombre);
 
+    // Something typed or chosen since the form was opened for editing that leaving would
+    // lose.
+    bool hayCambios() const;
+    // Saves as "Guardar" does; true once the document stands stored.
+    QCoro::Task<bool> guardarAlSalir();
+
     QCoro::Task<void> cargar();
     QCoro::Task<void> guardar();
     QCoro::Task<void> convertir(TipoDocumento destino);
@@ -138,6 +144,8 @@ Q_SIGNALS:
 
 private:
     void rellenarDesde(const Documento &d);
+    // What the form holds, as one text: client, lines, texts and collection.
+    std::string huella() const;
     void rellenarCobro(const Documento &d);
     QCoro::Task<std::optional<SerieFact>> resolverSerie(bool *cancelado);
     QCoro::Task<void> crearNuevo();
@@ -158,6 +166,7 @@ private:
     Carga carga_ = Carga::lista;
     QString errorCarga_;
     bool editando_ = false;
+    std::string huellaAlEditar_;  // the form as editing began
     bool guardando_ = false;
     std::optional<Documento> documento_;
     std::optional<Cliente> cliente_;

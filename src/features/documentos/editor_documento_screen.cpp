@@ -12,6 +12,7 @@
 #include "shared/widgets/boton.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
@@ -127,6 +128,18 @@ EditorDocumentoScreen::EditorDocumentoScreen(ContextoApp &app, std::optional<Tip
             [this](const QString &ruta) { avisarPdfGuardado(this, ruta); });
     reconstruir();
     controlador_->iniciar();
+    EditorDocumentoControlador *c = controlador_;
+    guarda_ = new GuardaCambios(
+        this, [c] { return c->hayCambios(); }, [c] { return c->guardarAlSalir(); },
+        QStringLiteral("el documento"));
+}
+
+// Leaving a new document, or an edit of a stored one, with something typed asks first.
+void EditorDocumentoScreen::volverOCancelar() {
+    QPointer<EditorDocumentoControlador> c = controlador_;
+    guarda_->salir([c] {
+        if (c) c->volverOCancelar();
+    });
 }
 
 void EditorDocumentoScreen::avisar(const QString &texto, EditorDocumentoControlador::TipoAviso tipo,
@@ -213,7 +226,7 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     auto *barra = new BarraSuperior(contenido_);
     barra->setObjectName(QStringLiteral("barraEditor"));
     QHBoxLayout *h = barra->fila();
-    barra->volver([this] { controlador_->volverOCancelar(); }, QStringLiteral("atrasEditor"));
+    barra->volver([this] { volverOCancelar(); }, QStringLiteral("atrasEditor"));
     const QString titulo =
         c.esNuevo() ? TipoDocumentoExt::tituloNuevo(tipo) : TipoDocumentoExt::etiqueta(tipo);
     QLabel *t = barra->titulo(titulo, QStringLiteral("tituloEditor"));
@@ -270,7 +283,7 @@ QWidget *EditorDocumentoScreen::construirBarra() {
         }
     } else {
         barra->botonTexto(QStringLiteral("Cancelar"), QStringLiteral("cancelarEdicion"),
-                          [this] { controlador_->volverOCancelar(); });
+                          [this] { volverOCancelar(); });
         auto *guardar = crearBoton(c.guardando() ? QStringLiteral("…") : QStringLiteral("Guardar"),
                                    kAcento, barra);
         guardar->setObjectName(QStringLiteral("guardarDocumento"));

@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace qx {
 
+class GuardaCambios;
+
 class EditorDocumentoScreen : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,7 @@ public:
     void abrirCambiarCobro();
 
 private:
+    void volverOCancelar();
     void reconstruir();
     void refrescarTotales();
     QWidget *construirBarra();
@@ -61,6 +64,7 @@ private:
 
     ContextoApp &app_;
     EditorDocumentoControlador *controlador_ = nullptr;
+    GuardaCambios *guarda_ = nullptr;
     QVBoxLayout *raiz_ = nullptr;
     QWidget *contenido_ = nullptr;
     QPointer<QScrollArea> scroll_;

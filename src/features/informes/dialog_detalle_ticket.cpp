@@ -13,6 +13,7 @@
 #include "shared/widgets/boton.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -504,6 +505,7 @@ QCoro::Task<std::optional<Cliente>> elegirCliente(QWidget *padre, ContextoApp &a
     auto *filaBuscar = new QHBoxLayout;
     auto *buscar = new QLineEdit(d);
     buscar->setPlaceholderText(QStringLiteral("Buscar cliente…"));
+    marcarSinEdicion(buscar);
     filaBuscar->addWidget(buscar, 1);
     // A client who is not on file yet is made here with the quick form of the invoices'
     // picker and taken at once.

@@ -11,6 +11,7 @@
 #include "shared/widgets/boton.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -94,6 +95,29 @@ ImpresoraScreen::ImpresoraScreen(ContextoApp &app, std::shared_ptr<Impresoras> i
     reconstruir();
     sinEsperar(cargarImpresoras());
     sinEsperar(cargarModoRemota());
+    guardada_ = huella();
+    new GuardaCambios(
+        this, [this] { return huella() != guardada_; }, [this] { return guardarAlSalir(); },
+        QStringLiteral("las impresoras"));
+}
+
+std::string ImpresoraScreen::huella() const {
+    std::string h;
+    for (const Rol *r : {&tickets_, &comanda_, &documentos_})
+        h += r->tipo + '\n' + r->nombre + '\n';
+    return h + (tieneCajon_ ? "1\n" : "0\n") + modoRemota_ + '\n' + destinoId_.value_or("");
+}
+
+QCoro::Task<bool> ImpresoraScreen::guardarAlSalir() {
+    try {
+        guardarEnEquipo();
+    } catch (const std::exception &e) {
+        mostrarAviso(this, QStringLiteral("Error al guardar: ") + QString::fromUtf8(e.what()),
+                     4000);
+        co_return false;
+    }
+    mostrarAviso(window(), QStringLiteral("Configuración guardada en este equipo"), 4000);
+    co_return true;
 }
 
 ImpresoraScreen::Rol &ImpresoraScreen::rolRef(Papel p) {
@@ -238,6 +262,7 @@ void ImpresoraScreen::guardarEnEquipo() {
     v.remotaModo = modoRemota_.empty() ? std::nullopt : std::optional(modoRemota_);
     v.remotaDestinoId = destinoId_;
     LocalConfigService(app_.preferencias, empresa).guardar(v);
+    guardada_ = huella();
     app_.sesion.invalidarImpresoraLocalModo();
     TenantConfig::Cambios c;
     c.impresoraTipo = tickets_.tipo;

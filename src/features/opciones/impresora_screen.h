@@ -86,6 +86,9 @@ private:
     QFrame *filaPublicada(QFrame *card, std::size_t i, bool remoto, bool admin);
     void remotaPrueba(QFrame *card, QVBoxLayout *c);
     Rol &rolRef(Papel p);
+    // The printers as the page holds them, as one text; and saving them, staying here.
+    std::string huella() const;
+    QCoro::Task<bool> guardarAlSalir();
 
     ContextoApp &app_;
     std::shared_ptr<Impresoras> sistema_;
@@ -99,6 +102,7 @@ private:
          publicando_ = false, publicada_ = false, probando_ = false;
     QVBoxLayout *cuerpo_ = nullptr;
     QWidget *contenido_ = nullptr;
+    std::string guardada_;  // huella() as stored on this device
 };
 
 }  // namespace qx

@@ -8,6 +8,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
@@ -154,6 +155,13 @@ MiNegocioScreen::MiNegocioScreen(ContextoApp &app, QWidget *parent) : QWidget(pa
     opciones::centrarFormulario(scroll, contenido);
     raiz->addWidget(scroll, 1);
     rellenar();
+    new GuardaCambios(
+        this,
+        [this] {
+            return !bytesElegidos_.isEmpty() || logoUrl_ != logoGuardado_ ||
+                   GuardaCambios::valoresCampos(this) != guardados_;
+        },
+        [this] { return guardarDatos(); }, QStringLiteral("los datos del negocio"));
 }
 
 QWidget *MiNegocioScreen::construirLogo() {
@@ -328,7 +336,9 @@ void MiNegocioScreen::rellenar() {
     texto(QStringLiteral("textoLegalPartes"))
         ->setPlainText(QString::fromStdString(c.textoLegalPartes.value_or("")));
     logoUrl_ = QString::fromStdString(c.logoUrl.value_or(""));
+    logoGuardado_ = logoUrl_;
     refrescarLogo();
+    guardados_ = GuardaCambios::valoresCampos(this);
 }
 
 void MiNegocioScreen::seleccionarLogo() {
@@ -476,7 +486,13 @@ void MiNegocioScreen::marcarGuardando(bool si) {
 }
 
 QCoro::Task<void> MiNegocioScreen::guardar() {
-    if (guardando_ || !validar()) co_return;
+    QPointer<MiNegocioScreen> yo(this);
+    const bool guardado = co_await guardarDatos();
+    if (yo && guardado) salir();
+}
+
+QCoro::Task<bool> MiNegocioScreen::guardarDatos() {
+    if (guardando_ || !validar()) co_return false;
     QPointer<MiNegocioScreen> yo(this);
     ContextoApp &app = app_;
     marcarGuardando(true);
@@ -490,12 +506,12 @@ QCoro::Task<void> MiNegocioScreen::guardar() {
         if (empresa.empty()) throw std::runtime_error("Sin empresa activa");
         ConfigRepository config = app.repositorios.config(empresa);
         co_await config.actualizar(columnas(pinGuardado));
-        if (!yo) co_return;
+        if (!yo) co_return false;
     } catch (const std::exception &e) {
-        if (!yo) co_return;
+        if (!yo) co_return false;
         mostrarAviso(this, QStringLiteral("Error: ") + QString::fromUtf8(e.what()), 4000);
         marcarGuardando(false);
-        co_return;
+        co_return false;
     }
     std::optional<std::string> logo = recortado(logoUrl_);
     bool logoFallido = false;
@@ -506,10 +522,10 @@ QCoro::Task<void> MiNegocioScreen::guardar() {
             ConfigRepository config = app.repositorios.config(empresa);
             const std::string url =
                 co_await config.subirLogo(bytesElegidos_, nombreElegido_.toStdString());
-            if (!yo) co_return;
+            if (!yo) co_return false;
             logo = url;
         } catch (const std::exception &e) {
-            if (!yo) co_return;
+            if (!yo) co_return false;
             // The other data are saved; the row keeps the logo it had.
             logoFallido = true;
             logo = logoAnterior;
@@ -523,16 +539,21 @@ QCoro::Task<void> MiNegocioScreen::guardar() {
     } else if (quitaLogo && logoAnterior) {
         ConfigRepository config = app.repositorios.config(empresa);
         co_await config.borrarLogos();
-        if (!yo) co_return;
+        if (!yo) co_return false;
     }
     if (app.sesion.empresaId.value() == empresa)
         app.sesion.tenantConfig = copiaConfig(app.sesion.tenantConfig.value(), logo, pinGuardado);
     campo(QStringLiteral("pinAdmin"))->clear();
     campo(QStringLiteral("pinRepetido"))->clear();
     marcarGuardando(false);
-    if (logoFallido) co_return;  // stays open: the logo can be tried again
+    if (logoFallido) co_return false;  // stays open: the logo can be tried again
+    // What the row now holds: the logo uploaded is its address from here on.
+    if (!bytesElegidos_.isEmpty()) logoUrl_ = QString::fromStdString(logo.value_or(""));
+    bytesElegidos_.clear();
+    logoGuardado_ = logoUrl_;
+    guardados_ = GuardaCambios::valoresCampos(this);
     mostrarAviso(this, QStringLiteral("Datos guardados correctamente"), 4000);
-    salir();
+    co_return true;
 }
 
 void MiNegocioScreen::salir() { app_.router.volver(QString(rutas::kOpciones)); }

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -52,8 +53,10 @@ public:
     // that cannot be a logo is refused with a notice; returns whether it was taken.
     bool elegirLogo(const QString &nombre, const QByteArray &bytes);
     void eliminarLogo();
-    // Validates and saves (the "Guardar cambios" button).
+    // Validates and saves (the "Guardar cambios" button), then goes back.
     QCoro::Task<void> guardar();
+    // Validates and saves, staying; true when all of it was stored.
+    QCoro::Task<bool> guardarDatos();
 
     static constexpr int maxMensaje = 120;
 
@@ -86,6 +89,9 @@ private:
     QString nombreElegido_;
     bool guardando_ = false;
     bool subiendo_ = false;
+    // The fields as last filled from the company's row or saved.
+    QStringList guardados_;
+    QString logoGuardado_;
 };
 
 }  // namespace qx

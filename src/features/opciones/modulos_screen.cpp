@@ -10,6 +10,7 @@
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/interruptor.h"
@@ -164,6 +165,10 @@ ModulosScreen::ModulosScreen(ContextoApp &app, QWidget *parent) : QWidget(parent
     const TenantConfig c = app_.sesion.tenantConfig.value();
     estado_ = {c.moduloControlHorario, c.tpvMesas, c.mesasInterior, c.mesasTerraza,
                c.tpvCodigoBusqueda};
+    guardado_ = estado_;
+    new GuardaCambios(
+        this, [this] { return estado_ != guardado_; }, [this] { return guardarEstado(); },
+        QStringLiteral("los módulos"));
 
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
@@ -554,9 +559,12 @@ void ModulosScreen::marcarOcupado(bool si) {
     refrescarVerifactu();
 }
 
-QCoro::Task<void> ModulosScreen::guardar() {
-    if (ocupado_) co_return;
+QCoro::Task<void> ModulosScreen::guardar() { co_await guardarEstado(); }
+
+QCoro::Task<bool> ModulosScreen::guardarEstado() {
+    if (ocupado_) co_return false;
     QPointer<ModulosScreen> yo(this);
+    bool guardado = false;
     ContextoApp &app = app_;
     const Estado e = estado_;
     const std::string empresa = app.sesion.empresaId.value();
@@ -579,13 +587,18 @@ QCoro::Task<void> ModulosScreen::guardar() {
             k.mesasTerraza = e.mesasTerraza;
             app.sesion.tenantConfig = app.sesion.tenantConfig.value().copyWith(k);
         }
-        if (yo) mostrarAviso(this, QStringLiteral("Configuración guardada"), 4000);
+        guardado = true;
+        if (yo) {
+            guardado_ = e;
+            mostrarAviso(this, QStringLiteral("Configuración guardada"), 4000);
+        }
     } catch (const std::exception &ex) {
         if (yo)
             mostrarAviso(this, QStringLiteral("Error al guardar: ") + QString::fromUtf8(ex.what()),
                          4000);
     }
     if (yo) marcarOcupado(false);
+    co_return guardado;
 }
 
 QCoro::Task<void> ModulosScreen::confirmarActivacion() {

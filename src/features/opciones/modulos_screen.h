@@ -38,6 +38,7 @@ public:
         std::int64_t mesasInterior = 0;
         std::int64_t mesasTerraza = 0;
         bool codigoBusqueda = false;
+        bool operator==(const Estado &) const = default;
     };
     const Estado &estado() const { return estado_; }
     bool ocupado() const { return ocupado_; }
@@ -56,6 +57,8 @@ public:
     template <typename T> T *control(const QString &nombre) const { return findChild<T *>(nombre); }
 
     QCoro::Task<void> guardar();
+    // The same; true when stored.
+    QCoro::Task<bool> guardarEstado();
     // The confirmation, then the activation (what turning the switch on does).
     QCoro::Task<void> confirmarActivacion();
     void elegirEntorno(const std::string &entorno);
@@ -79,6 +82,7 @@ private:
     ContextoApp &app_;
     Estado estado_;
     bool ocupado_ = false;
+    Estado guardado_;  // as the company's row holds it
     bool cargando_ = true;
     bool lecturaOk_ = false;
     EstadoVerifactu vf_;

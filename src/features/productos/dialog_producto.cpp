@@ -7,6 +7,7 @@
 #include "shared/widgets/dialog_familia.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/interruptor.h"
 #include "shared/widgets/qx_snack.h"
@@ -123,6 +124,13 @@ DialogProducto::DialogProducto(QWidget *parent, ContextoApp &app, std::optional<
     original_ = std::make_unique<Instantanea>(instantanea());
     nombre_->setFocus();
     refrescar();
+    guarda_ = new GuardaCambios(
+        this, [this] { return hayCambios(); }, [this] { return guardarActual(); },
+        QStringLiteral("el producto"));
+    guarda_->fijarTexto([this] {
+        return QStringLiteral("¿Qué quieres hacer con los cambios en \"%1\"?")
+            .arg(nombre_->text().trimmed());
+    });
 }
 
 DialogProducto::~DialogProducto() = default;
@@ -682,38 +690,8 @@ QCoro::Task<bool> DialogProducto::guardarActual() {
 QCoro::Task<void> DialogProducto::navegarA(int i) {
     if (i < 0 || i >= int(lista_.size())) co_return;
     QPointer<DialogProducto> yo(this);
-    if (hayCambios()) {
-        auto *d = new DialogRedondeado(this, 16, true);
-        d->setObjectName(QStringLiteral("dialogoCambios"));
-        d->setAttribute(Qt::WA_DeleteOnClose);
-        auto *t = new QLabel(QStringLiteral("Cambios sin guardar"), d);
-        QFont f = t->font();
-        f.setBold(true);
-        f.setPixelSize(18);
-        t->setFont(f);
-        d->contenido()->addWidget(t);
-        d->contenido()->addWidget(
-            new QLabel(QStringLiteral("¿Qué quieres hacer con los cambios en \"%1\"?")
-                           .arg(nombre_->text().trimmed()),
-                       d));
-        auto *descartar = new QPushButton(QStringLiteral("Descartar"), d);
-        descartar->setObjectName(QStringLiteral("descartar"));
-        descartar->setStyleSheet(QStringLiteral("color: #D32F2F;"));
-        auto *guardar = new QPushButton(QStringLiteral("Guardar"), d);
-        guardar->setObjectName(QStringLiteral("guardarCambios"));
-        connect(descartar, &QPushButton::clicked, d, [d] { d->done(2); });
-        connect(guardar, &QPushButton::clicked, d, [d] { d->done(3); });
-        filaPie(d->contenido(), nullptr, descartar, guardar);
-        d->abrir();
-        const int r = co_await esperarCierre(QPointer<QDialog>(d));
-        if (!yo) co_return;
-        if (r == 3) {
-            const bool ok = co_await guardarActual();
-            if (!yo || !ok) co_return;
-        } else if (r != 2) {
-            co_return;
-        }
-    }
+    const bool sigue = co_await guarda_->permitirSalida();
+    if (!yo || !sigue) co_return;
     indice_ = i;
     cargar(lista_[i]);
     original_ = std::make_unique<Instantanea>(instantanea());

@@ -26,6 +26,8 @@ class QVBoxLayout;
 
 namespace qx {
 
+class GuardaCambios;
+
 class Interruptor;
 class ValorAnimado;
 
@@ -99,6 +101,7 @@ private:
     std::vector<OpcionProducto> opciones_;
     std::unique_ptr<Instantanea> original_;
     bool guardando_ = false;
+    GuardaCambios *guarda_ = nullptr;
     bool enlazando_ = false;
     bool subiendo_ = false;
 

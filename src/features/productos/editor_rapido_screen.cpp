@@ -5,6 +5,7 @@
 #include "features/productos/piezas_productos.h"
 #include "shared/widgets/chip.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/interruptor.h"
@@ -78,6 +79,9 @@ EditorRapidoScreen::EditorRapidoScreen(ContextoApp &app, QWidget *parent)
     guardar_ = botonFlotante(QString(), icono(Icono::Guardar, Qt::white), kAcentoRapido, this);
     guardar_->setObjectName(QStringLiteral("guardarCambios"));
     connect(guardar_, &QPushButton::clicked, this, [this] { guardar(); });
+    new GuardaCambios(
+        this, [this] { return !cambiados_.empty(); }, [this] { return guardarCambios(); },
+        QStringLiteral("los precios"));
 
     productos_ = flujoProductos(app_);
     familias_ = flujoFamilias(app_);
@@ -332,6 +336,12 @@ std::optional<std::vector<EditorRapidoScreen::Cambio>> EditorRapidoScreen::leerC
         cambios.push_back({id, l.valor, it->second.iva, it->second.activo});
     }
     return cambios;
+}
+
+QCoro::Task<bool> EditorRapidoScreen::guardarCambios() {
+    QPointer<EditorRapidoScreen> yo(this);
+    co_await guardar();
+    co_return yo &&cambiados_.empty();
 }
 
 QCoro::Task<void> EditorRapidoScreen::guardar() {

@@ -38,6 +38,8 @@ public:
     QPushButton *botonGuardar() const { return guardar_; }
     // Writes every changed product; stops at the first failure, keeping the set.
     QCoro::Task<void> guardar();
+    // The same; true when nothing is left unsaved.
+    QCoro::Task<bool> guardarCambios();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

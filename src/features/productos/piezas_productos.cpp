@@ -9,6 +9,7 @@
 #include "shared/widgets/dialog_familia.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/marco_redondeado.h"
 #include "shared/widgets/miniatura_foto.h"
@@ -86,6 +87,7 @@ CabeceraProductos cabeceraProductos(ContextoApp &app, const QString &titulo,
     columna->setContentsMargins(16, 10, 16, 4);
     auto *busqueda = new QLineEdit(caja);
     busqueda->setObjectName(nombreBusqueda);
+    marcarSinEdicion(busqueda);
     busqueda->setPlaceholderText(QStringLiteral("Buscar producto..."));
     busqueda->setClearButtonEnabled(true);
     busqueda->setMinimumHeight(42);

@@ -15,6 +15,7 @@
 #include "shared/widgets/boton.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/miniatura_foto.h"
 #include "shared/widgets/qx_snack.h"
@@ -157,6 +158,10 @@ void DetalleTallerSheet::construir() {
     pintarNotas();
     pintarFotos();
     actualizarBoton();
+    // A save under way keeps going on its own; what was typed since is asked about.
+    new GuardaCambios(
+        this, [this] { return guardando_ || hayCambios(); }, [this] { return guardarInterno(); },
+        r_ ? QStringLiteral("la reparación") : QStringLiteral("este registro"));
 }
 
 QWidget *DetalleTallerSheet::cabecera() {
@@ -672,54 +677,6 @@ QCoro::Task<void> DetalleTallerSheet::guardarYCerrar() {
     QPointer<DetalleTallerSheet> yo(this);
     const bool ok = co_await guardarInterno();
     if (yo && ok) accept();
-}
-
-void DetalleTallerSheet::reject() {
-    // A save under way keeps going on its own; what was typed since is asked about.
-    if (descartar_ || (!guardando_ && !hayCambios())) {
-        DialogRedondeado::reject();
-        return;
-    }
-    if (!preguntando_) sinEsperar(preguntarAlCerrar());
-}
-
-QCoro::Task<void> DetalleTallerSheet::preguntarAlCerrar() {
-    QPointer<DetalleTallerSheet> yo(this);
-    preguntando_ = true;
-    auto *d = new DialogRedondeado(this, 16, true);
-    d->exigirRespuesta();
-    d->setObjectName(QStringLiteral("dialogoCambiosSinGuardar"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setMinimumWidth(420);
-    d->contenido()->addWidget(crearEtiqueta(QStringLiteral("Cambios sin guardar"), 17, true, d));
-    d->contenido()->addSpacing(8);
-    auto *texto = crearEtiqueta(
-        QStringLiteral("¿Guardar los cambios de %1 antes de cerrar?")
-            .arg(r_ ? QStringLiteral("la reparación") : QStringLiteral("este registro")),
-        14, false, d, QStringLiteral("textoCambiosSinGuardar"));
-    texto->setWordWrap(true);
-    d->contenido()->addWidget(texto);
-    d->contenido()->addSpacing(16);
-    auto *seguir = crearBoton(QStringLiteral("Seguir editando"), TipoBoton::secundario, d);
-    seguir->setObjectName(QStringLiteral("seguirEditando"));
-    auto *guardar = crearBoton(QStringLiteral("Guardar"), TipoBoton::principal, d);
-    guardar->setObjectName(QStringLiteral("guardarAlCerrar"));
-    connect(guardar, &QPushButton::clicked, d, &QDialog::accept);
-    QHBoxLayout *fila = filaPie(d->contenido(), d, seguir, guardar);
-    auto *descartar = crearBoton(QStringLiteral("Descartar"), TipoBoton::peligro, d);
-    descartar->setObjectName(QStringLiteral("descartarCambios"));
-    connect(descartar, &QPushButton::clicked, d, [d] { d->done(2); });
-    fila->insertWidget(0, descartar);
-    d->abrir();
-    const int r = co_await esperarCierre(QPointer<QDialog>(d));
-    if (!yo) co_return;
-    preguntando_ = false;
-    if (r == QDialog::Accepted) {
-        co_await guardarYCerrar();
-    } else if (r == 2) {
-        descartar_ = true;
-        reject();
-    }
 }
 
 QCoro::Task<void> DetalleTallerSheet::guardarCambios() {

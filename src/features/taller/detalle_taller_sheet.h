@@ -73,8 +73,6 @@ public:
     void anadirAlCalendario();
     void copiarEnlace();
     void abrirEnlace();
-    // Closes the sheet, or asks first when there are changes not saved.
-    void reject() override;
 
 Q_SIGNALS:
     void guardadoTerminado();
@@ -108,7 +106,6 @@ private:
     Json filaGuardada() const;
     QCoro::Task<void> guardarYCerrar();
     QCoro::Task<void> guardarCambios();
-    QCoro::Task<void> preguntarAlCerrar();
 
     ContextoApp &app_;
     std::optional<Reparacion> r_;
@@ -117,8 +114,6 @@ private:
     int estado_ = 0;
     bool guardando_ = false;
     bool subiendo_ = false;
-    bool preguntando_ = false;  // the question on closing is shown
-    bool descartar_ = false;    // the user chose to drop the changes
     std::vector<std::string> fotos_;
     QColor colorTipo_;
     QLabel *chipEstado_ = nullptr;

@@ -9,6 +9,7 @@
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/disposicion.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -230,6 +231,22 @@ NuevaReparacionSheet::NuevaReparacionSheet(QWidget *padre, ContextoApp &app,
     taller::montarSheetTaller(this, padre, cab, formulario(), 300, 0.88);
     fijarTipo(QString());
     actualizarBoton();
+    new GuardaCambios(
+        this, [this] { return hayCambios(); }, [this] { return guardarAlSalir(); },
+        QStringLiteral("la reparación"));
+}
+
+bool NuevaReparacionSheet::hayCambios() const {
+    for (const QLineEdit *e : {marca_, modelo_, serie_, presupuesto_, idTienda_})
+        if (!e->text().trimmed().isEmpty()) return true;
+    return cliente_->cliente() || !tipoElegido_.isEmpty() ||
+           !descripcion_->toPlainText().trimmed().isEmpty() || estado_->currentIndex() > 0;
+}
+
+QCoro::Task<bool> NuevaReparacionSheet::guardarAlSalir() {
+    QPointer<NuevaReparacionSheet> yo(this);
+    co_await guardar();
+    co_return yo &&creada_.has_value();
 }
 
 namespace taller {

@@ -204,6 +204,9 @@ private:
     void actualizarBoton();
     QCoro::Task<void> elegirTipo();
     QCoro::Task<void> guardar();
+    // Something typed or chosen that closing the sheet would lose.
+    bool hayCambios() const;
+    QCoro::Task<bool> guardarAlSalir();
     BorradorReparacion borrador(double *presupuesto, bool *hayPresupuesto, QString *error) const;
 
     ContextoApp &app_;

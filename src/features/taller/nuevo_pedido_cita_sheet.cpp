@@ -7,6 +7,7 @@
 #include "features/comun/texto_legible.h"
 #include "features/taller/taller_card.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QCalendarWidget>
@@ -98,6 +99,23 @@ NuevoPedidoCitaSheet::NuevoPedidoCitaSheet(QWidget *padre, ContextoApp &app,
     taller::montarSheetTaller(this, padre, cab, formulario(), 280, 0.82);
     fijarCita(std::nullopt);
     actualizarBoton();
+    new GuardaCambios(
+        this, [this] { return hayCambios(); }, [this] { return guardarAlSalir(); },
+        QStringLiteral("el pedido o la cita"));
+}
+
+bool NuevoPedidoCitaSheet::hayCambios() const {
+    for (const QLineEdit *e : {referencia_, presupuesto_, idTienda_})
+        if (!e->text().trimmed().isEmpty()) return true;
+    for (const QPlainTextEdit *e : {descripcion_, notas_})
+        if (!e->toPlainText().trimmed().isEmpty()) return true;
+    return cliente_->cliente() || cita_.has_value();
+}
+
+QCoro::Task<bool> NuevoPedidoCitaSheet::guardarAlSalir() {
+    QPointer<NuevoPedidoCitaSheet> yo(this);
+    co_await guardar();
+    co_return yo &&creado_.has_value();
 }
 
 QWidget *NuevoPedidoCitaSheet::cajaCita(QWidget *padre) {

@@ -38,6 +38,9 @@ private:
     void actualizarBoton();
     QCoro::Task<void> seleccionarFechaCita();
     QCoro::Task<void> guardar();
+    // Something typed or chosen that closing the sheet would lose.
+    bool hayCambios() const;
+    QCoro::Task<bool> guardarAlSalir();
 
     ContextoApp &app_;
     std::optional<std::string> dependiente_;

@@ -7,6 +7,7 @@
 #include "features/taller/taller_card.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/miniatura_foto.h"
@@ -348,6 +349,7 @@ QWidget *SeguimientoReparacionScreen::buildVerificacion() {
 
     telefono_ = new QLineEdit(lienzo);
     telefono_->setObjectName(QStringLiteral("campoTelefono"));
+    marcarSinEdicion(telefono_);  // typed to see the repair, not kept
     telefono_->setPlaceholderText(QStringLiteral("Ej: 666 123 456"));
     telefono_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     telefono_->addAction(icono(Icono::Telefono, kGrisSeguimiento, 18), QLineEdit::LeadingPosition);

@@ -6,6 +6,7 @@
 #include "shared/widgets/boton.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -152,6 +153,7 @@ QString estiloTenueTaller(qreal opacidad) {
 QLineEdit *campoBusquedaTaller(const QString &pista, QWidget *padre) {
     auto *e = new QLineEdit(padre);
     e->setObjectName(QStringLiteral("busquedaTaller"));
+    marcarSinEdicion(e);
     e->setPlaceholderText(pista);
     e->setClearButtonEnabled(true);
     e->addAction(icono(Icono::Lupa, conOpacidad(QXTheme::actual().colores().onSurface, 0.5)),

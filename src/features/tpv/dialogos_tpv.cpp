@@ -99,6 +99,8 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
                                 std::function<void(std::vector<std::size_t>)> alAnadir) {
     auto *d = new DialogRedondeado(contexto->window(), 18, true);
     d->setObjectName(QStringLiteral("dialogoOpciones"));
+    // A tap on another product closes it and adds that product.
+    d->pasarToqueFuera();
     d->setAttribute(Qt::WA_DeleteOnClose);
     auto *elegidas = new std::set<std::size_t>();
     QObject::connect(d, &QObject::destroyed, [elegidas] { delete elegidas; });

@@ -6,6 +6,7 @@
 
 #include "shared/widgets/etiqueta_con_icono.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/marco_redondeado.h"
 #include "shared/widgets/qx_theme.h"
@@ -418,6 +419,7 @@ CampoCodigo::CampoCodigo(QWidget *parent) : QFrame(parent) {
     f->setContentsMargins(12, 6, 12, 6);
     icono_ = crearEtiqueta(QStringLiteral("▥"), 18, false, this, QStringLiteral("iconoCodigo"));
     editor_ = new QLineEdit(this);
+    marcarSinEdicion(editor_);  // a code typed to find a product
     editor_->setObjectName(QStringLiteral("editorCodigo"));
     editor_->setFrame(false);
     // The application's sheet draws it without a box: the field paints its own.

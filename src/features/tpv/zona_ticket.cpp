@@ -11,6 +11,7 @@
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -280,7 +281,15 @@ QFrame *ZonaTicket::crearBanner(const QString &nombre, const QColor &color, cons
     auto *x = iconoTexto(nombre + QStringLiteral("Cerrar"), QStringLiteral("✕"), b);
     x->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
                                     "color:white;font-size:16px}"));
-    connect(x, &QPushButton::clicked, this, [cerrar] { cerrar(); });
+    // Closing the table or the order with lines added since it was served asks first;
+    // «Guardar» there stores them as the ticket's «Guardar» does. Leaving the counter keeps
+    // the sale, and asks nothing.
+    auto *guarda = new GuardaCambios(
+        b, [this] { return estado_.ventaCambiada(); }, [this] { return escribirVenta(); },
+        nombre == QLatin1String("bannerMesa") ? QStringLiteral("la mesa")
+                                              : QStringLiteral("el pedido"));
+    guarda->soloSalidasPropias();
+    connect(x, &QPushButton::clicked, this, [guarda, cerrar] { guarda->salir(cerrar); });
     f->addWidget(x);
     return b;
 }
@@ -476,6 +485,14 @@ QCoro::Task<void> ZonaTicket::guardar() {
     const bool si =
         co_await preguntar(this, nombre, icono, titulo, texto, no, si_, kAzulZonaTicket);
     if (!si || !yo) co_return;
+    co_await escribirVenta();
+}
+
+QCoro::Task<bool> ZonaTicket::escribirVenta() {
+    QPointer<ZonaTicket> yo(this);
+    const auto mesa = estado_.mesa.value();
+    const auto pedido = estado_.pedido.value();
+    if (!mesa && !pedido) co_return true;
     ContenidoCocina contenido;
     contenido.lineas = estado_.lineas.value();
     contenido.impreso = true;
@@ -489,10 +506,10 @@ QCoro::Task<void> ZonaTicket::guardar() {
     } catch (const std::exception &e) {
         fallo = QString::fromUtf8(e.what());
     }
-    if (!yo) co_return;
+    if (!yo) co_return false;
     if (!fallo.isEmpty()) {
         mostrarError(this, QStringLiteral("Error al guardar: ") + fallo);
-        co_return;
+        co_return false;
     }
     const double total = totalLineas(estado_.lineas.value());
     if (pedido)
@@ -500,6 +517,7 @@ QCoro::Task<void> ZonaTicket::guardar() {
     else
         repo.registrarGuardado(*mesa, total);
     estado_.limpiarVenta();
+    co_return true;
 }
 
 QCoro::Task<void> ZonaTicket::liberar() {

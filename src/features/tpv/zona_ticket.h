@@ -43,6 +43,9 @@ private:
     void mostrarBanners(bool pedido, bool mesa);
     void mostrarLineas(const std::vector<LineaTPV> &lineas);
     QCoro::Task<void> guardar();
+    // Stores the table's or the order's lines in the kitchen row and clears the sale;
+    // true when stored.
+    QCoro::Task<bool> escribirVenta();
     QCoro::Task<void> liberar();
 
     ContextoApp &app_;

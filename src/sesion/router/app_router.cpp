@@ -1,6 +1,7 @@
 #include "sesion/router/app_router.h"
 
 #include "sesion/router/rutas.h"
+#include "shared/widgets/guarda_cambios.h"
 
 #include <QLabel>
 
@@ -83,7 +84,24 @@ void AppRouter::apilar(const QString &ubicacion, QWidget *pagina) {
     }
 }
 
+bool AppRouter::retener(std::function<void()> seguir) {
+    GuardaCambios *guarda = nullptr;
+    for (const Entrada &e : entradas_)
+        if ((guarda = GuardaCambios::pendiente(e.pagina))) break;
+    if (!guarda) return false;
+    QPointer<AppRouter> yo(this);
+    guarda->salir([yo, seguir = std::move(seguir)] {
+        if (yo) seguir();
+    });
+    return true;
+}
+
 void AppRouter::go(const QString &ubicacion) {
+    if (retener([this, ubicacion] { go(ubicacion); })) return;
+    irA(ubicacion);
+}
+
+void AppRouter::irA(const QString &ubicacion) {
     const QString destino = resolver(ubicacion);
     auto m = coincidir(destino);
     std::vector<Entrada> nuevas;
@@ -122,6 +140,13 @@ void AppRouter::construirSiFalta(Entrada &entrada) {
 
 bool AppRouter::pop() {
     if (entradas_.size() < 2) return false;
+    if (GuardaCambios *guarda = GuardaCambios::pendiente(entradas_.back().pagina)) {
+        QPointer<AppRouter> yo(this);
+        guarda->salir([yo] {
+            if (yo) yo->pop();
+        });
+        return true;
+    }
     // The page under it is built first, so the stack is never empty.
     construirSiFalta(entradas_[entradas_.size() - 2]);
     retirar({entradas_.back()});
@@ -166,7 +191,7 @@ void AppRouter::refrescar() {
     if (entradas_.empty()) return;
     const QString actual = ubicacion();
     const QString destino = resolver(actual);
-    if (destino != actual) go(destino);
+    if (destino != actual) irA(destino);
 }
 
 }  // namespace qx

@@ -9,6 +9,11 @@
 //   push(path)  puts the page of `path` on top of the current stack
 //   pop()       goes back one page
 //   volver()    goes back as the back button, Escape and Alt+Left do (below)
+//
+// A page left for good (go, pop, volver) may hold typed work: its guard (GuardaCambios)
+// asks first, and the navigation goes on once the work is stored or dropped; none when
+// the user keeps editing. push() keeps the page under the new one, with what it holds.
+// A redirect (a session that ends or locks) is not asked about.
 
 #include "sesion/router/router_notifier.h"
 #include "sesion/router/rutas.h"
@@ -84,6 +89,10 @@ private:
         // A page under the top one is built when the user goes back to it.
         std::optional<PaginaRuta> porConstruir;
     };
+    // True when a page of the stack holds typed work: its guard asks, and `seguir` runs
+    // once it is stored or dropped.
+    bool retener(std::function<void()> seguir);
+    void irA(const QString &ubicacion);
     QWidget *construir(const PaginaRuta &pagina);
     QWidget *paginaNoEncontrada(const QString &ubicacion);
     void retirar(const std::vector<Entrada> &entradas);

@@ -1,6 +1,7 @@
 #include "shared/widgets/barra_superior.h"
 
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QEvent>
@@ -86,6 +87,7 @@ BarraBtn *BarraSuperior::volver(std::function<void()> alPulsar, const QString &n
                                 const QString &ayuda) {
     auto *b = new BarraBtn(Icono::Atras, ayuda, this);
     b->setObjectName(nombre);
+    b->setProperty("qxVolver", true);  // the page's way back, whatever its name
     QObject::connect(b, &QAbstractButton::clicked, this, [alPulsar = std::move(alPulsar)] {
         if (alPulsar) alPulsar();
     });
@@ -131,6 +133,7 @@ QLineEdit *BarraSuperior::buscador(const QString &pista, const QString &nombre) 
     campo->setObjectName(nombre);
     campo->setPlaceholderText(pista);
     campo->setClearButtonEnabled(true);
+    marcarSinEdicion(campo);
     fila_->addWidget(campo, 1);
     return campo;
 }

@@ -1,5 +1,6 @@
 #include "shared/widgets/dialog_redondeado.h"
 
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -269,6 +271,46 @@ void DialogRedondeado::done(int resultado) {
                                       : nullptr;
     if (debajo) debajo->cierreEncima_.start();
     QDialog::done(resultado);
+}
+
+void DialogRedondeado::reject() {
+    GuardaCambios *guarda = GuardaCambios::de(this);
+    if (!guarda) {
+        QDialog::reject();
+        return;
+    }
+    QPointer<DialogRedondeado> yo(this);
+    guarda->salir([yo] {
+        // Stored by «Guardar», a sheet may have closed itself already.
+        if (yo && yo->isVisible()) yo->QDialog::reject();
+    });
+}
+
+namespace {
+
+// A press and a release at `global` on the widget shown there, once the events already
+// posted (the popup going away) have run.
+void tocarEn(QPoint global, Qt::MouseButton boton) {
+    QTimer::singleShot(0, qApp, [global, boton] {
+        QPointer<QWidget> w = QApplication::widgetAt(global);
+        if (!w || QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+        for (const QEvent::Type tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            if (!w) return;
+            const QPointF local = w->mapFromGlobal(QPointF(global));
+            QMouseEvent e(tipo, local, local, QPointF(global), boton,
+                          tipo == QEvent::MouseButtonPress ? boton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        }
+    });
+}
+
+}  // namespace
+
+void DialogRedondeado::mousePressEvent(QMouseEvent *event) {
+    const bool fuera = windowType() == Qt::Popup && !rect().contains(event->position().toPoint());
+    const QPoint global = event->globalPosition().toPoint();
+    QDialog::mousePressEvent(event);  // a popup closes on a press outside it
+    if (fuera && pasaToqueFuera_ && !isVisible()) tocarEn(global, event->button());
 }
 
 void DialogRedondeado::sostenerBajo(QDialog *encima) {

@@ -75,6 +75,13 @@ public:
     void abrir();
 
     void done(int resultado) override;
+    // Every way out that does not answer it (its «✕» and «Cancelar», Escape, a tap outside
+    // it) goes through its guard of typed work when it has one (GuardaCambios).
+    void reject() override;
+
+    // A popup whose outside tap is not lost: the tap closes it (as «Cancelar») and then
+    // reaches what it fell on in the window behind, as if the popup had not been there.
+    void pasarToqueFuera() { pasaToqueFuera_ = true; }
 
     // A window of its own (the system's print or file dialog) opened over a sheet that is a
     // popup would close it, as any new window closes the popups: the sheet becomes a
@@ -85,6 +92,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -99,6 +107,7 @@ private:
     qreal radio_;
     bool cerrableFuera_;
     bool exigeRespuesta_ = false;
+    bool pasaToqueFuera_ = false;
     // When a popup stacked over this one last closed (see closeEvent).
     QElapsedTimer cierreEncima_;
     bool translucida_;

@@ -115,8 +115,12 @@ private Q_SLOTS:
         QVERIFY(fila["telefono1"] == Json("611222333"));
         QVERIFY(fila["activo"] == Json(true));
 
-        // Its file, from the list.
+        // Its file, from the list; the invoice begun for it is dropped when asked.
         e.app->router().go(QString(qx::rutas::kClientesLista));
+        QDialog *cambios = nullptr;
+        QTRY_VERIFY((cambios = qxtest::dialogoAbierto("dialogoCambiosSinGuardar")));
+        QTest::mouseClick(cambios->findChild<QPushButton *>(QStringLiteral("descartarCambios")),
+                          Qt::LeftButton);
         QTRY_VERIFY(lista(e));
         const QString tarjeta = QStringLiteral("cliente_") + QString::fromStdString(elegido.id);
         QAbstractButton *b = nullptr;
@@ -265,9 +269,15 @@ private Q_SLOTS:
                      QStringLiteral("Este NIF/CIF ya está registrado en otro cliente"));
         QVERIFY(!guardar->isEnabled());
         QVERIFY(e.fila(id)["nif"] == Json("12345678Z"));
-        // "Cancelar" restores the stored values and clears the error.
+        // "Cancelar" asks about what was typed; dropped, the stored values come back and
+        // the error is cleared.
         visible<QAbstractButton>(f, QStringLiteral("cancelarFicha"))->click();
-        QVERIFY(!f->editando());
+        QDialog *pregunta = nullptr;
+        QTRY_VERIFY((pregunta = qxtest::dialogoAbierto("dialogoCambiosSinGuardar")));
+        QVERIFY(f->editando());
+        QTest::mouseClick(pregunta->findChild<QPushButton *>(QStringLiteral("descartarCambios")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!f->editando());
         QTRY_COMPARE(f->texto(FichaClienteScreen::Nif), QString("12345678Z"));
         QVERIFY(f->errorNif().isEmpty());
         // Back from the read-only file returns to the list.

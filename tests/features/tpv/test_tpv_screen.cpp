@@ -60,6 +60,18 @@ void asentarTamano(QWidget &ventana, QSize tamano) {
     QVERIFY(qxtest::esperarDisposicion(&ventana));
 }
 
+// A tap at `local` of `w` as the window system hands it over, through the popup that
+// stands over the window if there is one: by the X server's pointer, or offscreen as an
+// event to the window (an event sent to the widget itself would pass the popup by).
+void tocarPorLaVentana(QWidget *w, QPoint local) {
+    if (RatonX11().valido()) {
+        tocarConRaton(w, local);
+        return;
+    }
+    QWidget *ventana = w->window();
+    QTest::mouseClick(ventana->windowHandle(), Qt::LeftButton, {}, w->mapTo(ventana, local));
+}
+
 void pulsarTpv(QWidget *raiz, const QString &nombre) {
     QAbstractButton *b = nullptr;
     QVERIFY2((b = botonTpv(raiz, nombre)) != nullptr, qPrintable(nombre));
@@ -973,6 +985,86 @@ private Q_SLOTS:
             QTRY_COMPARE(z->pagina(), std::min(pagina + 1, z->paginas() - 1));
         }
         QCOMPARE(vistos.size(), qsizetype(n));
+    }
+
+    // A tap on another product while a product's options are asked closes the options
+    // (nothing of them is added) and adds the product tapped, as on a counter without
+    // the question.
+    void toqueEnOtroProductoConOpcionesAbiertas() {
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        QAbstractButton *cafe = botonTpv(t, idTpv("producto_", CAFE));
+        QVERIFY(cafe);
+        pulsarTpv(t, idTpv("producto_", BURGER_TPV));
+        QDialog *op = nullptr;
+        QTRY_VERIFY((op = dialogoAbierto("dialogoOpciones")));
+        QVERIFY(QTest::qWaitForWindowExposed(op));
+        QTest::mouseClick(botonTpv(op, "opcion_0"), Qt::LeftButton);
+        tocarPorLaVentana(cafe, cafe->rect().center());
+        QTRY_VERIFY(!dialogoAbierto("dialogoOpciones"));
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
+        QCOMPARE(e_->lineas()[0].id, CAFE);
+        QVERIFY(e_->lineas()[0].opciones.empty());
+        // A tap on the counter's own free space only closes them.
+        pulsarTpv(t, idTpv("producto_", BURGER_TPV));
+        QTRY_VERIFY((op = dialogoAbierto("dialogoOpciones")));
+        QVERIFY(QTest::qWaitForWindowExposed(op));
+        tocarPorLaVentana(t->zonaTicket(), QPoint(4, 4));
+        QTRY_VERIFY(!dialogoAbierto("dialogoOpciones"));
+        QCOMPARE(e_->lineas().size(), std::size_t(1));
+    }
+
+    // The table's «✕» with a line added since the table was opened asks first: «Guardar»
+    // stores the lines in the table's kitchen row, «Descartar» leaves the row as it was,
+    // «Seguir editando» keeps the table and its lines. Nothing added: it closes at once.
+    void cerrarMesaConLineasNuevas_data() {
+        QTest::addColumn<QString>("respuesta");  // "": nothing added, nothing asked
+        QTest::addColumn<double>("enCocina");    // the cafés the table's row holds then
+        QTest::addColumn<bool>("abierta");       // the table is still served
+        QTest::newRow("guardar") << "guardarAlCerrar" << 2.0 << false;
+        QTest::newRow("descartar") << "descartarCambios" << 1.0 << false;
+        QTest::newRow("seguir editando") << "seguirEditando" << 1.0 << true;
+        QTest::newRow("sin cambios") << "" << 1.0 << false;
+    }
+    void cerrarMesaConLineasNuevas() {
+        QFETCH(QString, respuesta);
+        QFETCH(double, enCocina);
+        QFETCH(bool, abierta);
+        qx::CocinaRepository cocina(*e_->backend, e_->empresa.empresaId);
+        LineaTPV cafe;
+        cafe.id = CAFE;
+        cafe.nombre = "Café";
+        cafe.precio = 1.2;
+        qx::ContenidoCocina c;
+        c.lineas = {cafe};
+        const qx::MesaEnCocina dos =
+            *esperar(cocina.abrirMesa(qx::MesaTPV{2, "interior"}, c)).actual;
+        e_->ganchos().mostrarMesas = [&](QWidget *, std::function<void(qx::MesaTPV)>,
+                                         std::function<void(qx::MesaEnCocina)> ocupada) {
+            ocupada(dos);
+        };
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        pulsarTpv(t, "botonMesa");
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
+        if (!respuesta.isEmpty()) {
+            pulsarTpv(t, idTpv("producto_", CAFE));
+            QTRY_COMPARE(e_->lineas()[0].cantidad, 2.0);
+        }
+        pulsarTpv(t, "bannerMesaCerrar");
+        if (!respuesta.isEmpty()) {
+            QDialog *d = nullptr;
+            QTRY_VERIFY((d = dialogoAbierto("dialogoCambiosSinGuardar")));
+            // Nothing changes while the question is open.
+            QVERIFY(e_->estado().mesa.value().has_value());
+            QTest::mouseClick(botonTpv(d, respuesta), Qt::LeftButton);
+            QTRY_VERIFY(!dialogoAbierto("dialogoCambiosSinGuardar"));
+        }
+        QTRY_COMPARE(e_->estado().mesa.value().has_value(), abierta);
+        QCOMPARE(e_->lineas().empty(), !abierta);
+        const std::optional<qx::MesaEnCocina> fila = esperar(cocina.mesa(dos.mesa.docId()));
+        QVERIFY(fila && fila->lineas.size() == 1);
+        QCOMPARE(fila->lineas[0].cantidad, enCocina);
     }
 };
 

@@ -1,0 +1,317 @@
+// Typed work is never dropped without a word. Every page of the route table (read from the
+// table itself: a new route is covered once it is in it) and every sheet or dialog of the
+// gallery's registry (support/hojas_galeria.h) is opened in the program as QuexalApp
+// composes it, signed in as the administrator with every module on; where it holds an
+// editable field, the first one is changed and the page is left by each of its ways out:
+// the back arrow, Escape, a navigation of the router and closing the window (a sheet: its
+// «✕» or «Cancelar», Escape and a tap outside). Each way out either asks «Cambios sin
+// guardar», keeping the page and the change while the user keeps editing, or keeps the
+// change (found again when the page is opened again).
+
+#include "app/quexal_app.h"
+#include "sesion/router/rutas.h"
+#include "shared/widgets/guarda_cambios.h"
+#include "shared/widgets/interruptor.h"
+#include "support/entorno_pantalla.h"
+#include "support/hojas_galeria.h"
+#include "support/soporte.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace qx;
+
+namespace {
+
+// How long a page may take to show its fields (it reads them from the backend in memory).
+constexpr int kEsperaCampoMs = 1500;
+
+// Every path of `tabla`, a child route as its parent's path and its own pattern.
+void patronesDe(const std::vector<Ruta> &tabla, const QString &base, QStringList &salida) {
+    for (const Ruta &r : tabla) {
+        const QString ruta = base.isEmpty() ? r.patron : base + QLatin1Char('/') + r.patron;
+        if (!salida.contains(ruta)) salida << ruta;
+        patronesDe(r.hijas, ruta, salida);
+    }
+}
+
+// A field a person types in, picks from or switches, that is meant to be kept.
+bool editable(QWidget *w) {
+    if (!w->isVisible() || !w->isEnabled() || sinEdicion(w)) return false;
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (sinEdicion(p)) return false;
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        // The line of an editable list is read through the list.
+        return !e->isReadOnly() && !qobject_cast<QComboBox *>(e->parentWidget()) &&
+               !qobject_cast<QAbstractSpinBox *>(e->parentWidget());
+    }
+    if (auto *t = qobject_cast<QPlainTextEdit *>(w)) return !t->isReadOnly();
+    if (auto *t = qobject_cast<QTextEdit *>(w)) return !t->isReadOnly();
+    if (auto *c = qobject_cast<QComboBox *>(w)) return c->count() > 1;
+    if (auto *n = qobject_cast<QAbstractSpinBox *>(w)) return !n->isReadOnly();
+    return qobject_cast<Interruptor *>(w) || qobject_cast<QCheckBox *>(w);
+}
+
+QWidget *primerCampo(QWidget *raiz) {
+    if (!raiz) return nullptr;
+    for (QWidget *w : raiz->findChildren<QWidget *>())
+        if (editable(w)) return w;
+    return nullptr;
+}
+
+QString valor(QWidget *w) {
+    if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
+    if (auto *t = qobject_cast<QPlainTextEdit *>(w)) return t->toPlainText();
+    if (auto *t = qobject_cast<QTextEdit *>(w)) return t->toPlainText();
+    if (auto *c = qobject_cast<QComboBox *>(w)) return c->currentText();
+    if (auto *n = qobject_cast<QAbstractSpinBox *>(w)) return n->text();
+    if (auto *b = qobject_cast<QAbstractButton *>(w)) return QString::number(b->isChecked());
+    return {};
+}
+
+// Changes the field as a person would: a digit typed at the end (it passes a number's
+// validator too), the next entry of a list, the switch turned.
+void cambiar(QWidget *w) {
+    w->setFocus();
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        e->end(false);
+        QTest::keyClicks(e, QStringLiteral("7"));
+    } else if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)) {
+        QTest::keyClicks(w, QStringLiteral("7"));
+    } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+        c->setCurrentIndex((c->currentIndex() + 1) % c->count());
+    } else if (auto *n = qobject_cast<QAbstractSpinBox *>(w)) {
+        n->stepBy(1);
+    } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+}
+
+QWidget *pregunta() { return qxtest::dialogoAbierto(GuardaCambios::kNombrePregunta); }
+
+QAbstractButton *flechaAtras(QWidget *pagina) {
+    for (auto *b : pagina->findChildren<QAbstractButton *>())
+        if (b->property("qxVolver").toBool() && b->isVisible()) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestGuardaCambios : public QObject {
+    Q_OBJECT
+
+    // The ids a path's parameters take: a client, an invoice, a budget of the company.
+    struct Datos {
+        std::string cliente, factura, presupuesto;
+    };
+
+    static Datos sembrar(qxtest::EntornoPantalla &e) {
+        Datos d;
+        const Cliente c = e.cliente("Lucía Gómez", "12345678Z");
+        d.cliente = c.id;
+        DocumentoRepository docs = e.app->repositorios().documentos(e.empresa.empresaId);
+        d.factura = qxtest::esperar(docs.crear(c, {qxtest::lineaManual("Revisión", 20, 1, 21)},
+                                               std::nullopt, TipoDocumento::factura))
+                        .id;
+        d.presupuesto =
+            qxtest::esperar(
+                e.app->repositorios().presupuestosCapitulados(e.empresa.empresaId).crear())
+                .id;
+        return d;
+    }
+
+    // The path with its parameters given; empty when a parameter has no value here (a
+    // new kind of parameter must be given one).
+    static QString rellenar(QString patron, const Datos &d) {
+        const struct {
+            QLatin1StringView ruta;
+            std::string valor;
+        } valores[] = {{rutas::kClientesFicha, d.cliente},
+                       {rutas::kDocumentoNuevo, "factura"},
+                       {rutas::kDocumento, d.factura},
+                       {rutas::kGestionPresupuestosCapitulados, d.presupuesto},
+                       {rutas::kSeguimiento, "00000000-0000-4000-8000-000000000099"}};
+        if (!patron.contains(QLatin1Char(':'))) return patron;
+        for (const auto &v : valores) {
+            const QString prefijo = QString(v.ruta) + QLatin1Char('/');
+            if (!patron.startsWith(prefijo) ||
+                patron.indexOf(QLatin1Char('/'), prefijo.size()) >= 0)
+                continue;
+            return prefijo + QString::fromStdString(v.valor);
+        }
+        return {};
+    }
+
+    // A device where every page may be opened: the administrator, with the options
+    // unlocked and every module on.
+    static std::unique_ptr<qxtest::EntornoPantalla> entorno() {
+        auto e = std::make_unique<qxtest::EntornoPantalla>();
+        e->entrarAdministrador();
+        TenantConfig c = e->configBar();
+        c.moduloAlbaranes = c.moduloPresupuestos = c.moduloProformas = true;
+        c.moduloPresupuestosCapitulados = c.moduloEmpleados = c.moduloAgenda = true;
+        c.moduloControlHorario = true;
+        e->sesion().tenantConfig = c;
+        e->sesion().opcionesDesbloqueadas = true;
+        e->mostrar(1100, 760);
+        return e;
+    }
+
+    // Leaves the page by `salida`; false when the page has no such way out.
+    static bool salir(qxtest::EntornoPantalla &e, const QString &salida, QWidget *campo,
+                      const QString &ruta) {
+        if (salida == QLatin1String("flecha")) {
+            QAbstractButton *b = flechaAtras(e.pagina());
+            if (!b) return false;
+            QTest::mouseClick(b, Qt::LeftButton);
+        } else if (salida == QLatin1String("escape")) {
+            QTest::keyClick(campo, Qt::Key_Escape);
+        } else if (salida == QLatin1String("router")) {
+            e.app->router().go(ruta == rutas::kInicio ? QString(rutas::kOpciones)
+                                                      : QString(rutas::kInicio));
+        } else {
+            e.app->ventana().close();
+        }
+        return true;
+    }
+
+private Q_SLOTS:
+    void rutas_data() {
+        QTest::addColumn<QString>("patron");
+        QStringList patrones;
+        patronesDe(tablaRutas(), {}, patrones);
+        for (const QString &p : patrones) QTest::newRow(qPrintable(p)) << p;
+    }
+    // Each way out of a page that edits asks, or keeps what was changed.
+    void rutas() {
+        QFETCH(QString, patron);
+        const QStringList salidas{QStringLiteral("flecha"), QStringLiteral("escape"),
+                                  QStringLiteral("router"), QStringLiteral("ventana")};
+        QStringList fallos;
+        bool edita = false;
+        for (const QString &salida : salidas) {
+            auto e = entorno();
+            const Datos datos = sembrar(*e);
+            const QString ruta = rellenar(patron, datos);
+            QVERIFY2(!ruta.isEmpty(), qPrintable(patron + " needs a value for its parameter"));
+            e->app->router().go(ruta);
+            if (rutaSinQuery(e->app->router().ubicacion()) != ruta) {
+                qInfo("%s is not shown to the administrator (sent to %s)", qPrintable(ruta),
+                      qPrintable(e->app->router().ubicacion()));
+                return;
+            }
+            QWidget *campo = nullptr;
+            (void)QTest::qWaitFor([&] { return (campo = primerCampo(e->pagina())) != nullptr; },
+                                  kEsperaCampoMs);
+            if (!campo) break;  // nothing to edit here
+            edita = true;
+            const QString nombre = campo->objectName();
+            cambiar(campo);
+            const QString cambiado = valor(campo);
+            QPointer<QWidget> pagina = e->pagina();
+            if (!salir(*e, salida, campo, ruta)) continue;
+            // Asked: the page stays with the change, and stays once the user keeps editing.
+            if (QTest::qWaitFor([] { return pregunta() != nullptr; }, 500)) {
+                QCOMPARE(e->app->router().ubicacion(), ruta);
+                QVERIFY(pagina && e->app->ventana().isVisible());
+                QTest::keyClick(pregunta(), Qt::Key_Escape);
+                QTRY_VERIFY(!pregunta());
+                QCOMPARE(e->pagina(), pagina.data());
+                QCOMPARE(valor(campo), cambiado);
+                continue;
+            }
+            // Not asked: the change must be there when the page is opened again (after the
+            // window closed, as the program opens it on its next start).
+            const bool cerrada = !e->app->ventana().isVisible();
+            if (cerrada) e->mostrar(1100, 760);
+            // Leaving the options locks them again.
+            e->sesion().opcionesDesbloqueadas = true;
+            if (cerrada || e->app->router().ubicacion() != ruta || e->pagina() != pagina)
+                e->app->router().go(ruta);
+            QWidget *otra = nullptr;
+            (void)QTest::qWaitFor(
+                [&] {
+                    otra = primerCampo(e->pagina());
+                    return otra && otra->objectName() == nombre && valor(otra) == cambiado;
+                },
+                kEsperaCampoMs);
+            if (!otra || valor(otra) != cambiado)
+                fallos << QStringLiteral("%1 lost by «%2»: %3 «%4» is «%5»")
+                              .arg(ruta, salida, campo ? nombre : QStringLiteral("the field"),
+                                   cambiado, otra ? valor(otra) : QStringLiteral("gone"));
+        }
+        if (!edita) qInfo("%s holds nothing to edit", qPrintable(patron));
+        QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QLatin1Char('\n'))));
+    }
+
+    void hojas_data() {
+        QTest::addColumn<int>("indice");
+        const std::vector<qxtest::HojaGaleria> &hojas = qxtest::hojasGaleria();
+        for (int i = 0; i < int(hojas.size()); ++i)
+            QTest::newRow(qPrintable(hojas[std::size_t(i)].nombre)) << i;
+    }
+    // Each way out of a sheet or dialog that edits asks, or keeps what was changed.
+    void hojas() {
+        QFETCH(int, indice);
+        const qxtest::HojaGaleria &hoja = qxtest::hojasGaleria().at(std::size_t(indice));
+        const QStringList salidas{QStringLiteral("cerrar"), QStringLiteral("cancelar"),
+                                  QStringLiteral("escape"), QStringLiteral("fuera")};
+        QStringList fallos;
+        for (const QString &salida : salidas) {
+            auto e = entorno();
+            sembrar(*e);
+            e->app->router().go(hoja.ruta);
+            QPointer<QDialog> d = qxtest::abrirHoja(*e->app, hoja);
+            QVERIFY2(d, qPrintable(hoja.nombre + " did not open"));
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            QWidget *campo = nullptr;
+            (void)QTest::qWaitFor([&] { return (campo = primerCampo(d)) != nullptr; },
+                                  kEsperaCampoMs);
+            if (!campo) {
+                qInfo("%s holds nothing to edit", qPrintable(hoja.nombre));
+                return;
+            }
+            cambiar(campo);
+            const QString cambiado = valor(campo);
+            if (salida == QLatin1String("cerrar") || salida == QLatin1String("cancelar")) {
+                QAbstractButton *b = nullptr;
+                for (auto *x : d->findChildren<QAbstractButton *>()) {
+                    const bool cierra = salida == QLatin1String("cerrar")
+                                            ? x->toolTip() == QStringLiteral("Cerrar") ||
+                                                  x->text() == QStringLiteral("✕")
+                                            : x->text() == QStringLiteral("Cancelar");
+                    if (cierra && x->isVisible()) b = x;
+                }
+                if (!b) continue;
+                QTest::mouseClick(b, Qt::LeftButton);
+            } else if (salida == QLatin1String("escape")) {
+                QTest::keyClick(campo, Qt::Key_Escape);
+            } else {
+                if (d->windowType() != Qt::Popup) continue;
+                QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(-20, d->height() / 2));
+            }
+            if (QTest::qWaitFor([] { return pregunta() != nullptr; }, 500)) {
+                QVERIFY(d && d->isVisible());
+                QTest::keyClick(pregunta(), Qt::Key_Escape);
+                QTRY_VERIFY(!pregunta());
+                QVERIFY(d && d->isVisible());
+                QCOMPARE(valor(campo), cambiado);
+                continue;
+            }
+            if (d && d->isVisible() && valor(campo) == cambiado) continue;  // stayed open
+            fallos << QStringLiteral("%1 lost by «%2»").arg(hoja.nombre, salida);
+        }
+        QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QLatin1Char('\n'))));
+    }
+
+    void cleanup() { qxtest::borrarDialogos(); }
+};
+
+QTEST_MAIN(TestGuardaCambios)
+#include "test_guarda_cambios.moc"
