@@ -48,9 +48,9 @@ QLabel *rotulo(const QString &texto, QWidget *padre) {
 }
 
 QLabel *lineaError(QWidget *padre) {
-    auto *l = crearEtiqueta(QString(), 11, QFont::Medium, tinta(QColor(kRojo), padre), padre);
-    l->setObjectName(QStringLiteral("errorCampo"));
-    l->hide();
+    QLabel *l = crearEtiquetaError(padre, QStringLiteral("errorCampo"));
+    l->setFont(fuenteEtiqueta(l->font(), 11, false));
+    l->setWordWrap(false);
     return l;
 }
 
