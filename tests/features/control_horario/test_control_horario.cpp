@@ -202,6 +202,32 @@ private Q_SLOTS:
         QVERIFY(e_->backend->seleccionar(qx::Query("fichajes")).empty());
     }
 
+    // An employee taken off the clock while at work keeps a card, still «Trabajando», until
+    // the shift is closed from it; then the card goes.
+    void sinFichajeConTurnoAbiertoSePuedeCerrar() {
+        abrir();
+        QVERIFY(fichar(*e_, kLuis, QStringLiteral("1357")));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogFichaje>());
+        QTRY_COMPARE(estadoTarjeta(*e_, kLuis), QStringLiteral("Trabajando"));
+        esperar(e_->backend->update(qx::Query("empleados").eq("id", kLuis),
+                                    Json{{"tiene_fichaje", false}}));
+        const auto tarjetaDeLuis = [this]() -> qx::FichajeCard * {
+            for (auto *t : e_->pantalla<ControlHorarioScreen>()->tarjetas())
+                if (t->empleado().id == kLuis) return t;
+            return nullptr;
+        };
+        QTRY_VERIFY(tarjetaDeLuis() && !tarjetaDeLuis()->empleado().tieneFichaje);
+        QCOMPARE(tarjetaDeLuis()->estado(), QStringLiteral("Trabajando"));
+        reloj_->avanzar(std::chrono::minutes(60));
+        auto *d = fichar(*e_, kLuis, QStringLiteral("1357"));
+        QVERIFY(d && d->esSalida());
+        QTRY_COMPARE(e_->pantalla<ControlHorarioScreen>()->tarjetas().size(), 2);
+        QVERIFY(!tarjetaDeLuis());
+        const Json filas = e_->backend->seleccionar(qx::Query("fichajes"));
+        QCOMPARE(filas.size(), std::size_t(1));
+        QVERIFY(filas.at(0).at("salida") == Json("2025-06-10T08:00:00.000Z"));
+    }
+
     // Wrong PINs: "Contraseña incorrecta", nothing written, a warning in the log; from the
     // third one on the dialog makes the employee wait, even for the right PIN.
     void pinIncorrectoRetrasaYSeAnota() {
