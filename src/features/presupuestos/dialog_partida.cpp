@@ -60,6 +60,12 @@ QLabel *lineaError(QWidget *padre) {
 
 // --- dialog ---------------------------------------------------------------------------------
 
+// The room of the list of measurements, and the least it gives up to on a short window;
+// the gap kept between the dialog and the window's edges.
+constexpr int kAltoMediciones = 180;
+constexpr int kAltoMinimoMediciones = 96;
+constexpr int kMargenVentana = 12;
+
 DialogPartida::DialogPartida(QWidget *padre, std::optional<Partida> partida)
     : DialogRedondeado(padre, 18, true), original_(std::move(partida)) {
     setObjectName(QStringLiteral("dialogoPartida"));
@@ -211,7 +217,8 @@ QWidget *DialogPartida::construirMediciones() {
     cab->addWidget(otra);
     v->addLayout(cab);
     auto *scroll = crearDesplazamiento(nullptr, bloqueMediciones_, Desplazamiento::libre);
-    scroll->setFixedHeight(180);
+    scroll->setFixedHeight(kAltoMediciones);
+    desplazamientoMediciones_ = scroll;
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *lista = new QWidget(scroll);
@@ -335,7 +342,20 @@ void DialogPartida::refrescar() {
     insignia_->setText(textoCantidad(unidades()) + QLatin1Char(' ') + etiq);
     total_->setText(textoImporte((p.ok() ? p.valor : 0) * unidades()));
     guardar_->setEnabled(valido());
+    caberEnLaVentana();
     adjustSize();
+}
+
+// On a short window (900 × 600) the list of measurements gives up height, down to room for
+// about one line, so that the whole dialog, «Guardar partida» included, stays inside it.
+void DialogPartida::caberEnLaVentana() {
+    desplazamientoMediciones_->setFixedHeight(kAltoMediciones);
+    if (!parentWidget() || !bloqueMediciones_->isVisibleTo(this)) return;
+    const int libre = parentWidget()->window()->height() - 2 * kMargenVentana;
+    const int sobra = sizeHint().height() - libre;
+    if (sobra > 0)
+        desplazamientoMediciones_->setFixedHeight(
+            qMax(kAltoMinimoMediciones, kAltoMediciones - sobra));
 }
 
 Partida DialogPartida::partida() const {
