@@ -66,6 +66,10 @@ constexpr int kAltoMediciones = 180;
 constexpr int kAltoMinimoMediciones = 96;
 constexpr int kMargenVentana = 12;
 
+int altoDescripcion(const QPlainTextEdit *campo, int lineas) {
+    return campo->fontMetrics().lineSpacing() * lineas + 14;
+}
+
 DialogPartida::DialogPartida(QWidget *padre, std::optional<Partida> partida)
     : DialogRedondeado(padre, 18, true), original_(std::move(partida)) {
     setObjectName(QStringLiteral("dialogoPartida"));
@@ -135,9 +139,8 @@ void DialogPartida::construirCampos() {
     descripcion_ = new QPlainTextEdit(
         original_ ? QString::fromStdString(original_->descripcion) : QString(), this);
     descripcion_->setObjectName(QStringLiteral("descripcionPartida"));
-    const int linea = descripcion_->fontMetrics().lineSpacing();
-    // Four lines: with the measurements below, the dialog fits a window 600 high.
-    descripcion_->setFixedHeight(linea * 4 + 14);
+    // Four lines, two on a short window with the measurements shown (caberEnLaVentana).
+    descripcion_->setFixedHeight(altoDescripcion(descripcion_, 4));
     contenido()->addWidget(descripcion_);
 
     auto *fila = new QHBoxLayout;
@@ -350,12 +353,19 @@ void DialogPartida::refrescar() {
 // about one line, so that the whole dialog, «Guardar partida» included, stays inside it.
 void DialogPartida::caberEnLaVentana() {
     desplazamientoMediciones_->setFixedHeight(kAltoMediciones);
+    descripcion_->setFixedHeight(altoDescripcion(descripcion_, 4));
     if (!parentWidget() || !bloqueMediciones_->isVisibleTo(this)) return;
     const int libre = parentWidget()->window()->height() - 2 * kMargenVentana;
-    const int sobra = sizeHint().height() - libre;
-    if (sobra > 0)
+    const auto sobra = [this, libre] {
+        // The list's new height counts at once, not at the next layout pass.
+        bloqueMediciones_->updateGeometry();
+        return sizeHint().height() - libre;
+    };
+    if (sobra() > 0)
         desplazamientoMediciones_->setFixedHeight(
-            qMax(kAltoMinimoMediciones, kAltoMediciones - sobra));
+            qMax(kAltoMinimoMediciones, kAltoMediciones - sobra()));
+    // Still too tall: the description shows two lines (it scrolls the rest).
+    if (sobra() > 0) descripcion_->setFixedHeight(altoDescripcion(descripcion_, 2));
 }
 
 Partida DialogPartida::partida() const {

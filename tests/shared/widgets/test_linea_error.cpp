@@ -14,7 +14,7 @@
 class PruebaLineaError : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { qx::QXTheme::light().aplicar(); }
 
     // A field, its error line and a button at the top of a column (nothing stretches to
