@@ -411,7 +411,7 @@ void TestJornadaBar::cierre() {
         (confirmar = visibleEnVentana<QDialog>(nullptr, QStringLiteral("confirmarCierre"))));
     QLabel *aviso = visibleEnVentana<QLabel>(confirmar, QStringLiteral("avisoMesasAbiertas"));
     QVERIFY2(aviso, "cerrar la caja no avisa de la mesa abierta");
-    QVERIFY2(aviso->text().contains(QStringLiteral("Terraza 2 (") + qx::formatearEuros(9.6) +
+    QVERIFY2(aviso->text().contains(QStringLiteral("Terraza 2 (") + qx::formatearMoneda(9.6) +
                                     QLatin1Char(')')),
              qPrintable(aviso->text()));
     captura(QStringLiteral("5_cerrar_con_mesa"));

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
@@ -422,6 +423,22 @@ inline QString paginaApretada(QWidget *ventana) {
         .arg(pagina->height());
 }
 
+// A hidden error line («error…», as the forms name theirs) laid out among what is shown
+// without keeping its room: when it appears it pushes down what lies under it, where the
+// user was about to tap (crearEtiquetaError keeps it).
+inline QString lineaDeErrorQueEmpuja(const QWidget *w) {
+    const auto *l = qobject_cast<const QLabel *>(w);
+    if (!l || !l->isHidden() || !l->objectName().startsWith(QLatin1String("error"))) return {};
+    const QWidget *padre = l->parentWidget();
+    // A page of a stack (a failure page) takes the stack's room whichever page shows.
+    if (!padre || !padre->isVisible() || !padre->layout() ||
+        qobject_cast<const QStackedLayout *>(padre->layout()))
+        return {};
+    if (l->sizePolicy().retainSizeWhenHidden()) return {};
+    return QStringLiteral("%1: línea de error que al aparecer empuja lo que tiene debajo")
+        .arg(quien(l));
+}
+
 }  // namespace textos
 
 // What does not fit under `raiz` once its window's layouts have been applied
@@ -436,6 +453,7 @@ inline QStringList textosQueNoCaben(QWidget *raiz, bool listas = true) {
     QList<QWidget *> todos = raiz->findChildren<QWidget *>();
     todos.prepend(raiz);
     for (QWidget *w : todos) {
+        if (const QString e = textos::lineaDeErrorQueEmpuja(w); !e.isEmpty()) faltas << e;
         // A row still growing in (or collapsed) shows no text yet.
         if (!w->isVisible() || w->width() < 4 || w->height() < 4) continue;
         if (w != raiz && w->window() == raiz->window())

@@ -3,12 +3,12 @@
 #include <QCoro/QCoroProcess>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QSaveFile>
-#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -170,20 +170,9 @@ QCoro::Task<bool> ImpresorasSistema::enviarCrudo(QString impresora, QString trab
     co_return co_await lp(impresora, trabajo, crudo, std::move(datos));
 }
 
-CompartirEnCarpeta::CompartirEnCarpeta(QDir carpeta, std::function<bool(const QString &)> abrir)
-    : carpeta_(std::move(carpeta)), abrir_(std::move(abrir)) {
-    if (!abrir_)
-        abrir_ = [](const QString &archivo) {
-            return QDesktopServices::openUrl(QUrl::fromLocalFile(archivo));
-        };
-}
+CompartirEnCarpeta::CompartirEnCarpeta(QDir carpeta) : carpeta_(std::move(carpeta)) {}
 
 namespace {
-
-QSet<QString> &compartidosSinAbrir() {
-    static QSet<QString> rutas;
-    return rutas;
-}
 
 AbridorCarpetas &abridorCarpetasInstalado() {
     static AbridorCarpetas abridor;
@@ -192,9 +181,37 @@ AbridorCarpetas &abridorCarpetasInstalado() {
 
 }  // namespace
 
+bool hayProgramaQueAbra(const QString &ruta) {
+#if defined(Q_OS_LINUX)
+    // The system's opener starts without waiting for the program it hands the path to, and
+    // answers true even when none is set for that kind: the desktop is asked first.
+    const QString consulta = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (consulta.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return false;
+    const QString tipo = QFileInfo(ruta).isDir() ? QStringLiteral("inode/directory")
+                                                 : QMimeDatabase().mimeTypeForFile(ruta).name();
+    QProcess p;
+    p.start(consulta, {QStringLiteral("query"), QStringLiteral("default"), tipo});
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+           !p.readAllStandardOutput().trimmed().isEmpty();
+#else
+    Q_UNUSED(ruta);
+    return true;
+#endif
+}
+
+bool abrirConElSistema(const QString &ruta) {
+    return hayProgramaQueAbra(ruta) && QDesktopServices::openUrl(QUrl::fromLocalFile(ruta));
+}
+
 bool abrirCarpeta(const QString &carpeta) {
     if (const AbridorCarpetas &a = abridorCarpetasInstalado()) return a(carpeta);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(carpeta));
+    return abrirConElSistema(carpeta);
 }
 
 AbridorCarpetas instalarAbridorCarpetas(AbridorCarpetas abridor) {
@@ -217,16 +234,7 @@ QCoro::Task<QString> CompartirEnCarpeta::compartir(QString nombreArchivo, QByteA
     if (!archivo.open(QIODevice::WriteOnly) || archivo.write(pdf) != pdf.size() ||
         !archivo.commit())
         throw std::runtime_error(("No se pudo guardar " + ruta).toStdString());
-    const QString clave = QFileInfo(ruta).absoluteFilePath();
-    if (abrir_(ruta))
-        compartidosSinAbrir().remove(clave);
-    else
-        compartidosSinAbrir().insert(clave);
     co_return ruta;
-}
-
-bool compartidoSinAbrir(const QString &ruta) {
-    return !ruta.isEmpty() && compartidosSinAbrir().contains(QFileInfo(ruta).absoluteFilePath());
 }
 
 }  // namespace qx

@@ -96,8 +96,11 @@ public:
     virtual QCoro::Task<QString> compartir(QString nombreArchivo, QByteArray pdf) = 0;
 };
 
-// Opens `carpeta` in the system's file manager; returns at once, false when the system
-// has nothing to open it with. Tests put a stand-in in its place with
+// Opens `ruta` (a file or a folder) with the program the system has for its kind; false,
+// without starting anything, when the system has none.
+bool abrirConElSistema(const QString &ruta);
+// Opens `carpeta` in the system's file manager; false when the system has nothing to open
+// it with. Tests put a stand-in in its place with
 // instalarAbridorCarpetas, which answers the one it replaced (none: the system's); the
 // stand-in answers whether it opened the folder.
 bool abrirCarpeta(const QString &carpeta);
@@ -143,14 +146,11 @@ private:
     QString lp_;
 };
 
-// Shares by writing into `carpeta` and then calling `abrir` with the file (by default
-// the system opens it with its PDF viewer). The folder is made when missing.
-// The file written is then opened with the system's handler for its kind (`abrir`, a
-// stand-in in tests, answers whether it was); one that nothing opened is remembered, so that
-// the notice of the file can say so (compartidoSinAbrir).
+// Shares by writing into `carpeta` (made when missing); nothing is opened: the caller
+// announces the file's path with the way to open it (avisarPdfGuardado).
 class CompartirEnCarpeta final : public Compartir {
 public:
-    explicit CompartirEnCarpeta(QDir carpeta, std::function<bool(const QString &)> abrir = {});
+    explicit CompartirEnCarpeta(QDir carpeta);
     QCoro::Task<QString> compartir(QString nombreArchivo, QByteArray pdf) override;
 
     // Documents/Quexal in the user's documents folder.
@@ -158,11 +158,6 @@ public:
 
 private:
     QDir carpeta_;
-    std::function<bool(const QString &)> abrir_;
 };
-
-// Whether the last sharing of the file at `ruta` left it unopened (the system has nothing
-// that opens its kind).
-bool compartidoSinAbrir(const QString &ruta);
 
 }  // namespace qx

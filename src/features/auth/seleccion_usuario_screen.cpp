@@ -212,9 +212,13 @@ private:
         const Metrica m = metrica(width());
         const qreal x0 = (width() - m.ancho) / 2;
         const qreal y0 = std::max<qreal>(kMargen, (height() - m.alto) / 2);
+        const int total = int(tarjetas_.size());
         for (std::size_t i = 0; i < tarjetas_.size(); ++i) {
             const int fila = int(i) / m.columnas, columna = int(i) % m.columnas;
-            const qreal x = x0 + columna * (m.tile + kSeparacion);
+            // A row with fewer cards than columns (the last, or the only one) is centred.
+            const int enFila = std::min(m.columnas, total - fila * m.columnas);
+            const qreal x = x0 + (m.columnas - enFila) * (m.tile + kSeparacion) / 2 +
+                            columna * (m.tile + kSeparacion);
             const qreal y = y0 + fila * (m.altoTile + kSeparacion);
             tarjetas_[i]->setGeometry(QRectF(x, y, m.tile, m.altoTile).toRect());
         }

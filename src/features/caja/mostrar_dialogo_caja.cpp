@@ -205,20 +205,25 @@ QCoro::Task<QString> DialogCaja::abiertoSinCobrar(ContextoApp &app) {
                     ? m.mesa.zonaLabel() + " " + std::to_string(m.mesa.mesaNumero)
                     : m.mesa.label();
             abiertas << QStringLiteral("%1 (%2)").arg(QString::fromStdString(nombre),
-                                                      formatearEuros(totalLineas(m.lineas)));
+                                                      formatearMoneda(totalLineas(m.lineas)));
         }
         const std::vector<PedidoEnCocina> pedidos = co_await cocina.pedidos(false);
         for (const PedidoEnCocina &p : pedidos) {
             if (p.items.empty()) continue;
             abiertas << QStringLiteral("Pedido de %1 (%2)")
                             .arg(QString::fromStdString(p.pedidoInfo.nombre),
-                                 formatearEuros(totalLineas(p.items)));
+                                 formatearMoneda(totalLineas(p.items)));
         }
     } catch (const std::exception &e) {
         co_return QStringLiteral("No se pudo comprobar si quedan mesas abiertas: ") +
             QString::fromUtf8(e.what());
     }
     if (abiertas.isEmpty()) co_return QString();
+    // The amounts keep their euro sign on their line (a no-break space).
+    if (abiertas.size() == 1)
+        co_return QStringLiteral("Queda sin cobrar: ") + abiertas.front() +
+            QStringLiteral(". Seguirá pendiente en el siguiente turno si no se cobra antes "
+                           "del cierre.");
     co_return QStringLiteral("Quedan sin cobrar: ") + abiertas.join(QStringLiteral(", ")) +
         QStringLiteral(". Seguirán abiertas en el siguiente turno; cóbralas antes si deben "
                        "entrar en este cierre.");

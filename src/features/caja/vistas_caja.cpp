@@ -137,12 +137,8 @@ QWidget *DialogCaja::construirAbrir() {
     filaCampo->addWidget(crearEtiqueta(QStringLiteral("€"), fuenteTexto(16, 600)));
     col->addWidget(campo);
     // What the field holds when it does not read as an amount; the button waits.
-    errorEfectivo_ = crearEtiqueta(QString(), fuenteTexto(12, 500));
-    errorEfectivo_->setObjectName(QStringLiteral("errorEfectivo"));
-    errorEfectivo_->setWordWrap(true);
-    errorEfectivo_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(QXTheme::de(this).colores().error.name()));
-    errorEfectivo_->hide();
+    errorEfectivo_ = crearEtiquetaError(nullptr, QStringLiteral("errorEfectivo"));
+    errorEfectivo_->setFont(fuenteTexto(12, 500));
     col->addWidget(errorEfectivo_);
     connect(efectivo_, &QLineEdit::textChanged, this, [this] { revisarEfectivo(); });
     col->addWidget(

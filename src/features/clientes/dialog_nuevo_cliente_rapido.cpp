@@ -3,6 +3,7 @@
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
 #include "features/clientes/piezas_clientes.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
@@ -49,12 +50,7 @@ DialogNuevoClienteRapido::DialogNuevoClienteRapido(QWidget *padre, ContextoApp &
     contenido()->addWidget(campos_[0]);
     contenido()->addWidget(campos_[1]);
     contenido()->addWidget(campos_[2]);
-    errorNif_ = new QLabel(this);
-    errorNif_->setObjectName(QStringLiteral("errorNif"));
-    errorNif_->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px;")
-            .arg(legibleSobre(kRojo, QXTheme::de(this).colores().surfaceContainerHighest).name()));
-    errorNif_->hide();
+    errorNif_ = crearEtiquetaError(this, QStringLiteral("errorNif"), 12);
     contenido()->addWidget(errorNif_);
     auto *fila = new QHBoxLayout;
     fila->setSpacing(12);

@@ -6,6 +6,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/disposicion.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
@@ -162,12 +163,7 @@ QWidget *FichaClienteScreen::campo(Campo c, const QString &etiqueta, const QStri
     editores_[c]->setObjectName(QStringLiteral("campo_%1").arg(int(c)));
     v->addWidget(editores_[c]);
     if (c == Nif) {
-        errorNifEtiqueta_ = new QLabel(caja);
-        errorNifEtiqueta_->setObjectName(QStringLiteral("errorNif"));
-        errorNifEtiqueta_->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 12px;")
-                .arg(legibleSobre(kRojo, QXTheme::de(this).colores().surfaceContainerHighest)
-                         .name()));
+        errorNifEtiqueta_ = crearEtiquetaError(caja, QStringLiteral("errorNif"), 12);
         v->addWidget(errorNifEtiqueta_);
     }
     contenedores_[c] = caja;

@@ -77,8 +77,10 @@ QWidget *vistaVacia() {
 
 std::vector<QXUser> ControlHorarioScreen::conFichaje(const std::vector<QXUser> &empleados) {
     std::vector<QXUser> out;
+    // One taken off the clock while at work keeps a card until that shift is closed: no
+    // other screen can clock it out.
     for (const QXUser &u : empleados)
-        if (u.tieneFichaje) out.push_back(u);
+        if (u.tieneFichaje || u.fichado) out.push_back(u);
     return out;
 }
 

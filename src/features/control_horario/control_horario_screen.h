@@ -31,6 +31,7 @@ public:
     // Opens the clock dialog of `empleado` (what a tap on its card does).
     void abrirDialogo(const QXUser &empleado);
 
+    // The employees on the clock, and those still clocked in after leaving it.
     static std::vector<QXUser> conFichaje(const std::vector<QXUser> &empleados);
 
 private:

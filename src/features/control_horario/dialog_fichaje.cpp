@@ -111,10 +111,8 @@ DialogFichaje::DialogFichaje(ContextoApp &app, QXUser empleado, std::string empr
     construirTitulo();
     indicador_ = new detalle::IndicadorPinFichaje(this);
     contenido()->addWidget(indicador_);
-    textoError_ = new EtiquetaTema(QString(), EtiquetaTema::error(), this);
-    textoError_->setObjectName(QStringLiteral("errorFichaje"));
+    textoError_ = crearEtiquetaError(this, QStringLiteral("errorFichaje"));
     textoError_->setAlignment(Qt::AlignCenter);
-    textoError_->setWordWrap(true);
     textoError_->setFont(fuenteTexto(13, 500));
     contenido()->addWidget(textoError_);
     teclado_ = new TecladoPin([this](const QString &d) { tecla(d); }, [this] { borrar(); }, this);

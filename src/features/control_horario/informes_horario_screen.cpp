@@ -20,7 +20,6 @@
 #include "shared/widgets/qx_theme.h"
 
 #include <QCalendarWidget>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -28,7 +27,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qx {
@@ -147,9 +145,6 @@ QDate InformesHorarioScreen::hoy() { return enHoraLocal(Clock::actual().now()).d
 InformesHorarioScreen::InformesHorarioScreen(ContextoApp &app, QWidget *parent)
     : QWidget(parent), app_(app), carpeta_(CompartirEnCarpeta::carpetaPorDefecto().absolutePath()) {
     setObjectName(QStringLiteral("InformesHorarioScreen"));
-    abrir_ = [](const QString &ruta) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(ruta));
-    };
     auto *caja = new QVBoxLayout(this);
     caja->setContentsMargins(0, 0, 0, 0);
     caja->setSpacing(0);
@@ -512,15 +507,7 @@ void InformesHorarioScreen::exportarExcel() {
     try {
         const QByteArray bytes = libroHorasXlsx(filas_, ahora);
         ultimoExportado_ = guardarLibroHoras(bytes, ahora, carpeta_);
-        const bool abierto = abrir_ && abrir_(ultimoExportado_);
-        if (abierto)
-            avisarArchivoGuardado(this, ultimoExportado_, QStringLiteral("Libro de horas"));
-        else
-            mostrarAviso(this,
-                         QStringLiteral("Libro de horas guardado en %1. No hay ningún programa "
-                                        "en este equipo para abrir hojas de cálculo.")
-                             .arg(QDir::toNativeSeparators(ultimoExportado_)),
-                         10000);
+        avisarArchivoGuardado(this, ultimoExportado_, QStringLiteral("Libro de horas"));
     } catch (const std::exception &e) {
         mostrarAviso(this, QStringLiteral("Error al exportar: ") + QString::fromUtf8(e.what()),
                      4000);

@@ -59,13 +59,10 @@ public:
     void elegirFechas(std::optional<QDate> desde, std::optional<QDate> hasta);
     void exportarExcel();
 
-    // Where the workbook goes and how it is opened (the system's temporary folder and
-    // default application unless changed).
-    // The workbooks go to the user's documents (Quexal), unless told otherwise.
+    // The workbooks go to the user's documents (Quexal), unless told otherwise; each one
+    // written is announced with its path and the way to its folder, and not opened.
     void setCarpetaExportacion(QString carpeta) { carpeta_ = std::move(carpeta); }
     const QString &carpetaExportacion() const { return carpeta_; }
-    // Opens a written workbook; false when nothing on the system opens it.
-    void setAbrirArchivo(std::function<bool(const QString &)> abrir) { abrir_ = std::move(abrir); }
     QString ultimoExportado() const { return ultimoExportado_; }
 
     // The local day of "now" (today at 00:00 is its start).
@@ -97,7 +94,6 @@ private:
     int generacion_ = 0;
     std::vector<Fichaje> filas_;
     QString carpeta_;
-    std::function<bool(const QString &)> abrir_;
     QString ultimoExportado_;
 
     std::shared_ptr<void> observacion_;

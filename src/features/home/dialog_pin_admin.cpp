@@ -1,6 +1,7 @@
 #include "features/home/dialog_pin_admin.h"
 
 #include "shared/services/alta_empresa.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QHBoxLayout>
@@ -47,10 +48,7 @@ DialogPinAdmin::DialogPinAdmin(QWidget *parent) : DialogRedondeado(parent, 20) {
     repetir_ = campoOculto(QStringLiteral("Repite el PIN"), QStringLiteral("campoRepetir"), this);
     col->addWidget(pin_);
     col->addWidget(repetir_);
-    error_ = new QLabel(this);
-    error_->setObjectName(QStringLiteral("errorPin"));
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(tema.colores().error.name()));
-    error_->hide();
+    error_ = crearEtiquetaError(this, QStringLiteral("errorPin"));
     col->addWidget(error_);
     const auto [cancelar, principal] =
         botonesPie(col, QStringLiteral("Guardar PIN"), QStringLiteral("botonGuardarPin"), this);

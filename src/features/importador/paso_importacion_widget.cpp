@@ -134,7 +134,9 @@ void PasoImportacionWidget::cancelarLectura() {
 void PasoImportacionWidget::irA(SubEstado estado) {
     estado_ = estado;
     redibujar();
-    if (estado == SubEstado::segundaRevision) sinEsperar(recontarFilas());
+    // Both checks tell what will be written, counted against the company's data.
+    if (estado == SubEstado::primeraRevision || estado == SubEstado::segundaRevision)
+        sinEsperar(recontarFilas());
 }
 
 QCoro::Task<void> PasoImportacionWidget::recontarFilas() {
@@ -155,7 +157,7 @@ QCoro::Task<void> PasoImportacionWidget::recontarFilas() {
     if (!yo) co_return;
     recontando_ = false;
     recuento_ = recuento;
-    if (estado_ == SubEstado::segundaRevision) redibujar();
+    if (estado_ == SubEstado::primeraRevision || estado_ == SubEstado::segundaRevision) redibujar();
 }
 
 void PasoImportacionWidget::redibujar() {
@@ -370,6 +372,11 @@ void PasoImportacionWidget::construirPrimeraRevision(QVBoxLayout *col) {
         textoImportador(QStringLiteral("Archivo leído correctamente"), 14, 700, verde, ok), 1);
     columnaDe(ok)->addLayout(cab);
     columnaDe(ok)->addWidget(textoImportador(r.resumen, 13, 500, t.colores().onSurface, ok));
+    if (const QString escritas = textoRecuento(); !escritas.isEmpty()) {
+        QLabel *l = textoImportador(escritas, 13, 500, t.colores().onSurface, ok);
+        l->setObjectName(QStringLiteral("recuentoPrimera"));
+        columnaDe(ok)->addWidget(l);
+    }
     if (r.importe)
         columnaDe(ok)->addWidget(textoImportador(QStringLiteral("Total: ") + *r.importe, 13, 600,
                                                  t.colores().onSurface, ok));
@@ -415,6 +422,21 @@ QWidget *PasoImportacionWidget::resumenFila(const QString &etiqueta, const QStri
     if (!nombre.isEmpty()) v->setObjectName(nombre);
     fila->addWidget(v, 1);
     return w;
+}
+
+// What the import will write, as the first check tells it once the rows were counted
+// against the company's data: the rows it writes and, when some are, those already stored.
+// «Comprobando…» while counting; nothing without a way to count.
+QString PasoImportacionWidget::textoRecuento() const {
+    const auto registros = [](int n) {
+        return contado(n, QStringLiteral("registro"), QStringLiteral("registros"));
+    };
+    if (!recuento_) return recontar_ ? QStringLiteral("Comprobando…") : QString();
+    QString texto = registros(recuento_->nuevas) + QStringLiteral(" a importar");
+    if (recuento_->existentes > 0)
+        texto += QStringLiteral("  ·  ") + registros(recuento_->existentes) +
+                 QStringLiteral(" ya en Quexal");
+    return texto;
 }
 
 // The rows that will be written, those already stored and those refused: counted against

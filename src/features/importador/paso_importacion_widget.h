@@ -92,6 +92,7 @@ private:
     QWidget *resumenFila(const QString &etiqueta, const QString &valor, QWidget *parent,
                          const QString &nombre = {});
     void filasDelRecuento(QFrame *tarjeta);
+    QString textoRecuento() const;
     QWidget *botonOmitir();
 
     const InfoPaso &info_;

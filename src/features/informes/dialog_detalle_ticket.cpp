@@ -193,6 +193,9 @@ DialogDetalleTicket::DialogDetalleTicket(ContextoApp &app, Ticket ticket, QWidge
     auto *cv = new QVBoxLayout(cuerpo);
     cv->addLayout(rejillaLineas(t, cuerpo));
     pieDelTicket(t, cv, cuerpo);
+    // The actions stand at the foot of the body, at the same height whatever the ticket
+    // shows above them (the cash handed and the change of a cash sale).
+    cv->addStretch(1);
 
     avisoVerifactu_ = crearEtiqueta(QString(), cuerpo,
                                     QStringLiteral("color:%1;border:1px solid %1;border-radius:8px;"
@@ -203,7 +206,6 @@ DialogDetalleTicket::DialogDetalleTicket(ContextoApp &app, Ticket ticket, QWidge
     avisoVerifactu_->hide();
     cv->addWidget(avisoVerifactu_);
     cv->addWidget(crearAcciones(cuerpo));
-    cv->addStretch(1);
     QScrollArea *scroll = crearDesplazamiento(cuerpo, this);
     // The dialog takes its layout's size: 75 % of the screen's height.
     scroll->setFixedSize(520, parent ? qMax(420, int(parent->height() * 0.75) - 120) : 460);

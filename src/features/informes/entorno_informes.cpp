@@ -66,12 +66,12 @@ QCoro::Task<void> hacerInforme(QWidget *pantalla, ContextoApp &app, QString titu
         const std::optional<QString> ruta = co_await guardar(pantalla, tituloDialogo, nombre);
         if (!ruta || !yo) co_return;
         // Copied into the chosen file off the window's thread too.
-        bool escrito = false;
+        QString escrito;
         const auto escritor =
             arrancarHilo([&] { escrito = escribirExportacion(*ruta, informe); }, fallo);
         co_await escritor.fin;
         if (fallo) std::rethrow_exception(fallo);
-        if (escrito) avisarExportacionGuardada(yo);
+        if (yo && !escrito.isEmpty()) avisarPdfGuardado(yo, escrito);
     } catch (const std::exception &ex) {
         if (yo)
             mostrarAviso(

@@ -132,10 +132,8 @@ void DialogUsuario::construirCampos() {
     });
     connect(pin_, &QLineEdit::textChanged, this, [this] { refrescar(); });
     contenido()->addWidget(pin_);
-    errorPin_ = new EtiquetaTema(QString(), EtiquetaTema::error(), this);
-    errorPin_->setObjectName(QStringLiteral("errorPin"));
+    errorPin_ = crearEtiquetaError(this, QStringLiteral("errorPin"));
     errorPin_->setFont(fuenteTexto(12));
-    errorPin_->setWordWrap(true);
     contenido()->addWidget(errorPin_);
     if (empleado_ && empleado_->pin && !empleado_->pin->empty()) {
         quitarPin_ =

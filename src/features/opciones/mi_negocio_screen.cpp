@@ -51,10 +51,8 @@ QLineEdit *campoCon(QVBoxLayout *caja, const QString &nombre, const QString &eti
                                     "padding: 2px 0; }"));
     columna->addWidget(e);
     if (error) {
-        *error = new QLabel(QStringLiteral("Campo obligatorio"), padre);
-        (*error)->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                                    .arg(QXTheme::de(padre).colores().error.name()));
-        (*error)->hide();
+        *error = crearEtiquetaError(padre, nombre + QStringLiteral("Error"), 12);
+        (*error)->setText(QStringLiteral("Campo obligatorio"));
         columna->addWidget(*error);
     }
     fila->addLayout(columna, 1);
@@ -296,11 +294,7 @@ QWidget *MiNegocioScreen::construirPin() {
         if (d->count() > 0) d->addWidget(opciones::divisor(f));
         d->addWidget(e);
     }
-    errorPin_ = new QLabel(f);
-    errorPin_->setObjectName(QStringLiteral("errorPin"));
-    errorPin_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                                 .arg(QXTheme::de(this).colores().error.name()));
-    errorPin_->hide();
+    errorPin_ = crearEtiquetaError(f, QStringLiteral("errorPin"), 12);
     d->addWidget(errorPin_);
     d->addWidget(crearEtiquetaTenue(
         QStringLiteral("De 4 a 6 cifras. Se pide para entrar en las opciones."), f, false));

@@ -48,9 +48,9 @@ QLabel *rotulo(const QString &texto, QWidget *padre) {
 }
 
 QLabel *lineaError(QWidget *padre) {
-    auto *l = crearEtiqueta(QString(), 11, QFont::Medium, tinta(QColor(kRojo), padre), padre);
-    l->setObjectName(QStringLiteral("errorCampo"));
-    l->hide();
+    QLabel *l = crearEtiquetaError(padre, QStringLiteral("errorCampo"));
+    l->setFont(fuenteEtiqueta(l->font(), 11, false));
+    l->setWordWrap(false);
     return l;
 }
 
@@ -59,6 +59,16 @@ QLabel *lineaError(QWidget *padre) {
 // --- measurement card ------------------------------------------------------------------
 
 // --- dialog ---------------------------------------------------------------------------------
+
+// The room of the list of measurements, and the least it gives up to on a short window;
+// the gap kept between the dialog and the window's edges.
+constexpr int kAltoMediciones = 180;
+constexpr int kAltoMinimoMediciones = 96;
+constexpr int kMargenVentana = 12;
+
+int altoDescripcion(const QPlainTextEdit *campo, int lineas) {
+    return campo->fontMetrics().lineSpacing() * lineas + 14;
+}
 
 DialogPartida::DialogPartida(QWidget *padre, std::optional<Partida> partida)
     : DialogRedondeado(padre, 18, true), original_(std::move(partida)) {
@@ -129,9 +139,8 @@ void DialogPartida::construirCampos() {
     descripcion_ = new QPlainTextEdit(
         original_ ? QString::fromStdString(original_->descripcion) : QString(), this);
     descripcion_->setObjectName(QStringLiteral("descripcionPartida"));
-    const int linea = descripcion_->fontMetrics().lineSpacing();
-    // Four lines: with the measurements below, the dialog fits a window 600 high.
-    descripcion_->setFixedHeight(linea * 4 + 14);
+    // Four lines, two on a short window with the measurements shown (caberEnLaVentana).
+    descripcion_->setFixedHeight(altoDescripcion(descripcion_, 4));
     contenido()->addWidget(descripcion_);
 
     auto *fila = new QHBoxLayout;
@@ -211,7 +220,8 @@ QWidget *DialogPartida::construirMediciones() {
     cab->addWidget(otra);
     v->addLayout(cab);
     auto *scroll = crearDesplazamiento(nullptr, bloqueMediciones_, Desplazamiento::libre);
-    scroll->setFixedHeight(180);
+    scroll->setFixedHeight(kAltoMediciones);
+    desplazamientoMediciones_ = scroll;
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *lista = new QWidget(scroll);
@@ -335,7 +345,27 @@ void DialogPartida::refrescar() {
     insignia_->setText(textoCantidad(unidades()) + QLatin1Char(' ') + etiq);
     total_->setText(textoImporte((p.ok() ? p.valor : 0) * unidades()));
     guardar_->setEnabled(valido());
+    caberEnLaVentana();
     adjustSize();
+}
+
+// On a short window (900 × 600) the list of measurements gives up height, down to room for
+// about one line, so that the whole dialog, «Guardar partida» included, stays inside it.
+void DialogPartida::caberEnLaVentana() {
+    desplazamientoMediciones_->setFixedHeight(kAltoMediciones);
+    descripcion_->setFixedHeight(altoDescripcion(descripcion_, 4));
+    if (!parentWidget() || !bloqueMediciones_->isVisibleTo(this)) return;
+    const int libre = parentWidget()->window()->height() - 2 * kMargenVentana;
+    const auto sobra = [this, libre] {
+        // The list's new height counts at once, not at the next layout pass.
+        bloqueMediciones_->updateGeometry();
+        return sizeHint().height() - libre;
+    };
+    if (sobra() > 0)
+        desplazamientoMediciones_->setFixedHeight(
+            qMax(kAltoMinimoMediciones, kAltoMediciones - sobra()));
+    // Still too tall: the description shows two lines (it scrolls the rest).
+    if (sobra() > 0) descripcion_->setFixedHeight(altoDescripcion(descripcion_, 2));
 }
 
 Partida DialogPartida::partida() const {

@@ -61,6 +61,7 @@ private:
     Medicion lineaNueva() const;
     bool medido() const;
     void refrescar();
+    void caberEnLaVentana();
     LecturaImporte intacto(const QLineEdit *campo, const QString &inicial, double valor,
                            LecturaImporte leido) const;
     LecturaImporte lecturaPrecio() const;
@@ -80,6 +81,7 @@ private:
     QLabel *sufijoCantidad_ = nullptr;
     QLabel *errorCantidad_ = nullptr;
     QWidget *bloqueMediciones_ = nullptr;
+    QWidget *desplazamientoMediciones_ = nullptr;
     QLabel *insignia_ = nullptr;
     QVBoxLayout *listaMediciones_ = nullptr;
     std::vector<MedicionCard *> tarjetas_;

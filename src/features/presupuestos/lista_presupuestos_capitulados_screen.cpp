@@ -392,7 +392,7 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::exportarPdf() {
     exportando_ = true;
     pintar();
     QString error;
-    bool guardado = false;
+    QString guardado;
     try {
         const QString empresa =
             QString::fromStdString(app_.sesion.tenantConfig.value().nombreEmpresa).trimmed();
@@ -414,8 +414,8 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::exportarPdf() {
     pintar();
     if (!error.isEmpty())
         avisar(QStringLiteral("Error al generar PDF: ") + error);
-    else if (guardado)
-        avisarExportacionGuardada(this);
+    else if (!guardado.isEmpty())
+        avisarPdfGuardado(this, guardado);
 }
 
 // --- the card ---------------------------------------------------------------------------

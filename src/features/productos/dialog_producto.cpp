@@ -7,6 +7,7 @@
 #include "shared/widgets/dialog_familia.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/interruptor.h"
@@ -276,10 +277,7 @@ QWidget *DialogProducto::construirPrecios() {
     h->addWidget(conRotulo(QStringLiteral("Precio sin IVA"), sinIva_, w));
     h->addWidget(conRotulo(QStringLiteral("PVP con IVA"), conIva_, w));
     v->addLayout(h);
-    errorPrecio_ = new QLabel(w);
-    errorPrecio_->setObjectName(QStringLiteral("errorPrecio"));
-    errorPrecio_->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
-    errorPrecio_->hide();
+    errorPrecio_ = crearEtiquetaError(w, QStringLiteral("errorPrecio"), 11);
     v->addWidget(errorPrecio_);
     return w;
 }

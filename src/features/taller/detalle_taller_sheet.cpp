@@ -314,11 +314,7 @@ QWidget *DetalleTallerSheet::tarjetaPresupuesto(QWidget *padre) {
         h->addWidget(fact);
     }
     v->addLayout(h);
-    errorPresupuesto_ = new QLabel(f);
-    errorPresupuesto_->setObjectName(QStringLiteral("errorPresupuesto"));
-    errorPresupuesto_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;")
-                                         .arg(textoSobreFondo(taller::kRojoTaller).name()));
-    errorPresupuesto_->hide();
+    errorPresupuesto_ = crearEtiquetaError(f, QStringLiteral("errorPresupuesto"), 11);
     v->addWidget(errorPresupuesto_);
     auto *c = new QLabel(QStringLiteral("Precio final IVA incluido (21 %)"), f);
     c->setStyleSheet(QStringLiteral("font-size: 11px; ") + taller::estiloTenueTaller(0.5));

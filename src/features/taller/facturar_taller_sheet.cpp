@@ -10,6 +10,7 @@
 #include "features/taller/taller_card.h"
 #include "sesion/estado_mostrador.h"
 #include "shared/widgets/chip.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -140,11 +141,7 @@ QWidget *FacturarTallerSheet::cuerpo() {
     euro->setStyleSheet(QStringLiteral("font-size: 20px; ") + taller::estiloTenueTaller(0.6));
     filaImporteCobro->addWidget(euro);
     v->addLayout(filaImporteCobro);
-    errorImporte_ = new QLabel(w);
-    errorImporte_->setObjectName(QStringLiteral("errorImporte"));
-    errorImporte_->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11px;").arg(taller::kRojoTaller.name()));
-    errorImporte_->hide();
+    errorImporte_ = crearEtiquetaError(w, QStringLiteral("errorImporte"), 11);
     v->addWidget(errorImporte_);
     v->addWidget(etiquetaCobro(QStringLiteral("IVA"), w));
     v->addWidget(filaIva(w));

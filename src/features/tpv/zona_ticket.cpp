@@ -226,6 +226,7 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     tot->addWidget(cuenta_);
     tot->addStretch(1);
     tot->addWidget(crearEtiqueta(QStringLiteral("TOTAL"), 14, true, this));
+    tot->addSpacing(10);  // «TOTAL» and the amount never touch
     total_ = crearEtiqueta({}, 26, true, this, QStringLiteral("totalTicket"));
     tot->addWidget(total_);
     col->addLayout(tot);

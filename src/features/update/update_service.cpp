@@ -4,6 +4,7 @@
 #include "core/platform/red.h"
 #include "core/util/tareas.h"
 #include "shared/widgets/dialog_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -226,11 +227,8 @@ public:
         zl->addWidget(lanzando, 1);
         col->addWidget(zonaListo_);
 
-        error_ = new QLabel(this);
-        error_->setObjectName(QStringLiteral("errorActualizacion"));
-        error_->setWordWrap(true);
+        error_ = crearEtiquetaError(this, QStringLiteral("errorActualizacion"));
         error_->setFont(tema.fuente(EstiloTexto::BodyMedium));
-        error_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(kColorError).name()));
         col->addWidget(error_);
 
         auto *botones = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "core/util/tareas.h"
 #include "shared/services/verifactu/activacion_verifactu_service.h"
 #include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QHBoxLayout>
@@ -57,11 +58,7 @@ DialogCertificado::DialogCertificado(ContextoApp &app, QWidget *parent)
     contrasena_->setPlaceholderText(QStringLiteral("Contraseña del certificado"));
     contrasena_->setEchoMode(QLineEdit::Password);
     col->addWidget(contrasena_);
-    error_ = new QLabel(this);
-    error_->setObjectName(QStringLiteral("errorCertificado"));
-    error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(tema.colores().error.name()));
-    error_->hide();
+    error_ = crearEtiquetaError(this, QStringLiteral("errorCertificado"));
     col->addWidget(error_);
     const auto [cancelar, principal] = botonesPie(col, QStringLiteral("Guardar certificado"),
                                                   QStringLiteral("botonGuardarCertificado"), this);

@@ -66,8 +66,14 @@ void quitarMarcas(QAbstractButton *b) {
 // counter is worked by touch, and no other screen shows them), and no printer "type",
 // the system driver's own description («Local Raw Printer»): a printer is named as it is
 // installed. A button that renames itself when pressed («Opciones >>») loses its marks
-// again.
+// again. The red line Qt shows over the options when two of them clash keeps its room
+// while hidden: its coming and going does not move the buttons under the finger.
 void sinAtajosNiTipo(QPrintDialog &dialogo) {
+    if (auto *conflictos = dialogo.findChild<QLabel *>(QStringLiteral("conflictsLabel"))) {
+        QSizePolicy sitio = conflictos->sizePolicy();
+        sitio.setRetainSizeWhenHidden(true);
+        conflictos->setSizePolicy(sitio);
+    }
     // A label shows marks only with a buddy; without one, an "&" is the printer's own text.
     for (QLabel *l : dialogo.findChildren<QLabel *>())
         if (l->buddy() && l->text().contains(QLatin1Char('&')))

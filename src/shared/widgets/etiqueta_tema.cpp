@@ -8,6 +8,26 @@ namespace qx {
 EtiquetaTema::EtiquetaTema(const QString &texto, Color color, QWidget *parent)
     : QLabel(texto, parent), color_(std::move(color)) {}
 
+void EtiquetaTema::reservarLinea() {
+    reservarLinea_ = true;
+    QSizePolicy p = sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    setSizePolicy(p);
+    updateGeometry();
+}
+
+QSize EtiquetaTema::conLineaReservada(QSize s) const {
+    if (!reservarLinea_) return s;
+    const QMargins m = contentsMargins();
+    s.setHeight(
+        qMax(s.height(), fontMetrics().lineSpacing() + m.top() + m.bottom() + 2 * margin()));
+    return s;
+}
+
+QSize EtiquetaTema::sizeHint() const { return conLineaReservada(QLabel::sizeHint()); }
+
+QSize EtiquetaTema::minimumSizeHint() const { return conLineaReservada(QLabel::minimumSizeHint()); }
+
 EtiquetaTema::Color EtiquetaTema::texto(qreal opacidad) {
     return [opacidad](const QXTheme &t) { return t.textoAtenuado(opacidad); };
 }
@@ -89,10 +109,12 @@ QLabel *crearEtiquetaTenue(const QString &texto, QWidget *padre, bool ajustar) {
     return l;
 }
 
-QLabel *crearEtiquetaError(QWidget *padre, const QString &nombre) {
+QLabel *crearEtiquetaError(QWidget *padre, const QString &nombre, int px) {
     auto *l = new EtiquetaTema(QString(), EtiquetaTema::error(), padre);
     l->setObjectName(nombre);
+    if (px > 0) l->setFont(fuenteEtiqueta(l->font(), px, false));
     l->setWordWrap(true);
+    l->reservarLinea();
     l->hide();
     return l;
 }

@@ -33,6 +33,13 @@ public:
         return color_ ? color_(QXTheme::de(this)) : QXTheme::de(this).colores().onSurface;
     }
 
+    // Keeps the room of one line of text whether empty, shown or hidden: a line that comes
+    // and goes (a field's error) moves nothing around it.
+    void reservarLinea();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // Common colours.
     static Color texto(qreal opacidad = 1.0);
     // Secondary text (captions, hints): the look's one faint text colour that reads.
@@ -43,7 +50,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QSize conLineaReservada(QSize s) const;
+
     Color color_;
+    bool reservarLinea_ = false;
 };
 
 // `base` `px` pixels high (0: as it is), bold or not: the font of crearEtiqueta's sizes.
@@ -64,10 +74,12 @@ QLabel *crearEtiqueta(const QString &texto, int px, QFont::Weight peso, const QC
 // A faint note: 12 px in the look's placeholder colour, wrapping at its width unless
 // `ajustar` is false.
 QLabel *crearEtiquetaTenue(const QString &texto, QWidget *padre, bool ajustar = true);
-// The line that says why an action failed: wrapping, in the look's error colour (an
-// EtiquetaTema, so it follows a change of look), named `nombre` and hidden until its
-// caller shows it with the failure.
-QLabel *crearEtiquetaError(QWidget *padre, const QString &nombre);
+// The line that says why an action failed or what is wrong with a field: wrapping, in the
+// look's error colour (an EtiquetaTema, so it follows a change of look), `px` pixels high
+// (0: the inherited size), named `nombre` and hidden until its caller shows it with the
+// failure. Its line is kept while it is hidden (reservarLinea), so showing it never pushes
+// down what lies under it, the place the user was about to tap.
+QLabel *crearEtiquetaError(QWidget *padre, const QString &nombre, int px = 0);
 // A label with the style sheet `css` (none when empty).
 QLabel *crearEtiqueta(const QString &texto, QWidget *padre, const QString &css = {});
 // A label with the style sheet "font-size: <px>px; font-weight: <peso>; <css>".

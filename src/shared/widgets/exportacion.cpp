@@ -10,16 +10,16 @@
 
 namespace qx {
 
-bool escribirExportacion(const QString &elegida, const QByteArray &pdf) {
+QString escribirExportacion(const QString &elegida, const QByteArray &pdf) {
     QBuffer origen;
     origen.setData(pdf);
     origen.open(QIODevice::ReadOnly);
     return escribirExportacion(elegida, origen);
 }
 
-bool escribirExportacion(const QString &elegida, QIODevice &origen) {
+QString escribirExportacion(const QString &elegida, QIODevice &origen) {
     const QString ruta = rutaExportacion(elegida, QStringLiteral("pdf"));
-    if (ruta.isEmpty()) return false;
+    if (ruta.isEmpty()) return {};
     const auto fallo = [&ruta] {
         return std::runtime_error("No se pudo escribir el archivo " + ruta.toStdString() + ".");
     };
@@ -34,17 +34,12 @@ bool escribirExportacion(const QString &elegida, QIODevice &origen) {
         if (f.write(trozo.constData(), leidos) != leidos) throw fallo();
     }
     if (!f.commit()) throw fallo();
-    return true;
-}
-
-void avisarExportacionGuardada(QWidget *pantalla) {
-    if (pantalla)
-        mostrarAviso(pantalla, QStringLiteral("PDF guardado correctamente"), 0,
-                     AccionAviso{QStringLiteral("OK"), {}});
+    return ruta;
 }
 
 void guardarExportacion(QWidget *pantalla, const QString &elegida, const QByteArray &pdf) {
-    if (escribirExportacion(elegida, pdf)) avisarExportacionGuardada(pantalla);
+    const QString ruta = escribirExportacion(elegida, pdf);
+    if (!ruta.isEmpty()) avisarPdfGuardado(pantalla, ruta);
 }
 
 }  // namespace qx

@@ -11,18 +11,14 @@ namespace qx {
 
 // Writes `pdf` into the folder of `elegida` (the path the save dialog answered) under the
 // name typed there made safe (rutaExportacion), and announces it on `pantalla`
-// (avisarExportacionGuardada). An empty `elegida` (cancelled) writes and shows nothing.
+// (avisarPdfGuardado). An empty `elegida` (cancelled) writes and shows nothing.
 // Throws std::runtime_error when the file cannot be written.
 void guardarExportacion(QWidget *pantalla, const QString &elegida, const QByteArray &pdf);
-// The writing alone (no notice), safe on any thread: false when `elegida` is empty.
-// The file is saved whole or not at all: a failure leaves whatever was there before.
-bool escribirExportacion(const QString &elegida, const QByteArray &pdf);
+// The writing alone (no notice), safe on any thread: the path written, "" when `elegida`
+// is empty. The file is saved whole or not at all: a failure leaves whatever was there.
+QString escribirExportacion(const QString &elegida, const QByteArray &pdf);
 // The same with the bytes of `origen` (a file a report was written into), read from its
 // start in slices: a report of hundreds of megabytes is never held in memory.
-bool escribirExportacion(const QString &elegida, QIODevice &origen);
-// The notice of a report written where the user just chose: «PDF guardado correctamente»
-// with an «OK» that closes it, shown until pressed or replaced. On the window's thread,
-// after escribirExportacion answered true; a null `pantalla` (a screen gone) shows nothing.
-void avisarExportacionGuardada(QWidget *pantalla);
+QString escribirExportacion(const QString &elegida, QIODevice &origen);
 
 }  // namespace qx

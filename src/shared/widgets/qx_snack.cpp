@@ -274,15 +274,7 @@ void avisarArchivoGuardado(QWidget *contexto, const QString &ruta, const QString
 }
 
 void avisarPdfGuardado(QWidget *contexto, const QString &ruta) {
-    if (!compartidoSinAbrir(ruta)) {
-        avisarArchivoGuardado(contexto, ruta, QStringLiteral("PDF"));
-        return;
-    }
-    avisarArchivoEscrito(contexto,
-                         QStringLiteral("PDF guardado en %1. No hay ningún programa en este "
-                                        "equipo para abrir archivos PDF.")
-                             .arg(QDir::toNativeSeparators(ruta)),
-                         ruta);
+    avisarArchivoGuardado(contexto, ruta, QStringLiteral("PDF"));
 }
 
 }  // namespace qx

@@ -36,8 +36,8 @@ void avisarArchivoEscrito(QWidget *contexto, const QString &mensaje, const QStri
 // A file the program wrote to `ruta`: the bar names it (`que`: "PDF", "Libro de horas"…),
 // tells the path and offers to open its folder (through the platform's abrirCarpeta).
 void avisarArchivoGuardado(QWidget *contexto, const QString &ruta, const QString &que);
-// A PDF written to `ruta` (no printer, or "Guardar PDF"); one shared that nothing on the
-// system could open (compartidoSinAbrir) is told so.
+// A PDF written to `ruta` (no printer, "Guardar PDF", a report saved where the user
+// chose): avisarArchivoGuardado. Nothing is opened until the user asks.
 void avisarPdfGuardado(QWidget *contexto, const QString &ruta);
 inline void mostrarError(QWidget *contexto, const std::string &mensaje) {
     mostrarError(contexto, QString::fromStdString(mensaje));

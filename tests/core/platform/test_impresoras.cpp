@@ -119,11 +119,7 @@ private Q_SLOTS:
     void compartirEscribeEnLaCarpeta() {
         QTemporaryDir tmp;
         const QDir carpeta(tmp.filePath(QStringLiteral("Quexal")));
-        QStringList abiertos;
-        qx::CompartirEnCarpeta compartir(carpeta, [&](const QString &a) {
-            abiertos << a;
-            return true;
-        });
+        qx::CompartirEnCarpeta compartir(carpeta);
         const QByteArray pdf("%PDF-1.4 prueba");
         const QString ruta = esperar(compartir.compartir(QStringLiteral("../ticket_T/1.pdf"), pdf));
         QCOMPARE(QFileInfo(ruta).absolutePath(), carpeta.absolutePath());
@@ -131,10 +127,37 @@ private Q_SLOTS:
         QFile f(ruta);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), pdf);
-        QCOMPARE(abiertos, QStringList{ruta});
         // The same name again replaces the file.
         esperar(compartir.compartir(QStringLiteral("../ticket_T/1.pdf"), QByteArray("%PDF otro")));
         QCOMPARE(carpeta.entryList(QDir::Files).size(), 1);
+    }
+
+    // The system's opener: with no program set for the kind (the desktop answers none),
+    // nothing is started and the caller hears false, so it can say so; with one, the path
+    // is handed over.
+    void abrirConElSistemaPreguntaAntes() {
+#if !defined(Q_OS_LINUX)
+        QSKIP("the desktop is asked through xdg-mime");
+#endif
+        QTemporaryDir tmp;
+        const QString marca = tmp.filePath(QStringLiteral("abierto"));
+        const auto guion = [&](const QString &nombre, const QString &cuerpo) {
+            QFile f(tmp.filePath(nombre));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(("#!/bin/sh\n" + cuerpo + "\n").toUtf8());
+            f.close();
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        };
+        guion(QStringLiteral("xdg-mime"), QStringLiteral("exit 0"));
+        guion(QStringLiteral("xdg-open"), QStringLiteral("echo \"$1\" > '%1'").arg(marca));
+        const QByteArray antes = qgetenv("PATH");
+        qputenv("PATH", tmp.path().toLocal8Bit());
+        const bool abierto = qx::abrirConElSistema(tmp.path());
+        const bool carpeta = qx::abrirCarpeta(tmp.path());
+        qputenv("PATH", antes);
+        QVERIFY(!abierto);
+        QVERIFY(!carpeta);
+        QVERIFY(!QFileInfo::exists(marca));
     }
 
     void compartirSinCarpetaFalla() {
@@ -142,8 +165,7 @@ private Q_SLOTS:
         QFile bloqueo(tmp.filePath(QStringLiteral("archivo")));
         QVERIFY(bloqueo.open(QIODevice::WriteOnly));
         bloqueo.close();
-        qx::CompartirEnCarpeta compartir(QDir(bloqueo.fileName() + QStringLiteral("/dentro")),
-                                         [](const QString &) { return true; });
+        qx::CompartirEnCarpeta compartir(QDir(bloqueo.fileName() + QStringLiteral("/dentro")));
         QVERIFY_THROWS_EXCEPTION(
             std::runtime_error,
             esperar(compartir.compartir(QStringLiteral("a.pdf"), QByteArray("x"))));

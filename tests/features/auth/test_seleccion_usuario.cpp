@@ -466,7 +466,8 @@ private Q_SLOTS:
     }
 
     // Tiles at most 160 wide, 14 apart, 0.88 wide for 1 high, the grid at most 640 wide
-    // and centred; a short grid is centred vertically, a tall one scrolls.
+    // and centred, a short row as well; a short grid is centred vertically, a tall one
+    // scrolls.
     void rejilla_data() {
         QTest::addColumn<int>("empleados");
         QTest::addColumn<bool>("desplaza");
@@ -494,9 +495,23 @@ private Q_SLOTS:
             abajo = std::max(abajo, t->geometry().bottom() + 1);
         }
         QVERIFY(derecha - izquierda <= 640);
-        // The grid (its full width, even when the last row is short) is centred.
-        const int anchoRejilla = std::min(panel->width() - 48, 640);
-        QVERIFY(qAbs(izquierda - (panel->width() - anchoRejilla) / 2) <= 2);
+        // The cards are centred, also a row with fewer cards than the grid has columns.
+        QVERIFY2(
+            qAbs(izquierda - (panel->width() - derecha)) <= 2,
+            qPrintable(
+                QStringLiteral("%1 | %2 | %3").arg(izquierda).arg(derecha).arg(panel->width())));
+        for (auto *t : ts)
+            if (t->y() == ts.last()->y()) {
+                // The last row on its own is centred too.
+                int filaIzquierda = INT_MAX, filaDerecha = 0;
+                for (auto *u : ts)
+                    if (u->y() == t->y()) {
+                        filaIzquierda = std::min(filaIzquierda, u->x());
+                        filaDerecha = std::max(filaDerecha, u->geometry().right() + 1);
+                    }
+                QVERIFY(qAbs(filaIzquierda - (panel->width() - filaDerecha)) <= 2);
+                break;
+            }
         if (ts.size() > 1 && ts[1]->y() == ts[0]->y())
             QVERIFY(qAbs(ts[1]->x() - ts[0]->geometry().right() - 1 - 14) <= 1);
         auto *scroll = pagina()->findChild<QScrollArea *>("desplazableEmpleados");

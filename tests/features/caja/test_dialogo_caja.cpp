@@ -521,8 +521,10 @@ private Q_SLOTS:
         QTRY_VERIFY((c = dialogoCaja(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) &&
                     c->isVisible());
         const QString aviso = textoCaja(c, "avisoMesasAbiertas");
-        QVERIFY2(aviso.startsWith(QStringLiteral("Quedan sin cobrar: Terraza 2 (9,60 €).")),
-                 qPrintable(aviso));
+        // One table: said in the singular, its amount whole on one line (no-break space).
+        QCOMPARE(aviso, QStringLiteral("Queda sin cobrar: Terraza 2 (9,60\u00A0€). Seguirá "
+                                       "pendiente en el siguiente turno si no se cobra antes "
+                                       "del cierre."));
         QVERIFY(!aviso.contains(QStringLiteral("Mesa 5")));
         c->findChild<QPushButton *>(QStringLiteral("botonSi"))->click();
         QTRY_VERIFY(!dialogoCaja(d));

@@ -3,6 +3,7 @@
 // down; an employee without a PIN needs the administrator's; the report asks for the
 // administrator PIN and exports its rows.
 
+#include "core/platform/impresoras.h"
 #include "core/util/fechas.h"
 #include "features/control_horario/control_horario_screen.h"
 #include "features/control_horario/entorno_horario.h"
@@ -139,39 +140,41 @@ private Q_SLOTS:
         QCOMPARE(inf->filas().size(), std::size_t(2));
         QCOMPARE(inf->textoRango(), QStringLiteral("9 jun – 15 jun"));
 
-        QString abierto;
         // By default the user's documents folder (the test's own, see lanzador_pruebas.h).
         QVERIFY2(inf->carpetaExportacion().startsWith(
                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
                  qPrintable(inf->carpetaExportacion()));
         const QString carpeta = carpetaTemporal();
         inf->setCarpetaExportacion(carpeta);
-        inf->setAbrirArchivo([&](const QString &r) {
-            abierto = r;
-            return true;
+        QStringList abiertas;
+        bool hayPrograma = true;
+        const qx::AbridorCarpetas antes = qx::instalarAbridorCarpetas([&](const QString &c) {
+            abiertas << c;
+            return hayPrograma;
         });
         QVERIFY(inf->botonExcel()->isVisible());
         QTest::mouseClick(inf->botonExcel(), Qt::LeftButton);
-        QVERIFY(!abierto.isEmpty());
-        QVERIFY(QFileInfo(abierto).size() > 0);
-        QCOMPARE(QFileInfo(abierto).absolutePath(), QFileInfo(carpeta).absoluteFilePath());
-        // The workbook is announced with its path and a way to its folder.
+        const QString escrito = inf->ultimoExportado();
+        QVERIFY(QFileInfo(escrito).size() > 0);
+        QCOMPARE(QFileInfo(escrito).absolutePath(), QFileInfo(carpeta).absoluteFilePath());
+        // The workbook is announced with its path and a way to its folder; nothing is opened
+        // until the user asks, and a folder nothing can open is said so, in Spanish.
         const QStringList avisos = qxtest::textosAvisos(inf->window(), true);
-        QVERIFY2(avisos.contains(QStringLiteral("Libro de horas guardado en ") +
-                                 QDir::toNativeSeparators(abierto)) &&
-                     avisos.contains(QStringLiteral("Abrir carpeta")),
-                 qPrintable(avisos.join(" | ")));
-        // With nothing on the system to open it, the notice says so, with the path.
-        inf->setAbrirArchivo([&](const QString &r) {
-            abierto = r;
-            return false;
-        });
-        QTest::mouseClick(inf->botonExcel(), Qt::LeftButton);
-        QTRY_VERIFY(qxtest::textosAvisos(inf->window(), true)
-                        .contains(QStringLiteral("Libro de horas guardado en %1. No hay ningún "
-                                                 "programa en este equipo para abrir hojas de "
-                                                 "cálculo.")
-                                      .arg(QDir::toNativeSeparators(abierto))));
+        QCOMPARE(avisos, (QStringList{QStringLiteral("Libro de horas guardado en ") +
+                                          QDir::toNativeSeparators(escrito),
+                                      QStringLiteral("Abrir carpeta")}));
+        QVERIFY(abiertas.isEmpty());
+        hayPrograma = false;
+        auto *accion =
+            inf->window()->findChild<QPushButton *>(QLatin1String(qx::snack::nombreAccion));
+        QVERIFY(accion);
+        QTest::mouseClick(accion, Qt::LeftButton);
+        QCOMPARE(abiertas, QStringList{QFileInfo(escrito).absolutePath()});
+        QTRY_COMPARE(qxtest::textosAvisos(inf->window()),
+                     QStringList{QStringLiteral("No hay ningún programa para abrir carpetas en "
+                                                "este equipo. Está en ") +
+                                 QDir::toNativeSeparators(QFileInfo(escrito).absolutePath())});
+        qx::instalarAbridorCarpetas(antes);
     }
 
     // An employee at work, not yet clocked out: "Este mes" and the last ten show the period
@@ -197,6 +200,32 @@ private Q_SLOTS:
             QCOMPARE(inf->textoTotal(), QStringLiteral("Total: 2h 05m"));
         }
         QVERIFY(e_->backend->seleccionar(qx::Query("fichajes")).empty());
+    }
+
+    // An employee taken off the clock while at work keeps a card, still «Trabajando», until
+    // the shift is closed from it; then the card goes.
+    void sinFichajeConTurnoAbiertoSePuedeCerrar() {
+        abrir();
+        QVERIFY(fichar(*e_, kLuis, QStringLiteral("1357")));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogFichaje>());
+        QTRY_COMPARE(estadoTarjeta(*e_, kLuis), QStringLiteral("Trabajando"));
+        esperar(e_->backend->update(qx::Query("empleados").eq("id", kLuis),
+                                    Json{{"tiene_fichaje", false}}));
+        const auto tarjetaDeLuis = [this]() -> qx::FichajeCard * {
+            for (auto *t : e_->pantalla<ControlHorarioScreen>()->tarjetas())
+                if (t->empleado().id == kLuis) return t;
+            return nullptr;
+        };
+        QTRY_VERIFY(tarjetaDeLuis() && !tarjetaDeLuis()->empleado().tieneFichaje);
+        QCOMPARE(tarjetaDeLuis()->estado(), QStringLiteral("Trabajando"));
+        reloj_->avanzar(std::chrono::minutes(60));
+        auto *d = fichar(*e_, kLuis, QStringLiteral("1357"));
+        QVERIFY(d && d->esSalida());
+        QTRY_COMPARE(e_->pantalla<ControlHorarioScreen>()->tarjetas().size(), 2);
+        QVERIFY(!tarjetaDeLuis());
+        const Json filas = e_->backend->seleccionar(qx::Query("fichajes"));
+        QCOMPARE(filas.size(), std::size_t(1));
+        QVERIFY(filas.at(0).at("salida") == Json("2025-06-10T08:00:00.000Z"));
     }
 
     // Wrong PINs: "Contraseña incorrecta", nothing written, a warning in the log; from the

@@ -294,20 +294,33 @@ private Q_SLOTS:
         QVERIFY(!botonImportador(s->vistaPaso(), "cancelarLectura")->isVisible());
     }
 
-    // Delivery notes through the program's own import: one already stored, two new (one
-    // with its due date), one refused by the reader. The second check counts them as the
+    // Delivery notes through the program's own import: some already stored, the others new
+    // (one with its due date), one refused by the reader. Both checks count them as the
     // import then writes them, and the result says the same.
+    void albaranesContadosComoSeGuardan_data() {
+        QTest::addColumn<int>("guardados");
+        QTest::addColumn<QString>("primera");
+        QTest::newRow("uno ya guardado")
+            << 1 << QStringLiteral("2 registros a importar  ·  1 registro ya en Quexal");
+        QTest::newRow("todos ya guardados")
+            << 3 << QStringLiteral("0 registros a importar  ·  3 registros ya en Quexal");
+    }
     void albaranesContadosComoSeGuardan() {
+        QFETCH(int, guardados);
+        QFETCH(QString, primera);
         const std::string empresa = e_->empresa.empresaId;
-        e_->backend->insertar(
-            "documentos",
-            Json{{"id", ProcesoImportacion::idImportado(empresa, "albaran", "A2024/0001")},
-                 {"empresa_id", empresa},
-                 {"tipo", "albaran"},
-                 {"numero", "A2024/0001"},
-                 {"serie", "A"},
-                 {"numero_correlativo", 1}},
-            false);
+        for (int i = 1; i <= guardados; ++i) {
+            const std::string numero = "A2024/000" + std::to_string(i);
+            e_->backend->insertar(
+                "documentos",
+                Json{{"id", ProcesoImportacion::idImportado(empresa, "albaran", numero)},
+                     {"empresa_id", empresa},
+                     {"tipo", "albaran"},
+                     {"numero", numero},
+                     {"serie", "A"},
+                     {"numero_correlativo", i}},
+                false);
+        }
         const QString ruta = escribirImportador(
             QStringLiteral("albaranes.xlsx"),
             libroAlbaranesImportador(
@@ -323,13 +336,14 @@ private Q_SLOTS:
         QCOMPARE(s->paso(), 3);
         elegirEnDialogo(s, ruta);
         QTRY_COMPARE(paso(s)->subEstado(), SubEstado::primeraRevision);
-        QTest::mouseClick(botonImportador(s->vistaPaso(), "datosBien"), Qt::LeftButton);
-        QTRY_VERIFY(paso(s)->recuento().has_value());
-        QCOMPARE(*paso(s)->recuento(), (RecuentoImportacion{2, 1, 1}));
         auto valor = [&](const char *nombre) {
             auto *l = s->vistaPaso()->findChild<QLabel *>(QString::fromLatin1(nombre));
             return l ? l->text() : QString();
         };
+        QTRY_COMPARE(valor("recuentoPrimera"), primera);
+        QCOMPARE(*paso(s)->recuento(), (RecuentoImportacion{3 - guardados, guardados, 1}));
+        if (guardados != 1) return;
+        QTest::mouseClick(botonImportador(s->vistaPaso(), "datosBien"), Qt::LeftButton);
         QTRY_COMPARE(valor("recuentoNuevas"), QStringLiteral("2 registros"));
         QCOMPARE(valor("recuentoExistentes"), QStringLiteral("1 registro"));
         QCOMPARE(valor("recuentoRechazadas"), QStringLiteral("1 (no se importarán)"));

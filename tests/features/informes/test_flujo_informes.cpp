@@ -120,6 +120,35 @@ private Q_SLOTS:
     }
     void cleanup() { reloj_.reset(); }
 
+    // The detail of a cash sale shows two more rows (cash handed, change) than a card sale:
+    // its actions stay at the same height all the same.
+    void accionesALaMismaAltura() {
+        QList<int> alturas;
+        for (const char *metodo : {"efectivo", "tarjeta"}) {
+            EntornoInformesApp e;
+            qx::TicketRepository repo(*e.backend, e.empresa.empresaId);
+            qx::TicketRepository::Venta v;
+            qx::LineaTicket l;
+            l.nombre = "Menú del día";
+            l.precio = 12.5;
+            l.cantidad = 1;
+            v.lineas = {l};
+            v.total = 12.5;
+            v.metodoPago = metodo;
+            if (v.metodoPago == "efectivo") {
+                v.efectivoEntregado = 20;
+                v.cambio = 7.5;
+            }
+            qxtest::esperar(repo.crearTicket(std::move(v)));
+            qx::DialogDetalleTicket *d = abrirUnicoTicket(e);
+            QVERIFY(d);
+            QTRY_VERIFY(d->botonRectificar()->isVisible());
+            alturas << d->botonRectificar()->mapTo(d, QPoint(0, 0)).y();
+            d->reject();
+        }
+        QCOMPARE(alturas.at(0), alturas.at(1));
+    }
+
     void tickets() {
         // The invoice made here is printed with the company's settings: its QR link names
         // the company's tax id, as when printed from the documents screens.

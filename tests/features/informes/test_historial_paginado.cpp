@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -398,7 +399,8 @@ private Q_SLOTS:
         QVERIFY(escrito.open(QIODevice::ReadOnly));
         QVERIFY(escrito.readAll().startsWith("%PDF"));
         QCOMPARE(qxtest::textosAvisos(&e.app->ventana(), true),
-                 QStringList({QStringLiteral("PDF guardado correctamente"), QStringLiteral("OK")}));
+                 QStringList({QStringLiteral("PDF guardado en ") + QDir::toNativeSeparators(ruta),
+                              QStringLiteral("Abrir carpeta")}));
         {
             const std::lock_guard<std::mutex> c(lecturas->cerrojo);
             if (enArchivo) {
@@ -487,8 +489,9 @@ private Q_SLOTS:
             QVERIFY(avisos.isEmpty());
         } else {
             QCOMPARE(guardado, pagina + pagina + pagina + QByteArray("Bar Ana"));
-            QCOMPARE(avisos, QStringList({QStringLiteral("PDF guardado correctamente"),
-                                          QStringLiteral("OK")}));
+            QCOMPARE(avisos, QStringList({QStringLiteral("PDF guardado en ") +
+                                              QDir::toNativeSeparators(ruta),
+                                          QStringLiteral("Abrir carpeta")}));
         }
     }
 

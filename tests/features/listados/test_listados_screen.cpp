@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -148,7 +149,10 @@ private Q_SLOTS:
         guardar->setDirectory(carpeta);
         guardar->selectFile(carpeta + QStringLiteral("/informe.pdf"));
         static_cast<QDialog *>(guardar)->accept();
-        QTRY_VERIFY(!qxtest::textosAvisos().filter("PDF guardado correctamente").isEmpty());
+        QTRY_COMPARE(
+            qxtest::textosAvisos().filter("PDF guardado en "),
+            QStringList{QStringLiteral("PDF guardado en ") +
+                        QDir::toNativeSeparators(carpeta + QStringLiteral("/informe.pdf"))});
         QFile pdf(carpeta + QStringLiteral("/informe.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().startsWith("%PDF"));

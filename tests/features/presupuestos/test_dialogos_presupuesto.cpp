@@ -42,6 +42,20 @@ class TestDialogosPresupuesto : public QObject {
 private Q_SLOTS:
     void initTestCase() { QXTheme::light().aplicar(); }
 
+    // Measured in m² over the smallest window the program runs at (900 × 600 with its
+    // frame): the dialog, its foot included, fits inside the window.
+    void partidaMedidaCabeEnLaVentana() {
+        QWidget ventana;
+        ventana.resize(884, 561);
+        DialogPartida d(&ventana, std::nullopt);
+        d.elegirUnidad(QStringLiteral("m2"));
+        QVERIFY(!d.tarjetas().empty());
+        QVERIFY2(d.sizeHint().height() <= ventana.height(),
+                 qPrintable(QString::number(d.sizeHint().height())));
+        d.adjustSize();
+        QVERIFY(d.height() <= ventana.height());
+    }
+
     void nuevaPartida_data() {
         QTest::addColumn<QString>("unidad");
         QTest::addColumn<QString>("nombre");

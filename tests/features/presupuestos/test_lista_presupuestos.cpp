@@ -20,6 +20,7 @@
 #include "support/raton_x11.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -429,14 +430,13 @@ private Q_SLOTS:
         l->botonPdf()->click();
         QTRY_VERIFY2(QFile::exists(guardarEn_), qPrintable(e_->avisos().join('|')));
         QCOMPARE(propuesto_, QStringLiteral("presupuestos_capitulados_t4_2024.pdf"));
-        QPushButton *ok = nullptr;
-        QTRY_VERIFY(
-            (ok = visible<QPushButton>(&e_->app->ventana(), QLatin1String(snack::nombreAccion))));
-        QVERIFY(e_->avisos().contains(QStringLiteral("PDF guardado correctamente")));
-        QTest::qWait(4500);  // it stays until "OK" is tapped
-        QVERIFY(ok->isVisible());
-        ok->click();
-        QTRY_VERIFY(!e_->avisos().contains(QStringLiteral("PDF guardado correctamente")));
+        QPushButton *accion = nullptr;
+        QTRY_VERIFY((accion = visible<QPushButton>(&e_->app->ventana(),
+                                                   QLatin1String(snack::nombreAccion))));
+        QCOMPARE(accion->text(), QStringLiteral("Abrir carpeta"));
+        QVERIFY2(e_->avisos().contains(QStringLiteral("PDF guardado en ") +
+                                       QDir::toNativeSeparators(guardarEn_)),
+                 qPrintable(e_->avisos().join('|')));
         QFile f(guardarEn_);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString texto = textoPdf(f.readAll());

@@ -236,6 +236,14 @@ private Q_SLOTS:
 
         const double total = qx::totalLineas(e_->lineas());
         QCOMPARE(t->findChild<QLabel *>("totalTicket")->text(), qx::formatearEuros(total));
+        // «TOTAL» and the amount stand apart, never touching.
+        for (QLabel *l : t->zonaTicket()->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("TOTAL")) {
+                auto *importe = t->findChild<QLabel *>("totalTicket");
+                const int hueco =
+                    importe->mapTo(t, QPoint(0, 0)).x() - l->mapTo(t, QPoint(l->width(), 0)).x();
+                QVERIFY2(hueco >= 8, qPrintable(QString::number(hueco)));
+            }
         QCOMPARE(botonTpv(t, "botonCobrar")->text(), "Cobrar " + qx::formatearEuros(total));
         QCOMPARE(t->findChild<QLabel *>("cuentaLineas")->text(), QStringLiteral("5 líneas"));
 

@@ -201,6 +201,9 @@ private Q_SLOTS:
         auto *tipo = d->findChild<QLabel *>(QStringLiteral("type"));
         QVERIFY(tipo);
         QVERIFY(!tipo->isVisible());
+        // The red line of clashing options keeps its room: it moves nothing when it shows.
+        if (auto *conflictos = d->findChild<QLabel *>(QStringLiteral("conflictsLabel")))
+            QVERIFY(conflictos->sizePolicy().retainSizeWhenHidden());
         auto *caja = d->findChild<QDialogButtonBox *>();
         QVERIFY(caja);
         for (QAbstractButton *b : caja->buttons())

@@ -142,37 +142,8 @@ private Q_SLOTS:
         QVERIFY(!barras(&v.ventana)[0]->findChild<QPushButton *>());
     }
 
-    // A PDF shared into the program's folder is opened for the user; when nothing on the
-    // system opens PDF files, its notice says so besides telling where it is.
-    void pdfCompartidoSinAbrirLoDice_data() {
-        QTest::addColumn<bool>("abre");
-        QTest::newRow("abierto") << true;
-        QTest::newRow("sin programa") << false;
-    }
-    void pdfCompartidoSinAbrirLoDice() {
-        QFETCH(bool, abre);
-        QTemporaryDir tmp;
-        Ventana v;
-        qx::CompartirEnCarpeta compartir(QDir(tmp.path()),
-                                         [abre](const QString &) { return abre; });
-        const QString ruta = qxtest::esperar(
-            compartir.compartir(QStringLiteral("factura_F2026-0001.pdf"), QByteArray("%PDF-1.4")));
-        QVERIFY(QFileInfo::exists(ruta));
-        QCOMPARE(qx::compartidoSinAbrir(ruta), !abre);
-        qx::avisarPdfGuardado(v.boton, ruta);
-        const auto b = barras(&v.ventana);
-        QCOMPARE(b.size(), 1);
-        const QString guardado =
-            QStringLiteral("PDF guardado en ") + QDir::toNativeSeparators(ruta);
-        QCOMPARE(b[0]->findChild<QLabel *>()->text(),
-                 abre ? guardado
-                      : guardado + QStringLiteral(". No hay ningún programa en este equipo para "
-                                                  "abrir archivos PDF."));
-        QVERIFY(b[0]->findChild<QPushButton *>(QLatin1String(qx::snack::nombreAccion)));
-    }
-
-    // A report saved where the user chose: the file holds the bytes and the one notice says
-    // so with an «OK» that closes it, staying until then; a cancelled dialog writes and
+    // A report saved where the user chose: the file holds the bytes and the one notice of a
+    // saved PDF tells its path with the way to its folder; a cancelled dialog writes and
     // shows nothing, and a screen gone meanwhile gets no notice.
     void exportacionGuardada_data() {
         QTest::addColumn<QString>("nombre");
@@ -197,12 +168,9 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(qxtest::textosAvisos(&v.ventana, true),
-                 QStringList({QStringLiteral("PDF guardado correctamente"), QStringLiteral("OK")}));
-        const auto b = barras(&v.ventana);
-        QVERIFY(!b[0]->findChild<QTimer *>(QLatin1String(qx::snack::nombreTemporizador)));
-        QTest::mouseClick(b[0]->findChild<QPushButton *>(QLatin1String(qx::snack::nombreAccion)),
-                          Qt::LeftButton);
-        QTRY_VERIFY(barras(&v.ventana).isEmpty());
+                 QStringList({QStringLiteral("PDF guardado en ") +
+                                  QDir::toNativeSeparators(escrito.fileName()),
+                              QStringLiteral("Abrir carpeta")}));
     }
 
     void sinContextoNoHaceNada() {
