@@ -3,6 +3,7 @@
 // pop-up is moved through by the wheel.
 
 #include "shared/widgets/regla_de_la_rueda.h"
+#include "support/rueda_quieta.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -14,7 +15,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -67,17 +67,6 @@ ControlDeRueda controlDeRueda(const QString &tipo) {
                 return s;
             },
             [](QWidget *w) { return QString::number(static_cast<QSlider *>(w)->value()); }};
-}
-
-// A notch over the centre of `w`, sent to the innermost widget there.
-void muescaSobre(QWidget *w, int angulo) {
-    const QPoint centro = w->rect().center();
-    QWidget *destino = w->childAt(centro);
-    if (!destino) destino = w;
-    const QPoint local = destino->mapFrom(w, centro);
-    QWheelEvent e(QPointF(local), QPointF(destino->mapToGlobal(local)), QPoint(), QPoint(0, angulo),
-                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(destino, &e);
 }
 
 }  // namespace
@@ -138,7 +127,7 @@ private Q_SLOTS:
         const QString antes = c.leer(control);
         for (int angulo : {120, -120, -120}) {
             const int desplazado = pagina ? pagina->verticalScrollBar()->value() : 0;
-            muescaSobre(control, angulo);
+            qxtest::rueda::muesca(control, angulo);
             QCOMPARE(c.leer(control), antes);
             if (pagina && angulo < 0) QCOMPARE_GT(pagina->verticalScrollBar()->value(), desplazado);
         }
@@ -157,7 +146,7 @@ private Q_SLOTS:
         desplegable->show();
         QVERIFY(QTest::qWaitForWindowExposed(desplegable));
         const int mes = calendario->monthShown();
-        muescaSobre(calendario, -120);
+        qxtest::rueda::muesca(calendario, -120);
         QCOMPARE_NE(calendario->monthShown(), mes);
         desplegable->hide();
     }
