@@ -619,4 +619,30 @@ inline CifrasEntradas entradasMientrasSeVende(int vendedores, int entradores, in
     return c;
 }
 
+// How many lines of the operation log with `operacion` each record of `registros` has (0 for a
+// record with none, and a line of a record not listed counted under its own id too): a process
+// killed between two steps must leave every record it stored with exactly one.
+inline std::map<std::string, int> lineasDelLogPorRegistro(qx::SqliteBackend &b,
+                                                          const std::string &empresa,
+                                                          const std::vector<std::string> &registros,
+                                                          const std::string &operacion) {
+    std::map<std::string, int> r;
+    for (const std::string &id : registros) r[id] = 0;
+    for (const Json &l : b.seleccionar(qx::Query("operaciones_log", "registro_id")
+                                           .eq("empresa_id", empresa)
+                                           .eq("operacion", operacion)))
+        ++r[l.at("registro_id").get<std::string>()];
+    return r;
+}
+
+// The ids of the invoices of the company.
+inline std::vector<std::string> facturasGuardadas(qx::SqliteBackend &b,
+                                                  const std::string &empresa) {
+    std::vector<std::string> r;
+    for (const Json &d : b.seleccionar(
+             qx::Query("documentos", "id").eq("empresa_id", empresa).eq("tipo", "factura")))
+        r.push_back(d.at("id").get<std::string>());
+    return r;
+}
+
 }  // namespace qxtest::caidas

@@ -81,15 +81,8 @@ std::string presupuestoGuardado(qxtest::caidas::Local &l, int n) {
 // The "facturar_parcial" lines of the log per invoice stored (0 when it has none).
 std::map<std::string, int> lineasPorFacturaParcial(qx::SqliteBackend &b,
                                                    const std::string &empresa) {
-    std::map<std::string, int> r;
-    for (const Json &d : b.seleccionar(
-             qx::Query("documentos", "id").eq("empresa_id", empresa).eq("tipo", "factura")))
-        r[d.at("id").get<std::string>()] = 0;
-    for (const Json &l : b.seleccionar(qx::Query("operaciones_log", "registro_id")
-                                           .eq("empresa_id", empresa)
-                                           .eq("operacion", "facturar_parcial")))
-        ++r[l.at("registro_id").get<std::string>()];
-    return r;
+    return qxtest::caidas::lineasDelLogPorRegistro(
+        b, empresa, qxtest::caidas::facturasGuardadas(b, empresa), "facturar_parcial");
 }
 
 }  // namespace

@@ -42,28 +42,18 @@ int hijoRectificar(const QStringList &a) {
 // The "rectificar" lines of the log per rectifying ticket stored (0 when it has none).
 std::map<std::string, int> lineasPorRectificativo(qx::SqliteBackend &b,
                                                   const std::string &empresa) {
-    std::map<std::string, int> r;
+    std::vector<std::string> rectificativos;
     for (const Json &t :
          b.seleccionar(qx::Query("tickets", "id, ticket_rectificado_id").eq("empresa_id", empresa)))
-        if (t.at("ticket_rectificado_id").is_string()) r[t.at("id").get<std::string>()] = 0;
-    for (const Json &l : b.seleccionar(qx::Query("operaciones_log", "registro_id")
-                                           .eq("empresa_id", empresa)
-                                           .eq("operacion", "rectificar")))
-        ++r[l.at("registro_id").get<std::string>()];
-    return r;
+        if (t.at("ticket_rectificado_id").is_string())
+            rectificativos.push_back(t.at("id").get<std::string>());
+    return qxtest::caidas::lineasDelLogPorRegistro(b, empresa, rectificativos, "rectificar");
 }
 
 // The "convertir" lines of the log per invoice stored (0 when it has none).
 std::map<std::string, int> lineasPorFactura(qx::SqliteBackend &b, const std::string &empresa) {
-    std::map<std::string, int> r;
-    for (const Json &d : b.seleccionar(
-             qx::Query("documentos", "id").eq("empresa_id", empresa).eq("tipo", "factura")))
-        r[d.at("id").get<std::string>()] = 0;
-    for (const Json &l : b.seleccionar(qx::Query("operaciones_log", "registro_id")
-                                           .eq("empresa_id", empresa)
-                                           .eq("operacion", "convertir")))
-        ++r[l.at("registro_id").get<std::string>()];
-    return r;
+    return qxtest::caidas::lineasDelLogPorRegistro(
+        b, empresa, qxtest::caidas::facturasGuardadas(b, empresa), "convertir");
 }
 
 }  // namespace
