@@ -19,7 +19,8 @@
 // The machines are built once (bulk inserts in one transaction) and kept beside this
 // program, in datos_historial/, for the next runs. Each list at each size is measured in
 // processes of its own, as a shop's program opens one database; the sizes take turns,
-// three processes each, and every figure is the median of its three. The small shop's
+// three processes each: each time is the median of its three, each ratio the median of the
+// turns' own ratios, and the memory's the worst process (its goal is a ceiling). The small shop's
 // records fall in its last 30 days (of this year), so that its month fills a page of each
 // list as the bar's does: the first pages compared are the same pages, at two sizes of the
 // database. When a month still holds less than a page at either size (the first days of a
@@ -320,17 +321,6 @@ std::optional<Medidas> unHijo(const QString &raiz, const char *lista) {
     return std::nullopt;
 }
 
-// Each figure the median of its runs; the counts those of the first.
-Medidas mediana(const std::vector<Medidas> &v) {
-    Medidas r = v.front();
-    for (auto c : kTiempos) {
-        std::vector<double> x;
-        for (const Medidas &m : v) x.push_back(m.*c);
-        r.*c = qxbench::mediana(std::move(x));
-    }
-    return r;
-}
-
 // What the processes of one machine measured, both lists together (each process fills
 // only its own list's fields).
 Medidas juntas(const Medidas &t, const Medidas &f) {
@@ -340,28 +330,63 @@ Medidas juntas(const Medidas &t, const Medidas &f) {
     return r;
 }
 
-void informar(const char *nombre, double pequena, double grande, double meta) {
-    const double proporcion = pequena > 0 ? grande / pequena : 0.0;
+// The turns measured: in each, the small machine's processes and then the large one's, so
+// a turn's two figures were taken under the same load of the machine.
+struct Vueltas {
+    std::vector<Medidas> pequenas, grandes;
+
+    std::vector<double> de(const std::vector<Medidas> &v, double Medidas::*campo) const {
+        std::vector<double> r;
+        for (const Medidas &m : v) r.push_back(m.*campo);
+        return r;
+    }
+};
+
+// A time at both sizes: each size's median shown, and against the goal the median of each
+// turn's own ratio (a ratio of two medians could pair one turn's small machine with another
+// turn's large one).
+void informar(const char *nombre, const Vueltas &v, double Medidas::*campo, double meta) {
+    std::vector<double> proporciones;
+    for (size_t i = 0; i < v.pequenas.size(); ++i) {
+        const double a = v.pequenas[i].*campo, b = v.grandes[i].*campo;
+        proporciones.push_back(a > 0 ? b / a : 0.0);
+    }
+    const double proporcion = qxbench::mediana(proporciones);
     std::printf("%-52s pequeña %8.3f ms  grande %8.3f ms  proporción %5.2f "
                 "(meta ≤ %.1f) %s\n",
-                nombre, pequena, grande, proporcion, meta, qxbench::cumple(proporcion, meta));
+                nombre, qxbench::mediana(v.de(v.pequenas, campo)),
+                qxbench::mediana(v.de(v.grandes, campo)), proporcion, meta,
+                qxbench::cumple(proporcion, meta));
+    std::printf("%-52s   proporción de cada vuelta:", "");
+    for (const double p : proporciones) std::printf(" %.2f", p);
+    std::printf(" (la mediana de estas cuenta)\n");
     std::fflush(stdout);
 }
 
-void informarSinMeta(const char *nombre, double pequena, double grande, const char *porque) {
-    std::printf("%-52s pequeña %8.3f ms  grande %8.3f ms  (%s; sin meta)\n", nombre, pequena,
-                grande, porque);
+void informarSinMeta(const char *nombre, const Vueltas &v, double Medidas::*campo,
+                     const char *porque) {
+    std::printf("%-52s pequeña %8.3f ms  grande %8.3f ms  (%s; sin meta)\n", nombre,
+                qxbench::mediana(v.de(v.pequenas, campo)), qxbench::mediana(v.de(v.grandes, campo)),
+                porque);
     std::fflush(stdout);
 }
 
 // Memory after scrolling through 2,000 records against after the first page, on the
-// large machine (goal: at most 1.3×).
-void informarMemoria(const char *lista, double pagina, double tras2000) {
-    const double proporcion = pagina > 0 ? tras2000 / pagina : 0.0;
+// large machine (goal: at most 1.3×). A ceiling: the worst process counts.
+void informarMemoria(const char *lista, const Vueltas &v, double Medidas::*pagina,
+                     double Medidas::*tras2000) {
+    double peor = 0, enPagina = 0, enTras = 0;
+    for (const Medidas &m : v.grandes) {
+        const double proporcion = m.*pagina > 0 ? m.*tras2000 / m.*pagina : 0.0;
+        if (proporcion < peor) continue;
+        peor = proporcion;
+        enPagina = m.*pagina;
+        enTras = m.*tras2000;
+    }
     std::printf("%-52s primera página %7.1f MB  tras 2.000 registros %7.1f MB  proporción %5.2f "
-                "(meta ≤ 1.3) %s\n",
-                (std::string(lista) + ": memoria al desplazarse").c_str(), pagina, tras2000,
-                proporcion, qxbench::cumple(proporcion, 1.3));
+                "(meta ≤ 1.3; el peor proceso) %s\n",
+                (std::string(lista) + ": memoria al desplazarse").c_str(), enPagina, enTras, peor,
+                qxbench::cumple(peor, 1.3));
     std::fflush(stdout);
 }
 
@@ -374,7 +399,8 @@ void describir(const Medidas &a, const Medidas &b) {
         "o %s tickets y %s facturas más (base grande), con la sesión abierta por sus pantallas y "
         "en el inicio; cada lista en procesos propios: su primera apertura (frío) es la primera "
         "lectura de esa lista en un proceso y una conexión recién abiertos; %d procesos por lista "
-        "y base, por turnos, la mediana)\n",
+        "y base, por turnos; cada tiempo, la mediana; cada proporción, la mediana de las de cada "
+        "turno)\n",
         qxbench::conPuntos(ticketsGrande()).c_str(), qxbench::conPuntos(facturasGrande()).c_str(),
         kProcesos);
     std::printf("(primera página: la base pequeña lee %lld tickets y dibuja %lld tarjetas, lee "
@@ -384,37 +410,34 @@ void describir(const Medidas &a, const Medidas &b) {
                 b.leidosTickets, b.tarjetasTickets, b.leidosFacturas, b.tarjetasFacturas);
 }
 
-void informarTodo(const Medidas &a, const Medidas &b) {
+void informarTodo(const Vueltas &v) {
+    const Medidas &a = v.pequenas.front(), &b = v.grandes.front();
     describir(a, b);
     const std::string facturas = "facturas (200 / " + qxbench::conPuntos(facturasGrande()) + ")";
     const bool mismasFacturas = a.tarjetasFacturas == b.tarjetasFacturas;
-    informar("historial de tickets: primera página (este mes)", a.historialMes, b.historialMes,
-             1.5);
-    informar("historial de tickets: primera página (todo el año)", a.historialAnio, b.historialAnio,
-             1.5);
-    informar("historial de tickets: leer la primera página del año", a.paginaAnio, b.paginaAnio,
-             1.5);
-    informar("historial de tickets: lista de series", a.series, b.series, 1.5);
-    informarSinMeta("historial de tickets: cuenta del año entero", a.cuentaAnio, b.cuentaAnio,
+    informar("historial de tickets: primera página (este mes)", v, &Medidas::historialMes, 1.5);
+    informar("historial de tickets: primera página (todo el año)", v, &Medidas::historialAnio, 1.5);
+    informar("historial de tickets: leer la primera página del año", v, &Medidas::paginaAnio, 1.5);
+    informar("historial de tickets: lista de series", v, &Medidas::series, 1.5);
+    informarSinMeta("historial de tickets: cuenta del año entero", v, &Medidas::cuentaAnio,
                     "llega tras la primera página");
     if (mismasFacturas)
-        informar((facturas + ": primera página (este mes)").c_str(), a.facturasMes, b.facturasMes,
-                 1.5);
+        informar((facturas + ": primera página (este mes)").c_str(), v, &Medidas::facturasMes, 1.5);
     else
-        informarSinMeta((facturas + ": primera página (este mes)").c_str(), a.facturasMes,
-                        b.facturasMes, "páginas de tarjetas distintas");
-    informar((facturas + ": primera página (todo el año)").c_str(), a.facturasAnio, b.facturasAnio,
-             1.5);
-    informar("historial de tickets: primera apertura del proceso (frío)", a.historialFrio,
-             b.historialFrio, 1.5);
+        informarSinMeta((facturas + ": primera página (este mes)").c_str(), v,
+                        &Medidas::facturasMes, "páginas de tarjetas distintas");
+    informar((facturas + ": primera página (todo el año)").c_str(), v, &Medidas::facturasAnio, 1.5);
+    informar("historial de tickets: primera apertura del proceso (frío)", v,
+             &Medidas::historialFrio, 1.5);
     if (mismasFacturas)
-        informar("facturas: primera apertura del proceso (frío, este mes)", a.facturasFrio,
-                 b.facturasFrio, 1.5);
+        informar("facturas: primera apertura del proceso (frío, este mes)", v,
+                 &Medidas::facturasFrio, 1.5);
     else
-        informarSinMeta("facturas: primera apertura del proceso (frío, este mes)", a.facturasFrio,
-                        b.facturasFrio, "páginas de tarjetas distintas");
-    informarMemoria("historial de tickets", b.memTicketsPagina, b.memTickets2000);
-    informarMemoria("facturas", b.memFacturasPagina, b.memFacturas2000);
+        informarSinMeta("facturas: primera apertura del proceso (frío, este mes)", v,
+                        &Medidas::facturasFrio, "páginas de tarjetas distintas");
+    informarMemoria("historial de tickets", v, &Medidas::memTicketsPagina,
+                    &Medidas::memTickets2000);
+    informarMemoria("facturas", v, &Medidas::memFacturasPagina, &Medidas::memFacturas2000);
 }
 
 }  // namespace
@@ -433,7 +456,7 @@ int main(int argc, char **argv) {
     qx::prepararAplicacion();
     const QString pequena = prepararMaquina(1000, 200);
     const QString grande = prepararMaquina(ticketsGrande(), facturasGrande());
-    std::vector<Medidas> pequenas, grandes;
+    Vueltas v;
     for (int vuelta = 0; vuelta < kProcesos; ++vuelta) {
         const auto at = unHijo(pequena, "tickets"), bt = unHijo(grande, "tickets");
         const auto af = unHijo(pequena, "facturas"), bf = unHijo(grande, "facturas");
@@ -441,9 +464,9 @@ int main(int argc, char **argv) {
             std::printf("historial: una medida no terminó\n");
             return 1;
         }
-        pequenas.push_back(juntas(*at, *af));
-        grandes.push_back(juntas(*bt, *bf));
+        v.pequenas.push_back(juntas(*at, *af));
+        v.grandes.push_back(juntas(*bt, *bf));
     }
-    informarTodo(mediana(pequenas), mediana(grandes));
+    informarTodo(v);
     return 0;
 }
