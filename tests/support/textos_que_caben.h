@@ -275,10 +275,19 @@ inline void boton(const QAbstractButton *b, QStringList &faltas) {
         return;
     const QFontMetrics fm(fuenteDibujada(b));
     int ancho = anchoTexto(fm, QString(b->text()).remove(QLatin1Char('&')));
-    if (!b->icon().isNull()) ancho += b->iconSize().width() + 4;
+    int alto = fm.height() * int(b->text().count(QLatin1Char('\n')) + 1);
+    // A tool button with its text under its icon stacks them: the icon adds height, not
+    // width.
+    const auto *herramienta = qobject_cast<const QToolButton *>(b);
+    if (!b->icon().isNull() && herramienta &&
+        herramienta->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+        ancho = std::max(ancho, b->iconSize().width());
+        alto += b->iconSize().height();
+    } else if (!b->icon().isNull()) {
+        ancho += b->iconSize().width() + 4;
+    }
     if (qobject_cast<const QCheckBox *>(b) || qobject_cast<const QRadioButton *>(b))
         ancho += b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) + 4;
-    const int alto = fm.height() * int(b->text().count(QLatin1Char('\n')) + 1);
     const QSize sala(anchoDeSala(b), altoDeSala(b));
     if (ancho > sala.width() + 1 || alto > sala.height() + 1)
         faltas << QStringLiteral("%1 «%2»: necesita %3×%4, tiene %5×%6")

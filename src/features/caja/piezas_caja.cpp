@@ -72,16 +72,6 @@ QWidget *filaResumen(const QString &texto, const QString &valor, const QString &
     return w;
 }
 
-QString labelMetodo(const std::string &metodo) {
-    if (metodo == "efectivo") return QStringLiteral("Efectivo");
-    if (metodo == "tarjeta") return QStringLiteral("Tarjeta");
-    if (metodo == "bizum") return QStringLiteral("Bizum");
-    if (metodo == "cheque") return QStringLiteral("Cheque");
-    if (metodo == "transferencia") return QStringLiteral("Transferencia");
-    const QString t = q(metodo);
-    return t.isEmpty() ? t : t.left(1).toUpper() + t.mid(1);
-}
-
 QString formatDuration(qint64 ms) { return formatearDuracion(ms / 1000, FormaDuracion::Minutos); }
 
 // A notice bar in the plain dark style, over the bottom of `contexto`'s window.

@@ -105,8 +105,6 @@ private:
 
 // A label at the left in faint 13-point text and a value at the right, semi-bold.
 QWidget *filaResumen(const QString &texto, const QString &valor, const QString &nombre);
-// A payment method's label: the five known keys by name, any other with a capital initial.
-QString labelMetodo(const std::string &metodo);
 // "45 min", "2h 5min".
 QString formatDuration(qint64 ms);
 // A notice bar in the plain dark style, over the bottom of `contexto`'s window.

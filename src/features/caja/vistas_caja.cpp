@@ -5,6 +5,7 @@
 #include "core/util/pin_almacenado.h"
 #include "features/caja/piezas_caja.h"
 #include "features/comun/texto_legible.h"
+#include "shared/models/medio_pago.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/pin_entry_widget.h"
@@ -196,8 +197,9 @@ QWidget *DialogCaja::construirCerrar() {
         colVentas->addWidget(sin);
     } else {
         for (const auto &[metodo, importe] : caja_.totalesPorMetodo)
-            colVentas->addWidget(filaResumen(labelMetodo(metodo), formatearEuros(importe),
-                                             QStringLiteral("metodo_") + q(metodo)));
+            colVentas->addWidget(
+                filaResumen(MedioPago::etiquetaDe(metodo, MedioPago::Otra::mayusculaInicial),
+                            formatearEuros(importe), QStringLiteral("metodo_") + q(metodo)));
     }
     auto *divisor = new QFrame;
     divisor->setProperty("qxDivisor", true);

@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "shared/models/medio_pago.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_snack.h"
@@ -165,7 +166,7 @@ CobroModalSheet::CobroModalSheet(QWidget *padre, EditorDocumentoControlador &edi
     const auto metodos = editor.metodosHabilitados();
     metodo_ = d.metodoCobro.value_or("efectivo");
     if (std::find(metodos.begin(), metodos.end(), metodo_) == metodos.end())
-        metodo_ = metodos.empty() ? std::string("efectivo") : metodos.front();
+        metodo_ = metodos.front();
     fecha_ = d.fechaCobro.value_or(QDateTime::currentDateTime());
     importe_ = formatearNumero(d.montoCobrado > 0 ? d.montoCobrado : d.total);
     contenido()->addWidget(titulo(QStringLiteral("Registrar cobro"), this));
@@ -213,8 +214,8 @@ void CobroModalSheet::pintar() {
                                          estiloTenuePiezasDocumento(0.6)));
         auto *metodos = new QHBoxLayout;
         for (const std::string &m : editor_.metodosHabilitados()) {
-            auto *c = crearChip(documentos::etiquetaMetodo(m), this, kAcentoPiezasDocumento,
-                                m == metodo_);
+            auto *c =
+                crearChip(MedioPago::etiquetaDe(m), this, kAcentoPiezasDocumento, m == metodo_);
             connect(c, &QAbstractButton::clicked, this, [this, m] {
                 metodo_ = m;
                 QTimer::singleShot(0, this, &CobroModalSheet::pintar);

@@ -4,6 +4,7 @@
 #include "core/util/json.h"
 #include "core/util/tareas.h"
 #include "shared/models/etiquetas_documento.h"
+#include "shared/models/medio_pago.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -87,7 +88,10 @@ bool EditorDocumentoControlador::valido() const {
 }
 
 std::vector<std::string> EditorDocumentoControlador::metodosHabilitados() const {
-    return documentos::metodosHabilitados(sesion_.tenantConfig.value());
+    std::vector<std::string> r;
+    for (MedioPago m : MedioPago::ofrecidos(sesion_.tenantConfig.value()))
+        r.push_back(m.claveTexto());
+    return r;
 }
 
 void EditorDocumentoControlador::avisar(const QString &texto, TipoAviso tipo, int ms) {

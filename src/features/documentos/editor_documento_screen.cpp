@@ -7,6 +7,7 @@
 #include "features/comun/texto_legible.h"
 #include "features/documentos/cobro_modal_sheet.h"
 #include "shared/models/etiquetas_documento.h"
+#include "shared/models/medio_pago.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/boton.h"
@@ -709,7 +710,7 @@ void EditorDocumentoScreen::construirFormaCobro(QWidget *form, QVBoxLayout *v) {
     auto *metodos = new QHBoxLayout;
     metodos->setSpacing(8);
     for (const std::string &m : c.metodosHabilitados()) {
-        auto *chip = crearChip(etiquetaMetodo(m), form, kAcento, m == c.metodoCobro());
+        auto *chip = crearChip(MedioPago::etiquetaDe(m), form, kAcento, m == c.metodoCobro());
         chip->setObjectName(QStringLiteral("metodo_") + QString::fromStdString(m));
         chip->setEnabled(true);
         connect(chip, &QAbstractButton::clicked, this, [this, m, ed] {
@@ -741,8 +742,8 @@ void EditorDocumentoScreen::construirEstadoCobro(QWidget *form, QVBoxLayout *v) 
         badge->setObjectName(QStringLiteral("estadoCobroResumen"));
         h->addWidget(badge);
         if (e != EstadoCobro::pendiente)
-            h->addWidget(crearEtiqueta(etiquetaMetodo(c.metodoCobro()) + QStringLiteral("  ·  ") +
-                                           formatearFecha(c.fechaCobro()),
+            h->addWidget(crearEtiqueta(MedioPago::etiquetaDe(c.metodoCobro()) +
+                                           QStringLiteral("  ·  ") + formatearFecha(c.fechaCobro()),
                                        form, 12, 400, estiloTenue(0.55)));
         h->addStretch();
         if (e != EstadoCobro::cobrado && c.documento()) {

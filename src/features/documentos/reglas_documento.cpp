@@ -52,24 +52,6 @@ TipoDocumento tipoDeRuta(const QString &segmento) {
     return TipoDocumentoExt::porNombre(segmento.toStdString()).value_or(TipoDocumento::factura);
 }
 
-QString etiquetaMetodo(const std::string &metodo) {
-    if (metodo == "efectivo") return QStringLiteral("Efectivo");
-    if (metodo == "tarjeta") return QStringLiteral("Tarjeta");
-    if (metodo == "bizum") return QStringLiteral("Bizum");
-    if (metodo == "transferencia") return QStringLiteral("Transferencia");
-    return QString::fromStdString(metodo);
-}
-
-std::vector<std::string> metodosHabilitados(const TenantConfig &config) {
-    std::vector<std::string> r;
-    if (config.formaCobroEfectivo) r.push_back("efectivo");
-    if (config.formaCobroTarjeta) r.push_back("tarjeta");
-    if (config.formaCobroBizum) r.push_back("bizum");
-    if (config.formaCobroTransferencia) r.push_back("transferencia");
-    if (r.empty()) r.push_back("efectivo");
-    return r;
-}
-
 double LineaEditable::base() const { return precio * cantidad * (1 - descuento / 100); }
 
 double LineaEditable::cuotaIva() const {

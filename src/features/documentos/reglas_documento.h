@@ -30,11 +30,6 @@ QString colorTipo(TipoDocumento tipo);
 // The type named by a route segment; any other text is an invoice.
 TipoDocumento tipoDeRuta(const QString &segmento);
 
-// "Efectivo", "Tarjeta", "Bizum", "Transferencia"; any other key as it stands.
-QString etiquetaMetodo(const std::string &metodo);
-// The methods the company accepts, in order; "efectivo" alone when none is set.
-std::vector<std::string> metodosHabilitados(const TenantConfig &config);
-
 // One line being edited.
 struct LineaEditable {
     std::string productoId;  // "manual" for a line typed by hand

@@ -4,6 +4,7 @@
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
+#include "shared/models/medio_pago.h"
 #include "shared/repositories/cierre_repository.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/dialog_redondeado.h"
@@ -53,14 +54,6 @@ QPixmap dibujo(const QColor &color, int px, bool calendario) {
     pintarIcono(p, calendario ? Icono::Calendario : Icono::MarcaCirculo, QRectF(0, 0, px, px),
                 color, 2.0);
     return pm;
-}
-
-QString etiquetaMetodo(const std::string &clave) {
-    if (clave == "efectivo") return QStringLiteral("Efectivo");
-    if (clave == "tarjeta") return QStringLiteral("Tarjeta");
-    if (clave == "bizum") return QStringLiteral("Bizum");
-    if (clave == "transferencia") return QStringLiteral("Transferencia");
-    return QString::fromStdString(clave);
 }
 
 // The sheet rising from the bottom of the window. It closes on a click outside it or
@@ -280,8 +273,8 @@ private:
             auto *h = new QHBoxLayout(fila);
             h->setContentsMargins(0, 0, 0, 0);
             const QString nombre = QString::fromStdString(clave);
-            auto *l = crearEtiqueta(etiquetaMetodo(clave), fuenteTexto(14), conOpacidad(texto, 0.8),
-                                    fila);
+            auto *l = crearEtiqueta(MedioPago::etiquetaDe(clave), fuenteTexto(14),
+                                    conOpacidad(texto, 0.8), fila);
             l->setObjectName(QStringLiteral("metodo_") + nombre);
             h->addWidget(l, 1);
             auto *a = crearEtiqueta(formatearMoneda(importe), fuenteTexto(14, 600), texto, fila);

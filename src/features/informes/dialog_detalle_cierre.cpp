@@ -11,6 +11,7 @@
 #include "features/comun/barra_pagina.h"
 #include "features/informes/dialog_pdf.h"
 #include "features/informes/entorno_informes.h"
+#include "shared/models/medio_pago.h"
 #include "shared/printing/cierre_printer.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/widgets/dialog_redondeado.h"
@@ -42,7 +43,8 @@ QString fechaHora(const std::optional<QDateTime> &d) {
 }  // namespace
 
 std::vector<DialogDetalleCierre::Bloque> DialogDetalleCierre::bloques(const CierreCaja &c) {
-    std::vector<std::string> orden{"efectivo", "tarjeta", "transferencia"};
+    std::vector<std::string> orden;
+    for (MedioPago medio : MedioPago::basicos()) orden.push_back(medio.claveTexto());
     for (const auto &[m, _] : c.totalesPorMetodo)
         if (std::find(orden.begin(), orden.end(), m) == orden.end()) orden.push_back(m);
     std::vector<Bloque> r;
@@ -104,8 +106,9 @@ QWidget *DialogDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
                          conOpacidad(color, 0.20).name(QColor::HexArgb), color.name()));
             auto *bv = new QVBoxLayout(caja);
             auto *h1 = new QHBoxLayout;
-            h1->addWidget(crearEtiqueta(capitalizar(QString::fromStdString(b.metodo)), caja,
-                                        QStringLiteral("font-weight:700;")));
+            h1->addWidget(
+                crearEtiqueta(MedioPago::etiquetaDe(b.metodo, MedioPago::Otra::mayusculaInicial),
+                              caja, QStringLiteral("font-weight:700;")));
             h1->addStretch(1);
             h1->addWidget(crearEtiqueta(QString::number(b.tickets) + QStringLiteral(" ticket") +
                                             (b.tickets == 1 ? QString() : QStringLiteral("s")),

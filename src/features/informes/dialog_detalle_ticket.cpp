@@ -8,6 +8,7 @@
 #include "features/clientes/dialog_nuevo_cliente_rapido.h"
 #include "features/informes/dialog_pdf.h"
 #include "shared/models/desglose_iva.h"
+#include "shared/models/medio_pago.h"
 #include "shared/printing/documento_pdf.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
 #include "shared/widgets/boton.h"
@@ -138,14 +139,14 @@ QGridLayout *rejillaLineas(const Ticket &t, QWidget *cuerpo) {
 
 // The totals, the payment method, the invoice mark and the ticket's notes.
 void pieDelTicket(const Ticket &t, QVBoxLayout *cv, QWidget *cuerpo) {
-    if (t.metodoPago == "efectivo" && t.efectivoEntregado > 0) {
+    if (MedioPago::es(t.metodoPago, MedioPago::efectivo) && t.efectivoEntregado > 0) {
         filaTotal(cv, cuerpo, QStringLiteral("Entregado"), formatearEuros(t.efectivoEntregado),
                   false);
         filaTotal(cv, cuerpo, QStringLiteral("Cambio"), formatearEuros(t.cambio), false);
     }
     filaTotal(cv, cuerpo, QStringLiteral("TOTAL"), formatearEuros(t.total), true);
     QLabel *metodo = crearEtiqueta(
-        capitalizar(QString::fromStdString(t.metodoPago)), cuerpo,
+        MedioPago::etiquetaDe(t.metodoPago, MedioPago::Otra::mayusculaInicial), cuerpo,
         QStringLiteral("border:1px solid palette(mid);border-radius:8px;padding:6px;"));
     metodo->setAlignment(Qt::AlignCenter);
     metodo->setObjectName(QStringLiteral("metodo"));

@@ -2,6 +2,7 @@
 
 #include "core/util/tareas.h"
 #include "features/comun/barra_pagina.h"
+#include "shared/models/medio_pago.h"
 #include "shared/models/ticket.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -62,9 +63,10 @@ QColor colorEstadoTicket(const Ticket &t) {
 }
 
 QColor colorMetodo(const std::string &metodo) {
-    const QColor c = metodo == "tarjeta"         ? QColor(0x185FA5)
-                     : metodo == "transferencia" ? QColor(0x7864C8)
-                                                 : QColor(0x1A916E);
+    const auto medio = MedioPago::deClave(metodo);
+    const QColor c = medio == MedioPago::tarjeta         ? QColor(0x185FA5)
+                     : medio == MedioPago::transferencia ? QColor(0x7864C8)
+                                                         : QColor(0x1A916E);
     // Drawn as text: the shade of it that reads on every page colour and its faint tint.
     return legibleSobre(
         c, pintadoSobre(QXTheme::actual().colores().surfaceContainerHighest, conOpacidad(c, 0.10)));

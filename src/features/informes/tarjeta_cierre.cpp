@@ -9,6 +9,7 @@
 #include "features/comun/barra_pagina.h"
 #include "features/informes/dialog_pdf.h"
 #include "features/informes/entorno_informes.h"
+#include "shared/models/medio_pago.h"
 #include "shared/printing/cierre_printer.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/widgets/dialog_redondeado.h"
@@ -74,8 +75,8 @@ TarjetaCierre::TarjetaCierre(CierreCaja c, QWidget *parent)
         for (const auto &[metodo, importe] : k.totalesPorMetodo)
             if (importe > 0)
                 chip(l3,
-                     capitalizar(QString::fromStdString(metodo)) + QStringLiteral(": ") +
-                         formatearMoneda(importe),
+                     MedioPago::etiquetaDe(metodo, MedioPago::Otra::mayusculaInicial) +
+                         QStringLiteral(": ") + formatearMoneda(importe),
                      colorMetodo(metodo));
         l3->addStretch(1);
         col->addLayout(l3);

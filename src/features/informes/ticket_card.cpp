@@ -8,6 +8,7 @@
 #include "features/informes/dialog_detalle_ticket.h"
 #include "features/informes/dialog_pdf.h"
 #include "features/informes/entorno_informes.h"
+#include "shared/models/medio_pago.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/widgets/desplazamiento_paginado.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -65,7 +66,8 @@ TicketCard::TicketCard(const Ticket &t, QWidget *parent) : QFrame(parent), ticke
     auto *fecha = new QLabel(
         QStringLiteral("🕒 ") + t.fechaHora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), this);
     f2->addWidget(fecha);
-    auto *metodo = new QLabel(capitalizar(QString::fromStdString(t.metodoPago)), this);
+    auto *metodo =
+        new QLabel(MedioPago::etiquetaDe(t.metodoPago, MedioPago::Otra::mayusculaInicial), this);
     metodo->setObjectName(QStringLiteral("metodo"));
     metodo->setStyleSheet(QStringLiteral("color:%1;").arg(colorMetodo(t.metodoPago).name()));
     f2->addSpacing(12);

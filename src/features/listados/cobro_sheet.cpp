@@ -12,6 +12,7 @@
 #include "features/documentos/reglas_documento.h"
 #include "sesion/router/rutas.h"
 #include "shared/models/etiquetas_documento.h"
+#include "shared/models/medio_pago.h"
 #include "shared/printing/informes_pdf.h"
 #include "shared/widgets/desplazamiento_paginado.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -83,10 +84,10 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
     dv->addLayout(fila);
     dv->addWidget(crearEtiqueta(QStringLiteral("Método de pago"), detalle_, 12, 800));
     auto *metodos = new QHBoxLayout;
-    for (const char *m : {"efectivo", "tarjeta", "transferencia"}) {
-        auto *b = crearChip(etiquetaMetodo(m), detalle_, QColor(0xE8533A), metodo_ == m);
-        b->setObjectName(QStringLiteral("metodo_") + QString::fromLatin1(m));
-        const std::string clave = m;
+    for (MedioPago medio : MedioPago::basicos()) {
+        const std::string clave = medio.claveTexto();
+        auto *b = crearChip(medio.etiqueta(), detalle_, QColor(0xE8533A), metodo_ == clave);
+        b->setObjectName(QString::fromStdString("metodo_" + clave));
         connect(b, &QPushButton::clicked, this, [this, clave] {
             metodo_ = clave;
             pintar();

@@ -12,6 +12,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/models/etiquetas_documento.h"
+#include "shared/models/medio_pago.h"
 #include "shared/printing/informes_pdf.h"
 #include "shared/widgets/desplazamiento_paginado.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -141,7 +142,7 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
             QStringLiteral("color: %1;").arg(textoSobreTinte(ce, 0.1).name());
         rv->addWidget(crearEtiqueta(etiquetaEstado(d.estadoCobro), resumen, 13, 700, textoEstado));
         if (d.estadoCobro != EstadoCobro::pendiente) {
-            QString linea = d.metodoCobro ? etiquetaMetodo(*d.metodoCobro) : QString();
+            QString linea = d.metodoCobro ? MedioPago::etiquetaDe(*d.metodoCobro) : QString();
             linea += QStringLiteral("  ·  ");
             if (d.fechaCobro) linea += formatearFecha(*d.fechaCobro);
             rv->addWidget(crearEtiqueta(

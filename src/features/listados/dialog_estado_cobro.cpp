@@ -4,6 +4,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "features/listados/piezas_listado.h"
+#include "shared/models/medio_pago.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -69,10 +70,10 @@ DialogEstadoCobro::DialogEstadoCobro(double total, Eleccion inicial, QWidget *pa
     mv->setContentsMargins(0, 0, 0, 0);
     mv->addWidget(crearEtiqueta(QStringLiteral("Método de pago"), metodos_, 12, 800));
     auto *mh = new QHBoxLayout;
-    for (const char *m : {"efectivo", "tarjeta", "transferencia"}) {
-        auto *b = crearChip(etiquetaMetodo(m), metodos_, kVioleta, e_.metodo == m);
-        b->setObjectName(QStringLiteral("metodo_") + QString::fromLatin1(m));
-        const std::string clave = m;
+    for (MedioPago medio : MedioPago::basicos()) {
+        const std::string clave = medio.claveTexto();
+        auto *b = crearChip(medio.etiqueta(), metodos_, kVioleta, e_.metodo == clave);
+        b->setObjectName(QString::fromStdString("metodo_" + clave));
         connect(b, &QPushButton::clicked, this, [this, clave] {
             e_.metodo = clave;
             pintar();

@@ -101,13 +101,6 @@ QColor colorEstado(EstadoCobro e) {
     }
 }
 
-QString etiquetaMetodo(const std::string &metodo) {
-    if (metodo == "efectivo") return QStringLiteral("Efectivo");
-    if (metodo == "tarjeta") return QStringLiteral("Tarjeta");
-    if (metodo == "transferencia") return QStringLiteral("Transferencia");
-    return QString::fromStdString(metodo);
-}
-
 QString cantidadSimple(double cantidad) {
     if (cantidad == std::floor(cantidad)) return QString::number(qint64(cantidad));
     return QString::number(cantidad, 'g', 15);

@@ -62,8 +62,6 @@ inline const QColor kAmbar(0xD97706);
 // other), "Devuelta"; colours #059669, #2563EB, #D97706, #6B7280.
 QString etiquetaEstado(EstadoCobro e);
 QColor colorEstado(EstadoCobro e);
-// "Efectivo", "Tarjeta", "Transferencia"; any other as stored.
-QString etiquetaMetodo(const std::string &metodo);
 // Quantity: whole numbers without decimals ("2"), others in their plain form ("1.5").
 QString cantidadSimple(double cantidad);
 

@@ -63,32 +63,20 @@ TabFormasCobro::TabFormasCobro(ContextoApp &app, QWidget *parent) : QWidget(pare
                        "opciones en el TPV y quedarán registradas en el ticket o factura."),
         QStringLiteral("cajaInformacionCobros"), cuerpo));
 
-    struct Def {
-        const char *clave;
-        const char *nombre;
-        const char *descripcion;
-        Icono dibujo;
-        bool activo;
-    };
-    const Def defs[4] = {
-        {"efectivo", "Efectivo", "Pago en metálico", Icono::Billetes, c.formaCobroEfectivo},
-        {"tarjeta", "Tarjeta", "TPV físico o datáfono", Icono::Tarjeta, c.formaCobroTarjeta},
-        {"bizum", "Bizum", "Pago por Bizum desde el móvil", Icono::Movil, c.formaCobroBizum},
-        {"transferencia", "Transferencia", "Ingreso bancario", Icono::Banco,
-         c.formaCobroTransferencia},
-    };
-    for (int i = 0; i < 4; ++i) {
-        metodos_[i] = new TarjetaMetodo(QString::fromUtf8(defs[i].nombre),
-                                        QString::fromUtf8(defs[i].descripcion), defs[i].dibujo,
-                                        defs[i].activo, cuerpo);
-        metodos_[i]->setObjectName(QStringLiteral("metodo_") + QString::fromLatin1(defs[i].clave));
-        lista->addWidget(metodos_[i]);
+    for (MedioPago medio : MedioPago::todos()) {
+        auto *tarjeta = new TarjetaMetodo(medio.etiqueta(), medio.descripcion(), iconoDe(medio),
+                                          medio.aceptadoPor(c), cuerpo);
+        tarjeta->setObjectName(QString::fromStdString("metodo_" + medio.claveTexto()));
+        metodos_.push_back(tarjeta);
+        lista->addWidget(tarjeta);
     }
     cuentas_ = construirCuentas();
     campoCuentas_->setPlainText(QString::fromStdString(c.cuentasBancarias.value_or("")));
     lista->addWidget(cuentas_);
-    cuentas_->setVisible(c.formaCobroTransferencia);
-    connect(metodos_[3], &TarjetaMetodo::cambiado, cuentas_, &QWidget::setVisible);
+    const MedioPago transferencia = MedioPago::transferencia;
+    cuentas_->setVisible(transferencia.aceptadoPor(c));
+    connect(metodos_[transferencia.valor()], &TarjetaMetodo::cambiado, cuentas_,
+            &QWidget::setVisible);
 
     guardar_ = botonConAnillo(QStringLiteral("Guardar cambios"), cuerpo, &anillo_);
     guardar_->setObjectName(QStringLiteral("botonGuardarCobros"));
@@ -137,10 +125,7 @@ void TabFormasCobro::ajustarCuentas() {
     campoCuentas_->setFixedHeight(alto);
 }
 
-bool TabFormasCobro::efectivo() const { return metodos_[0]->activo(); }
-bool TabFormasCobro::tarjeta() const { return metodos_[1]->activo(); }
-bool TabFormasCobro::bizum() const { return metodos_[2]->activo(); }
-bool TabFormasCobro::transferencia() const { return metodos_[3]->activo(); }
+bool TabFormasCobro::activo(MedioPago medio) const { return metodos_[medio.valor()]->activo(); }
 
 void TabFormasCobro::marcarGuardando(bool si) {
     guardando_ = si;
@@ -154,17 +139,15 @@ QCoro::Task<void> TabFormasCobro::guardar() {
     QPointer<TabFormasCobro> yo(this);
     ContextoApp &app = app_;
     marcarGuardando(true);
-    const bool ef = efectivo(), ta = tarjeta(), bi = bizum(), tr = transferencia();
+    std::vector<std::pair<MedioPago, bool>> activos;
+    for (MedioPago medio : MedioPago::todos()) activos.emplace_back(medio, activo(medio));
     const QString recortado = campoCuentas_->toPlainText().trimmed();
     const std::optional<std::string> cuentas =
         recortado.isEmpty() ? std::nullopt : std::optional(recortado.toStdString());
     const std::string empresa = app.sesion.empresaId.value();
     try {
         Json valores = Json::object();
-        valores["forma_cobro_efectivo"] = ef;
-        valores["forma_cobro_tarjeta"] = ta;
-        valores["forma_cobro_bizum"] = bi;
-        valores["forma_cobro_transferencia"] = tr;
+        for (const auto &[medio, si] : activos) valores[medio.columnaConfig()] = si;
         valores["cuentas_bancarias"] = cuentas ? Json(*cuentas) : Json(nullptr);
         ConfigRepository config = app.repositorios.config(empresa);
         co_await config.actualizar(std::move(valores));
@@ -176,10 +159,7 @@ QCoro::Task<void> TabFormasCobro::guardar() {
     }
     if (app.sesion.empresaId.value() == empresa) {
         TenantConfig::Cambios k;
-        k.formaCobroEfectivo = ef;
-        k.formaCobroTarjeta = ta;
-        k.formaCoboBizum = bi;
-        k.formaCobroTransferencia = tr;
+        for (const auto &[medio, si] : activos) medio.aceptar(k, si);
         if (cuentas)
             k.cuentasBancarias = *cuentas;
         else

@@ -8,10 +8,13 @@
 
 #include "features/opciones/tarjeta_metodo.h"
 #include "sesion/contexto_app.h"
+#include "shared/models/medio_pago.h"
 #include "shared/widgets/iconos.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
+
+#include <vector>
 
 class QPlainTextEdit;
 class QPushButton;
@@ -28,10 +31,8 @@ class TabFormasCobro : public QWidget {
 public:
     explicit TabFormasCobro(ContextoApp &app, QWidget *parent = nullptr);
 
-    bool efectivo() const;
-    bool tarjeta() const;
-    bool bizum() const;
-    bool transferencia() const;
+    // Whether the card of `medio` is switched on.
+    bool activo(MedioPago medio) const;
     bool guardando() const { return guardando_; }
     // Controls by object name: cards "metodo_efectivo", "metodo_tarjeta",
     // "metodo_bizum", "metodo_transferencia"; "cajaCuentas" with "campoCuentas";
@@ -46,7 +47,7 @@ private:
     void ajustarCuentas();
 
     ContextoApp &app_;
-    TarjetaMetodo *metodos_[4] = {};
+    std::vector<TarjetaMetodo *> metodos_;  // in MedioPago::todos() order
     QWidget *cuentas_ = nullptr;
     QPlainTextEdit *campoCuentas_ = nullptr;
     QPushButton *guardar_ = nullptr;

@@ -6,6 +6,7 @@
 #include "core/util/texto.h"
 #include "core/util/uuid.h"
 #include "shared/importacion/plantillas_importacion.h"
+#include "shared/models/medio_pago.h"
 #include "shared/models/tenant_config.h"
 
 #include <QCryptographicHash>
@@ -120,10 +121,12 @@ std::string normalizarMetodoPago(const QString &texto) {
             if (t.contains(QString::fromUtf8(p))) return true;
         return false;
     };
-    if (alguno({"tarjet", "tpv", "visa", "master"})) return "tarjeta";
-    if (alguno({"transfer", "banco", "domicil", "sepa"})) return "transferencia";
-    if (alguno({"efect", "metal", "metál", "cash"})) return "efectivo";
-    return t.isEmpty() ? std::string("efectivo") : t.toStdString();
+    const auto clave = [](MedioPago m) { return m.claveTexto(); };
+    if (alguno({"tarjet", "tpv", "visa", "master"})) return clave(MedioPago::tarjeta);
+    if (alguno({"transfer", "banco", "domicil", "sepa"})) return clave(MedioPago::transferencia);
+    if (alguno({"efect", "metal", "metál", "cash"}) || t.isEmpty())
+        return clave(MedioPago::efectivo);
+    return t.toStdString();
 }
 
 bool esSi(const QString &texto) {

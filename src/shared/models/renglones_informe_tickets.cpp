@@ -1,6 +1,7 @@
 #include "shared/models/renglones_informe_tickets.h"
 
 #include "core/util/json_lectura.h"
+#include "shared/models/medio_pago.h"
 
 #include <algorithm>
 #include <limits>
@@ -32,11 +33,6 @@ namespace {
 constexpr qint64 kSinFecha = std::numeric_limits<qint64>::min();
 
 template <class T> size_t memoriaDe(const std::vector<T> &v) { return v.capacity() * sizeof(T); }
-
-bool metodoConocido(const std::string &clave) {
-    return clave == "efectivo" || clave == "tarjeta" || clave == "bizum" ||
-           clave == "transferencia";
-}
 
 }  // namespace
 
@@ -91,11 +87,10 @@ RenglonInformeTickets RenglonesInformeTickets::renglon(size_t i) const {
 
 std::vector<const RenglonesInformeTickets::Grupo *> RenglonesInformeTickets::grupos() const {
     std::vector<const Grupo *> r;
-    for (const char *primero : {"efectivo", "tarjeta", "bizum", "transferencia"})
-        for (const Grupo &g : grupos_)
-            if (g.clave == primero) r.push_back(&g);
-    for (const Grupo &g : grupos_)
-        if (!metodoConocido(g.clave)) r.push_back(&g);
+    for (const Grupo &g : grupos_) r.push_back(&g);
+    std::stable_sort(r.begin(), r.end(), [](const Grupo *a, const Grupo *b) {
+        return MedioPago::puestoEnInforme(a->clave) < MedioPago::puestoEnInforme(b->clave);
+    });
     return r;
 }
 

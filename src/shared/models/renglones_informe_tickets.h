@@ -54,8 +54,8 @@ public:
     // The row added in position `i`, as it was added.
     RenglonInformeTickets renglon(size_t i) const;
 
-    // The groups in the report's order: efectivo, tarjeta, bizum and transferencia when they
-    // occur, then the other methods in the order of their first row.
+    // The groups in the reports' order of the methods (MedioPago::puestoEnInforme), those
+    // that occur, then the other methods in the order of their first row.
     std::vector<const Grupo *> grupos() const;
     double total() const { return total_; }
     // The sum of the rows whose method is written exactly `metodo` (blanks included).

@@ -5,6 +5,7 @@
 #include "core/util/duracion.h"
 #include "core/util/fechas.h"
 #include "core/util/texto.h"
+#include "shared/models/medio_pago.h"
 #include "shared/printing/maquetacion.h"
 
 #include <QLocale>
@@ -110,15 +111,19 @@ QString CierrePrinter::tipoCierreLabel(const std::string &tipo) {
     return QStringLiteral("Turno");
 }
 
-QString CierrePrinter::labelMetodo(const std::string &metodo) { return q(metodo).toUpper(); }
+QString CierrePrinter::labelMetodo(const std::string &metodo) {
+    return MedioPago::etiquetaDe(metodo).toUpper();
+}
 
 std::vector<std::string> CierrePrinter::ordenMetodos(const CierreCaja &c) {
     std::vector<std::string> orden;
     auto anadir = [&](const std::string &m) {
         if (std::find(orden.begin(), orden.end(), m) == orden.end()) orden.push_back(m);
     };
-    for (const char *m : {"efectivo", "tarjeta", "transferencia"})
+    for (MedioPago medio : MedioPago::basicos()) {
+        const std::string m = medio.claveTexto();
         if (buscar(c.totalesPorMetodo, m) || buscar(c.ticketsPorMetodo, m)) anadir(m);
+    }
     for (const auto &[m, v] : c.totalesPorMetodo) anadir(m);
     for (const auto &[m, v] : c.ticketsPorMetodo) anadir(m);
     return orden;

@@ -40,10 +40,10 @@ public:
     // The steps of the printout, for the tests.
     // "dia" -> "Diario", "semanal" -> "Semanal", "mensual" -> "Mensual", else "Turno".
     static QString tipoCierreLabel(const std::string &tipo);
-    // "efectivo" -> "EFECTIVO", ...; any other key in capitals.
+    // The method's label in capitals ("efectivo" -> "EFECTIVO"); any other key in capitals.
     static QString labelMetodo(const std::string &metodo);
-    // The methods printed, in order: "efectivo", "tarjeta", "transferencia" when either
-    // map has them, then the other keys of the amounts in their order, then the other
+    // The methods printed, in order: the basic ones (MedioPago::basicos) when either map
+    // has them, then the other keys of the amounts in their order, then the other
     // keys found only among the ticket counts, in theirs.
     static std::vector<std::string> ordenMetodos(const CierreCaja &cierre);
     // "45 min"; "2h 5min"; "1h 0min" (whole hours and minutes).

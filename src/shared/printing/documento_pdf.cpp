@@ -6,6 +6,7 @@
 #include "core/util/texto.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/models/etiquetas_documento.h"
+#include "shared/models/medio_pago.h"
 #include "shared/printing/fuente_logos.h"
 #include "shared/printing/maquetacion.h"
 #include "shared/printing/qx_pdf_fonts.h"
@@ -193,14 +194,15 @@ std::optional<QString> DocumentoPdf::enlaceQr(const Documento &d, const TenantCo
 
 bool DocumentoPdf::llevaDatosBancarios(const Documento &d, const TenantConfig &c) {
     if (!conTexto(c.cuentasBancarias)) return false;
-    if (d.metodoCobro) return *d.metodoCobro == "transferencia";
-    return c.formaCobroTransferencia;
+    if (d.metodoCobro) return MedioPago::es(*d.metodoCobro, MedioPago::transferencia);
+    return MedioPago(MedioPago::transferencia).aceptadoPor(c);
 }
 
 QString DocumentoPdf::notas(const Documento &d, const TenantConfig &c) {
     if (!d.observaciones) return {};
     QString n = q(*d.observaciones);
-    if (d.metodoCobro && *d.metodoCobro == "transferencia" && c.cuentasBancarias) {
+    if (d.metodoCobro && MedioPago::es(*d.metodoCobro, MedioPago::transferencia) &&
+        c.cuentasBancarias) {
         const QString cuentas = q(*c.cuentasBancarias).trimmed();
         if (!cuentas.isEmpty()) n.remove(cuentas);
         n = n.trimmed();

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/util/duracion.h"
 #include "core/util/fechas.h"
+#include "shared/models/medio_pago.h"
 #include "shared/printing/informe_a4.h"
 
 #include <QBuffer>
@@ -20,13 +21,9 @@ namespace C = coloresInforme;
 namespace informes {
 
 QString labelMetodo(const std::string &m) {
-    if (m == "efectivo") return QStringLiteral("Efectivo");
-    if (m == "tarjeta") return QStringLiteral("Tarjeta");
-    if (m == "bizum") return QStringLiteral("Bizum");
-    if (m == "transferencia") return QStringLiteral("Transferencia");
     if (m == "otros") return QStringLiteral("Otros");
     if (m.empty()) return QStringLiteral("Sin método");
-    return QString::fromStdString(m);
+    return MedioPago::etiquetaDe(m);
 }
 
 std::vector<std::pair<std::string, std::vector<size_t>>>
@@ -188,14 +185,10 @@ MarcoInforme marcoTickets(const QString &empresa, const RenglonesInformeTickets 
     m.generado = Clock::actual().now();
     m.cifras.push_back({dineroInforme(v.total()), QStringLiteral("Total ventas"), C::verde});
     m.cifras.push_back({QString::number(qulonglong(v.size())), QStringLiteral("Tickets"), C::azul});
-    const std::pair<const char *, const char *> porMetodo[] = {{"efectivo", "Efectivo"},
-                                                               {"tarjeta", "Tarjeta"},
-                                                               {"bizum", "Bizum"},
-                                                               {"transferencia", "Transf."}};
-    for (const auto &[clave, etiqueta] : porMetodo) {
-        const double suma = v.sumaDeMetodo(clave);
+    for (MedioPago medio : MedioPago::todos()) {
+        const double suma = v.sumaDeMetodo(medio.claveTexto());
         if (std::fabs(suma) > 0.01)
-            m.cifras.push_back({dineroInforme(suma), QString::fromLatin1(etiqueta), C::tinta});
+            m.cifras.push_back({dineroInforme(suma), medio.etiqueta(), C::tinta});
     }
     const auto D = Alineacion::Derecha;
     m.columnas = {{QStringLiteral("NÚMERO"), 0, 72},    {QStringLiteral("FECHA"), 3},
@@ -242,24 +235,25 @@ QByteArray generarCierresPdf(const std::vector<CierreCaja> &cierres, const QStri
     m.periodo = periodo;
     m.generado = Clock::actual().now();
 
-    double total = 0, efectivo = 0, tarjeta = 0, transferencia = 0;
+    double total = 0;
+    std::vector<double> porMetodo(MedioPago::todos().size(), 0.0);
     long long tickets = 0;
     for (const CierreCaja &c : cierres) {
         total += c.totalVentas;
         tickets += c.numTickets;
-        for (const auto &[clave, importe] : c.totalesPorMetodo) {
-            if (clave == "efectivo") efectivo += importe;
-            if (clave == "tarjeta") tarjeta += importe;
-            if (clave == "transferencia") transferencia += importe;
-        }
+        for (const auto &[clave, importe] : c.totalesPorMetodo)
+            if (const auto medio = MedioPago::deClave(clave)) porMetodo[medio->valor()] += importe;
     }
+    const auto cifraMetodo = [&](MedioPago medio) -> CifraInforme {
+        return {dineroInforme(porMetodo[medio.valor()]), medio.etiqueta(), C::tinta};
+    };
     m.cifras = {{dineroInforme(total), QStringLiteral("Total ventas"), C::verde},
                 {QString::number(qulonglong(cierres.size())), QStringLiteral("Cierres"), C::azul},
                 {QString::number(tickets), QStringLiteral("Tickets"), C::gris},
-                {dineroInforme(efectivo), QStringLiteral("Efectivo"), C::tinta},
-                {dineroInforme(tarjeta), QStringLiteral("Tarjeta"), C::tinta}};
-    if (transferencia > 0)
-        m.cifras.push_back({dineroInforme(transferencia), QStringLiteral("Transf."), C::tinta});
+                cifraMetodo(MedioPago::efectivo),
+                cifraMetodo(MedioPago::tarjeta)};
+    if (porMetodo[MedioPago::transferencia] > 0)
+        m.cifras.push_back(cifraMetodo(MedioPago::transferencia));
     const auto D = Alineacion::Derecha;
     m.columnas = {{QStringLiteral("FECHA CIERRE"), 3},
                   {QStringLiteral("TURNO"), 3},
@@ -294,11 +288,8 @@ QByteArray generarCierresPdf(const std::vector<CierreCaja> &cierres, const QStri
         std::vector<Celda> metodos;
         for (const auto &[clave, importe] : c.totalesPorMetodo) {
             if (!(importe > 0)) continue;
-            const QString etiqueta = clave == "efectivo"        ? QStringLiteral("Efectivo")
-                                     : clave == "tarjeta"       ? QStringLiteral("Tarjeta")
-                                     : clave == "transferencia" ? QStringLiteral("Transferencia")
-                                                                : QString::fromStdString(clave);
-            const QString t = etiqueta + QStringLiteral(": ") + dineroInforme(importe);
+            const QString t =
+                MedioPago::etiquetaDe(clave) + QStringLiteral(": ") + dineroInforme(importe);
             metodos.push_back(
                 Celda{.texto = t, .estilo = gris8, .ancho = anchoTexto(t, gris8.fuente) + 14.5});
         }

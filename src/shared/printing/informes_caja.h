@@ -40,13 +40,13 @@ QByteArray generarCierresPdf(const std::vector<CierreCaja> &cierres, const QStri
 // The steps of the reports, for the tests.
 namespace informes {
 
-// "efectivo" -> "Efectivo", "tarjeta" -> "Tarjeta", "bizum" -> "Bizum", "transferencia" ->
-// "Transferencia", "otros" -> "Otros", "" -> "Sin método", anything else unchanged.
+// A method's label (MedioPago), "otros" -> "Otros", "" -> "Sin método", anything else
+// unchanged.
 QString labelMetodo(const std::string &metodo);
 
-// The tickets grouped by payment method (blanks around it removed, empty as "otros"):
-// efectivo, tarjeta, bizum, transferencia when they occur, then the other methods in the
-// order of their first ticket; inside a group, the input's order (indices).
+// The tickets grouped by payment method (blanks around it removed, empty as "otros"): the
+// methods that occur in the reports' order, then the other methods in the order of their
+// first ticket; inside a group, the input's order (indices).
 std::vector<std::pair<std::string, std::vector<size_t>>>
 gruposPorMetodo(const std::vector<Ticket> &tickets);
 

@@ -2,6 +2,7 @@
 
 #include "core/util/fechas.h"
 #include "core/util/texto.h"
+#include "shared/models/medio_pago.h"
 #include "shared/printing/informe_a4.h"
 #include "shared/printing/maquetacion.h"
 #include "shared/printing/qx_pdf_fonts.h"
@@ -132,12 +133,8 @@ QByteArray generarDocumentosListaPdf(const std::vector<Documento> &documentos,
 }
 
 QString etiquetaMetodoCobro(const std::string &clave) {
-    if (clave == "efectivo") return QStringLiteral("Efectivo");
-    if (clave == "tarjeta") return QStringLiteral("Tarjeta");
-    if (clave == "bizum") return QStringLiteral("Bizum");
-    if (clave == "transferencia") return QStringLiteral("Transferencia");
     if (clave == "pendiente") return QStringLiteral("Pendiente de cobro");
-    return q(clave);
+    return MedioPago::etiquetaDe(clave);
 }
 
 std::vector<std::pair<std::string, std::vector<const Documento *>>>
@@ -154,32 +151,30 @@ gruposPorMetodo(const std::vector<Documento> &facturas) {
         if (clave.empty()) clave = "pendiente";
         grupo(clave).push_back(&d);
     }
-    std::vector<std::pair<std::string, std::vector<const Documento *>>> r;
-    auto mover = [&](const std::string &clave) {
-        for (auto &g : orden)
-            if (g.first == clave && !g.second.empty()) r.push_back(std::move(g));
+    // The methods in the reports' order, the other keys as they came, "pendiente" last.
+    const auto puesto = [](const std::string &clave) {
+        return clave == "pendiente" ? MedioPago::todos().size() + 1
+                                    : MedioPago::puestoEnInforme(clave);
     };
-    for (const char *k : {"efectivo", "tarjeta", "bizum", "transferencia"}) mover(k);
-    for (auto &g : orden)
-        if (!g.second.empty() && g.first != "pendiente") r.push_back(std::move(g));
-    mover("pendiente");
-    return r;
+    std::stable_sort(orden.begin(), orden.end(), [&](const auto &a, const auto &b) {
+        return puesto(a.first) < puesto(b.first);
+    });
+    return orden;
 }
 
 QByteArray generarFacturasPdf(const std::vector<Documento> &facturas, const QString &empresa,
                               const QString &periodo, const QDateTime &generado) {
     const QxPdfFonts f = QxPdfFonts::load();
     double total = 0, base = 0, iva = 0, pendiente = 0;
-    double porMetodo[4] = {0, 0, 0, 0};
-    const char *metodos[4] = {"efectivo", "tarjeta", "bizum", "transferencia"};
+    std::vector<double> porMetodo(MedioPago::todos().size(), 0.0);
     for (const auto &d : facturas) {
         total += d.total;
         base += d.subtotal;
         iva += d.totalIva;
         if (d.estadoCobro != EstadoCobro::cobrado)
             pendiente += d.estadoCobro == EstadoCobro::parcial ? d.total - d.montoCobrado : d.total;
-        for (int i = 0; i < 4; ++i)
-            if (d.metodoCobro && *d.metodoCobro == metodos[i]) porMetodo[i] += d.total;
+        if (const auto medio = d.metodoCobro ? MedioPago::deClave(*d.metodoCobro) : std::nullopt)
+            porMetodo[medio->valor()] += d.total;
     }
     MarcoInforme m;
     m.titulo = QStringLiteral("Informe de Facturas");
@@ -193,11 +188,10 @@ QByteArray generarFacturasPdf(const std::vector<Documento> &facturas, const QStr
                 {dineroInforme(iva), QStringLiteral("IVA"), C::tinta}};
     if (std::fabs(pendiente) > 0.01)
         m.cifras.push_back({dineroInforme(pendiente), QStringLiteral("Pendiente"), kAmbar});
-    const QString etiquetas[4] = {QStringLiteral("Efectivo"), QStringLiteral("Tarjeta"),
-                                  QStringLiteral("Bizum"), QStringLiteral("Transf.")};
-    for (int i = 0; i < 4; ++i)
-        if (std::fabs(porMetodo[i]) > 0.01)
-            m.cifras.push_back({dineroInforme(porMetodo[i]), etiquetas[i], C::tinta});
+    for (MedioPago medio : MedioPago::todos())
+        if (std::fabs(porMetodo[medio.valor()]) > 0.01)
+            m.cifras.push_back(
+                {dineroInforme(porMetodo[medio.valor()]), medio.etiqueta(), C::tinta});
     m.columnas = columnas(QStringLiteral("COBRO"), 56);
 
     const Estilo celda = f.normal(9, C::tinta);

@@ -28,12 +28,12 @@ QByteArray generarDocumentosListaPdf(const std::vector<Documento> &documentos,
                                      const QString &empresa, TipoDocumento tipo,
                                      const QString &periodo, const QDateTime &generado);
 
-// The payment-method groups of the invoice report, in print order: "efectivo", "tarjeta",
-// "bizum", "transferencia" when present, then other keys in order of first use, then
-// "pendiente" (no method) last. A key is the method trimmed; keys compare exactly.
+// The payment-method groups of the invoice report, in print order: the methods present in
+// the reports' order (MedioPago), then other keys in order of first use, then "pendiente"
+// (no method) last. A key is the method trimmed; keys compare exactly.
 std::vector<std::pair<std::string, std::vector<const Documento *>>>
 gruposPorMetodo(const std::vector<Documento> &facturas);
-// "Efectivo", "Tarjeta", "Bizum", "Transferencia", "Pendiente de cobro", or the key.
+// The method's label (MedioPago), "Pendiente de cobro" for "pendiente", or the key.
 QString etiquetaMetodoCobro(const std::string &clave);
 
 QByteArray generarFacturasPdf(const std::vector<Documento> &facturas, const QString &empresa,

@@ -4,6 +4,7 @@
 #include "core/util/dinero.h"
 #include "core/util/texto.h"
 #include "shared/models/desglose_iva.h"
+#include "shared/models/medio_pago.h"
 #include "shared/services/verifactu/verifactu_qr.h"
 
 #include <QLocale>
@@ -45,12 +46,6 @@ QString unido(const std::vector<std::string> &partes, const QString &separador) 
     QStringList l;
     for (const auto &p : partes) l << q(p);
     return l.join(separador);
-}
-
-QString metodo(const std::string &m) {
-    QString t = q(m);
-    if (!t.isEmpty()) t[0] = t[0].toUpper();
-    return t;
 }
 
 DocumentoImpresion cerrarTicket(Bloques &b, const QString &titulo) {
@@ -141,7 +136,8 @@ void rotulosTicket(Bloques &b, const Ticket &t, const TicketPrinter::Rotulos &r,
 QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c, Rotulos rotulos) {
     const EstilosTicket s;
     const QImage imagenLogo = co_await logo(c);
-    const QString textoMetodo = metodo(t.metodoPago);
+    const QString textoMetodo =
+        MedioPago::etiquetaDe(t.metodoPago, MedioPago::Otra::mayusculaInicial);
     // The amounts the record was fingerprinted and sent with.
     const DesgloseIva desglose = DesgloseIva::deTicket(t.lineas);
     const auto C = Alineacion::Centro;
@@ -197,7 +193,8 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c,
         b << std::move(col);
     }
     b << hueco(6) << regla() << hueco(6);
-    if (!t.verifactu.esRectificativa && t.metodoPago == "efectivo" && t.efectivoEntregado > 0) {
+    if (!t.verifactu.esRectificativa && MedioPago::es(t.metodoPago, MedioPago::efectivo) &&
+        t.efectivoEntregado > 0) {
         b << fila({celdaTicketPrinter(1, QStringLiteral("Entregado"), s.normal),
                    celdaTicketPrinter(1, dinero(t.efectivoEntregado), s.normal, D)})
           << hueco(3)

@@ -6,6 +6,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
+#include "shared/models/medio_pago.h"
 #include "shared/models/venta_tpv.h"
 #include "shared/services/write_verifier.h"
 
@@ -145,7 +146,7 @@ QCoro::Task<void> ProcesoCobro::recibo(ResultadoCobro &r, const EleccionCobro &e
                 << "No se pudo mostrar el ticket:" << QString::fromUtf8(e.what());
         }
     }
-    if (eleccion.metodo == "efectivo" && config.tpvCajon && entorno_.cajon) {
+    if (MedioPago::es(eleccion.metodo, MedioPago::efectivo) && config.tpvCajon && entorno_.cajon) {
         const std::optional<QString> nombre =
             config.impresoraNombre
                 ? std::optional<QString>(QString::fromStdString(*config.impresoraNombre))

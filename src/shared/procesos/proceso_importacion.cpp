@@ -5,6 +5,7 @@
 #include "core/util/json_escritura.h"
 #include "core/util/texto.h"
 #include "core/util/uuid.h"
+#include "shared/models/medio_pago.h"
 
 #include <QDebug>
 
@@ -231,9 +232,10 @@ Json ProcesoImportacion::filaCierre(const FilaCierre &f, const std::string &empr
     anadirNueva(c, "cierre_nombre", textoONulo(f.cierreNombre));
     anadirNueva(c, "tipo_cierre", "turno");
     Json metodos = Json::object();
-    if (f.efectivo > 0) metodos["efectivo"] = f.efectivo;
-    if (f.tarjeta > 0) metodos["tarjeta"] = f.tarjeta;
-    if (f.transferencia > 0) metodos["transferencia"] = f.transferencia;
+    for (const auto &[medio, importe] : {std::pair{MedioPago::efectivo, f.efectivo},
+                                         {MedioPago::tarjeta, f.tarjeta},
+                                         {MedioPago::transferencia, f.transferencia}})
+        if (importe > 0) metodos[MedioPago(medio).claveTexto()] = importe;
     anadirNueva(c, "totales_por_metodo", std::move(metodos));
     anadirNueva(c, "tickets_por_metodo", Json::object());
     return c;

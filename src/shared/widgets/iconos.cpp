@@ -1,5 +1,7 @@
 #include "shared/widgets/iconos.h"
 
+#include "shared/models/medio_pago.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -1210,6 +1212,20 @@ QIcon icono(Icono icono, const QColor &color, int px, qreal grosor) {
     return iconoDibujado([icono, grosor](QPainter &p, const QRectF &r,
                                          const QColor &c) { pintarIcono(p, icono, r, c, grosor); },
                          color, px);
+}
+
+Icono iconoDe(MedioPago medio) {
+    switch (medio.valor()) {
+    case MedioPago::efectivo:
+        return Icono::Billetes;
+    case MedioPago::tarjeta:
+        return Icono::Tarjeta;
+    case MedioPago::bizum:
+        return Icono::Movil;
+    case MedioPago::transferencia:
+        return Icono::Banco;
+    }
+    return Icono::Billetes;
 }
 
 }  // namespace qx

@@ -152,6 +152,10 @@ QIcon iconoDibujado(DibujoIcono dibujo, const QColor &color, int px = 24);
 // its nominal size); `grosor` as in pintarIcono.
 QIcon icono(Icono icono, const QColor &color, int px = 24, qreal grosor = 0);
 
+class MedioPago;
+// A payment method's glyph: banknotes, a card, a mobile phone, a bank building.
+Icono iconoDe(MedioPago medio);
+
 class VistaIcono;
 // A widget that shows `icono` at a fixed size; `grosor` as in pintarIcono.
 VistaIcono *vistaIcono(Icono icono, const QColor &color, int px, QWidget *parent = nullptr,

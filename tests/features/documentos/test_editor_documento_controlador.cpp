@@ -712,8 +712,10 @@ private Q_SLOTS:
         sesion_->tenantConfig = t;
         auto c = nuevo(TipoDocumento::factura);
         QCOMPARE(c->metodoCobro(), std::string("tarjeta"));
+        QCOMPARE(c->metodosHabilitados(), (std::vector<std::string>{"tarjeta", "bizum"}));
         t.formaCobroTarjeta = t.formaCobroBizum = false;
-        QCOMPARE(metodosHabilitados(t), std::vector<std::string>{"efectivo"});
+        sesion_->tenantConfig = t;
+        QCOMPARE(c->metodosHabilitados(), std::vector<std::string>{"efectivo"});
     }
 
     // The tax id of a quick client, normalised before it is checked and stored.

@@ -5,13 +5,11 @@
 // payment switches and accounts, which the charge dialog and the document editor offer.
 
 #include "core/util/uuid.h"
-#include "features/documentos/reglas_documento.h"
 #include "features/home/entorno_home.h"
 #include "features/opciones/dialog_serie.h"
 #include "features/opciones/opciones_screen.h"
 #include "features/opciones/series_cobro.h"
 #include "features/opciones/series_content.h"
-#include "features/tpv/cobro/dialog_cobro.h"
 #include "shared/models/numeracion.h"
 #include "shared/repositories/numeracion_rpc.h"
 #include "shared/widgets/qx_snack.h"
@@ -396,14 +394,15 @@ private Q_SLOTS:
         QVERIFY(t->control<QWidget>("cajaCuentas")->isHidden());
         for (int i : pulsadas) {
             QTest::mouseClick(t->control<QWidget>(nombres[i]), Qt::LeftButton);
-            if (i == 3 && t->transferencia()) {
+            if (i == 3 && t->activo(MedioPago::transferencia)) {
                 QVERIFY(!t->control<QWidget>("cajaCuentas")->isHidden());
                 t->control<QPlainTextEdit>("campoCuentas")->setPlainText(cuentas);
             }
         }
         if (!pulsadas.contains(3))
             t->control<QPlainTextEdit>("campoCuentas")->setPlainText(cuentas);
-        QCOMPARE(t->control<QWidget>("cajaCuentas")->isHidden(), !t->transferencia());
+        QCOMPARE(t->control<QWidget>("cajaCuentas")->isHidden(),
+                 !t->activo(MedioPago::transferencia));
         QCOMPARE(t->control<QPlainTextEdit>("campoCuentas")->toPlainText(), cuentas);
         QTest::mouseClick(t->control<QPushButton>("botonGuardarCobros"), Qt::LeftButton);
         QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains("Formas de cobro guardadas"));
@@ -423,11 +422,10 @@ private Q_SLOTS:
         }
         QCOMPARE(m.formaCobroBizum, guardadas[2]);
         QCOMPARE(m.formaCobroTransferencia, guardadas[3]);
-        QStringList cobro, editor;
-        for (const auto &x : DialogCobro::metodosOfrecidos(m)) cobro << QString::fromStdString(x);
-        for (const auto &x : documentos::metodosHabilitados(m)) editor << QString::fromStdString(x);
-        QCOMPARE(cobro, ofrecidas);
-        QCOMPARE(editor, ofrecidas);
+        QStringList ofrecidasAhora;  // what the charge dialog and the editor offer now
+        for (MedioPago x : MedioPago::ofrecidos(m))
+            ofrecidasAhora << QString::fromStdString(x.claveTexto());
+        QCOMPARE(ofrecidasAhora, ofrecidas);
     }
 
     // A refused update is told; the session keeps its settings and the tab the choices,
@@ -441,7 +439,7 @@ private Q_SLOTS:
         QTest::mouseClick(t->control<QPushButton>("botonGuardarCobros"), Qt::LeftButton);
         QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains("Error: Fallo de red simulado"));
         QVERIFY(!e_->sesion().tenantConfig.value().formaCobroBizum);
-        QVERIFY(t->bizum());
+        QVERIFY(t->activo(MedioPago::bizum));
         QVERIFY(t->control<QPushButton>("botonGuardarCobros")->isEnabled());
         QTest::mouseClick(t->control<QPushButton>("botonGuardarCobros"), Qt::LeftButton);
         QTRY_VERIFY(e_->sesion().tenantConfig.value().formaCobroBizum);

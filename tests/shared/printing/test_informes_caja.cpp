@@ -201,8 +201,8 @@ private Q_SLOTS:
         for (int p = 0; p < n; ++p) {
             const QStringList &l = paginas[p];
             QVERIFY(l.value(0).startsWith(QStringLiteral("Informe de Tickets")));
-            QVERIFY(
-                alguna(l, QStringLiteral("Total ventas Tickets Efectivo Tarjeta Bizum Transf.")));
+            QVERIFY(alguna(
+                l, QStringLiteral("Total ventas Tickets Efectivo Tarjeta Bizum Transferencia")));
             QVERIFY(alguna(l, QStringLiteral("NÚMERO FECHA MÉTODO ESTADO LÍNEAS TOTAL")));
             QCOMPARE(l.last(), QStringLiteral("Quexal - Informe generado automáticamente "
                                               "Página %1 de %2")
@@ -257,7 +257,8 @@ private Q_SLOTS:
         QVERIFY(alguna(l, QStringLiteral("Bar - Marzo")));
         QVERIFY2(alguna(l, QStringLiteral("2.385,50 € 3 7 345,50 € 2.000,00 € 30,00 €")),
                  qPrintable(todo));
-        QVERIFY(alguna(l, QStringLiteral("Total ventas Cierres Tickets Efectivo Tarjeta Transf.")));
+        QVERIFY(alguna(
+            l, QStringLiteral("Total ventas Cierres Tickets Efectivo Tarjeta Transferencia")));
         QVERIFY(alguna(l, QStringLiteral("FECHA CIERRE TURNO ABRIO / CERRO TICKETS TOTAL")));
         QVERIFY2(l.contains(
                      QStringLiteral("30/03/2025 01:30 - 03:30 (1h 0min) Abrio: Ana 4 2.345,50 €")),

@@ -138,6 +138,23 @@ private Q_SLOTS:
         QVERIFY(t.contains(QStringLiteral("Parcial")));
         QVERIFY(t.contains(QStringLiteral("Cobrada")));
     }
+
+    // Each method's figure and group carry the method's one label, in the reports' order:
+    // bizum before transferencia whatever order the invoices came in.
+    void metodosConSuEtiqueta() {
+        const std::vector<Documento> f{fila(1, 12, "transferencia"), fila(2, 30, "bizum"),
+                                       fila(3, 5, "transferencia")};
+        const QStringList lineas = textoPdf(generarFacturasPdf(
+            f, QStringLiteral("Bar Pepe"), QStringLiteral("T1 2025"), kGenerado));
+        const QString t = lineas.join(QLatin1Char('\n'));
+        QVERIFY2(lineas.contains(QStringLiteral(
+                     "Total facturado Facturas Base imponible IVA Bizum Transferencia")),
+                 qPrintable(t));
+        const int b = t.indexOf(QStringLiteral("BIZUM 1 factura 30,00 €"));
+        const int tr = t.indexOf(QStringLiteral("TRANSFERENCIA 2 facturas 17,00 €"));
+        QVERIFY2(b >= 0 && b < tr, qPrintable(t));
+        QVERIFY(t.contains(QStringLiteral("Subtotal Transferencia 17,00 €")));
+    }
 };
 
 QTEST_MAIN(TestInformesPdf)

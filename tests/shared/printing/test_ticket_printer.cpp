@@ -242,6 +242,14 @@ private Q_SLOTS:
             QTest::newRow("tarjeta") << t << barLaPlaza() << QStringList{"Tarjeta", "TOTAL 12,35 €"}
                                      << QStringList{"Entregado", "Cambio"};
         }
+        for (const auto &[clave, texto] :
+             {std::pair{"transferencia", "Transferencia"}, std::pair{"cheque", "Cheque"}}) {
+            // A method by its label; a key of an old row that names none, capitalised.
+            qx::Ticket t = ventaTicketPrinter();
+            t.metodoPago = clave;
+            QTest::newRow(clave) << t << barLaPlaza() << QStringList{texto, "TOTAL 12,35 €"}
+                                 << QStringList{"Entregado", "Cambio"};
+        }
         {
             qx::Ticket t = ventaTicketPrinter();
             t.efectivoEntregado = 0;

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace qx;
@@ -580,6 +581,39 @@ private Q_SLOTS:
             const QStringList faltas = qxtest::textosQueNoCaben(&raiz, false);
             QVERIFY2(faltas.isEmpty() == cabe, qPrintable(faltas.join(QLatin1Char('\n'))));
         }
+    }
+
+    // A tool button with its text under its icon (the till's method buttons) has the
+    // text's width to fit, the icon stacked above it: a label as wide as the button less
+    // a few pixels fits, one wider than the button is cut.
+    void textoBajoElIcono_data() {
+        QTest::addColumn<int>("sobra");  // the button's width less the text's
+        QTest::addColumn<bool>("cabe");
+        QTest::newRow("holgado") << 8 << true;
+        QTest::newRow("justo") << 0 << true;
+        QTest::newRow("corto") << -12 << false;
+    }
+    void textoBajoElIcono() {
+        QFETCH(int, sobra);
+        QFETCH(bool, cabe);
+        QWidget raiz;
+        auto *fila = new QHBoxLayout(&raiz);
+        auto *b = new QToolButton(&raiz);
+        b->setObjectName(QStringLiteral("metodo"));
+        b->setText(QStringLiteral("Transferencia"));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setIconSize(QSize(24, 24));
+        QPixmap cuadro(24, 24);
+        cuadro.fill(Qt::black);
+        b->setIcon(QIcon(cuadro));
+        b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+        const int texto = QFontMetrics(b->font()).horizontalAdvance(b->text());
+        b->setFixedSize(texto + sobra, 68);
+        fila->addWidget(b);
+        raiz.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&raiz));
+        const QStringList faltas = qxtest::textosQueNoCaben(&raiz, false);
+        QVERIFY2(faltas.isEmpty() == cabe, qPrintable(faltas.join(QLatin1Char('\n'))));
     }
 
     // The check measures what the layouts laid out: a field of a window on screen whose

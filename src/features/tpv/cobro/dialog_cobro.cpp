@@ -33,20 +33,6 @@ namespace qx {
 
 namespace {
 
-Icono iconoDe(const std::string &m) {
-    if (m == "tarjeta") return Icono::Tarjeta;
-    if (m == "bizum") return Icono::Movil;
-    if (m == "transferencia") return Icono::Banco;
-    return Icono::Billetes;
-}
-
-QString etiquetaDe(const std::string &m) {
-    if (m == "tarjeta") return QStringLiteral("Tarjeta");
-    if (m == "bizum") return QStringLiteral("Bizum");
-    if (m == "transferencia") return QStringLiteral("Transfer.");
-    return QStringLiteral("Efectivo");
-}
-
 // "12,50 €": the counter's form of an amount, the one of its cash box.
 QString importe(double v) { return formatearEuros(v); }
 
@@ -60,27 +46,10 @@ void limpiar(QWidget *contenedor) {
 
 }  // namespace
 
-std::vector<std::string> DialogCobro::metodosOfrecidos(const TenantConfig &c) {
-    std::vector<std::string> r;
-    if (c.formaCobroEfectivo) r.emplace_back("efectivo");
-    if (c.formaCobroTarjeta) r.emplace_back("tarjeta");
-    if (c.formaCobroBizum) r.emplace_back("bizum");
-    if (c.formaCobroTransferencia) r.emplace_back("transferencia");
-    if (r.empty()) r.emplace_back("efectivo");
-    return r;
-}
-
-std::string DialogCobro::metodoInicial(const TenantConfig &c) {
-    if (c.formaCobroEfectivo) return "efectivo";
-    if (c.formaCobroTarjeta) return "tarjeta";
-    if (c.formaCobroBizum) return "bizum";
-    if (c.formaCobroTransferencia) return "transferencia";
-    return "efectivo";
-}
-
 DialogCobro::DialogCobro(Datos datos, AccionCobro accion, PdfPrevio pdfPrevio, QWidget *padre)
     : DialogRedondeado(padre, 16), datos_(std::move(datos)), accion_(std::move(accion)),
-      pdfPrevio_(std::move(pdfPrevio)), metodo_(metodoInicial(datos_.config)) {
+      pdfPrevio_(std::move(pdfPrevio)),
+      metodo_(MedioPago::ofrecidos(datos_.config).front().claveTexto()) {
     setWindowTitle(QStringLiteral("Cobrar"));
     setModal(true);
     construir();
@@ -98,7 +67,7 @@ double DialogCobro::efectivo() const {
 }
 
 double DialogCobro::entregado() const {
-    return metodo_ == "efectivo" && efectivo_.isEmpty() ? datos_.total : efectivo();
+    return enEfectivo() && efectivo_.isEmpty() ? datos_.total : efectivo();
 }
 
 double DialogCobro::cambio() const { return std::max(0.0, efectivo() - datos_.total); }
@@ -108,7 +77,7 @@ QString DialogCobro::bloqueo() const {
     if (seriesTicket_.size() > 1 && !serie_)
         return QStringLiteral("Selecciona una serie para continuar");
     // Cash below the total cannot be charged; an empty box means the exact amount.
-    if (metodo_ == "efectivo" && !efectivo_.isEmpty() && efectivo() + 0.005 < datos_.total)
+    if (enEfectivo() && !efectivo_.isEmpty() && efectivo() + 0.005 < datos_.total)
         return QStringLiteral("El efectivo entregado no cubre el total");
     return {};
 }
@@ -295,10 +264,11 @@ QWidget *DialogCobro::construirMetodos() {
     auto *metodos = new QHBoxLayout(filaMetodos_);
     metodos->setContentsMargins(0, 0, 0, 0);
     metodos->setSpacing(8);
-    for (const std::string &m : metodosOfrecidos(datos_.config)) {
+    for (MedioPago medio : MedioPago::ofrecidos(datos_.config)) {
+        const std::string m = medio.claveTexto();
         // The icon above its label.
         auto *b = new QToolButton(filaMetodos_);
-        b->setText(etiquetaDe(m));
+        b->setText(medio.etiqueta());
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setObjectName(QString::fromStdString("metodo_" + m));
         b->setProperty("metodo", QString::fromStdString(m));
@@ -471,20 +441,21 @@ void DialogCobro::reconstruirSeries() {
 void DialogCobro::refrescar() {
     const QXTheme &tema = QXTheme::de(this);
     const auto &c = tema.colores();
-    const bool enEfectivo = metodo_ == "efectivo";
+    const bool conEfectivo = enEfectivo();
     for (QToolButton *b : filaMetodos_->findChildren<QToolButton *>()) {
         const bool elegido = b->property("metodo").toString().toStdString() == metodo_;
         const QColor fondo = elegido ? c.primary : conOpacidad(c.primary, 0.08);
         const QColor texto = elegido ? QColor(Qt::white) : textoSobreTinte(c.primary, 0.08);
-        b->setIcon(icono(iconoDe(b->property("metodo").toString().toStdString()), texto, 24));
+        const auto medio = MedioPago::deClave(b->property("metodo").toString().toStdString());
+        b->setIcon(icono(iconoDe(medio.value_or(MedioPago::efectivo)), texto, 24));
         b->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none;"
                                         " border-radius: 12px; font-weight: 600; padding: 6px; }")
                              .arg(fondo.name(QColor::HexArgb), texto.name()));
         b->setEnabled(!procesando_);
     }
-    panelEfectivo_->setVisible(enEfectivo);
-    const bool aparece = enEfectivo && teclado_->isHidden();
-    teclado_->setVisible(enEfectivo);
+    panelEfectivo_->setVisible(conEfectivo);
+    const bool aparece = conEfectivo && teclado_->isHidden();
+    teclado_->setVisible(conEfectivo);
     if (aparece) teclado_->setFocus();  // the keypad takes the keyboard whenever shown
     if (efectivo_.isEmpty()) {
         cajaEfectivo_->setText(QStringLiteral("Efectivo entregado"));

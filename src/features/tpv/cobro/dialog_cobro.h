@@ -17,6 +17,7 @@
 // "fila_cambio", "aviso_efectivo", "teclado_cobro", "serie_<id>", "aviso_serie", "btn_cancelar",
 // "btn_vista_previa", "btn_confirmar", "aviso_error".
 
+#include "shared/models/medio_pago.h"
 #include "shared/models/serie_fact.h"
 #include "shared/models/tenant_config.h"
 #include "shared/models/ticket.h"
@@ -109,15 +110,11 @@ public:
         impresoraPrevia_ = std::move(impresora);
     }
 
-    // The methods offered, in order.
-    static std::vector<std::string> metodosOfrecidos(const TenantConfig &config);
-    // The method the dialog starts on.
-    static std::string metodoInicial(const TenantConfig &config);
-
     // Closing (Escape, the window's close) is refused while the charge runs.
     void reject() override;
 
 private:
+    bool enEfectivo() const { return MedioPago::es(metodo_, MedioPago::efectivo); }
     void construir();
     QWidget *construirMetodos();
     QWidget *construirPanelEfectivo();

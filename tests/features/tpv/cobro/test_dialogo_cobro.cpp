@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace qxtest::impresion;
 using qx::Json;
@@ -245,34 +246,47 @@ private Q_SLOTS:
         QCOMPARE(m.tickets().at(0)["efectivo_entregado"].get<double>(), 5.0);  // as typed
     }
 
-    // The methods offered and the one the dialog opens on, by the company's switches.
+    // The buttons the dialog offers, their labels, and the method it opens on, by the
+    // company's switches.
     void metodos_data() {
         QTest::addColumn<QList<bool>>("switches");  // cash, card, Bizum, transfer
-        QTest::addColumn<QStringList>("ofrecidos");
+        QTest::addColumn<QStringList>("botones");
         QTest::addColumn<QString>("inicial");
         QTest::newRow("por defecto") << QList<bool>{true, true, false, false}
-                                     << QStringList{"efectivo", "tarjeta"} << "efectivo";
+                                     << QStringList{"Efectivo", "Tarjeta"} << "efectivo";
         QTest::newRow("solo Bizum")
-            << QList<bool>{false, false, true, false} << QStringList{"bizum"} << "bizum";
+            << QList<bool>{false, false, true, false} << QStringList{"Bizum"} << "bizum";
         QTest::newRow("ninguno") << QList<bool>{false, false, false, false}
-                                 << QStringList{"efectivo"} << "efectivo";
+                                 << QStringList{"Efectivo"} << "efectivo";
+        QTest::newRow("tarjeta y transferencia")
+            << QList<bool>{false, true, false, true} << QStringList{"Tarjeta", "Transferencia"}
+            << "tarjeta";
         QTest::newRow("todos") << QList<bool>{true, true, true, true}
-                               << QStringList{"efectivo", "tarjeta", "bizum", "transferencia"}
+                               << QStringList{"Efectivo", "Tarjeta", "Bizum", "Transferencia"}
                                << "efectivo";
     }
     void metodos() {
         QFETCH(QList<bool>, switches);
-        QFETCH(QStringList, ofrecidos);
+        QFETCH(QStringList, botones);
         QFETCH(QString, inicial);
-        qx::TenantConfig c;
-        c.formaCobroEfectivo = switches[0];
-        c.formaCobroTarjeta = switches[1];
-        c.formaCobroBizum = switches[2];
-        c.formaCobroTransferencia = switches[3];
-        QStringList r;
-        for (const auto &m : qx::DialogCobro::metodosOfrecidos(c)) r << QString::fromStdString(m);
-        QCOMPARE(r, ofrecidos);
-        QCOMPARE(QString::fromStdString(qx::DialogCobro::metodoInicial(c)), inicial);
+        Mostrador m;
+        m.config.formaCobroEfectivo = switches[0];
+        m.config.formaCobroTarjeta = switches[1];
+        m.config.formaCobroBizum = switches[2];
+        m.config.formaCobroTransferencia = switches[3];
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
+        qx::DialogCobro *d = nullptr;
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
+        QCOMPARE(QString::fromStdString(d->metodo()), inicial);
+        QStringList vistos;
+        for (QToolButton *b : d->findChildren<QToolButton *>())
+            if (b->property("metodo").isValid()) {
+                vistos << b->text();
+                QCOMPARE(b->objectName(), "metodo_" + b->property("metodo").toString());
+            }
+        QCOMPARE(vistos, botones);
+        pulsarCobro(d, QStringLiteral("btn_cancelar"));
+        QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cancelado);
     }
 
     // One active ticket series is chosen from the start and cannot be changed; with two,

@@ -1,0 +1,75 @@
+#pragma once
+// A payment method: the key stored for it (`tickets.metodo_pago`, `documentos.metodo_cobro`,
+// the per-method maps of a till closing, files and the hosted backend), its one label, the
+// company switch that offers it and the order in which reports list the methods.
+//
+// The keys ("efectivo", "tarjeta", "bizum", "transferencia") are a stored format that other
+// devices and old rows rely on; they never change. Records keep the key as text, so a row
+// with a key that names no method (an old "cheque", a typo) is kept and shown as stored.
+// A new method is one more row of the table in medio_pago.cpp plus its switch in
+// TenantConfig.
+
+#include "shared/models/tenant_config.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx {
+
+class MedioPago {
+public:
+    enum Valor : std::uint8_t { efectivo, tarjeta, bizum, transferencia };
+
+    constexpr MedioPago(Valor valor) : valor_(valor) {}
+    constexpr Valor valor() const { return valor_; }
+    friend constexpr bool operator==(MedioPago a, MedioPago b) = default;
+
+    // Every method, in the reports' order: efectivo, tarjeta, bizum, transferencia.
+    static std::span<const MedioPago> todos();
+    // The methods every till closing lists first and the invoice collection sheet offers:
+    // efectivo, tarjeta, transferencia.
+    static std::span<const MedioPago> basicos();
+    // The method stored as `clave`, written exactly (case and blanks count); none for any
+    // other key.
+    static std::optional<MedioPago> deClave(std::string_view clave);
+    // Whether `clave` is stored exactly as `medio`.
+    static bool es(std::string_view clave, MedioPago medio) { return deClave(clave) == medio; }
+
+    // The stored key: "efectivo", "tarjeta", "bizum", "transferencia".
+    std::string_view clave() const;
+    std::string claveTexto() const { return std::string(clave()); }
+    // "Efectivo", "Tarjeta", "Bizum", "Transferencia".
+    QString etiqueta() const;
+    // The line under the method's name in the company's settings.
+    QString descripcion() const;
+
+    // How a key that names no method is shown.
+    enum class Otra { comoEsta, mayusculaInicial };
+    // The label of a stored key: the method's label, or for any other key its text as
+    // stored (`mayusculaInicial`: with its first character in upper case).
+    static QString etiquetaDe(std::string_view clave, Otra otra = Otra::comoEsta);
+
+    // The method's switch in the company's settings and its column of the `config` row
+    // ("forma_cobro_" and the key).
+    bool aceptadoPor(const TenantConfig &config) const;
+    void aceptar(TenantConfig::Cambios &cambios, bool si) const;
+    std::string columnaConfig() const;
+    // The methods `config` accepts, in the reports' order; efectivo alone when none is on.
+    static std::vector<MedioPago> ofrecidos(const TenantConfig &config);
+
+    // A key's place in the reports: the method's position in todos(), todos().size() for
+    // any other key. Sorting groups stably by it puts the methods first, in their order,
+    // and leaves the other keys in the order they had.
+    static size_t puestoEnInforme(std::string_view clave);
+
+private:
+    Valor valor_;
+};
+
+}  // namespace qx
