@@ -169,10 +169,9 @@ private Q_SLOTS:
         QVERIFY(!v.esRectificativa);
         QVERIFY(v.bloqueada);
         QVERIFY(!v.csvAeat && !v.errorEnvio);
-        const std::string esperada =
-            qxtest::huellaEsperada("B98765430", QString::fromStdString(r.numero), "05-03-2025",
-                                   tipo, cuota, total, QString::fromStdString(a.huella),
-                                   "2025-03-05T00:31:00+01:00");
+        const std::string esperada = qxtest::huellaEsperada(
+            "B98765430", QString::fromStdString(r.numero), "05-03-2025", tipo, cuota, total,
+            QString::fromStdString(a.huella), "2025-03-05T00:31:00+01:00");
         QCOMPARE(v.huella, std::optional(esperada));
         QCOMPARE(b.fila(r.tabla, r.id).value("verifactu_huella", ""), esperada);
     }

@@ -124,9 +124,9 @@ bool VerifactuService::esConflictoCadena(const std::exception_ptr &e) {
 }
 
 QCoro::Task<std::optional<RegistroVerifactu>> VerifactuService::calcular(QDateTime fecha,
-                                                                     std::string numero,
-                                                                     double importeTotal,
-                                                                     double cuotaTotal) {
+                                                                         std::string numero,
+                                                                         double importeTotal,
+                                                                         double cuotaTotal) {
     Opciones opciones;
     co_return co_await calcular(std::move(fecha), std::move(numero), importeTotal, cuotaTotal,
                                 std::move(opciones));

@@ -52,8 +52,8 @@ struct BancoVerifactu {
     }
     VerifactuService servicio() { return VerifactuService(backend, empresa); }
     std::optional<qx::RegistroVerifactu> calcular(const std::string &numero, double total = 121,
-                                              double cuota = 21,
-                                              VerifactuService::Opciones o = {}) {
+                                                  double cuota = 21,
+                                                  VerifactuService::Opciones o = {}) {
         VerifactuService s = servicio();
         QDateTime fecha = madrid(2025, 3, 5, 10, 0);
         std::string n = numero;
@@ -364,11 +364,11 @@ private Q_SLOTS:
         QCOMPARE(b.cadena().size(), 1u);
 
         const auto otraVez = b.calcular("X2");
-        QCOMPARE(otraVez->huellaAnterior, std::optional<std::string>(uno->huella));
+        QCOMPARE(otraVez->huellaAnterior, uno->huella);
         b.escribir("X2", *otraVez, t);
         const Json cadena = b.cadena();
         QCOMPARE(cadena.size(), 2u);
-        QCOMPARE(cadena[1]["huella_anterior"], Json(uno->huella));
+        QCOMPARE(cadena[1]["huella_anterior"], Json(*uno->huella));
         QCOMPARE(cadena[1]["orden"], Json(2));
     }
 
@@ -490,8 +490,8 @@ private Q_SLOTS:
         QCOMPARE(d.has_value(), conConfig && activo);
         if (d)
             QCOMPARE(*d->huella, VerifactuHashGenerator::calcularHuellaAlta(
-                                    "B98765430", "F2025/0001", "05-03-2025", "F1", "21.00",
-                                    "121.00", "", "2025-03-05T10:15:42+01:00"));
+                                     "B98765430", "F2025/0001", "05-03-2025", "F1", "21.00",
+                                     "121.00", "", "2025-03-05T10:15:42+01:00"));
     }
 
     // Only a refusal by the chain's own key is a chain conflict; any other unique key
