@@ -78,17 +78,17 @@ void ConfigEnVivo::alLlegarFila() {
 TenantConfig ConfigEnVivo::aplicarCambios(const TenantConfig &actual, const Json &antes,
                                           const Json &despues) {
     const Json empresa = empresaDeConfigEnVivo(actual.id);
-    const TenantConfig previa = TenantConfig::fromSupabase(antes, empresa);
-    const TenantConfig nueva = TenantConfig::fromSupabase(despues, empresa);
+    const TenantConfig previa = TenantConfig::fromRow(antes, empresa);
+    const TenantConfig nueva = TenantConfig::fromRow(despues, empresa);
     if (previa == nueva) return actual;
     // Member by member through the row form: only what changed is taken.
-    const Json filaPrevia = previa.toSupabase();
-    const Json filaNueva = nueva.toSupabase();
-    Json fila = actual.toSupabase();
+    const Json filaPrevia = previa.toRow();
+    const Json filaNueva = nueva.toRow();
+    Json fila = actual.toRow();
     for (const auto &[columna, valor] : filaNueva.items())
         if (filaPrevia.value(columna, Json()) != valor) fila[columna] = valor;
     Json empresaActual = Json{{"id", actual.id}, {"nombre", actual.nombreEmpresa}};
-    TenantConfig r = TenantConfig::fromSupabase(fila, empresaActual);
+    TenantConfig r = TenantConfig::fromRow(fila, empresaActual);
     // The members the row form leaves out.
     r.id = actual.id;
     r.customFields =

@@ -18,7 +18,7 @@ std::string modoAlEntrar(qx::SqliteBackend &b, const std::string &email) {
     const auto sesion = qxtest::esperar(b.signInWithPassword(email, "secreta-1"));
     const qx::Json fila = qxtest::esperar(b.single(
         qx::Query("empleados", "*, empresas!inner(*, config!inner(*))").eq("id", sesion.user.id)));
-    return qx::TenantConfig::fromSupabase(fila["empresas"]["config"], fila["empresas"]).modoApp;
+    return qx::TenantConfig::fromRow(fila["empresas"]["config"], fila["empresas"]).modoApp;
 }
 
 std::unique_ptr<qx::SqliteBackend> backendNuevo() {

@@ -310,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(cierres[0]["caja_id"].get<std::string>(), turno);
         QCOMPARE(cierres[0]["efectivo_inicial"].get<double>(), 150.5);
         QCOMPARE(cierres[0]["cierre_nombre"].get<std::string>(), std::string("Administrador"));
-        QCOMPARE(trabajoZ, CierrePrinter::nombreArchivo(cierreFromRow(cierres[0])));
+        QCOMPARE(trabajoZ, CierrePrinter::nombreArchivo(CierreCaja::fromRow(cierres[0])));
         QVERIFY(trabajoZ.startsWith(QStringLiteral("cierre_20")));
         captura(QStringLiteral("12_inicio_caja_cerrada"));
 

@@ -43,7 +43,7 @@ std::optional<std::chrono::milliseconds> CierreCaja::duracion() const {
     return std::chrono::milliseconds(abiertaEn->msecsTo(*cerradaEn));
 }
 
-CierreCaja cierreFromRow(const Json &fila) {
+CierreCaja CierreCaja::fromRow(const Json &fila) {
     if (!fila.is_object()) throw ErrorTipo("", "La fila de cierre no es un objeto");
     const Json *id = buscarClave(fila, "id");
     if (!id || !id->is_string()) throw ErrorTipo("id", "id no es un texto");

@@ -1,7 +1,7 @@
 #pragma once
 // One closed till shift (a "Z"), one closed workshop period or one imported closing:
 // a row of cierres. The rows are written once by their writers (each builds its own
-// row) and read back with cierreFromRow by the closings history.
+// row) and read back with CierreCaja::fromRow by the closings history.
 //
 // Times are local date-times here; the row keeps them as UTC ISO-8601 texts. Both
 // per-method maps keep the order in which the stored object lists its keys.
@@ -49,18 +49,18 @@ struct CierreCaja {
     // loaded for the printout with the VAT, none when unknown.
     std::optional<std::vector<DevolucionesMetodo>> devolucionesPorMetodo;
 
+    // A cierres row as the backend returns it. A value of the wrong type (an id that is
+    // not text, a num_tickets that is not an integer, a number column holding text, a
+    // tipo_cierre that is not text, a per-method column that is not an object or holds a
+    // value that is not a number) is ErrorTipo naming the column. A date that does not
+    // parse is no error: that time is missing.
+    static CierreCaja fromRow(const Json &fila);
+
     bool operator==(const CierreCaja &) const = default;
 
     // cerradaEn - abiertaEn (negative when the closing lies before the opening); none
     // when either time is missing.
     std::optional<std::chrono::milliseconds> duracion() const;
 };
-
-// A cierres row as the backend returns it. A value of the wrong type (an id that is not
-// text, a num_tickets that is not an integer, a number column holding text, a
-// tipo_cierre that is not text, a per-method column that is not an object or holds a
-// value that is not a number) is ErrorTipo naming the column. A date that does not
-// parse is no error: that time is missing.
-CierreCaja cierreFromRow(const Json &fila);
 
 }  // namespace qx

@@ -15,46 +15,42 @@ std::string Cliente::nombreMostrar() const {
     return nombreComercial && !nombreComercial->empty() ? *nombreComercial : nombre;
 }
 
-Cliente Cliente::fromMap(std::string id, const Json &map) {
-    Cliente c;
-    c.id = std::move(id);
-    c.nombre = leerTexto(map, "nombre", "");
-    c.nombreComercial = leerTexto(map, "nombreComercial");
-    c.nif = leerTexto(map, "nif");
-    c.email = leerTexto(map, "email");
-    c.telefono = leerTexto(map, "telefono");
-    c.telefono2 = leerTexto(map, "telefono2");
-    c.direccion = leerTexto(map, "direccion");
-    c.cp = leerTexto(map, "cp");
-    c.poblacion = leerTexto(map, "poblacion");
-    c.provincia = leerTexto(map, "provincia");
-    c.notas = leerTexto(map, "notas");
-    if (auto f = leerFecha(map, "fechaAlta")) c.fechaAlta = f->toLocalTime();
-    c.activo = leerBool(map, "activo", true);
-    c.esProveedor = leerBool(map, "esProveedor", false);
-    auto it = map.find("camposExtra");
-    if (it != map.end() && !it->is_null()) c.camposExtra = comoObjeto(*it, "camposExtra");
-    return c;
+namespace {
+
+// The field of a `clientes` column, for the columns named otherwise.
+std::string campoCliente(std::string_view columna) {
+    if (columna == "telefono1") return "telefono";
+    if (columna == "custom_fields") return "camposExtra";
+    if (columna == "created_at") return "fechaAlta";
+    return camelDeColumna(columna);
 }
 
-// The row's columns whose field in the map form has another name.
-constexpr std::pair<const char *, const char *> kColumnasCliente[] = {
-    {"nombreComercial", "nombre_comercial"},
-    {"telefono", "telefono1"},
-    {"esProveedor", "es_proveedor"},
-    {"camposExtra", "custom_fields"},
-    {"fechaAlta", "created_at"}};
+}  // namespace
 
-// Read as its map form: a wrong value is named by its field, as a map's would be.
 Cliente Cliente::fromRow(const Json &row) {
-    std::string id = idDeFila(row);  // a row that is not an object is refused here
-    Json m = Json::object();
-    for (const char *k : {"nombre", "nif", "email", "telefono2", "direccion", "cp", "poblacion",
-                          "provincia", "notas", "activo"})
-        if (const Json *v = buscarClave(row, k)) m[k] = *v;
-    for (const auto &[campo, columna] : kColumnasCliente)
-        if (const Json *v = buscarClave(row, columna)) m[campo] = *v;
-    return fromMap(std::move(id), m);
+    Cliente c;
+    nombrandoCampos(
+        [&] {
+            c.id = idDeFila(row);  // a row that is not an object is refused here
+            c.nombre = leerTexto(row, "nombre", c.nombre);
+            c.nombreComercial = leerTexto(row, "nombre_comercial");
+            c.nif = leerTexto(row, "nif");
+            c.email = leerTexto(row, "email");
+            c.telefono = leerTexto(row, "telefono1");
+            c.telefono2 = leerTexto(row, "telefono2");
+            c.direccion = leerTexto(row, "direccion");
+            c.cp = leerTexto(row, "cp");
+            c.poblacion = leerTexto(row, "poblacion");
+            c.provincia = leerTexto(row, "provincia");
+            c.notas = leerTexto(row, "notas");
+            if (auto f = leerFecha(row, "created_at")) c.fechaAlta = f->toLocalTime();
+            c.activo = leerBool(row, "activo", c.activo);
+            c.esProveedor = leerBool(row, "es_proveedor", c.esProveedor);
+            const Json *extra = buscarClave(row, "custom_fields");
+            if (extra && !extra->is_null()) c.camposExtra = comoObjeto(*extra, "custom_fields");
+        },
+        &campoCliente);
+    return c;
 }
 
 Json Cliente::toRow(const std::string &empresaId) const {

@@ -32,9 +32,9 @@ struct Cliente {
     // nombreComercial when neither none nor empty, else nombre.
     std::string nombreMostrar() const;
 
-    // The camelCase map form; a value of the wrong type raises ErrorTipo.
-    static Cliente fromMap(std::string id, const Json &map);
-    // A `clientes` row (created_at becomes fechaAlta).
+    // A `clientes` row (its `id` is required; created_at becomes fechaAlta). Missing
+    // and null columns take the start values above. A value of the wrong type raises
+    // ErrorTipo naming the field ("telefono" for telefono1).
     static Cliente fromRow(const Json &row);
     // The sixteen columns written by the repository.
     Json toRow(const std::string &empresaId) const;

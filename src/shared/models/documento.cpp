@@ -99,14 +99,14 @@ double LineaDocumento::total() const {
 
 LineaDocumento LineaDocumento::fromMap(const Json &map) {
     LineaDocumento l;
-    l.productoId = leerTexto(map, "productoId", "");
-    l.nombre = leerTexto(map, "nombre", "");
+    l.productoId = leerTexto(map, "productoId", l.productoId);
+    l.nombre = leerTexto(map, "nombre", l.nombre);
     l.descripcion = leerTexto(map, "descripcion");
-    l.precio = leerReal(map, "precio", 0);
-    l.cantidad = leerReal(map, "cantidad", 1);
-    l.descuento = leerReal(map, "descuento", 0);
-    l.iva = leerReal(map, "iva", 21);
-    l.unidad = leerTexto(map, "unidad", "ud.");
+    l.precio = leerReal(map, "precio", l.precio);
+    l.cantidad = leerReal(map, "cantidad", l.cantidad);
+    l.descuento = leerReal(map, "descuento", l.descuento);
+    l.iva = leerReal(map, "iva", l.iva);
+    l.unidad = leerTexto(map, "unidad", l.unidad);
     l.precioConIva = leerReal(map, "precioConIva");
     return l;
 }
@@ -146,50 +146,6 @@ Documento::Totales Documento::calcularTotales(const std::vector<LineaDocumento> 
     t.totalIva = d.cuota;
     t.total = d.total;
     return t;
-}
-
-Documento Documento::fromMap(std::string id, const Json &map) {
-    Documento d;
-    d.id = std::move(id);
-    d.tipo =
-        TipoDocumentoExt::porNombre(leerTexto(map, "tipo", "")).value_or(TipoDocumento::factura);
-    d.numero = leerTexto(map, "numero", "");
-    d.serie = leerTexto(map, "serie", "F");
-    d.numeroCorrelativo = leerEntero(map, "numeroCorrelativo", 0);
-    if (auto fecha = leerFechaLocal(map, "fecha")) d.fecha = *fecha;
-    d.fechaVencimiento = leerFechaLocal(map, "fechaVencimiento");
-    d.clienteId = leerTexto(map, "clienteId", "");
-    d.clienteNombre = leerTexto(map, "clienteNombre", "");
-    d.clienteNombreComercial = leerTexto(map, "clienteNombreComercial");
-    d.clienteNif = leerTexto(map, "clienteNif");
-    d.clienteDireccion = leerTexto(map, "clienteDireccion");
-    d.clienteEmail = leerTexto(map, "clienteEmail");
-    d.clienteTelefono = leerTexto(map, "clienteTelefono");
-    for (const Json &linea : leerLista(map, "lineas"))
-        d.lineas.push_back(LineaDocumento::fromMap(comoObjeto(linea, "lineas")));
-    d.subtotal = leerReal(map, "subtotal", 0);
-    d.totalIva = leerReal(map, "totalIva", 0);
-    d.total = leerReal(map, "total", 0);
-    d.convertido = leerBool(map, "convertido", false);
-    d.documentoOrigenId = leerTexto(map, "documentoOrigenId");
-    if (auto tipoOrigen = leerTexto(map, "tipoOrigen")) {
-        d.tipoOrigen = TipoDocumentoExt::porNombre(*tipoOrigen);
-        if (!d.tipoOrigen)
-            throw ErrorTipo("tipoOrigen", "Tipo de documento desconocido en 'tipoOrigen'");
-    }
-    d.documentosDestino = leerListaTextos(map, "documentosDestino");
-    d.tiposDestino = leerListaTextos(map, "tiposDestino");
-    d.observaciones = leerTexto(map, "observaciones");
-    d.condiciones = leerTexto(map, "condiciones");
-    d.diagnostico = leerTexto(map, "diagnostico");
-    d.estadoEquipo = leerTexto(map, "estadoEquipo");
-    d.trabajoRealizado = leerTexto(map, "trabajoRealizado");
-    d.estadoCobro = leerEstado(map, "estadoCobro", EstadoCobro::pendiente);
-    d.montoCobrado = leerReal(map, "montoCobrado", 0);
-    d.fechaCobro = leerFechaLocal(map, "fechaCobro");
-    d.metodoCobro = leerTexto(map, "metodoCobro");
-    d.verifactu.leerMapa(map);
-    return d;
 }
 
 Json Documento::toRow(const std::string &empresaId) const {
@@ -242,35 +198,70 @@ RegistroVerifactu Documento::registroInicial() {
     return r;
 }
 
-Documento Documento::fromRow(const Json &row) {
-    std::string id = idDeFila(row);
-    // Columns renamed to their fields; `notas` holds the observations.
-    Json map = Json::object();
-    for (const auto &[columna, valor] : row.items()) {
-        if (columna == "estado" || columna == "id") continue;
-        map[columna == "notas" ? std::string("observaciones") : camelDeColumna(columna)] = valor;
+namespace {
+
+// The field of a `documentos` column: `notas` holds the observations.
+std::string campoDocumento(std::string_view columna) {
+    return columna == "notas" ? std::string("observaciones") : camelDeColumna(columna);
+}
+
+// The columns up to the lines: type, number, dates, the client's copy, the lines.
+void leerCabecera(Documento &d, const Json &row) {
+    d.tipo = TipoDocumentoExt::porNombre(leerTexto(row, "tipo", "")).value_or(d.tipo);
+    d.numero = leerTexto(row, "numero", d.numero);
+    d.serie = leerTexto(row, "serie", d.serie);
+    d.numeroCorrelativo = leerEntero(row, "numero_correlativo", d.numeroCorrelativo);
+    if (auto fecha = leerFechaLocal(row, "fecha")) d.fecha = *fecha;
+    d.fechaVencimiento = leerFechaLocal(row, "fecha_vencimiento");
+    d.clienteId = leerTexto(row, "cliente_id", d.clienteId);
+    d.clienteNombre = leerTexto(row, "cliente_nombre", d.clienteNombre);
+    d.clienteNombreComercial = leerTexto(row, "cliente_nombre_comercial");
+    d.clienteNif = leerTexto(row, "cliente_nif");
+    d.clienteDireccion = leerTexto(row, "cliente_direccion");
+    d.clienteEmail = leerTexto(row, "cliente_email");
+    d.clienteTelefono = leerTexto(row, "cliente_telefono");
+    for (const Json &linea : leerLista(row, "lineas"))
+        d.lineas.push_back(LineaDocumento::fromMap(comoObjeto(linea, "lineas")));
+}
+
+// The columns after the lines: totals, conversions, texts, payment.
+void leerResto(Documento &d, const Json &row) {
+    d.subtotal = leerReal(row, "subtotal", d.subtotal);
+    d.totalIva = leerReal(row, "total_iva", d.totalIva);
+    d.total = leerReal(row, "total", d.total);
+    d.convertido = leerBool(row, "convertido", d.convertido);
+    d.documentoOrigenId = leerTexto(row, "documento_origen_id");
+    if (auto tipoOrigen = leerTexto(row, "tipo_origen")) {
+        d.tipoOrigen = TipoDocumentoExt::porNombre(*tipoOrigen);
+        if (!d.tipoOrigen)
+            throw ErrorTipo("tipo_origen", "Tipo de documento desconocido en 'tipo_origen'");
     }
-    // What a missing or null column reads as.
-    const auto porDefecto = [&map](const char *campo, Json valor) {
-        const auto it = map.find(campo);
-        if (it == map.end() || it->is_null()) map[campo] = std::move(valor);
-    };
-    porDefecto("tipo", "factura");
-    porDefecto("numero", "");
-    porDefecto("serie", "F");
-    porDefecto("numeroCorrelativo", 0);
-    porDefecto("clienteId", "");
-    porDefecto("clienteNombre", "");
-    porDefecto("lineas", Json::array());
-    porDefecto("subtotal", 0);
-    porDefecto("totalIva", 0);
-    porDefecto("total", 0);
-    porDefecto("montoCobrado", 0);
-    porDefecto("convertido", false);
-    porDefecto("documentosDestino", Json::array());
-    porDefecto("tiposDestino", Json::array());
-    porDefecto("estadoCobro", texto(EstadoCobro::pendiente));
-    return fromMap(std::move(id), map);
+    d.documentosDestino = leerListaTextos(row, "documentos_destino");
+    d.tiposDestino = leerListaTextos(row, "tipos_destino");
+    d.observaciones = leerTexto(row, "notas");
+    d.condiciones = leerTexto(row, "condiciones");
+    d.diagnostico = leerTexto(row, "diagnostico");
+    d.estadoEquipo = leerTexto(row, "estado_equipo");
+    d.trabajoRealizado = leerTexto(row, "trabajo_realizado");
+    d.estadoCobro = leerEstado(row, "estado_cobro", d.estadoCobro);
+    d.montoCobrado = leerReal(row, "monto_cobrado", d.montoCobrado);
+    d.fechaCobro = leerFechaLocal(row, "fecha_cobro");
+    d.metodoCobro = leerTexto(row, "metodo_cobro");
+}
+
+}  // namespace
+
+Documento Documento::fromRow(const Json &row) {
+    Documento d;
+    nombrandoCampos(
+        [&] {
+            d.id = idDeFila(row);
+            leerCabecera(d, row);
+            leerResto(d, row);
+            d.verifactu.leerFila(row);
+        },
+        &campoDocumento);
+    return d;
 }
 
 std::vector<Documento> Documento::fromRows(const Json &rows) {

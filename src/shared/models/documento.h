@@ -2,11 +2,9 @@
 // An invoicing document (invoice, quote, delivery note, pro-forma invoice, technical
 // report): row of `documentos`, its lines as a JSON array in the row.
 //
-// Three forms:
-// - the record;
-// - its map form, keyed by the field names (camelCase), read by Documento::fromMap;
-// - the row, keyed by column (snake_case; `notas` holds `observaciones`), written by
-//   toRow and read by fromRow. Every reader and writer of `documentos` uses these two.
+// Every reader and writer of `documentos` goes through fromRow and toRow (the row is
+// keyed by column, snake_case; `notas` holds `observaciones`); a line is kept in the
+// row's `lineas` as its map form (LineaDocumento::fromMap / toMap).
 //
 // Dates are stored as UTC ISO-8601 text and read back in local time, so a document
 // issued at 00:30 on 1 January shows that day; the VeriFactu generation time is kept
@@ -128,16 +126,14 @@ struct Documento {
     // that is not a finite number (esCifraValida). Empty when they can.
     static std::string errorImportes(const std::vector<LineaDocumento> &lineas);
 
-    // The map form (keys as the field names). Missing and null keys take the defaults
-    // of the fields; a missing `fecha` is the present moment. `tipo` naming no type is
-    // `factura`; `tipoOrigen` naming no type, or a state text naming no state, is an
-    // error. A value of the wrong type raises ErrorTipo.
-    static Documento fromMap(std::string id, const Json &map);
-
     // The `documentos` row. Columns marked "only when set" in the table are left out
     // when the field is none, so an update with this row keeps what is stored there.
     Json toRow(const std::string &empresaId) const;
-    // A `documentos` row (its `id` is required). The column `estado` is not read.
+    // A `documentos` row (its `id` is required). A missing or null column reads as the
+    // field's start value above (a missing `fecha` is the present moment); `tipo` naming
+    // no type is `factura`; `tipo_origen` naming no type, or a state text naming no
+    // state, is an error. A value of the wrong type raises ErrorTipo naming the field
+    // ("numeroCorrelativo", "observaciones"). The column `estado` is not read.
     static Documento fromRow(const Json &row);
     // Rows of a query or stream; malformed rows are skipped and logged.
     static std::vector<Documento> fromRows(const Json &rows);

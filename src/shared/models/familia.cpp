@@ -54,20 +54,6 @@ Familia Familia::copyWith(std::string nuevoNombre, std::uint32_t nuevoColor,
     return f;
 }
 
-Familia Familia::fromMap(std::string id, const Json &map) {
-    Familia f;
-    f.id = std::move(id);
-    f.nombre = leerTexto(map, "nombre", "");
-    if (auto color = leerEntero(map, "color")) {
-        if (*color < 0 || *color > 0xFFFFFFFFLL)
-            throw ErrorTipo("color", "Color fuera de rango: se esperaba un entero de 32 bits");
-        f.color = std::uint32_t(*color);
-    }
-    f.orden = leerEntero(map, "orden", 0);
-    f.iconId = leerTexto(map, "iconId");
-    return f;
-}
-
 Json Familia::toRow(const std::string &empresaId) const {
     char hex[8];
     std::snprintf(hex, sizeof hex, "#%06x", unsigned(color & 0xFFFFFFu));
@@ -82,23 +68,21 @@ Json Familia::toRow(const std::string &empresaId) const {
 }
 
 Familia Familia::fromRow(const Json &row) {
-    std::string id = idDeFila(row);
-    Json map = Json::object();
-    map["nombre"] = leerTexto(row, "nombre", "");
-    // The colour column as text; a number stands for its digits.
-    std::uint32_t color = kColorFamiliaFila;
+    Familia f;
+    f.id = idDeFila(row);
+    f.nombre = leerTexto(row, "nombre", f.nombre);
+    f.color = kColorFamiliaFila;
     if (const Json *v = buscarClave(row, "color"); v && !v->is_null()) {
         if (v->is_string())
-            color = colorToInt(v->get<std::string>());
+            f.color = colorToInt(v->get<std::string>());
         else if (v->is_number())
-            color = colorToInt(v->dump());
+            f.color = colorToInt(v->dump());
         else
             throw ErrorTipo("color", "Tipo incorrecto en 'color': se esperaba un texto");
     }
-    map["color"] = color;
-    map["orden"] = leerEntero(row, "orden", 0);
-    map["iconId"] = oNulo(leerTexto(row, "icon_id"));
-    return fromMap(std::move(id), map);
+    f.orden = leerEntero(row, "orden", f.orden);
+    f.iconId = leerTexto(row, "icon_id");
+    return f;
 }
 
 std::vector<Familia> Familia::fromRows(const Json &rows) {

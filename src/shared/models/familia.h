@@ -21,8 +21,8 @@ namespace qx {
 
 // The colour of a row whose colour is missing or unreadable.
 inline constexpr std::uint32_t kColorFamiliaFila = 0xFF6366F1;
-// The colour of a map without one.
-inline constexpr std::uint32_t kColorFamiliaMapa = 0xFF888780;
+// The colour of a family made here until one is given.
+inline constexpr std::uint32_t kColorFamiliaNueva = 0xFF888780;
 
 // A colour text of the row to ARGB: every "#" removed, six hexadecimal digits read as
 // opaque, eight with the alpha first; any other length gives kColorFamiliaFila. Six or
@@ -32,8 +32,8 @@ std::uint32_t colorToInt(std::string_view texto);
 struct Familia {
     std::string id;
     std::string nombre;
-    std::uint32_t color = kColorFamiliaMapa;  // alpha in the top byte, then red, green, blue
-    std::int64_t orden = 0;                   // the family list is sorted by it, highest first
+    std::uint32_t color = kColorFamiliaNueva;  // alpha in the top byte, then red, green, blue
+    std::int64_t orden = 0;                    // the family list is sorted by it, highest first
     std::optional<std::string> iconId;
 
     QColor colorValue() const { return QColor::fromRgba(color); }
@@ -43,13 +43,11 @@ struct Familia {
     Familia copyWith(std::string nuevoNombre, std::uint32_t nuevoColor,
                      Opcional<std::string> nuevoIconId = {}) const;
 
-    // Keys nombre, color (integer), orden (integer), iconId; missing and null keys take
-    // the defaults above. A value of the wrong type raises ErrorTipo.
-    static Familia fromMap(std::string id, const Json &map);
-
     // id, empresa_id, nombre, color "#rrggbb", orden, icon_id (null when none).
     Json toRow(const std::string &empresaId) const;
-    // A `familias` row (its `id` is required); a missing colour is kColorFamiliaFila.
+    // A `familias` row (its `id` is required); a missing colour is kColorFamiliaFila, a
+    // number stands for its digits. Other missing and null columns take the start
+    // values above. A value of the wrong type raises ErrorTipo naming the column.
     static Familia fromRow(const Json &row);
     // Rows of a query or stream; malformed rows are skipped and logged.
     static std::vector<Familia> fromRows(const Json &rows);

@@ -1,6 +1,12 @@
 #pragma once
 // Helpers of the records' row readers.
 //
+// Every record of a table is read from its row by `fromRow` and written into one by
+// `toRow`; `fromMap` / `toMap` are left for an object kept inside a column (a line of a
+// ticket, a modifier of a product), keyed by its field names in camelCase. A missing or
+// null column reads as the start value of its field, written once in the record's
+// declaration.
+//
 // Lists of records built from many rows (a stream, a catalogue, a search): one
 // malformed row must not take the whole list down; it is left out and reported on the
 // warning level of the qx.modelos category. Reading one record on its own still fails
@@ -32,6 +38,25 @@ inline std::string camelDeColumna(std::string_view columna) {
         mayuscula = false;
     }
     return campo;
+}
+
+// Runs `leer`, a row reader, so that a wrong value is reported under the name of its
+// field ("totalIva") rather than of its column ("total_iva"), as every reader of the
+// record reports it; `campo` gives the field of a column. A key that names no column
+// (one inside an object of a column) is reported as it is.
+template <typename Leer, typename Campo = std::string (*)(std::string_view)>
+decltype(auto) nombrandoCampos(Leer &&leer, Campo campo = &camelDeColumna) {
+    try {
+        return leer();
+    } catch (const ErrorTipo &e) {
+        const std::string nombre = campo(e.clave());
+        if (nombre == e.clave()) throw;
+        std::string mensaje = e.what();
+        const std::string antes = "'" + e.clave() + "'";
+        if (const auto at = mensaje.find(antes); at != std::string::npos)
+            mensaje.replace(at, antes.size(), "'" + nombre + "'");
+        throw ErrorTipo(nombre, mensaje);
+    }
 }
 
 // The row's `id`: a text, required.

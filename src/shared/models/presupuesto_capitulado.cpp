@@ -267,10 +267,10 @@ Json PresupuestoCapitulado::toRow(const std::string &empresaId) const {
     return f;
 }
 
-PresupuestoCapitulado PresupuestoCapitulado::fromSupabase(std::string id, const Json &row) {
+PresupuestoCapitulado PresupuestoCapitulado::fromRow(const Json &row) {
     if (!row.is_object()) throw ErrorTipo("", "Se esperaba un objeto en la fila");
     PresupuestoCapitulado p;
-    p.id = std::move(id);
+    p.id = idDeFila(row);
     p.numero = leerEntero(row, "numero", std::int64_t(0));
     p.titulo = leerTexto(row, "titulo", "");
     p.clienteId = leerTexto(row, "cliente_id");
@@ -282,11 +282,6 @@ PresupuestoCapitulado PresupuestoCapitulado::fromSupabase(std::string id, const 
     p.createdAt = fechaLeible(row, "created_at");
     p.version = leerTexto(row, "version").value_or("");
     return p;
-}
-
-PresupuestoCapitulado PresupuestoCapitulado::fromRow(const Json &row) {
-    if (!row.is_object()) throw ErrorTipo("", "Se esperaba un objeto en la fila");
-    return fromSupabase(idDeFila(row), row);
 }
 
 std::vector<PresupuestoCapitulado> PresupuestoCapitulado::fromRows(const Json &rows) {

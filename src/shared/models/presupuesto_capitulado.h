@@ -157,10 +157,8 @@ struct PresupuestoCapitulado {
     // fecha (UTC, milliseconds, "Z"), estado, notas, capitulos; created_at is the
     // backend's.
     Json toRow(const std::string &empresaId) const;
-    // A row of the table with its id. `fecha` absent or unreadable is now; `created_at`
-    // absent or unreadable is none.
-    static PresupuestoCapitulado fromSupabase(std::string id, const Json &row);
-    // The same, the id taken from the row (a text, required).
+    // A row of the table (its `id` a text, required). `fecha` absent or unreadable is
+    // now; `created_at` absent or unreadable is none.
     static PresupuestoCapitulado fromRow(const Json &row);
     // Rows of a query; malformed rows are skipped and logged.
     static std::vector<PresupuestoCapitulado> fromRows(const Json &rows);

@@ -2,10 +2,9 @@
 // A catalogue item (row of `productos`) and its modifiers (`OpcionProducto`, a JSON
 // array in the row). Prices include VAT.
 //
-// The record is read from a camelCase map keyed by its field names (Producto::fromMap);
-// a row is first turned into that map by fromRow, and a record back into a row by
-// toRow. Every reader and writer of `productos` goes through these, so the defaults
-// (VAT 21, unit "unidad", type "producto") are the same everywhere.
+// Every reader and writer of `productos` goes through fromRow and toRow, so the start
+// values below (VAT 21, unit "unidad", type "producto") are what a missing column reads
+// as everywhere; a modifier is kept in the row's `opciones` as its map form.
 
 #include "core/util/json.h"
 
@@ -51,14 +50,12 @@ struct Producto {
 
     bool tieneOpciones() const { return !opciones.empty(); }
 
-    // From a camelCase map. Missing and null keys take the defaults above; numbers may
-    // be integers or reals. A value of the wrong type raises ErrorTipo.
-    static Producto fromMap(std::string id, const Json &map);
-
     // The `productos` row: every column always present, absent values as null,
     // numbers as reals.
     Json toRow(const std::string &empresaId) const;
-    // A `productos` row (its `id` is required).
+    // A `productos` row (its `id` is required). Missing and null columns take the start
+    // values above; numbers may be integers or reals. A value of the wrong type raises
+    // ErrorTipo naming the field ("familiaId").
     static Producto fromRow(const Json &row);
     // Rows of a query or stream; malformed rows are skipped and logged.
     static std::vector<Producto> fromRows(const Json &rows);

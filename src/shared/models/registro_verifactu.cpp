@@ -13,24 +13,24 @@ template <typename T> void siHay(std::optional<T> &destino, std::optional<T> lei
 
 }  // namespace
 
-void RegistroVerifactu::leerMapa(const Json &map) {
-    siHay(huella, leerTexto(map, "verifactuHuella"));
-    siHay(huellaAnterior, leerTexto(map, "verifactuHuellaAnterior"));
-    esPrimera = leerBool(map, "verifactuEsPrimera", esPrimera);
-    siHay(fechaHoraGen, leerFecha(map, "verifactuFechaHoraGen"));
-    siHay(husoHorario, leerTexto(map, "verifactuHusoHorario"));
-    siHay(fechaExpedicion, leerTexto(map, "verifactuFechaExpedicion"));
-    siHay(numSerieAnterior, leerTexto(map, "verifactuNumSerieAnterior"));
-    siHay(fechaExpedicionAnterior, leerTexto(map, "verifactuFechaExpedicionAnterior"));
-    siHay(cuotaTotal, leerTexto(map, "verifactuCuotaTotal"));
-    siHay(importeTotal, leerTexto(map, "verifactuImporteTotal"));
-    siHay(entorno, leerTexto(map, "verifactuEntorno"));
-    siHay(estadoEnvio, leerEstado<EstadoEnvio>(map, "verifactuEstadoEnvio"));
-    siHay(tipoFactura, leerTexto(map, "verifactuTipoFactura"));
-    esRectificativa = leerBool(map, "verifactuEsRectificativa", esRectificativa);
-    bloqueada = leerBool(map, "verifactuBloqueada", bloqueada);
-    siHay(csvAeat, leerTexto(map, "verifactuCsvAeat"));
-    siHay(errorEnvio, leerTexto(map, "verifactuErrorEnvio"));
+void RegistroVerifactu::leerFila(const Json &fila) {
+    siHay(huella, leerTexto(fila, "verifactu_huella"));
+    siHay(huellaAnterior, leerTexto(fila, "verifactu_huella_anterior"));
+    esPrimera = leerBool(fila, "verifactu_es_primera", esPrimera);
+    siHay(fechaHoraGen, leerFecha(fila, "verifactu_fecha_hora_gen"));
+    siHay(husoHorario, leerTexto(fila, "verifactu_huso_horario"));
+    siHay(fechaExpedicion, leerTexto(fila, "verifactu_fecha_expedicion"));
+    siHay(numSerieAnterior, leerTexto(fila, "verifactu_num_serie_anterior"));
+    siHay(fechaExpedicionAnterior, leerTexto(fila, "verifactu_fecha_expedicion_anterior"));
+    siHay(cuotaTotal, leerTexto(fila, "verifactu_cuota_total"));
+    siHay(importeTotal, leerTexto(fila, "verifactu_importe_total"));
+    siHay(entorno, leerTexto(fila, "verifactu_entorno"));
+    siHay(estadoEnvio, leerEstado<EstadoEnvio>(fila, "verifactu_estado_envio"));
+    siHay(tipoFactura, leerTexto(fila, "verifactu_tipo_factura"));
+    esRectificativa = leerBool(fila, "verifactu_es_rectificativa", esRectificativa);
+    bloqueada = leerBool(fila, "verifactu_bloqueada", bloqueada);
+    siHay(csvAeat, leerTexto(fila, "verifactu_csv_aeat"));
+    siHay(errorEnvio, leerTexto(fila, "verifactu_error_envio"));
 }
 
 void RegistroVerifactu::escribirFila(Json &fila) const {

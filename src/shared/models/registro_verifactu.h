@@ -41,10 +41,10 @@ struct RegistroVerifactu {
     std::optional<std::string> csvAeat;
     std::optional<std::string> errorEnvio;
 
-    // Reads the fields of a record's map form (keys "verifactuHuella" ...). A field the
-    // map lacks, or holds as null, keeps the value it has, so the holder's own start
+    // Reads the fields from a record's row (columns "verifactu_huella" ...). A field the
+    // row lacks, or holds as null, keeps the value it has, so the holder's own start
     // values stand for the absent ones.
-    void leerMapa(const Json &map);
+    void leerFila(const Json &fila);
     // Writes the fields into a record's row (columns "verifactu_huella" ...); a field
     // that is none is left out, so an update with the row keeps what is stored.
     void escribirFila(Json &fila) const;

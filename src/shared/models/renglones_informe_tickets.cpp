@@ -12,7 +12,7 @@ RenglonInformeTickets RenglonInformeTickets::de(const Ticket &t) {
     return {t.numero, t.fechaHora, t.metodoPago, t.estado, int(t.lineas.size()), t.total};
 }
 
-RenglonInformeTickets RenglonInformeTickets::deFila(const Json &fila) {
+RenglonInformeTickets RenglonInformeTickets::fromRow(const Json &fila) {
     if (!fila.is_object()) throw ErrorTipo("", "Se esperaba una fila de tickets");
     RenglonInformeTickets r;
     r.numero = leerTexto(fila, "numero", "");

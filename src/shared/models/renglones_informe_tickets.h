@@ -29,7 +29,7 @@ struct RenglonInformeTickets {
     // From a row of `renglones_tickets` (a ticket's columns, with `num_lineas` for its
     // lines); a missing or null column reads as Ticket::fromRow reads it. Throws ErrorTipo
     // on a value of the wrong type, as Ticket::fromRow does.
-    static RenglonInformeTickets deFila(const Json &fila);
+    static RenglonInformeTickets fromRow(const Json &fila);
 };
 
 // The rows of a tickets report as they are read, kept column by column (some 45 bytes a

@@ -60,7 +60,7 @@ TenantConfig TenantConfig::porDefecto() {
     return c;
 }
 
-TenantConfig TenantConfig::fromSupabase(const Json &configFila, const Json &empresaFila) {
+TenantConfig TenantConfig::fromRow(const Json &configFila, const Json &empresaFila) {
     const Json &f = objetoOVacio(configFila);
     const Json &e = objetoOVacio(empresaFila);
     TenantConfig c;
@@ -152,7 +152,7 @@ TenantConfig TenantConfig::fromSupabase(const Json &configFila, const Json &empr
     return c;
 }
 
-Json TenantConfig::toSupabase() const {
+Json TenantConfig::toRow() const {
     Json f = Json::object();
     f["empresa_id"] = id;
     f["nombre_empresa"] = nombreEmpresa;

@@ -127,14 +127,14 @@ struct TenantConfig {
     // column to value). A missing column and a null read alike; `config` may be empty
     // (or null), and then every member takes its default. A value of the wrong type
     // raises ErrorTipo; nothing is converted but whole numbers read as VAT rates.
-    static TenantConfig fromSupabase(const Json &config, const Json &empresa);
+    static TenantConfig fromRow(const Json &config, const Json &empresa);
 
     // The config row this record stands for (empresa_id = id), for the columns the
     // record holds. Left out: the three empresas columns, nombre_fiscal, custom_fields
     // (the record keeps only each field's label, so writing them back would lose the
     // rest), and pin_admin while it holds a PIN in plain form (a PIN is never written
     // in clear; the column keeps what it had).
-    Json toSupabase() const;
+    Json toRow() const;
 
     // The members the settings screens change. In the first group `qx::nulo` clears the
     // member; in the second a left-out (or std::nullopt) argument keeps it, so those

@@ -18,11 +18,11 @@ double LineaTicket::cuotaIva() const { return precio * cantidad - baseImponible(
 
 LineaTicket LineaTicket::fromMap(const Json &map) {
     LineaTicket l;
-    l.productoId = leerTexto(map, "productoId", "");
-    l.nombre = leerTexto(map, "nombre", "");
-    l.precio = leerReal(map, "precio", 0);
-    l.cantidad = leerReal(map, "cantidad", 1);
-    l.iva = leerReal(map, "iva", 21);
+    l.productoId = leerTexto(map, "productoId", l.productoId);
+    l.nombre = leerTexto(map, "nombre", l.nombre);
+    l.precio = leerReal(map, "precio", l.precio);
+    l.cantidad = leerReal(map, "cantidad", l.cantidad);
+    l.iva = leerReal(map, "iva", l.iva);
     l.observacion = leerTexto(map, "observacion");
     l.opciones = leerListaComoTextos(map, "opciones");
     return l;
@@ -56,31 +56,6 @@ RegistroVerifactu Ticket::registroInicial() {
     return r;
 }
 
-Ticket Ticket::fromMap(std::string id, const Json &map) {
-    Ticket t;
-    t.id = std::move(id);
-    t.numero = leerTexto(map, "numero", "");
-    t.serie = leerTexto(map, "serie", "T");
-    t.numeroCorrelativo = leerEntero(map, "numeroCorrelativo", 0);
-    if (auto fechaHora = leerFechaLocal(map, "fechaHora")) t.fechaHora = *fechaHora;
-    for (const Json &linea : leerLista(map, "lineas"))
-        t.lineas.push_back(LineaTicket::fromMap(comoObjeto(linea, "lineas")));
-    t.metodoPago = leerTexto(map, "metodoPago", "efectivo");
-    t.total = leerReal(map, "total", 0);
-    t.efectivoEntregado = leerReal(map, "efectivoEntregado", 0);
-    t.cambio = leerReal(map, "cambio", 0);
-    t.estado = leerEstado(map, "estado", EstadoTicket::cobrado);
-    t.ticketRectificadoId = leerTexto(map, "ticketRectificadoId");
-    t.facturaId = leerTexto(map, "facturaId");
-    t.clienteId = leerTexto(map, "clienteId", "contado");
-    t.cajaId = leerTexto(map, "cajaId");
-    t.camareroId = leerTexto(map, "camareroId");
-    t.operadorNombre = leerTexto(map, "operadorNombre");
-    t.observaciones = leerTexto(map, "observaciones");
-    t.verifactu.leerMapa(map);
-    return t;
-}
-
 Json Ticket::toRow(const std::string &empresaId) const {
     if (!fechaHora.isValid()) throw std::invalid_argument("El ticket no tiene una fecha válida");
     Json lineasJson = Json::array();
@@ -110,32 +85,32 @@ Json Ticket::toRow(const std::string &empresaId) const {
 }
 
 Ticket Ticket::fromRow(const Json &row) {
-    std::string id = idDeFila(row);
-    Json map = Json::object();
-    for (const auto &[columna, valor] : row.items()) {
-        if (columna != "id") map[camelDeColumna(columna)] = valor;
-    }
-    // What a missing or null column reads as.
-    const auto porDefecto = [&map](const char *campo, Json valor) {
-        const auto it = map.find(campo);
-        if (it == map.end() || it->is_null()) map[campo] = std::move(valor);
-    };
-    porDefecto("numero", "");
-    porDefecto("serie", "T");
-    porDefecto("numeroCorrelativo", 0);
-    porDefecto("lineas", Json::array());
-    porDefecto("metodoPago", "efectivo");
-    porDefecto("total", 0);
-    porDefecto("efectivoEntregado", 0);
-    porDefecto("cambio", 0);
-    porDefecto("estado", texto(EstadoTicket::cobrado));
-    porDefecto("clienteId", "contado");
-    porDefecto("verifactuEsPrimera", false);
-    porDefecto("verifactuEsRectificativa", false);
-    porDefecto("verifactuBloqueada", false);
-    porDefecto("verifactuEstadoEnvio", texto(EstadoEnvio::pendiente));
-    porDefecto("verifactuTipoFactura", "F2");
-    return fromMap(std::move(id), map);
+    Ticket t;
+    nombrandoCampos([&] {
+        t.id = idDeFila(row);
+        t.numero = leerTexto(row, "numero", t.numero);
+        t.serie = leerTexto(row, "serie", t.serie);
+        t.numeroCorrelativo = leerEntero(row, "numero_correlativo", t.numeroCorrelativo);
+        if (auto fechaHora = leerFechaLocal(row, "fecha_hora")) t.fechaHora = *fechaHora;
+        for (const Json &linea : leerLista(row, "lineas"))
+            t.lineas.push_back(LineaTicket::fromMap(comoObjeto(linea, "lineas")));
+        t.metodoPago = leerTexto(row, "metodo_pago", t.metodoPago);
+        t.total = leerReal(row, "total", t.total);
+        t.efectivoEntregado = leerReal(row, "efectivo_entregado", t.efectivoEntregado);
+        t.cambio = leerReal(row, "cambio", t.cambio);
+        t.estado = leerEstado(row, "estado", t.estado);
+        t.ticketRectificadoId = leerTexto(row, "ticket_rectificado_id");
+        t.facturaId = leerTexto(row, "factura_id");
+        t.clienteId = leerTexto(row, "cliente_id", t.clienteId);
+        t.cajaId = leerTexto(row, "caja_id");
+        t.camareroId = leerTexto(row, "camarero_id");
+        t.operadorNombre = leerTexto(row, "operador_nombre");
+        t.observaciones = leerTexto(row, "observaciones");
+        t.verifactu.leerFila(row);
+    });
+    // A stored ticket has a submission state; older rows may lack it.
+    if (!t.verifactu.estadoEnvio) t.verifactu.estadoEnvio = EstadoEnvio::pendiente;
+    return t;
 }
 
 std::vector<Ticket> Ticket::fromRows(const Json &rows) {

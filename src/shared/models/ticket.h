@@ -2,11 +2,10 @@
 // A sale charged at the point of sale (simplified invoice), or the rectifying ticket
 // that cancels one: row of `tickets`, its lines as a JSON array in the row.
 //
-// Forms: the record; its map form keyed by the field names (camelCase), read by
-// Ticket::fromMap; the row keyed by column (snake_case), written by toRow and read by
-// fromRow, which every reader and writer of `tickets` uses. `fecha_hora` is stored as
-// UTC ISO-8601 text and read back in local time; the VeriFactu generation time is kept
-// as stored.
+// Every reader and writer of `tickets` goes through fromRow and toRow; a line is kept
+// in the row's `lineas` as its map form (LineaTicket::fromMap / toMap). `fecha_hora` is
+// stored as UTC ISO-8601 text and read back in local time; the VeriFactu generation time
+// is kept as stored.
 
 #include "core/util/json.h"
 #include "shared/models/estados.h"
@@ -73,17 +72,14 @@ struct Ticket {
     Ticket copyWith(const RegistroVerifactu &registro) const;
     static RegistroVerifactu registroInicial();
 
-    // The map form. Missing and null keys take the defaults of the fields; a missing
-    // `fechaHora` is the present moment. A value of the wrong type, or a state text
-    // that names no state, raises ErrorTipo.
-    static Ticket fromMap(std::string id, const Json &map);
-
     // The `tickets` row. VeriFactu columns marked "only when set" are left out when the
     // field is none, so a ticket without a record has no `verifactu_estado_envio`.
     Json toRow(const std::string &empresaId) const;
-    // A `tickets` row (its `id` is required). A missing or null
-    // `verifactu_estado_envio` reads as pendiente; a query may leave the VeriFactu
-    // columns out and they take their defaults.
+    // A `tickets` row (its `id` is required). A missing or null column reads as the
+    // field's start value above (a missing `fecha_hora` is the present moment), but
+    // `verifactu_estado_envio` reads as pendiente; a query may leave any column out. A
+    // value of the wrong type, or a state text that names no state, raises ErrorTipo
+    // naming the field ("numeroCorrelativo").
     static Ticket fromRow(const Json &row);
     // Rows of a query or stream; malformed rows are skipped and logged.
     static std::vector<Ticket> fromRows(const Json &rows);

@@ -19,14 +19,13 @@ QCoro::Task<void> DocumentoRepository::comprobarVerifactu() {
     if (!nif || QString::fromStdString(*nif).trimmed().isEmpty()) throw SinCifVerifactu();
 }
 
-void DocumentoRepository::aplicarVerifactu(Documento &d, const std::optional<VerifactuData> &v) {
+void DocumentoRepository::aplicarVerifactu(Documento &d,
+                                           const std::optional<RegistroVerifactu> &v) {
     if (!v) return;
-    v->escribirEnlace(d.verifactu);
-    d.verifactu.huellaAnterior = v->huellaAnterior;
-    d.verifactu.tipoFactura = v->tipoFactura;
-    d.verifactu.esRectificativa = v->esRectificativa;
-    d.verifactu.estadoEnvio = EstadoEnvio::pendiente;
-    d.verifactu.bloqueada = true;
+    RegistroVerifactu registro = *v;
+    registro.csvAeat = d.verifactu.csvAeat;
+    registro.errorEnvio = d.verifactu.errorEnvio;
+    d.verifactu = std::move(registro);
 }
 
 WriteVerifier::Verificacion DocumentoRepository::verificarTotal(const std::string &id,
@@ -78,7 +77,7 @@ DocumentoRepository::escribirConRegistro(Documento &d,
     for (int intento = 1;; ++intento) {
         if (registro) {
             VerifactuService::Opciones opciones = *registro;
-            const std::optional<VerifactuData> v = co_await servicio.calcular(
+            const std::optional<RegistroVerifactu> v = co_await servicio.calcular(
                 d.fecha, d.numero, d.total, d.totalIva, std::move(opciones));
             aplicarVerifactu(d, v);
         }

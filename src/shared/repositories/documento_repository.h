@@ -125,8 +125,9 @@ public:
 private:
     // Refuses an invoice VeriFactu would refuse, before its number is spent.
     QCoro::Task<void> comprobarVerifactu();
-    // Copies the record into the document (none leaves it as it is).
-    static void aplicarVerifactu(Documento &d, const std::optional<VerifactuData> &v);
+    // Puts the computed record on the document, keeping its CSV and submission error;
+    // none leaves the document as it is.
+    static void aplicarVerifactu(Documento &d, const std::optional<RegistroVerifactu> &v);
     // Verified update of a row (by id and company) with a check of its own.
     QCoro::Task<void> actualizarVerificado(std::string id, Json valores,
                                            WriteVerifier::Verificacion verificar);

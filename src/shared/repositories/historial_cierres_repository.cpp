@@ -30,7 +30,7 @@ HistorialCierresRepository::cargar(LimitesPeriodo limites) {
     if (!filas.is_array()) throw std::runtime_error("Respuesta inesperada al leer los cierres.");
     for (const Json &fila : filas) {
         try {
-            carga.cierres.push_back(cierreFromRow(fila));
+            carga.cierres.push_back(CierreCaja::fromRow(fila));
         } catch (const std::exception &e) {
             ++carga.omitidas;
             std::string id = "?";

@@ -82,7 +82,7 @@ HistorialTicketsRepository::renglones(FiltroLista filtro, std::optional<Posicion
     parametros.erase("p_contar");
     return paginaTickets<RenglonInformeTickets>(
         backend_, "renglones_tickets", std::move(parametros), tamano, [](const Json &filas) {
-            return leerFilas(filas, "tickets", &RenglonInformeTickets::deFila);
+            return leerFilas(filas, "tickets", &RenglonInformeTickets::fromRow);
         });
 }
 

@@ -32,7 +32,7 @@ Filter filtroTipo(TipoDocumento tipo) {
 
 }  // namespace
 
-Documento documentoDeFila(const Json &fila) {
+Documento fromRow(const Json &fila) {
     Json f = fila;
     std::string estado;
     const auto it = fila.find("estado_cobro");
@@ -133,7 +133,7 @@ ListadoDocumentosRepository::cargar(std::optional<LimitesPeriodo> limites,
     if (!filas.is_array()) co_return r;
     for (const Json &fila : filas) {
         try {
-            Documento d = documentoDeFila(fila);
+            Documento d = fromRow(fila);
             if (d.tipo != tipo_ || !enSerie(d, serie)) continue;
             r.push_back(std::move(d));
         } catch (const std::exception &e) {
@@ -155,7 +155,7 @@ ListadoDocumentosRepository::pagina(FiltroLista filtro, std::optional<PosicionLi
     PaginaLista<Documento> pagina;
     for (const Json &fila : filas) {
         try {
-            pagina.filas.push_back(documentoDeFila(fila));
+            pagina.filas.push_back(fromRow(fila));
         } catch (const std::exception &e) {
             qCWarning(lcInformes) << "documento que no se lee en la lista:" << e.what();
         }

@@ -27,7 +27,7 @@ namespace listados {
 // A `documentos` row as the lists read it: "devuelta" when the row is a rectifying
 // invoice or its total is below 0, whatever `estado_cobro` holds; a state naming none of
 // the four reads as "pendiente". A row that does not read raises.
-Documento documentoDeFila(const Json &fila);
+Documento fromRow(const Json &fila);
 
 // The default series of a type: its numbering code ("F", "P", "A", "FP", "IT").
 std::string serieDefecto(TipoDocumento tipo);

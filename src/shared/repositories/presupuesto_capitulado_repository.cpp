@@ -220,7 +220,7 @@ QCoro::Task<std::optional<PresupuestoCapitulado>>
 PresupuestoCapituladoRepository::cargar(std::string id) {
     const Json filas = co_await backend_.select(deLaEmpresa("*").eq("id", id).limitTo(1));
     if (filas.empty()) co_return std::nullopt;
-    co_return PresupuestoCapitulado::fromSupabase(id, filas.at(0));
+    co_return PresupuestoCapitulado::fromRow(filas.at(0));
 }
 
 QCoro::Task<void> PresupuestoCapituladoRepository::borrar(std::string id) {

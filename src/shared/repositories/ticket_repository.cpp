@@ -53,23 +53,24 @@ bool huellaReintentable(const std::exception &e) {
     return dynamic_cast<const ErrorConfigVerifactu *>(&e) != nullptr;
 }
 
-// The fingerprinted texts of a record, as its row takes them.
-Json valoresRegistro(const VerifactuData &d, const std::string &tipo, bool rectificativa) {
+// The fingerprinted texts of a record computed by VerifactuService, as its row takes
+// them.
+Json valoresRegistro(const RegistroVerifactu &d, const std::string &tipo, bool rectificativa) {
     Json valores = Json::object();
-    valores["verifactu_huella"] = d.huella;
+    valores["verifactu_huella"] = d.huella.value_or("");
     if (d.huellaAnterior) valores["verifactu_huella_anterior"] = *d.huellaAnterior;
     valores["verifactu_es_primera"] = d.esPrimera;
-    valores["verifactu_fecha_hora_gen"] = fechaIsoUtc(d.fechaHoraGen);
-    valores["verifactu_huso_horario"] = d.husoHorario;
+    if (d.fechaHoraGen) valores["verifactu_fecha_hora_gen"] = fechaIsoUtc(*d.fechaHoraGen);
+    valores["verifactu_huso_horario"] = d.husoHorario.value_or("");
     // The texts fingerprinted, in the same write as the fingerprint: once it is set the
     // row refuses changing them.
-    valores["verifactu_fecha_expedicion"] = d.fechaExpedicion;
+    valores["verifactu_fecha_expedicion"] = d.fechaExpedicion.value_or("");
     if (d.numSerieAnterior) valores["verifactu_num_serie_anterior"] = *d.numSerieAnterior;
     if (d.fechaExpedicionAnterior)
         valores["verifactu_fecha_expedicion_anterior"] = *d.fechaExpedicionAnterior;
-    valores["verifactu_cuota_total"] = d.cuotaTotal;
-    valores["verifactu_importe_total"] = d.importeTotal;
-    valores["verifactu_entorno"] = d.entorno;
+    valores["verifactu_cuota_total"] = d.cuotaTotal.value_or("");
+    valores["verifactu_importe_total"] = d.importeTotal.value_or("");
+    valores["verifactu_entorno"] = d.entorno.value_or("");
     valores["verifactu_estado_envio"] = texto(EstadoEnvio::pendiente);
     valores["verifactu_tipo_factura"] = tipo;
     if (rectificativa) valores["verifactu_es_rectificativa"] = true;
@@ -77,13 +78,17 @@ Json valoresRegistro(const VerifactuData &d, const std::string &tipo, bool recti
     return valores;
 }
 
-Ticket conRegistro(const Ticket &t, const VerifactuData &d, const std::string &tipo,
+// The ticket carrying the computed record `d`. What the computation leaves unset stays
+// as the ticket had it: the previous fingerprint when there is none, the rectifying
+// flag unless `rectificativa`, the tax agency's CSV and the submission error.
+Ticket conRegistro(const Ticket &t, const RegistroVerifactu &d, const std::string &tipo,
                    bool rectificativa) {
-    RegistroVerifactu registro = t.verifactu;
-    d.escribirEnlace(registro);
-    if (d.huellaAnterior) registro.huellaAnterior = *d.huellaAnterior;
+    RegistroVerifactu registro = d;
+    if (!d.huellaAnterior) registro.huellaAnterior = t.verifactu.huellaAnterior;
     registro.tipoFactura = tipo;
-    if (rectificativa) registro.esRectificativa = true;
+    registro.esRectificativa = rectificativa || t.verifactu.esRectificativa;
+    registro.csvAeat = t.verifactu.csvAeat;
+    registro.errorEnvio = t.verifactu.errorEnvio;
     return t.copyWith(registro);
 }
 
@@ -100,7 +105,7 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
         try {
             VerifactuService::Opciones opciones;
             opciones.tipoFacturaOverride = tipo;
-            const std::optional<VerifactuData> d =
+            const std::optional<RegistroVerifactu> d =
                 co_await servicio.calcular(sinRegistro.fechaHora, sinRegistro.numero,
                                            sinRegistro.total, cuota, std::move(opciones));
             if (!d) co_return sinRegistro;
@@ -118,7 +123,7 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
             }
             // The answer may have been lost after the row took the record: the row says.
             if (fallo) {
-                const bool guardado = co_await filaConHuella(ticket.id, d->huella);
+                const bool guardado = co_await filaConHuella(ticket.id, d->huella.value_or(""));
                 if (!guardado) std::rethrow_exception(fallo);
             }
             crearEnvioVerifactu(backend_, empresaId_)->enviarTicket(ticket);

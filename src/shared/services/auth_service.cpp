@@ -224,7 +224,7 @@ QCoro::Task<LoginResult> AuthService::cargarUsuario(std::string userId, std::str
 
         Json empresaSinConfig = empresa;
         empresaSinConfig.erase("config");
-        TenantConfig tc = TenantConfig::fromSupabase(config, empresaSinConfig);
+        TenantConfig tc = TenantConfig::fromRow(config, empresaSinConfig);
         try {
             tc = conciliarImpresoras(u.empresaId, tc);
         } catch (const std::exception &e) {

@@ -59,7 +59,7 @@ QCoro::Task<CierreCaja> CajaService::cerrar(Cierre c) {
     params["p_cierre_nombre"] = c.cierreNombre.value_or(std::string());
     params["p_tipo_cierre"] = c.tipoCierre.empty() ? std::string("turno") : c.tipoCierre;
     const Json fila = co_await backend_.rpc("cerrar_caja", std::move(params));
-    CierreCaja cierre = cierreFromRow(fila);
+    CierreCaja cierre = CierreCaja::fromRow(fila);
     if (!c.cierreNombre) cierre.cierreNombre.reset();
     if (llevaDiario(c.dispositivo)) {
         CajaLogLocal::Cierre linea;

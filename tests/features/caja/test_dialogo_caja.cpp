@@ -676,7 +676,7 @@ private Q_SLOTS:
 
         const Json z = e.cierres();
         QCOMPARE(int(z.size()), 1);
-        const qx::CierreCaja guardado = qx::cierreFromRow(z.at(0));
+        const qx::CierreCaja guardado = qx::CierreCaja::fromRow(z.at(0));
         QCOMPARE(centimos(guardado.totalVentas), vendido);
         QCOMPARE(guardado.numTickets, 3);
         QCOMPARE(centimos(guardado.totalDevoluciones), devuelto);

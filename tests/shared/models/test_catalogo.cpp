@@ -278,19 +278,6 @@ private Q_SLOTS:
         QCOMPARE(claveRechazada([&] { Familia::fromRow(json(fila)); }), clave);
     }
 
-    // The map form has its own default colour; its colour must be a 32-bit integer.
-    void familiaMapa() {
-        QCOMPARE(Familia::fromMap("f", Json::object()).color, 0xFF888780u);
-        QCOMPARE(Familia::fromMap("f", json("{\"color\":null}")).color, 0xFF888780u);
-        QCOMPARE(Familia::fromMap("f", json("{\"color\":4294967295}")).color, 0xFFFFFFFFu);
-        QCOMPARE(claveRechazada([] { Familia::fromMap("f", json("{\"color\":4294967296}")); }),
-                 QStringLiteral("color"));
-        QCOMPARE(claveRechazada([] { Familia::fromMap("f", json("{\"color\":-1}")); }),
-                 QStringLiteral("color"));
-        QCOMPARE(claveRechazada([] { Familia::fromMap("f", json("{\"color\":\"#ffffff\"}")); }),
-                 QStringLiteral("color"));
-    }
-
     // The colour is written as six lower-case digits without the alpha byte; the icon
     // key travels in icon_id.
     void familiaEscrita_data() {

@@ -80,7 +80,7 @@ private Q_SLOTS:
     void lectura() {
         QFETCH(QString, cambios);
         QFETCH(QString, esperado);
-        QCOMPARE_JSON(describir(qx::cierreFromRow(conCambios(filaTurno(), cambios))),
+        QCOMPARE_JSON(describir(qx::CierreCaja::fromRow(conCambios(filaTurno(), cambios))),
                       json(esperado));
     }
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QFETCH(QString, cambios);
         QFETCH(QString, clave);
         const Json f = conCambios(filaTurno(), cambios);
-        QCOMPARE(claveRechazada([&] { qx::cierreFromRow(f); }), clave);
+        QCOMPARE(claveRechazada([&] { qx::CierreCaja::fromRow(f); }), clave);
     }
 
     void duracion_data() {
@@ -127,7 +127,7 @@ private Q_SLOTS:
     void duracion() {
         QFETCH(QString, cambios);
         QFETCH(qint64, ms);
-        const auto d = qx::cierreFromRow(conCambios(filaTurno(), cambios)).duracion();
+        const auto d = qx::CierreCaja::fromRow(conCambios(filaTurno(), cambios)).duracion();
         QCOMPARE(d ? qint64(d->count()) : qint64(-1), ms);
     }
 };

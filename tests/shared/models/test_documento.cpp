@@ -269,7 +269,7 @@ private Q_SLOTS:
     void fechaPorDefecto() {
         qx::FakeClock reloj(QDateTime(QDate(2025, 5, 4), QTime(3, 2, 1), Qt::UTC));
         qx::Clock::Instalado instalado(&reloj);
-        const Documento d = Documento::fromMap("x", Json::object());
+        const Documento d = Documento::fromRow(json("{\"id\":\"x\"}"));
         QCOMPARE(d.fecha, reloj.now());
         QCOMPARE(d.fecha.timeSpec(), Qt::LocalTime);
         QCOMPARE(Documento().fecha, reloj.now());

@@ -144,12 +144,14 @@ private Q_SLOTS:
         esperar(b_->insert(tabla.toStdString(), Json{{"id", id}, {"empresa_id", kEmpresa}}));
         const Json fila = leer(tabla.toStdString(), id);
         if (tabla == QLatin1String("documentos")) {
-            Documento esperado = Documento::fromMap(id, Json::object());
+            Documento esperado;
+            esperado.id = id;
             Documento leido = Documento::fromRow(fila);
             leido.fecha = esperado.fecha;  // both "now" when the row has none
             QVERIFY(leido == esperado);
         } else if (tabla == QLatin1String("tickets")) {
-            Ticket esperado = Ticket::fromMap(id, Json::object());
+            Ticket esperado;
+            esperado.id = id;
             esperado.verifactu.estadoEnvio = qx::EstadoEnvio::pendiente;
             Ticket leido = Ticket::fromRow(fila);
             leido.fechaHora = esperado.fechaHora;

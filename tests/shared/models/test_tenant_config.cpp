@@ -109,7 +109,7 @@ class TestTenantConfig : public QObject {
 private Q_SLOTS:
     void configVaciaEsElRegistroPorDefecto() {
         const TenantConfig c =
-            TenantConfig::fromSupabase(Json::object(), jsonTenantConfig(R"({"id": "e1"})"));
+            TenantConfig::fromRow(Json::object(), jsonTenantConfig(R"({"id": "e1"})"));
         TenantConfig esperado = TenantConfig::porDefecto();
         esperado.nombreEmpresa = "";
         esperado.id = "e1";
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(int(esperado.tiposIva.size()), 4);
         QCOMPARE(TenantConfig::porDefecto().nombreEmpresa, std::string("Mi negocio"));
         // A null config (a join that found none) reads the same.
-        QVERIFY(TenantConfig::fromSupabase(Json(nullptr), jsonTenantConfig(R"({"id": "e1"})")) ==
+        QVERIFY(TenantConfig::fromRow(Json(nullptr), jsonTenantConfig(R"({"id": "e1"})")) ==
                 esperado);
     }
 
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QFETCH(QString, nombre);
         QFETCH(QString, modo);
         const TenantConfig c =
-            TenantConfig::fromSupabase(jsonTenantConfig(config), jsonTenantConfig(empresa));
+            TenantConfig::fromRow(jsonTenantConfig(config), jsonTenantConfig(empresa));
         QCOMPARE(QString::fromStdString(c.nombreEmpresa), nombre);
         QCOMPARE(QString::fromStdString(c.modoApp), modo);
     }
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QFETCH(QString, config);
         QFETCH(QString, iva);
         QFETCH(QString, campos);
-        const TenantConfig c = TenantConfig::fromSupabase(jsonTenantConfig(config), Json::object());
+        const TenantConfig c = TenantConfig::fromRow(jsonTenantConfig(config), Json::object());
         QStringList tipos;
         for (const auto &t : c.tiposIva)
             tipos << QString::fromStdString(t.nombre) + "=" + QString::number(t.porcentaje);
@@ -270,7 +270,7 @@ private Q_SLOTS:
         QFETCH(QString, empresa);
         QFETCH(QString, clave);
         try {
-            TenantConfig::fromSupabase(jsonTenantConfig(config), jsonTenantConfig(empresa));
+            TenantConfig::fromRow(jsonTenantConfig(config), jsonTenantConfig(empresa));
             QFAIL("se esperaba un error de tipo");
         } catch (const qx::ErrorTipo &e) {
             QCOMPARE(QString::fromStdString(e.clave()), clave);
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QFETCH(QString, config);
         QFETCH(QString, pin);
         QCOMPARE(QString::fromStdString(
-                     TenantConfig::fromSupabase(jsonTenantConfig(config), Json::object()).pinAdmin),
+                     TenantConfig::fromRow(jsonTenantConfig(config), Json::object()).pinAdmin),
                  pin);
     }
 
@@ -401,13 +401,13 @@ private Q_SLOTS:
     void filaSinPinEnClaro() {
         TenantConfig c = completoTenantConfig();
         c.pinAdmin = "2468";
-        const Json fila = c.toSupabase();
+        const Json fila = c.toRow();
         QVERIFY(!fila.contains("pin_admin"));
         QVERIFY(!fila.contains("custom_fields"));
         QVERIFY(!fila.contains("nombre_fiscal"));
-        QVERIFY(QString::fromStdString(
-                    completoTenantConfig().toSupabase()["pin_admin"].get<std::string>())
-                    .startsWith(QStringLiteral("pbkdf2_sha256$")));
+        QVERIFY(
+            QString::fromStdString(completoTenantConfig().toRow()["pin_admin"].get<std::string>())
+                .startsWith(QStringLiteral("pbkdf2_sha256$")));
     }
 
     // Through the real schema: a row made with only the key reads as the default record
@@ -420,12 +420,12 @@ private Q_SLOTS:
             "empresas", Json::array({Json{{"id", vacia}, {"nombre", "Vacía"}},
                                      Json{{"id", c.id}, {"nombre", "Otra"}, {"tipo", "qxtpv"}}})));
         qxtest::esperar(b.insert("config", Json{{"empresa_id", vacia}}));
-        qxtest::esperar(b.insert("config", c.toSupabase()));
+        qxtest::esperar(b.insert("config", c.toRow()));
 
         auto leer = [&](const std::string &id) {
             const Json empresa = qxtest::esperar(b.single(qx::Query("empresas").eq("id", id)));
             const Json config = qxtest::esperar(b.single(qx::Query("config").eq("empresa_id", id)));
-            return TenantConfig::fromSupabase(config, empresa);
+            return TenantConfig::fromRow(config, empresa);
         };
         TenantConfig esperadoVacio = TenantConfig::porDefecto();
         esperadoVacio.id = vacia;

@@ -156,15 +156,19 @@ private Q_SLOTS:
         QCOMPARE_JSON(vistaTicket(t)[campo.toStdString()], json(esperado));
     }
 
-    // The map form's own defaults: no submission state until there is a record.
-    void mapaSinRegistro() {
+    // A new ticket has no submission state until there is a record; a ticket, new or
+    // read from a row without a date, is dated now, from the program's clock.
+    void nuevoSinRegistro() {
         qx::FakeClock reloj(QDateTime(QDate(2025, 8, 1), QTime(7, 0), Qt::UTC));
         qx::Clock::Instalado instalado(&reloj);
-        const Ticket t = Ticket::fromMap("x", Json::object());
+        const Ticket t;
         QCOMPARE_JSON(vistaTicket(t)["verifactuEstadoEnvio"], nullptr);
         QCOMPARE_JSON(vistaTicket(t)["verifactuTipoFactura"], "F2");
-        QCOMPARE(t.fechaHora, reloj.now());
-        QCOMPARE(t.fechaHora.timeSpec(), Qt::LocalTime);
+        const Ticket leido = Ticket::fromRow(json("{\"id\":\"x\"}"));
+        for (const QDateTime &fecha : {t.fechaHora, leido.fechaHora}) {
+            QCOMPARE(fecha, reloj.now());
+            QCOMPARE(fecha.timeSpec(), Qt::LocalTime);
+        }
     }
 
     void filaErronea_data() {

@@ -222,7 +222,7 @@ private Q_SLOTS:
                          {"caja_id", "k1"},
                          {"abierta_en", abierta.toStdString()},
                          {"cerrada_en", cerrada.toStdString()}};
-        const qx::CierreCaja leido = qx::cierreFromRow(fila);
+        const qx::CierreCaja leido = qx::CierreCaja::fromRow(fila);
         QCOMPARE(qx::CierrePrinter::nombreArchivo(leido), archivo);
         QCOMPARE(qx::CierrePrinter::duracionStr(*leido.duracion()), duracion);
     }

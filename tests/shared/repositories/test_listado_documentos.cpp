@@ -91,7 +91,7 @@ private Q_SLOTS:
         Json f{{"id", "d1"}, {"tipo", "factura"}, {"total", total}, {"serie", nullptr}};
         if (!estado.is_null()) f["estado_cobro"] = estado;
         if (!rectificativa.is_null()) f["verifactu_es_rectificativa"] = rectificativa;
-        const Documento d = listados::documentoDeFila(f);
+        const Documento d = listados::fromRow(f);
         QCOMPARE(int(d.estadoCobro), esperado);
         QCOMPARE(QString::fromStdString(d.serie), QString("F"));
     }

@@ -62,6 +62,7 @@ struct Registro {
     std::string id;
     std::string numero;
     std::string huella;
+    qx::RegistroVerifactu registro;  // as the ticket or invoice returned carries it
 };
 
 // 23:30 UTC on 4 March 2025: already 5 March in Madrid, still 4 March in New York.
@@ -85,7 +86,7 @@ class TestTextosRegistroVerifactu : public QObject {
             venta.lineas = {l};
             venta.total = 12.10;
             const qx::Ticket t = qxtest::esperar(repo.crearTicket(venta));
-            return {"tickets", t.id, t.numero, t.verifactu.huella.value_or("")};
+            return {"tickets", t.id, t.numero, t.verifactu.huella.value_or(""), t.verifactu};
         }
         qx::DocumentoRepository repo(b.backend, b.empresa);
         qx::Cliente c;
@@ -102,7 +103,7 @@ class TestTextosRegistroVerifactu : public QObject {
         l.iva = 21;
         const qx::Documento d =
             qxtest::esperar(repo.crear(c, {l}, std::nullopt, qx::TipoDocumento::factura));
-        return {"documentos", d.id, d.numero, d.verifactu.huella.value_or("")};
+        return {"documentos", d.id, d.numero, d.verifactu.huella.value_or(""), d.verifactu};
     }
 
     // Runs `sql` as an administrator repairing rows would: with the tax-record triggers
@@ -119,6 +120,61 @@ class TestTextosRegistroVerifactu : public QObject {
 
 private Q_SLOTS:
     void cleanup() { zonaHoraria("Europe/Madrid"); }
+
+    // The record a new ticket or invoice carries, chained after another: each of its
+    // fields as computed, and its fingerprint the one worked out here from those texts.
+    void registroDelTitular_data() {
+        QTest::addColumn<QString>("primero");
+        QTest::addColumn<QString>("segundo");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("cuota");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("ticket tras factura") << "factura"
+                                             << "ticket"
+                                             << "F2"
+                                             << "2.10"
+                                             << "12.10";
+        QTest::newRow("factura tras ticket") << "ticket"
+                                             << "factura"
+                                             << "F1"
+                                             << "21.00"
+                                             << "121.00";
+    }
+    void registroDelTitular() {
+        QFETCH(QString, primero);
+        QFETCH(QString, segundo);
+        QFETCH(QString, tipo);
+        QFETCH(QString, cuota);
+        QFETCH(QString, total);
+        qx::FakeClock reloj(primerMomento);
+        qx::Clock::Instalado instalado(&reloj);
+        qxtest::Banco b(true);
+        const Registro a = emitir(b, primero);
+        reloj.avanzar(std::chrono::minutes(1));
+        const Registro r = emitir(b, segundo);
+        const qx::RegistroVerifactu &v = r.registro;
+
+        QCOMPARE(v.huellaAnterior, std::optional(a.huella));
+        QVERIFY(!v.esPrimera);
+        QCOMPARE(v.fechaHoraGen, std::optional(reloj.now()));
+        QCOMPARE(v.husoHorario, std::optional<std::string>("+01:00"));
+        QCOMPARE(v.fechaExpedicion, std::optional<std::string>("05-03-2025"));
+        QCOMPARE(v.numSerieAnterior, std::optional(a.numero));
+        QCOMPARE(v.fechaExpedicionAnterior, std::optional<std::string>("05-03-2025"));
+        QCOMPARE(v.cuotaTotal, std::optional(cuota.toStdString()));
+        QCOMPARE(v.importeTotal, std::optional(total.toStdString()));
+        QCOMPARE(v.entorno, std::optional<std::string>("preproduccion"));
+        QCOMPARE(v.estadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
+        QCOMPARE(v.tipoFactura, std::optional(tipo.toStdString()));
+        QVERIFY(!v.esRectificativa);
+        QVERIFY(v.bloqueada);
+        QVERIFY(!v.csvAeat && !v.errorEnvio);
+        const std::string esperada = qxtest::huellaEsperada(
+            "B98765430", QString::fromStdString(r.numero), "05-03-2025", tipo, cuota, total,
+            QString::fromStdString(a.huella), "2025-03-05T00:31:00+01:00");
+        QCOMPARE(v.huella, std::optional(esperada));
+        QCOMPARE(b.fila(r.tabla, r.id).value("verifactu_huella", ""), esperada);
+    }
 
     void xmlConLosTextosDeLaHuella_data() {
         QTest::addColumn<QString>("zonaEmision");

@@ -1,6 +1,7 @@
 #pragma once
-// The records of the VeriFactu chain: the company's setup (SifConfig), the latest
-// record of its chain (HuellaAnterior) and a newly computed record (VerifactuData).
+// The records the VeriFactu chain is computed from: the company's setup (SifConfig) and
+// the latest record of its chain (HuellaAnterior). A newly computed record is a
+// RegistroVerifactu, the same type its invoice or ticket holds.
 
 #include "core/util/json.h"
 #include "shared/models/estados.h"
@@ -52,46 +53,6 @@ struct HuellaAnterior {
 
     // `fecha_expedicion`, when present, must be an ISO-8601 date-time.
     static HuellaAnterior fromRow(const Json &map);
-};
-
-// A computed registration record, copied by the caller into its invoice or ticket.
-struct VerifactuData {
-    std::string huella;
-    std::optional<std::string> huellaAnterior;  // none for the first record
-    bool esPrimera = false;
-    QDateTime fechaHoraGen;   // local, full precision
-    std::string husoHorario;  // "+01:00"
-    // The texts the fingerprint was computed with, for the record's row: its issue date
-    // (dd-MM-yyyy) and, when chained, the previous record's number and issue date as that
-    // record's own fingerprint had them (none when the previous row was not found).
-    std::string fechaExpedicion;
-    std::optional<std::string> numSerieAnterior;
-    std::optional<std::string> fechaExpedicionAnterior;
-    // The amounts fingerprinted (two decimals) and the environment the record goes to.
-    std::string cuotaTotal;
-    std::string importeTotal;
-    std::string entorno;
-    std::string tipoFactura;  // F1, R1, F2, R5
-    bool esRectificativa = false;
-    EstadoEnvio estadoEnvio = EstadoEnvio::pendiente;
-    bool bloqueada = true;
-
-    // Writes the link of the chain and the texts fingerprinted into `r`: the fingerprint,
-    // first-record flag, generation time and offset, issue dates, previous number, amounts
-    // and environment. The previous fingerprint, record type and rectifying flag are left
-    // to the caller.
-    void escribirEnlace(RegistroVerifactu &r) const {
-        r.huella = huella;
-        r.esPrimera = esPrimera;
-        r.fechaHoraGen = fechaHoraGen;
-        r.husoHorario = husoHorario;
-        r.fechaExpedicion = fechaExpedicion;
-        r.numSerieAnterior = numSerieAnterior;
-        r.fechaExpedicionAnterior = fechaExpedicionAnterior;
-        r.cuotaTotal = cuotaTotal;
-        r.importeTotal = importeTotal;
-        r.entorno = entorno;
-    }
 };
 
 }  // namespace qx

@@ -123,16 +123,16 @@ bool VerifactuService::esConflictoCadena(const std::exception_ptr &e) {
     }
 }
 
-QCoro::Task<std::optional<VerifactuData>> VerifactuService::calcular(QDateTime fecha,
-                                                                     std::string numero,
-                                                                     double importeTotal,
-                                                                     double cuotaTotal) {
+QCoro::Task<std::optional<RegistroVerifactu>> VerifactuService::calcular(QDateTime fecha,
+                                                                         std::string numero,
+                                                                         double importeTotal,
+                                                                         double cuotaTotal) {
     Opciones opciones;
     co_return co_await calcular(std::move(fecha), std::move(numero), importeTotal, cuotaTotal,
                                 std::move(opciones));
 }
 
-QCoro::Task<std::optional<VerifactuData>>
+QCoro::Task<std::optional<RegistroVerifactu>>
 VerifactuService::calcular(QDateTime fecha, std::string numero, double importeTotal,
                            double cuotaTotal, Opciones opciones) {
     const std::optional<SifConfig> config = co_await leerConfig();
@@ -152,7 +152,7 @@ VerifactuService::calcular(QDateTime fecha, std::string numero, double importeTo
 
     const std::optional<HuellaAnterior> anterior = co_await obtenerHuellaAnterior();
 
-    VerifactuData d;
+    RegistroVerifactu d;
     d.esPrimera = !anterior.has_value();
     d.fechaExpedicion = fechaExpedicion;
     d.cuotaTotal = cuota;
@@ -165,12 +165,15 @@ VerifactuService::calcular(QDateTime fecha, std::string numero, double importeTo
         d.numSerieAnterior = textos.numero ? textos.numero : anterior->numSerie;
         d.fechaExpedicionAnterior = textos.fecha;
     }
-    d.fechaHoraGen = Clock::actual().now().toLocalTime();
-    d.husoHorario = VerifactuHashGenerator::formatearHusoHorario(d.fechaHoraGen.offsetFromUtc());
+    const QDateTime generado = Clock::actual().now().toLocalTime();
+    const std::string huso = VerifactuHashGenerator::formatearHusoHorario(generado.offsetFromUtc());
+    d.fechaHoraGen = generado;
+    d.husoHorario = huso;
     d.tipoFactura = tipo;
     d.esRectificativa = opciones.esRectificativa;
-    const std::string marca =
-        VerifactuHashGenerator::formatearIso8601ConHuso(d.fechaHoraGen, d.husoHorario);
+    d.estadoEnvio = EstadoEnvio::pendiente;
+    d.bloqueada = true;
+    const std::string marca = VerifactuHashGenerator::formatearIso8601ConHuso(generado, huso);
     const std::string previa = anterior ? anterior->huella : std::string();
     d.huella = VerifactuHashGenerator::calcularHuellaAlta(nif, numero, fechaExpedicion, tipo, cuota,
                                                           importe, previa, marca);

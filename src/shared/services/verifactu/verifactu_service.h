@@ -64,16 +64,17 @@ public:
         std::optional<std::string> tipoFacturaOverride;
     };
     // The record of a new invoice or ticket, or none when VeriFactu is not active for the
-    // company. `fecha` is the issue date-time (its own calendar date is used); amounts in
-    // euros, negative on rectifying records. Throws ErrorConfigVerifactu when the setup
-    // cannot be read, SinCifVerifactu without a tax number, and the backend's error when
-    // the previous fingerprint cannot be read. Claims
+    // company: every field of its link of the chain and of the texts fingerprinted, its
+    // type and rectifying flag, submission state pendiente and locked; no CSV or error. `fecha` is
+    // the issue date-time (its own calendar date is used); amounts in euros, negative on rectifying
+    // records. Throws ErrorConfigVerifactu when the setup cannot be read, SinCifVerifactu without a
+    // tax number, and the backend's error when the previous fingerprint cannot be read. Claims
     // nothing: the record takes its place when its row is written.
-    QCoro::Task<std::optional<VerifactuData>> calcular(QDateTime fecha, std::string numero,
-                                                       double importeTotal, double cuotaTotal,
-                                                       Opciones opciones);
-    QCoro::Task<std::optional<VerifactuData>> calcular(QDateTime fecha, std::string numero,
-                                                       double importeTotal, double cuotaTotal);
+    QCoro::Task<std::optional<RegistroVerifactu>> calcular(QDateTime fecha, std::string numero,
+                                                           double importeTotal, double cuotaTotal,
+                                                           Opciones opciones);
+    QCoro::Task<std::optional<RegistroVerifactu>> calcular(QDateTime fecha, std::string numero,
+                                                           double importeTotal, double cuotaTotal);
 
     // The latest record of the company's chain, none when the chain is empty. A failed
     // call throws (it must not make the next record the first one).

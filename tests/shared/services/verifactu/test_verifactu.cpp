@@ -51,9 +51,9 @@ struct BancoVerifactu {
         }
     }
     VerifactuService servicio() { return VerifactuService(backend, empresa); }
-    std::optional<qx::VerifactuData> calcular(const std::string &numero, double total = 121,
-                                              double cuota = 21,
-                                              VerifactuService::Opciones o = {}) {
+    std::optional<qx::RegistroVerifactu> calcular(const std::string &numero, double total = 121,
+                                                  double cuota = 21,
+                                                  VerifactuService::Opciones o = {}) {
         VerifactuService s = servicio();
         QDateTime fecha = madrid(2025, 3, 5, 10, 0);
         std::string n = numero;
@@ -61,14 +61,14 @@ struct BancoVerifactu {
             s.calcular(std::move(fecha), std::move(n), total, cuota, std::move(o)));
     }
     // Writes an invoice row carrying the record, as the document writer does.
-    void escribir(const std::string &numero, const qx::VerifactuData &d,
+    void escribir(const std::string &numero, const qx::RegistroVerifactu &d,
                   const std::string &tabla = "documentos") {
         Json fila{{"id", qx::nuevoUuid()},
                   {"empresa_id", empresa},
                   {"numero", numero},
                   {tabla == "tickets" ? "fecha_hora" : "fecha", "2025-03-05T09:00:00Z"},
-                  {"verifactu_huella", d.huella},
-                  {"verifactu_tipo_factura", d.tipoFactura}};
+                  {"verifactu_huella", *d.huella},
+                  {"verifactu_tipo_factura", *d.tipoFactura}};
         fila["verifactu_huella_anterior"] = d.huellaAnterior ? Json(*d.huellaAnterior) : Json();
         qxtest::esperar(backend.insert(tabla, fila));
     }
@@ -165,7 +165,7 @@ private Q_SLOTS:
         const std::string esperada = VerifactuHashGenerator::calcularHuellaAlta(
             "B98765430", "F2025/0007", "05-03-2025", "F1", textoCuota.toStdString(),
             textoTotal.toStdString(), "", "2025-03-05T10:15:42+01:00");
-        QCOMPARE(d->huella, esperada);
+        QCOMPARE(*d->huella, esperada);
     }
 
     void fechas() {
@@ -186,14 +186,14 @@ private Q_SLOTS:
         BancoVerifactu b("  B98765430 ");
         const auto d = b.calcular("F2025/0007");
         QVERIFY(d.has_value());
-        QCOMPARE(QString::fromStdString(d->huella), QString(huellaEjemplo));
+        QCOMPARE(QString::fromStdString(*d->huella), QString(huellaEjemplo));
         QVERIFY(d->esPrimera);
         QVERIFY(!d->huellaAnterior.has_value());
-        QCOMPARE(QString::fromStdString(d->husoHorario), QString("+01:00"));
-        QCOMPARE(QString::fromStdString(d->tipoFactura), QString("F1"));
-        QCOMPARE(d->estadoEnvio, qx::EstadoEnvio::pendiente);
+        QCOMPARE(QString::fromStdString(*d->husoHorario), QString("+01:00"));
+        QCOMPARE(QString::fromStdString(*d->tipoFactura), QString("F1"));
+        QCOMPARE(d->estadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
         QVERIFY(d->bloqueada);
-        QCOMPARE(d->fechaHoraGen.toUTC(), b.reloj.now());
+        QCOMPARE(d->fechaHoraGen->toUTC(), b.reloj.now());
         // Computing claims nothing; the link comes with the record's row.
         QVERIFY(b.cadena().empty());
         b.escribir("F2025/0007", *d);
@@ -227,12 +227,12 @@ private Q_SLOTS:
         o.esRectificativa = rectificativa;
         if (!forzado.isEmpty()) o.tipoFacturaOverride = forzado.toStdString();
         const auto d = b.calcular("X1", -121, -21, o);
-        QCOMPARE(QString::fromStdString(d->tipoFactura), tipo);
+        QCOMPARE(QString::fromStdString(*d->tipoFactura), tipo);
         QCOMPARE(d->esRectificativa, rectificativa);
         const std::string esperada = VerifactuHashGenerator::calcularHuellaAlta(
             "B98765430", "X1", "05-03-2025", tipo.toStdString(), "-21.00", "-121.00", "",
             "2025-03-05T10:15:42+01:00");
-        QCOMPARE(d->huella, esperada);
+        QCOMPARE(*d->huella, esperada);
     }
 
     void segundoRegistroEncadena() {
@@ -243,11 +243,11 @@ private Q_SLOTS:
         const auto segundo = b.calcular("T2025/0001");
         b.escribir("T2025/0001", *segundo, "tickets");
         QVERIFY(!segundo->esPrimera);
-        QCOMPARE(segundo->huellaAnterior, std::optional<std::string>(primero->huella));
+        QCOMPARE(segundo->huellaAnterior, primero->huella);
         const std::string esperada = VerifactuHashGenerator::calcularHuellaAlta(
-            "B98765430", "T2025/0001", "05-03-2025", "F1", "21.00", "121.00", primero->huella,
+            "B98765430", "T2025/0001", "05-03-2025", "F1", "21.00", "121.00", *primero->huella,
             "2025-03-05T10:15:43+01:00");
-        QCOMPARE(segundo->huella, esperada);
+        QCOMPARE(*segundo->huella, esperada);
         QCOMPARE(b.cadena().size(), 2u);
     }
 
@@ -364,11 +364,11 @@ private Q_SLOTS:
         QCOMPARE(b.cadena().size(), 1u);
 
         const auto otraVez = b.calcular("X2");
-        QCOMPARE(otraVez->huellaAnterior, std::optional<std::string>(uno->huella));
+        QCOMPARE(otraVez->huellaAnterior, uno->huella);
         b.escribir("X2", *otraVez, t);
         const Json cadena = b.cadena();
         QCOMPARE(cadena.size(), 2u);
-        QCOMPARE(cadena[1]["huella_anterior"], Json(uno->huella));
+        QCOMPARE(cadena[1]["huella_anterior"], Json(*uno->huella));
         QCOMPARE(cadena[1]["orden"], Json(2));
     }
 
@@ -384,7 +384,7 @@ private Q_SLOTS:
         qxtest::esperar(b.backend.insert("tickets", fila));
         QVERIFY(b.cadena().empty());
         const auto d = b.calcular("T1");
-        const Json valores{{"verifactu_huella", d->huella}, {"verifactu_huella_anterior", Json()}};
+        const Json valores{{"verifactu_huella", *d->huella}, {"verifactu_huella_anterior", Json()}};
         const qx::Query donde = qx::Query("tickets").eq("id", id).eq("empresa_id", b.empresa);
         qxtest::esperar(b.backend.update(donde, valores));
         qxtest::esperar(b.backend.update(donde, valores));
@@ -489,9 +489,9 @@ private Q_SLOTS:
         const auto d = qxtest::esperar(s.calcular(madrid(2025, 3, 5, 10, 0), numero, 121, 21));
         QCOMPARE(d.has_value(), conConfig && activo);
         if (d)
-            QCOMPARE(d->huella, VerifactuHashGenerator::calcularHuellaAlta(
-                                    "B98765430", "F2025/0001", "05-03-2025", "F1", "21.00",
-                                    "121.00", "", "2025-03-05T10:15:42+01:00"));
+            QCOMPARE(*d->huella, VerifactuHashGenerator::calcularHuellaAlta(
+                                     "B98765430", "F2025/0001", "05-03-2025", "F1", "21.00",
+                                     "121.00", "", "2025-03-05T10:15:42+01:00"));
     }
 
     // Only a refusal by the chain's own key is a chain conflict; any other unique key
