@@ -65,15 +65,40 @@ DetalleTallerSheet *abrirFichaCobroUnico(EntornoTaller &e) {
 // its line of 69,90 € by card: the id of the ticket stored; empty (the test failed) when
 // a step did not come.
 std::string cobrarConTicketDeCaja(EntornoTaller &e) {
-    cons const std::string ticketId = cobrarConTicketDeCaja(e);
-    QVERIFY(!ticketId.empty());
-
-    // The ticket is stored.
-    const Json tickets = e.filas("tickets");
-    QCOMPARE(tickets.size(), 1u);
-    QCOMPARE(tickets[0]["total"].get<double>(), 69.9);
-
-    return t["id"].get<std::string>();
+    std::set<std::string> antes;
+    for (const Json &t : e.filas("tickets")) antes.insert(t["id"].get<std::string>());
+    DetalleTallerSheet *ficha = abrirFichaCobroUnico(e);
+    if (!ficha) return {};
+    auto *cobrar = ficha->findChild<QPushButton *>(QStringLiteral("botonCobrar"));
+    [&] { QCOMPARE(cobrar->text(), QStringLiteral("Cobrar — Factura")); }();
+    if (QTest::currentTestFailed()) return {};
+    cobrar->click();
+    FacturarTallerSheet *hoja = nullptr;
+    TpvScreen *tpv = nullptr;
+    QPushButton *cobrarTpv = nullptr;
+    DialogCobro *pago = nullptr;
+    QDialog *previa = nullptr;
+    [&] {
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto<FacturarTallerSheet>()));
+        QTRY_VERIFY(hoja->botonTpv()->isEnabled());
+        QCOMPARE(hoja->botonTpv()->text(), QStringLiteral("Ticket de caja  —  69,90 €"));
+        hoja->botonTpv()->click();
+        QTRY_VERIFY((tpv = qobject_cast<TpvScreen *>(e.pagina())));
+        // The counter charges it by card; the receipt's preview is closed.
+        QTRY_VERIFY((cobrarTpv = tpv->findChild<QPushButton *>(QStringLiteral("botonCobrar"))) &&
+                    cobrarTpv->isEnabled() &&
+                    cobrarTpv->text() == QStringLiteral("Cobrar 69,90 €"));
+        cobrarTpv->click();
+        QTRY_VERIFY((pago = qxtest::dialogoAbierto<DialogCobro>()));
+        pago->findChild<QAbstractButton *>(QStringLiteral("metodo_tarjeta"))->click();
+        pago->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar"))->click();
+        QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
+        previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogCobro>());
+    }();
+    if (QTest::currentTestFailed()) return {};
+    for (const Json &t : e.filas("tickets"))
+        if (!antes.count(t["id"].get<std::string>())) return t["id"].get<std::string>();
     return {};
 }
 
@@ -89,39 +114,14 @@ private Q_SLOTS:
         const Reparacion r = reparacionCobroUnico(e);
 
         // «Cobrar — Factura» › «Ticket de caja»: the counter takes the line.
-        DetalleTallerSheet *ficha = abrirFichaCobroUnico(e);
-        QVERIFY(ficha);
-        auto *cobrar = ficha->findChild<QPushButton *>(QStringLiteral("botonCobrar"));
-        QCOMPARE(cobrar->text(), QStringLiteral("Cobrar — Factura"));
-        cobrar->click();
-        FacturarTallerSheet *hoja = nullptr;
-        QTRY_VERIFY((hoja = qxtest::dialogoAbierto<FacturarTallerSheet>()));
-        QTRY_VERIFY(hoja->botonTpv()->isEnabled());
-        QCOMPARE(hoja->botonTpv()->text(), QStringLiteral("Ticket de caja  —  69,90 €"));
-        hoja->botonTpv()->click();
-        TpvScreen *tpv = nullptr;
-        QTRY_VERIFY((tpv = qobject_cast<TpvScreen *>(e.pagina())));
-
-        // The counter charges it by card; the receipt's preview is closed.
-        QPushButton *cobrarTpv = nullptr;
-        QTRY_VERIFY((cobrarTpv = tpv->findChild<QPushButton *>(QStringLiteral("botonCobrar"))) &&
-                    cobrarTpv->isEnabled() &&
-                    cobrarTpv->text() == QStringLiteral("Cobrar 69,90 €"));
-        cobrarTpv->click();
-        DialogCobro *pago = nullptr;
-        QTRY_VERIFY((pago = qxtest::dialogoAbierto<DialogCobro>()));
-        pago->findChild<QAbstractButton *>(QStringLiteral("metodo_tarjeta"))->click();
-        pago->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar"))->click();
-        QDialog *previa = nullptr;
-        QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
-        previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
-        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogCobro>());
+        const std::string ticketId = cobrarConTicketDeCaja(e);
+        QVERIFY(!ticketId.empty());
 
         // The ticket is stored.
         const Json tickets = e.filas("tickets");
         QCOMPARE(tickets.size(), 1u);
         QCOMPARE(tickets[0]["total"].get<double>(), 69.9);
-        const std::string ticketId = tickets[0]["id"].get<std::string>();
+        QCOMPARE(tickets[0]["id"].get<std::string>(), ticketId);
 
         // Reopened, its charge button leads to no second tax record: an invoice sheet,
         // if one opens, is tried to the end.
