@@ -95,6 +95,9 @@ std::string cobrarConTicketDeCaja(EntornoTaller &e) {
         QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
         QTRY_VERIFY(!qxtest::dialogoAbierto<DialogCobro>());
+        // The charge is over once the counter has emptied its sale.
+        QPointer<QPushButton> vivo(cobrarTpv);
+        QTRY_VERIFY(!vivo || !vivo->isEnabled());
     }();
     if (QTest::currentTestFailed()) return {};
     for (const Json &t : e.filas("tickets"))
