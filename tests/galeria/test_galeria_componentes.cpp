@@ -464,6 +464,9 @@ private Q_SLOTS:
         QTest::newRow("venta con punto") << QStringList{"3.30 €", "1.10 €"} << "4.40 €" << true;
         QTest::newRow("oculta no cuenta")
             << QStringList{"10,00 €", "oculta:5,00 €"} << "10,00 €" << true;
+        // A total with no rows of its own shown: its rows were left unmarked.
+        QTest::newRow("sin filas") << QStringList{} << "12,50 €" << false;
+        QTest::newRow("ticket vacío") << QStringList{} << "0,00 €" << true;
     }
     void revisionSumas() {
         QFETCH(QStringList, filas);
@@ -490,6 +493,132 @@ private Q_SLOTS:
         otra.show();
         const QStringList f = qxtest::sumasQueNoCuadran(&ventana);
         QVERIFY2(f.isEmpty() == cuadra, qPrintable(f.join(u'\n')));
+    }
+
+    // Two sums on one sheet: the items' net amounts over the net subtotal, and subtotal
+    // plus VAT over the TOTAL; one label takes part in both.
+    void revisionSumasDosSumas_data() {
+        QTest::addColumn<QStringList>("partidas");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("cuota");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("falta");
+        QTest::newRow("cuadran") << QStringList{"100,00 €", "33,33 €"} << "133,33 €"
+                                 << "28,00 €"
+                                 << "161,33 €" << QString();
+        // Gross lines over a net subtotal: the mix is a fault.
+        QTest::newRow("partidas con IVA") << QStringList{"121,00 €", "40,33 €"} << "133,33 €"
+                                          << "28,00 €"
+                                          << "161,33 €"
+                                          << "133,33";
+        QTest::newRow("total de otro IVA") << QStringList{"100,00 €"} << "100,00 €"
+                                           << "21,00 €"
+                                           << "110,00 €"
+                                           << "110,00";
+    }
+    void revisionSumasDosSumas() {
+        QFETCH(QStringList, partidas);
+        QFETCH(QString, base);
+        QFETCH(QString, cuota);
+        QFETCH(QString, total);
+        QFETCH(QString, falta);
+        QWidget ventana;
+        auto *col = new QVBoxLayout(&ventana);
+        const auto etiqueta = [&](const QString &texto, const char *marca) {
+            auto *l = new QLabel(texto, &ventana);
+            l->setProperty("qxSuma", QString::fromLatin1(marca));
+            col->addWidget(l);
+        };
+        for (const QString &p : partidas) etiqueta(p, "fila");
+        etiqueta(base, "total fila:desglose");
+        etiqueta(cuota, "fila:desglose");
+        etiqueta(total, "total:desglose");
+        ventana.show();
+        const QStringList f = qxtest::sumasQueNoCuadran(&ventana);
+        if (falta.isEmpty())
+            QVERIFY2(f.isEmpty(), qPrintable(f.join(u'\n')));
+        else
+            QVERIFY2(f.size() == 1 && f.first().contains(falta), qPrintable(f.join(u'\n')));
+    }
+
+    // A screen with a total is found by what it shows, marked or not: an amount named
+    // «Total…» by the caption at its left or above it, or in its own text, must say what
+    // it sums; other amounts and totals that say so pass.
+    void revisionTotalesSinMarca_data() {
+        QTest::addColumn<QString>("rotulo");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("donde");  // of the caption: "izquierda", "encima", ""
+        QTest::addColumn<QString>("marca");
+        QTest::addColumn<bool>("falta");
+        QTest::newRow("TOTAL a la izquierda") << "TOTAL"
+                                              << "12,50 €"
+                                              << "izquierda"
+                                              << "" << true;
+        QTest::newRow("marcado") << "TOTAL"
+                                 << "12,50 €"
+                                 << "izquierda"
+                                 << "total" << false;
+        QTest::newRow("aparte") << "Total ventas"
+                                << "12,50 €"
+                                << "izquierda"
+                                << "aparte" << false;
+        QTest::newRow("TOTAL FACTURA") << "TOTAL FACTURA"
+                                       << "1.210,00 €"
+                                       << "izquierda"
+                                       << "" << true;
+        QTest::newRow("encima") << "Total (IVA incluido)"
+                                << "69,90 €"
+                                << "encima"
+                                << "" << true;
+        QTest::newRow("en su texto") << ""
+                                     << "Total factura: 12,50 €"
+                                     << ""
+                                     << "" << true;
+        QTest::newRow("base imponible") << "Base imponible"
+                                        << "10,00 €"
+                                        << "izquierda"
+                                        << "" << false;
+        QTest::newRow("no es importe") << "Total"
+                                       << "3 líneas"
+                                       << "izquierda"
+                                       << "" << false;
+        QTest::newRow("palabra que empieza igual") << "Totalmente nuevo"
+                                                   << "12,50 €"
+                                                   << "izquierda"
+                                                   << "" << false;
+    }
+    void revisionTotalesSinMarca() {
+        QFETCH(QString, rotulo);
+        QFETCH(QString, valor);
+        QFETCH(QString, donde);
+        QFETCH(QString, marca);
+        QFETCH(bool, falta);
+        QWidget ventana;
+        auto *col = new QVBoxLayout(&ventana);
+        auto *fila = new QHBoxLayout;
+        col->addLayout(fila);
+        auto *v = new QLabel(valor, &ventana);
+        if (!marca.isEmpty()) v->setProperty("qxSuma", marca);
+        if (donde == QLatin1String("izquierda")) {
+            fila->addWidget(new QLabel(rotulo, &ventana));
+            fila->addStretch(1);
+            fila->addWidget(v);
+        } else {
+            if (donde == QLatin1String("encima"))
+                col->insertWidget(0, new QLabel(rotulo, &ventana));
+            fila->addWidget(v);
+        }
+        // A caption of another row, and a lone amount elsewhere, name nothing.
+        auto *otra = new QHBoxLayout;
+        otra->addWidget(new QLabel(QStringLiteral("Efectivo"), &ventana));
+        otra->addWidget(new QLabel(QStringLiteral("4,00 €"), &ventana));
+        col->addLayout(otra);
+        col->addSpacing(80);
+        col->addWidget(new QLabel(QStringLiteral("7,00 €"), &ventana));
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        const QStringList f = qxtest::totalesSinMarca(&ventana);
+        QVERIFY2(f.isEmpty() != falta, qPrintable(f.join(u'\n')));
     }
 
     // A dialog, a sheet anchored at the bottom and a question opened from a sheet, over a

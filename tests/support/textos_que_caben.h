@@ -626,6 +626,7 @@ inline void comprobarTextosALaVista() {
             !w->inherits("QTipLabel")) {
             mal += textosMalEscritos(w);
             sumas += sumasQueNoCuadran(w);
+            sumas += totalesSinMarca(w);
         }
     mal.removeDuplicates();
     sumas.removeDuplicates();

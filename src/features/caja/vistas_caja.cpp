@@ -21,6 +21,14 @@ namespace qx::caja {
 
 namespace {
 
+// `fila` (a filaResumen) with its value, the label that has a name, marked as taking
+// part in a sum ("qxSuma").
+QWidget *marcarSuma(QWidget *fila, const char *marca) {
+    for (QLabel *l : fila->findChildren<QLabel *>())
+        if (!l->objectName().isEmpty()) l->setProperty("qxSuma", QString::fromLatin1(marca));
+    return fila;
+}
+
 // The column of a step's view: `ancho` wide, no margins, `espacio` between its rows.
 QVBoxLayout *columnaPaso(QWidget *vista, int ancho, int espacio) {
     vista->setFixedWidth(ancho);
@@ -197,9 +205,10 @@ QWidget *DialogCaja::construirCerrar() {
         colVentas->addWidget(sin);
     } else {
         for (const auto &[metodo, importe] : caja_.totalesPorMetodo)
-            colVentas->addWidget(
+            colVentas->addWidget(marcarSuma(
                 filaResumen(MedioPago::etiquetaDe(metodo, MedioPago::Otra::mayusculaInicial),
-                            formatearEuros(importe), QStringLiteral("metodo_") + q(metodo)));
+                            formatearEuros(importe), QStringLiteral("metodo_") + q(metodo)),
+                "fila"));
     }
     auto *divisor = new QFrame;
     divisor->setProperty("qxDivisor", true);
@@ -223,15 +232,20 @@ QWidget *DialogCaja::construirCerrar() {
                                               : QStringLiteral("totalVentas"));
     valorTotal->setStyleSheet(
         QStringLiteral("color: %1;").arg(textoSobreTinte(verde, 0.10).name()));
+    // The methods' sum; with refunds, also the sales plus the refunds under it.
+    valorTotal->setProperty("qxSuma", conDevoluciones ? QStringLiteral("total total:neto")
+                                                      : QStringLiteral("total"));
     filaTotal->addWidget(valorTotal);
     colVentas->addWidget(total);
     if (conDevoluciones) {
-        colVentas->addWidget(filaResumen(QStringLiteral("Total ventas"),
-                                         formatearEuros(caja_.totalVentas),
-                                         QStringLiteral("totalVentas")));
-        colVentas->addWidget(
+        colVentas->addWidget(marcarSuma(filaResumen(QStringLiteral("Total ventas"),
+                                                    formatearEuros(caja_.totalVentas),
+                                                    QStringLiteral("totalVentas")),
+                                        "fila:neto"));
+        colVentas->addWidget(marcarSuma(
             filaResumen(QStringLiteral("Devoluciones (%1)").arg(caja_.numDevoluciones),
-                        formatearEuros(caja_.totalDevoluciones), QStringLiteral("devoluciones")));
+                        formatearEuros(caja_.totalDevoluciones), QStringLiteral("devoluciones")),
+            "fila:neto"));
     }
     colVentas->addWidget(filaResumen(QStringLiteral("Nº tickets"),
                                      QString::number(caja_.numTickets),

@@ -209,6 +209,7 @@ private:
         izq->addWidget(crearEtiqueta(QStringLiteral("Total ventas"), fuenteTexto(12),
                                      conOpacidad(texto, 0.7), caja));
         total_ = crearEtiqueta(QString(), fuenteTitulo(22, 700), secundario, caja, "total");
+        total_->setProperty("qxSuma", QStringLiteral("aparte"));  // of tickets not listed here
         izq->addWidget(total_);
         filaTot->addLayout(izq, 1);
         auto *der = new QVBoxLayout;

@@ -377,9 +377,12 @@ void PasoImportacionWidget::construirPrimeraRevision(QVBoxLayout *col) {
         l->setObjectName(QStringLiteral("recuentoPrimera"));
         columnaDe(ok)->addWidget(l);
     }
-    if (r.importe)
-        columnaDe(ok)->addWidget(textoImportador(QStringLiteral("Total: ") + *r.importe, 13, 600,
-                                                 t.colores().onSurface, ok));
+    if (r.importe) {
+        QLabel *l = textoImportador(QStringLiteral("Total: ") + *r.importe, 13, 600,
+                                    t.colores().onSurface, ok);
+        l->setProperty("qxSuma", QStringLiteral("aparte"));  // of the rows read, not shown
+        columnaDe(ok)->addWidget(l);
+    }
     col->addWidget(ok);
     if (!r.errores.empty()) col->addWidget(panelErrores());
     auto *badge = new QHBoxLayout;

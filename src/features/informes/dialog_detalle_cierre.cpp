@@ -120,8 +120,11 @@ QWidget *DialogDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
                                                               : QStringLiteral("Total"),
                                         caja));
             h2->addStretch(1);
-            h2->addWidget(crearEtiqueta(formatearMoneda(b.importe), caja,
-                                        QStringLiteral("font-weight:700;")));
+            QLabel *importe =
+                crearEtiqueta(formatearMoneda(b.importe), caja, QStringLiteral("font-weight:700;"));
+            // The methods add up to the net total (the sales when nothing was refunded).
+            importe->setProperty("qxSuma", QStringLiteral("fila"));
+            h2->addWidget(importe);
             bv->addLayout(h2);
             cv->addWidget(caja);
         }
@@ -137,6 +140,8 @@ QWidget *DialogDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
     QLabel *tv2 = crearEtiqueta(formatearMoneda(c.totalVentas), total,
                                 QStringLiteral("font-size:18px;font-weight:800;"));
     tv2->setObjectName(QStringLiteral("totalVentas"));
+    tv2->setProperty("qxSuma",
+                     c.numDevoluciones > 0 ? QStringLiteral("fila:neto") : QStringLiteral("total"));
     th->addWidget(tv2);
     cv->addWidget(total);
     if (c.numDevoluciones > 0) {
@@ -148,6 +153,10 @@ QWidget *DialogDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
             QLabel *valor =
                 crearEtiqueta(formatearMoneda(importe), cuerpo, QStringLiteral("font-weight:800;"));
             valor->setObjectName(nombre);
+            // Sales plus refunds make the net total, which the methods make too.
+            valor->setProperty("qxSuma", nombre == QLatin1String("totalNeto")
+                                             ? QStringLiteral("total total:neto")
+                                             : QStringLiteral("fila:neto"));
             h->addWidget(valor);
             cv->addLayout(h);
         };

@@ -61,8 +61,10 @@ DialogEstadoCobro::DialogEstadoCobro(double total, Eleccion inicial, QWidget *pa
     fila->addWidget(importe_, 1);
     fila->addWidget(crearEtiqueta(QStringLiteral("€"), parcial_, 14, 700));
     pv->addLayout(fila);
-    pv->addWidget(crearEtiqueta(QStringLiteral("Total factura: ") + formatearEuros(total), parcial_,
-                                11, 400));
+    QLabel *totalFactura =
+        crearEtiqueta(QStringLiteral("Total factura: ") + formatearEuros(total), parcial_, 11, 400);
+    totalFactura->setProperty("qxSuma", QStringLiteral("aparte"));  // the invoice's, for reference
+    pv->addWidget(totalFactura);
     c->addWidget(parcial_);
 
     metodos_ = new QWidget(this);

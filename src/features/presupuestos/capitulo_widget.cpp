@@ -151,6 +151,7 @@ QWidget *CapituloWidget::construirCabecera() {
     h->addWidget(titulo_, 1);
     total_ = crearEtiqueta(QString(), 15, QFont::Bold, QColor(), w);
     total_->setObjectName(QStringLiteral("totalCapitulo"));
+    total_->setProperty("qxSuma", QStringLiteral("fila"));  // of the budget's total
     h->addWidget(total_);
     lapiz_ = botonIcono(w, QStringLiteral("editarPrecios"), QString());
     connect(lapiz_, &QPushButton::clicked, this, [this] {

@@ -104,10 +104,15 @@ QWidget *DialogFacturarPartes::construirPartidas() {
     auto *lv = new QVBoxLayout(lista);
     lv->setContentsMargins(0, 0, 0, 0);
     lv->setSpacing(4);
-    for (const Partida &p : partidas_) {
-        auto *importe = crearEtiqueta(textoImporte(p.totalUnidades() * p.precioUnitario), 13,
-                                      QFont::DemiBold, QColor(), lista);
-        auto *fila = filaImporte(QString::fromStdString(p.nombre), importe, lista, 13, 400);
+    // Each item's net amount as the invoice's breakdown rounds it: the rows add up to the
+    // «Base imponible» below.
+    const DesgloseIva d = DesgloseIva::deDocumento(ProcesoFacturaParcial::lineas(partidas_, iva_));
+    for (size_t i = 0; i < partidas_.size(); ++i) {
+        auto *importe =
+            crearEtiqueta(textoImporte(d.importesLinea[i]), 13, QFont::DemiBold, QColor(), lista);
+        importe->setProperty("qxSuma", QStringLiteral("fila"));
+        auto *fila =
+            filaImporte(QString::fromStdString(partidas_[i].nombre), importe, lista, 13, 400);
         lv->addLayout(fila);
     }
     lv->addStretch();
@@ -129,9 +134,12 @@ QWidget *DialogFacturarPartes::construirTotales() {
     v->setSpacing(6);
     base_ = crearEtiqueta(QString(), 14, QFont::DemiBold, QColor(), caja);
     base_->setObjectName(QStringLiteral("baseFactura"));
+    // The items' net sum, and with the VAT a row of the TOTAL FACTURA.
+    base_->setProperty("qxSuma", QStringLiteral("total fila:desglose"));
     v->addLayout(filaImporte(QStringLiteral("Base imponible"), base_, caja, 14, 400));
     cuota_ = crearEtiqueta(QString(), 14, QFont::DemiBold, QColor(), caja);
     cuota_->setObjectName(QStringLiteral("ivaFactura"));
+    cuota_->setProperty("qxSuma", QStringLiteral("fila:desglose"));
     auto *filaIva = new QHBoxLayout;
     rotuloIva_ = crearEtiqueta(QString(), 14, QFont::Normal, QColor(), caja);
     rotuloIva_->setObjectName(QStringLiteral("rotuloIva"));
@@ -144,6 +152,7 @@ QWidget *DialogFacturarPartes::construirTotales() {
     v->addWidget(regla);
     total_ = crearEtiqueta(QString(), 17, QFont::ExtraBold, tinta(QColor(kAcento), caja), caja);
     total_->setObjectName(QStringLiteral("totalFactura"));
+    total_->setProperty("qxSuma", QStringLiteral("total:desglose"));
     v->addLayout(filaImporte(QStringLiteral("TOTAL FACTURA"), total_, caja, 15, 800));
     return caja;
 }

@@ -115,6 +115,7 @@ DialogPartida::DialogPartida(QWidget *padre, std::optional<Partida> partida)
                  1);
     total_ = crearEtiqueta(QString(), 17, QFont::ExtraBold, tinta(QColor(kAcento), caja), caja);
     total_->setObjectName(QStringLiteral("totalDialogoPartida"));
+    total_->setProperty("qxSuma", QStringLiteral("aparte"));  // quantity × price
     h->addWidget(total_);
     contenido()->addWidget(caja);
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);

@@ -368,6 +368,7 @@ QWidget *EditorPresupuestoCapituladoScreen::construirTotales(QWidget *padre) {
         crearEtiqueta(QStringLiteral("Total sin IVA"), 15, QFont::DemiBold, QColor(), barra), 1);
     total_ = crearEtiqueta(QString(), 20, QFont::ExtraBold, tinta(QColor(kAcento), barra), barra);
     total_->setObjectName(QStringLiteral("totalPresupuesto"));
+    total_->setProperty("qxSuma", QStringLiteral("total"));  // the chapters' sum
     h->addWidget(total_);
     return barra;
 }

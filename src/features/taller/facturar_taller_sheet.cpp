@@ -206,8 +206,11 @@ QWidget *FacturarTallerSheet::resumen(QWidget *padre) {
     auto *v = new QVBoxLayout(marco);
     base_ = filaImporte(v, QStringLiteral("Base imponible"), marco, nullptr);
     base_->setObjectName(QStringLiteral("baseCobro"));
+    // Base and VAT add up to the TOTAL under them.
+    base_->setProperty("qxSuma", QStringLiteral("fila"));
     cuota_ = filaImporte(v, QStringLiteral("IVA (21%)"), marco, &tituloIva_);
     cuota_->setObjectName(QStringLiteral("cuotaCobro"));
+    cuota_->setProperty("qxSuma", QStringLiteral("fila"));
     auto *regla = new QFrame(marco);
     regla->setFixedHeight(1);
     regla->setStyleSheet(
@@ -216,6 +219,7 @@ QWidget *FacturarTallerSheet::resumen(QWidget *padre) {
     v->addWidget(regla);
     total_ = filaImporte(v, QStringLiteral("TOTAL"), marco, nullptr, true);
     total_->setObjectName(QStringLiteral("totalCobro"));
+    total_->setProperty("qxSuma", QStringLiteral("total"));
     return marco;
 }
 

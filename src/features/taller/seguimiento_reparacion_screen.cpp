@@ -520,6 +520,7 @@ QWidget *SeguimientoReparacionScreen::tarjetasRegistro() {
         linea->addStretch();
         auto *importe = new QLabel(formatearEuros(*presupuesto), w);
         importe->setObjectName(QStringLiteral("importePresupuesto"));
+        importe->setProperty("qxSuma", QStringLiteral("aparte"));  // one agreed amount
         importe->setStyleSheet(
             QStringLiteral("color: #0F766E; font-size: 18px; font-weight: 700;"));
         linea->addWidget(importe);

@@ -176,8 +176,11 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
         texto->addWidget(obs);
     }
     fila->addLayout(texto, 1);
-    fila->addWidget(crearEtiqueta(formatearEuros(linea.total()), 14, true, this,
-                                  QStringLiteral("importeLinea")));
+    // Each line's amount is a row of the ticket's TOTAL.
+    auto *importe = crearEtiqueta(formatearEuros(linea.total()), 14, true, this,
+                                  QStringLiteral("importeLinea"));
+    importe->setProperty("qxSuma", QStringLiteral("fila"));
+    fila->addWidget(importe);
     if (editar) {
         auto *lapiz = iconoTexto(QStringLiteral("editar"), QStringLiteral("✎"), this);
         connect(lapiz, &QPushButton::clicked, this, [editar] { editar(); });
@@ -228,6 +231,7 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     tot->addWidget(crearEtiqueta(QStringLiteral("TOTAL"), 14, true, this));
     tot->addSpacing(10);  // «TOTAL» and the amount never touch
     total_ = crearEtiqueta({}, 26, true, this, QStringLiteral("totalTicket"));
+    total_->setProperty("qxSuma", QStringLiteral("total"));
     tot->addWidget(total_);
     col->addLayout(tot);
 

@@ -11,6 +11,7 @@
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/periodo_repository.h"
 #include "shared/repositories/stock.h"
+#include "shared/repositories/taller_repository.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/services/log_service.h"
 #include "shared/services/oplog_service.h"
@@ -155,6 +156,7 @@ bool HistorialTicketsRepository::rectificacionPorTerminar(const TicketActual &a,
 
 QCoro::Task<Ticket> HistorialTicketsRepository::rectificar(Ticket ticket, std::string id) {
     TicketRepository tickets(backend_, empresaId_);
+    const std::string original = ticket.id;
     std::optional<std::string> concepto = conceptoRectificacion(ticket);
     Ticket r = co_await tickets.crearTicketRectificativo(std::move(concepto), std::move(ticket),
                                                          std::move(id));
@@ -162,6 +164,9 @@ QCoro::Task<Ticket> HistorialTicketsRepository::rectificar(Ticket ticket, std::s
     // ticket however often this is repeated.
     if (r.total < 0)
         co_await CajaRepository(backend_, empresaId_).sumarVenta(r.total, r.metodoPago, r.id);
+    // Refunded whole, the ticket no longer charges the workshop jobs it charged: each may
+    // be charged again. A conversion to an invoice (convertirAFactura) keeps them charged.
+    co_await TallerRepository(backend_, empresaId_).soltarTicket(original);
     co_return r;
 }
 
@@ -245,6 +250,11 @@ QCoro::Task<int> HistorialTicketsRepository::completarRectificaciones() {
     const std::set<std::string> hay =
         textosDeColumnaHistorial(co_await backend_.select(std::move(guardados)), "id");
     const std::set<std::string> sinCaja = co_await devolucionesFueraDeCaja(hay);
+    // The workshop jobs a refunded ticket still holds as charged.
+    std::set<std::string> refundidos;
+    for (const auto &[original, id] : reclamados) refundidos.insert(original.id);
+    const std::set<std::string> enlazados =
+        co_await TallerRepository(backend_, empresaId_).ticketsEnlazados(std::move(refundidos));
     std::set<std::string> conStock;
     if (!productos.empty()) {
         Query p("productos", "id");
@@ -266,7 +276,7 @@ QCoro::Task<int> HistorialTicketsRepository::completarRectificaciones() {
 
     int hechas = 0;
     for (auto &[original, id] : reclamados) {
-        bool falta = !hay.count(id) || sinCaja.count(id);
+        bool falta = !hay.count(id) || sinCaja.count(id) || enlazados.count(original.id);
         for (const LineaTicket &l : original.lineas)
             if (conStock.count(l.productoId) && !devuelto[id].count(l.productoId)) falta = true;
         if (!falta) continue;

@@ -72,10 +72,13 @@ public:
                                          const std::string &idRectificativo);
 
     // Rectifies the ticket under `idRectificativo` (the sheet keeps it for a retry).
-    // Throws TicketYaRectificado when another rectification was first.
+    // Throws TicketYaRectificado when another rectification was first. Refunded whole,
+    // the ticket frees the workshop jobs it charged (TallerRepository::soltarTicket), so
+    // they may be charged again.
     QCoro::Task<Ticket> rectificar(Ticket ticket, std::string idRectificativo);
     // The recovery pass after a crash: every rectification that claimed its ticket and
-    // did not finish (no rectifying ticket stored, or its stock not given back) is
+    // did not finish (no rectifying ticket stored, its stock not given back, or a
+    // workshop job still held as charged by the refunded ticket) is
     // finished under the id of its claim, each step only where it is missing. A
     // conversion into an invoice is left to the ticket's sheet, which asks for the
     // client. Returns how many were finished; a failed read reaches the caller. Every

@@ -427,6 +427,34 @@ QCoro::Task<std::vector<EnlaceFacturaTaller>> TallerRepository::enlacesFactura()
     co_return r;
 }
 
+QCoro::Task<void> TallerRepository::soltarTicket(std::string ticketId) {
+    for (const bool esReparacion : {true, false}) {
+        Query donde =
+            Query(tablaTaller(esReparacion)).eq("empresa_id", empresaId_).eq("ticket_id", ticketId);
+        Json valores = Json::object();
+        valores["ticket_id"] = nullptr;
+        co_await backend_.update(std::move(donde), std::move(valores), Returning::Minimal);
+    }
+}
+
+QCoro::Task<std::set<std::string>>
+TallerRepository::ticketsEnlazados(std::set<std::string> ticketIds) {
+    std::set<std::string> r;
+    if (ticketIds.empty()) co_return r;
+    Json lista = Json::array();
+    for (const std::string &t : ticketIds) lista.push_back(t);
+    for (const bool esReparacion : {true, false}) {
+        Query q = Query(tablaTaller(esReparacion), "ticket_id")
+                      .eq("empresa_id", empresaId_)
+                      .in("ticket_id", lista);
+        for (const Json &f : co_await backend_.select(std::move(q))) {
+            const Json t = f.value("ticket_id", Json());
+            if (t.is_string()) r.insert(t.get<std::string>());
+        }
+    }
+    co_return r;
+}
+
 QCoro::Task<void> TallerRepository::enviarReimpresion(std::string tipo, Json data, int esperaMs) {
     std::shared_ptr<RealtimeChannel> canal = backend_.channel(canalTaller(empresaId_));
     std::optional<std::string> fallo;

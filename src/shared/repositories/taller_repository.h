@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -183,6 +184,11 @@ public:
     QCoro::Task<void> liberarFactura(bool esReparacion, std::string id, std::string facturaId);
     // Every record of the company (both tables) linked to an invoice.
     QCoro::Task<std::vector<EnlaceFacturaTaller>> enlacesFactura();
+    // Frees the records the counter ticket `ticketId` charged (both tables; only those it
+    // charged), once that ticket is refunded: they may be charged again. Safe to repeat.
+    QCoro::Task<void> soltarTicket(std::string ticketId);
+    // Of `ticketIds`, those some record of the company is still linked to.
+    QCoro::Task<std::set<std::string>> ticketsEnlazados(std::set<std::string> ticketIds);
 
     // Asks the company's workshop print station to print a record again: the broadcast
     // "reimprimir" with {tipo, data} on its channel, once the channel is joined. Fails

@@ -134,6 +134,13 @@ const char *const kEnlacesTaller =
     " (SELECT coalesce(ticket_id::text, '-') FROM pedidos_citas WHERE id = '%3'),"
     " (SELECT coalesce(ticket_id::text, '-') FROM reparaciones WHERE id = '%4'));";
 
+// The refund's release of the jobs a ticket charged, as the program writes it (the
+// workshop repository's soltarTicket): by the company `empresa`'s account `cuenta`.
+Json soltarTaller(const std::string &ticket, const std::string &empresa = kEmpresaA,
+                  const std::string &cuenta = UE) {
+    return {{"soltar", ticket}, {"empresa", empresa}, {"cuenta", cuenta}};
+}
+
 QString nombresDeTickets(QString t) {
     return t.replace(QString::fromStdString(T1PgCobro), QStringLiteral("T1"))
         .replace(QString::fromStdString(T2PgCobro), QStringLiteral("T2"));
@@ -278,6 +285,28 @@ class TestPgCobro : public QObject, public PruebaConLlamadas {
         } catch (const qx::BackendError &e) {
             return "error " + e.code() + ": " + e.message();
         }
+    }
+    QString soltarPg(const Json &paso) {
+        const auto r = servidor_.ejecutar(
+            BDPgCobro,
+            QStringLiteral("UPDATE reparaciones SET ticket_id = NULL WHERE empresa_id = '%1' AND "
+                           "ticket_id = '%2'; UPDATE pedidos_citas SET ticket_id = NULL WHERE "
+                           "empresa_id = '%1' AND ticket_id = '%2';")
+                .arg(qs(paso["empresa"].get<std::string>()), qs(paso["soltar"].get<std::string>())),
+            Sesion::cuenta(qs(paso["cuenta"].get<std::string>())));
+        return r.ok ? QStringLiteral("ok") : r.describir();
+    }
+    static QString soltarSqlite(qx::SqliteBackend &b, const Json &paso) {
+        try {
+            for (const char *tabla : {"reparaciones", "pedidos_citas"})
+                b.actualizar(Query(tabla)
+                                 .eq("empresa_id", paso["empresa"].get<std::string>())
+                                 .eq("ticket_id", paso["soltar"].get<std::string>()),
+                             Json{{"ticket_id", nullptr}}, false);
+        } catch (const qx::BackendError &e) {
+            return qs("error " + e.code() + ": " + e.message());
+        }
+        return QStringLiteral("ok");
     }
     QString restoPg() {
         return servidor_
@@ -466,6 +495,22 @@ private Q_SLOTS:
             << lista({cobroTaller(T1PgCobro, {RTallerA}, TA)}) << bien << "- - - -" << 1;
         QTest::newRow("el trabajo de otra empresa no se toca")
             << lista({cobroTaller(T1PgCobro, {RTallerB})}) << bien << "- - - -" << 1;
+        // A refunded ticket frees what it charged (the employee's own write passes the
+        // hosted rules); a new ticket charges it, and only once; the refunded charge sent
+        // again takes nothing back.
+        QTest::newRow("reembolsado, otro ticket lo cobra una vez")
+            << lista({cobroTaller(T1PgCobro, {RTallerA, PTallerA}), soltarTaller(T1PgCobro),
+                      cobroTaller(T2PgCobro, {RTallerA}), cobroTaller(T1PgCobro, {RTallerA})})
+            << QStringLiteral("ok ok ok ok") << "T2 - - -" << 2;
+        QTest::newRow("reembolsado, un segundo ticket nuevo se rechaza")
+            << lista({cobroTaller(T1PgCobro, {RTallerA}), soltarTaller(T1PgCobro),
+                      cobroTaller(T2PgCobro, {RTallerA}),
+                      cobroTaller("71000000-0000-4000-8000-000000000003", {RTallerA})})
+            << QStringLiteral("ok ok ok ") + yaCobrada << "T2 - - -" << 2;
+        QTest::newRow("otra empresa no suelta el trabajo")
+            << lista({cobroTaller(T1PgCobro, {RTallerA}),
+                      soltarTaller(T1PgCobro, kEmpresaB, kCuentaB)})
+            << QStringLiteral("ok ok") << "T1 - - -" << 1;
     }
     void trabajoDelTallerCobradoUnaVez() {
         QFETCH(QString, llamadas);
@@ -480,6 +525,11 @@ private Q_SLOTS:
             auto resumen = [](const Json &r) {
                 return r.is_string() ? qs(r.get<std::string>()) : QStringLiteral("ok");
             };
+            if (paso.contains("soltar")) {
+                pg << soltarPg(paso);
+                sqlite << soltarSqlite(*b, paso);
+                continue;
+            }
             pg << resumen(llamarPg(paso));
             sqlite << resumen(llamarSqlite(*b, paso));
         }

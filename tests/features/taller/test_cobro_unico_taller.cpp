@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <set>
+
 using namespace qx;
 using qxtest::EntornoTaller;
 using qxtest::esperar;
@@ -59,6 +61,50 @@ DetalleTallerSheet *abrirFichaCobroUnico(EntornoTaller &e) {
     return d;
 }
 
+// «Cobrar — Factura» › «Ticket de caja» on the repair's sheet, and the counter charges
+// its line of 69,90 € by card: the id of the ticket stored; empty (the test failed) when
+// a step did not come.
+std::string cobrarConTicketDeCaja(EntornoTaller &e) {
+    std::set<std::string> antes;
+    for (const Json &t : e.filas("tickets")) antes.insert(t["id"].get<std::string>());
+    DetalleTallerSheet *ficha = abrirFichaCobroUnico(e);
+    if (!ficha) return {};
+    auto *cobrar = ficha->findChild<QPushButton *>(QStringLiteral("botonCobrar"));
+    [&] { QCOMPARE(cobrar->text(), QStringLiteral("Cobrar — Factura")); }();
+    if (QTest::currentTestFailed()) return {};
+    cobrar->click();
+    FacturarTallerSheet *hoja = nullptr;
+    TpvScreen *tpv = nullptr;
+    QPushButton *cobrarTpv = nullptr;
+    DialogCobro *pago = nullptr;
+    QDialog *previa = nullptr;
+    [&] {
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto<FacturarTallerSheet>()));
+        QTRY_VERIFY(hoja->botonTpv()->isEnabled());
+        QCOMPARE(hoja->botonTpv()->text(), QStringLiteral("Ticket de caja  —  69,90 €"));
+        hoja->botonTpv()->click();
+        QTRY_VERIFY((tpv = qobject_cast<TpvScreen *>(e.pagina())));
+        // The counter charges it by card; the receipt's preview is closed.
+        QTRY_VERIFY((cobrarTpv = tpv->findChild<QPushButton *>(QStringLiteral("botonCobrar"))) &&
+                    cobrarTpv->isEnabled() &&
+                    cobrarTpv->text() == QStringLiteral("Cobrar 69,90 €"));
+        cobrarTpv->click();
+        QTRY_VERIFY((pago = qxtest::dialogoAbierto<DialogCobro>()));
+        pago->findChild<QAbstractButton *>(QStringLiteral("metodo_tarjeta"))->click();
+        pago->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar"))->click();
+        QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
+        previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogCobro>());
+        // The charge is over once the counter has emptied its sale.
+        QPointer<QPushButton> vivo(cobrarTpv);
+        QTRY_VERIFY(!vivo || !vivo->isEnabled());
+    }();
+    if (QTest::currentTestFailed()) return {};
+    for (const Json &t : e.filas("tickets"))
+        if (!antes.count(t["id"].get<std::string>())) return t["id"].get<std::string>();
+    return {};
+}
+
 }  // namespace
 
 class TestCobroUnicoTaller : public QObject {
@@ -71,46 +117,21 @@ private Q_SLOTS:
         const Reparacion r = reparacionCobroUnico(e);
 
         // «Cobrar — Factura» › «Ticket de caja»: the counter takes the line.
-        DetalleTallerSheet *ficha = abrirFichaCobroUnico(e);
-        QVERIFY(ficha);
-        auto *cobrar = ficha->findChild<QPushButton *>(QStringLiteral("botonCobrar"));
-        QCOMPARE(cobrar->text(), QStringLiteral("Cobrar — Factura"));
-        cobrar->click();
-        FacturarTallerSheet *hoja = nullptr;
-        QTRY_VERIFY((hoja = qxtest::dialogoAbierto<FacturarTallerSheet>()));
-        QTRY_VERIFY(hoja->botonTpv()->isEnabled());
-        QCOMPARE(hoja->botonTpv()->text(), QStringLiteral("Ticket de caja  —  69,90 €"));
-        hoja->botonTpv()->click();
-        TpvScreen *tpv = nullptr;
-        QTRY_VERIFY((tpv = qobject_cast<TpvScreen *>(e.pagina())));
-
-        // The counter charges it by card; the receipt's preview is closed.
-        QPushButton *cobrarTpv = nullptr;
-        QTRY_VERIFY((cobrarTpv = tpv->findChild<QPushButton *>(QStringLiteral("botonCobrar"))) &&
-                    cobrarTpv->isEnabled() &&
-                    cobrarTpv->text() == QStringLiteral("Cobrar 69,90 €"));
-        cobrarTpv->click();
-        DialogCobro *pago = nullptr;
-        QTRY_VERIFY((pago = qxtest::dialogoAbierto<DialogCobro>()));
-        pago->findChild<QAbstractButton *>(QStringLiteral("metodo_tarjeta"))->click();
-        pago->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar"))->click();
-        QDialog *previa = nullptr;
-        QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
-        previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
-        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogCobro>());
+        const std::string ticketId = cobrarConTicketDeCaja(e);
+        QVERIFY(!ticketId.empty());
 
         // The ticket is stored.
         const Json tickets = e.filas("tickets");
         QCOMPARE(tickets.size(), 1u);
         QCOMPARE(tickets[0]["total"].get<double>(), 69.9);
-        const std::string ticketId = tickets[0]["id"].get<std::string>();
+        QCOMPARE(tickets[0]["id"].get<std::string>(), ticketId);
 
         // Reopened, its charge button leads to no second tax record: an invoice sheet,
         // if one opens, is tried to the end.
-        ficha = abrirFichaCobroUnico(e);
+        DetalleTallerSheet *ficha = abrirFichaCobroUnico(e);
         QVERIFY(ficha);
         QPointer<DetalleTallerSheet> guarda(ficha);
-        cobrar = ficha->findChild<QPushButton *>(QStringLiteral("botonCobrar"));
+        auto *cobrar = ficha->findChild<QPushButton *>(QStringLiteral("botonCobrar"));
         const QString textoCobrar = cobrar->text();
         cobrar->click();
         DialogDetalleTicket *detalle = nullptr;
@@ -141,6 +162,74 @@ private Q_SLOTS:
         QVERIFY(guarda);
         guarda->reject();
         QCOMPARE(r.id, e.filas("reparaciones")[0]["id"].get<std::string>());
+    }
+
+    // Refunded whole («Rectificar ticket» on the ticket the repair shows), the ticket no
+    // longer charges the repair: reopened, it offers «Cobrar — Factura» again, and a new
+    // ticket charges it. Exactly one charge stands at the end, and the new one is refused
+    // a second time.
+    void reembolsoLiberaElTrabajo() {
+        EntornoTaller e;
+        const Reparacion r = reparacionCobroUnico(e);
+        const std::string primero = cobrarConTicketDeCaja(e);
+        QVERIFY(!primero.empty());
+
+        DetalleTallerSheet *ficha = abrirFichaCobroUnico(e);
+        QVERIFY(ficha);
+        QPointer<DetalleTallerSheet> guarda(ficha);
+        ficha->findChild<QPushButton *>(QStringLiteral("botonCobrar"))->click();
+        QPointer<DialogDetalleTicket> detalle;
+        QTRY_VERIFY((detalle = qxtest::dialogoAbierto<DialogDetalleTicket>()));
+        QTRY_VERIFY(detalle->releido());
+        QTRY_VERIFY(detalle->botonRectificar()->isVisible() &&
+                    detalle->botonRectificar()->isEnabled());
+        detalle->botonRectificar()->click();
+        QDialog *confirmar = nullptr;
+        QTRY_VERIFY((confirmar = qxtest::dialogoAbierto("DialogoRectificar")));
+        QAbstractButton *si = nullptr;
+        for (auto *b : confirmar->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Rectificar")) si = b;
+        QVERIFY(si);
+        si->click();
+        QTRY_VERIFY(!detalle);
+        QDialog *pdf = nullptr;
+        QTRY_VERIFY((pdf = qxtest::dialogoAbierto("DialogoPdf")));
+        pdf->reject();
+        if (guarda) guarda->reject();
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DetalleTallerSheet>());
+        QCOMPARE(e.filas("reparaciones")[0].value("ticket_id", Json()), Json());
+
+        // Charged again, by a new ticket.
+        const std::string segundo = cobrarConTicketDeCaja(e);
+        QVERIFY(!segundo.empty());
+        QVERIFY(segundo != primero);
+        QCOMPARE(e.filas("reparaciones")[0].value("ticket_id", Json()), Json(segundo));
+
+        // One charge stands: the first ticket rectified by its refund, the second charged.
+        int vivos = 0;
+        double neto = 0;
+        for (const Json &t : e.filas("tickets")) {
+            neto += t["total"].get<double>();
+            if (t["estado"] == Json("cobrado") && t["total"].get<double>() > 0) ++vivos;
+        }
+        QCOMPARE(e.filas("tickets").size(), 3u);
+        QCOMPARE(vivos, 1);
+        QCOMPARE(qRound(neto * 100), 6990);
+        QCOMPARE(e.filas("documentos").size(), 0u);
+
+        // And that charge is the only one: a further ticket for it is refused whole.
+        Repositorios repos(*e.backend);
+        EntornoCobro entorno;
+        entorno.repositorios = &repos;
+        entorno.empresaId = e.empresa.empresaId;
+        VentaCobro venta;
+        venta.lineas = {
+            ProcesoFacturaTaller::lineaTpv({true, r.id, "R-0001", "Reparación R-0001"},
+                                           ProcesoFacturaTaller::importes(69.9, true, 21), 21)};
+        venta.total = 69.9;
+        ProcesoCobro tercero(entorno, venta);
+        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(tercero.cobrar(EleccionCobro{})));
+        QCOMPARE(e.filas("tickets").size(), 3u);
     }
 
     // A sheet opened before the counter charged the repair (or on another device) cannot

@@ -400,6 +400,56 @@ private Q_SLOTS:
         QCOMPARE(b.contador("tickets"), 3LL);
     }
 
+    // A ticket refunded whole frees the workshop job it charged (its ticket_id), and
+    // only that job; one turned into an invoice keeps its job charged. A stop between the
+    // refund and the release is finished by the sign-in pass, once.
+    void reembolsoSueltaElTrabajo_data() {
+        QTest::addColumn<bool>("parada");
+        QTest::newRow("de una vez") << false;
+        QTest::newRow("parada antes de soltar") << true;
+    }
+    void reembolsoSueltaElTrabajo() {
+        QFETCH(bool, parada);
+        Banco b(false);
+        const auto trabajo = [&](const char *tabla, const std::string &ticket) {
+            const std::string id = qx::nuevoUuid();
+            b.backend.insertar(
+                tabla, Json{{"id", id}, {"empresa_id", b.empresa}, {"ticket_id", ticket}}, false);
+            return id;
+        };
+        const auto enlace = [&](const char *tabla, const std::string &id) {
+            return b.backend.seleccionar(qx::Query(tabla).eq("id", id))
+                .at(0)
+                .value("ticket_id", Json());
+        };
+        const auto venta = [&] {
+            return vender(b.backend, b.empresa, {lineaHistorialTicketsRepository("", 69.90, 1)},
+                          69.90);
+        };
+        const Ticket t = venta(), convertido = venta(), otro = venta();
+        const std::string r1 = trabajo("reparaciones", t.id), p1 = trabajo("pedidos_citas", t.id);
+        const std::string r2 = trabajo("reparaciones", convertido.id);
+        const std::string p2 = trabajo("pedidos_citas", otro.id);
+
+        HistorialTicketsRepository s(b.backend, b.empresa);
+        esperar(s.convertirAFactura(convertido, clienteHistorialTicketsRepository(b)));
+        const std::string id = qx::nuevoUuid();
+        if (parada) {
+            b.backend.fallos().fallarSiguientes("reparaciones", 1);
+            QVERIFY_THROWS_EXCEPTION(std::exception, esperar(s.rectificar(t, id)));
+            QCOMPARE(enlace("reparaciones", r1), Json(t.id));
+            QCOMPARE(esperar(s.completarRectificaciones()), 1);
+        } else {
+            esperar(s.rectificar(t, id));
+        }
+        QCOMPARE(enlace("reparaciones", r1), Json());
+        QCOMPARE(enlace("pedidos_citas", p1), Json());
+        QCOMPARE(enlace("reparaciones", r2), Json(convertido.id));
+        QCOMPARE(enlace("pedidos_citas", p2), Json(otro.id));
+        QCOMPARE(esperar(s.completarRectificaciones()), 0);
+        QCOMPARE(cuantas(b, "tickets", "ticket_rectificado_id", Json(t.id)), 1u);
+    }
+
     // A refund whose till entry was lost (after its ticket and stock) is put into the
     // open shift's till by the recovery pass, once; a refund from before the shift
     // opened is left out of it. The refund lowers its method's amount and is counted on
