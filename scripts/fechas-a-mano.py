@@ -18,7 +18,9 @@ import re
 import sys
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-EXTENSIONES = (".cpp", ".h", ".hpp", ".cc", ".cxx")
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+sys.path.insert(0, os.path.join(RAIZ, "scripts"))
+from revision_de_fuentes import archivos_cpp, comprobar_casos  # noqa: E402
 # The formatter, relative to the root: the only files that spell the patterns.
 FORMATEADOR = {os.path.join("src", "core", "util", "fechas.cpp"),
                os.path.join("src", "core", "util", "fechas.h")}
@@ -96,38 +98,19 @@ CASOS = [
 ]
 
 
-def comprobar_casos():
-    fallos = 0
-    for codigo, esperado in CASOS:
-        obtenido = len(hallazgos(codigo))
-        if obtenido != esperado:
-            print(f"caso fallido ({obtenido} en vez de {esperado}): {codigo!r}")
-            fallos += 1
-    print(f"{len(CASOS) - fallos} de {len(CASOS)} casos bien")
-    return 1 if fallos else 0
-
-
 def main(argv):
     if argv == ["--casos"]:
-        return comprobar_casos()
-    carpetas = argv or [os.path.join(RAIZ, "src")]
+        return comprobar_casos(CASOS, hallazgos)
     encontrados = 0
-    for carpeta in carpetas:
-        for base, dirs, archivos in os.walk(carpeta):
-            dirs.sort()
-            for nombre in sorted(archivos):
-                if not nombre.endswith(EXTENSIONES):
-                    continue
-                ruta = os.path.join(base, nombre)
-                relativa = os.path.relpath(ruta, RAIZ)
-                if relativa in FORMATEADOR:
-                    continue
-                with open(ruta, encoding="utf-8", errors="replace") as f:
-                    for linea, patron in hallazgos(f.read()):
-                        print(f"{relativa}:{linea}: fecha con formato a mano («{patron}»); "
-                              "usa core/util/fechas.h (formatearFecha, formatearCamposFecha, "
-                              "patronFecha)")
-                        encontrados += 1
+    for ruta in archivos_cpp(argv or [os.path.join(RAIZ, "src")]):
+        relativa = os.path.relpath(ruta, RAIZ)
+        if relativa in FORMATEADOR:
+            continue
+        with open(ruta, encoding="utf-8", errors="replace") as f:
+            for linea, patron in hallazgos(f.read()):
+                print(f"{relativa}:{linea}: fecha con formato a mano («{patron}»); usa "
+                      "core/util/fechas.h (formatearFecha, formatearCamposFecha, patronFecha)")
+                encontrados += 1
     if encontrados:
         print(f"{encontrados} fechas con formato a mano fuera de core/util/fechas")
     return 1 if encontrados else 0
