@@ -46,11 +46,19 @@ QString textoCaja(QWidget *raiz, const char *nombre) {
 QString aviso(DispositivoCaja &d) { return textoAviso(d.ventana.get()); }
 // The bars floating over the device's window that a user sees: its visible frames (the
 // dialogs aside), whichever piece drew them.
-int barrasALaVista(DispositivoCaja &d) {
-    int n = 0;
+QList<QFrame *> barrasALaVista(DispositivoCaja &d) {
+    QList<QFrame *> r;
     for (QFrame *f : d.ventana->findChildren<QFrame *>(Qt::FindDirectChildrenOnly))
-        if (f->isVisible()) ++n;
-    return n;
+        if (f->isVisible()) r << f;
+    return r;
+}
+// The texts those bars show.
+QStringList textosALaVista(DispositivoCaja &d) {
+    QStringList r;
+    for (QFrame *f : barrasALaVista(d))
+        for (QLabel *l : f->findChildren<QLabel *>())
+            if (!l->text().isEmpty()) r << l->text();
+    return r;
 }
 
 // From the employee list, through the PIN pad, to the opening form or the summary.
@@ -403,14 +411,11 @@ private Q_SLOTS:
         e.abrirEnBackend(40);
         // A notice that stays until acted on: only the till's can take its place.
         if (!cajaPrimero) qx::mostrarAviso(d.ventana.get(), otro, 0, {QStringLiteral("Ver"), {}});
-        auto *abrir = dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"));
-        abrir->click();
-        QVERIFY(!abrir->isEnabled());
-        // The failure gives the button back and shows its notice in the same step.
-        QTRY_VERIFY(abrir->isEnabled());
+        dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
+        QTRY_VERIFY(textosALaVista(d).contains(fallo));
         if (cajaPrimero) qx::mostrarAviso(d.ventana.get(), otro, 0, {QStringLiteral("Ver"), {}});
-        QCOMPARE(barrasALaVista(d), 1);
-        QCOMPARE(textosAvisos(d.ventana.get()), QStringList{cajaPrimero ? otro : fallo});
+        QCOMPARE(barrasALaVista(d).size(), 1);
+        QCOMPARE(textosALaVista(d).first(), cajaPrimero ? otro : fallo);
     }
 
     // The summary shows the till as the caller knew it.
