@@ -21,7 +21,9 @@ import re
 import sys
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-EXTENSIONES = (".cpp", ".h", ".hpp", ".cc", ".cxx")
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+sys.path.insert(0, os.path.join(RAIZ, "scripts"))
+from revision_de_fuentes import archivos_cpp, comprobar_casos  # noqa: E402
 CONDICION = {"if", "while", "switch"}
 CORTE = {";", "{", "}", "return", "co_return", "co_yield"}
 TOKEN = re.compile(r"[A-Za-z_]\w*|&&|\|\||::|->|[-+*/%<>=!]=|\S")
@@ -174,34 +176,17 @@ CASOS = [
 ]
 
 
-def comprobar_casos():
-    fallos = 0
-    for codigo, esperado in CASOS:
-        obtenido = len(hallazgos(codigo))
-        if obtenido != esperado:
-            print(f"caso fallido ({obtenido} en vez de {esperado}): {codigo!r}")
-            fallos += 1
-    print(f"{len(CASOS) - fallos} de {len(CASOS)} casos bien")
-    return 1 if fallos else 0
-
-
 def main(argv):
     if argv == ["--casos"]:
-        return comprobar_casos()
+        return comprobar_casos(CASOS, hallazgos)
     carpetas = argv or [os.path.join(RAIZ, "src"), os.path.join(RAIZ, "tests")]
     encontrados = 0
-    for carpeta in carpetas:
-        for base, dirs, archivos in os.walk(carpeta):
-            dirs.sort()
-            for nombre in sorted(archivos):
-                if not nombre.endswith(EXTENSIONES):
-                    continue
-                ruta = os.path.join(base, nombre)
-                with open(ruta, encoding="utf-8", errors="replace") as f:
-                    for linea in hallazgos(f.read()):
-                        print(f"{os.path.relpath(ruta, RAIZ)}:{linea}: co_await probado en su sitio; "
-                              "guarda el resultado en una variable antes")
-                        encontrados += 1
+    for ruta in archivos_cpp(carpetas):
+        with open(ruta, encoding="utf-8", errors="replace") as f:
+            for linea in hallazgos(f.read()):
+                print(f"{os.path.relpath(ruta, RAIZ)}:{linea}: co_await probado en su sitio; "
+                      "guarda el resultado en una variable antes")
+                encontrados += 1
     if encontrados:
         print(f"{encontrados} co_await probados en su sitio (GCC 12 compila mal ese patrón)")
     return 1 if encontrados else 0

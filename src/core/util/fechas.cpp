@@ -156,11 +156,36 @@ QDateTime enHoraLocal(const QDateTime &instante) {
 }
 
 QString formatearFecha(const QDateTime &instante) {
-    return conFormato(enHoraLocal(instante), "dd/MM/yyyy");
+    return formatearFecha(instante, FormaFecha::Dia);
 }
 
 QString formatearFechaHora(const QDateTime &instante) {
-    return conFormato(enHoraLocal(instante), "dd/MM/yyyy HH:mm");
+    return formatearFecha(instante, FormaFecha::DiaHora);
+}
+
+QString patronFecha(FormaFecha forma) {
+    switch (forma) {
+    case FormaFecha::Dia:
+        return QStringLiteral("dd/MM/yyyy");
+    case FormaFecha::DiaHora:
+        return QStringLiteral("dd/MM/yyyy HH:mm");
+    case FormaFecha::DiaCorto:
+        return QStringLiteral("dd/MM/yy");
+    case FormaFecha::DiaCortoHora:
+        return QStringLiteral("dd/MM/yy HH:mm");
+    case FormaFecha::DiaMes:
+        return QStringLiteral("dd/MM");
+    }
+    return QStringLiteral("dd/MM/yyyy");
+}
+
+QString formatearCamposFecha(const QDateTime &momento, FormaFecha forma) {
+    if (!momento.isValid()) return {};
+    return QLocale::c().toString(momento, patronFecha(forma));
+}
+
+QString formatearFecha(const QDateTime &instante, FormaFecha forma) {
+    return formatearCamposFecha(enHoraLocal(instante), forma);
 }
 
 int anioLocal(const QDateTime &instante) {
@@ -168,7 +193,7 @@ int anioLocal(const QDateTime &instante) {
 }
 
 QString formatearDia(const QDate &dia) {
-    return dia.isValid() ? QLocale::c().toString(dia, u"dd/MM/yyyy") : QString();
+    return dia.isValid() ? QLocale::c().toString(dia, patronFecha(FormaFecha::Dia)) : QString();
 }
 
 QDateTime inicioDiaLocal(const QDate &dia) {

@@ -47,9 +47,27 @@ std::optional<QDateTime> horaLocal(QDate fecha, QTime hora);
 // The same instant in local time (an invalid date-time stays invalid).
 QDateTime enHoraLocal(const QDateTime &instante);
 
+// The forms a date is shown in. Every date the program shows or prints is written
+// through the functions below: no other file spells a date pattern (the check
+// `fechas_a_mano` fails on one).
+enum class FormaFecha {
+    Dia,           // 01/03/2025
+    DiaHora,       // 01/03/2025 09:05
+    DiaCorto,      // 01/03/25
+    DiaCortoHora,  // 01/03/25 09:05
+    DiaMes,        // 01/03
+};
+
 // "dd/MM/yyyy" and "dd/MM/yyyy HH:mm" of the local time; "" when invalid.
 QString formatearFecha(const QDateTime &instante);
 QString formatearFechaHora(const QDateTime &instante);
+// `instante` in local time, in `forma`; "" when invalid.
+QString formatearFecha(const QDateTime &instante, FormaFecha forma);
+// The date-time's own calendar fields in `forma`, whatever its zone, without moving it to
+// local time (a time stored as a wall-clock time, a receipt's stamp); "" when invalid.
+QString formatearCamposFecha(const QDateTime &momento, FormaFecha forma);
+// The pattern of `forma` ("dd/MM/yyyy"), for a date field's display format.
+QString patronFecha(FormaFecha forma);
 
 // The calendar year of the instant in local time.
 int anioLocal(const QDateTime &instante);

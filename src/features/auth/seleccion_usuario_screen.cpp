@@ -8,6 +8,7 @@
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
+#include "shared/widgets/etiqueta_recortada.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
@@ -38,28 +39,6 @@ namespace {
 
 QString deUtf8(const std::string &s) { return QString::fromStdString(s); }
 
-// A one-line label that cuts its text with an ellipsis to its width.
-class EtiquetaRecortada : public QLabel {
-public:
-    EtiquetaRecortada(QString texto, QWidget *parent)
-        : QLabel(parent), completo_(std::move(texto)) {
-        setToolTip(completo_);
-        setProperty("textoCompleto", completo_);
-        setMinimumWidth(10);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QLabel::setText(completo_);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override {
-        QLabel::setText(fontMetrics().elidedText(completo_, Qt::ElideRight, width()));
-        QLabel::resizeEvent(e);
-    }
-
-private:
-    QString completo_;
-};
-
 // One employee's tile: avatar, first name, role pill and lock mark.
 class UsuarioCard : public QAbstractButton {
 public:
@@ -84,6 +63,7 @@ public:
         col->addWidget(av, 0, Qt::AlignHCenter);
 
         auto *nombre = new EtiquetaRecortada(deUtf8(u.nombre), this);
+        nombre->setMinimumWidth(10);
         nombre->setObjectName(QStringLiteral("nombreEmpleado"));
         QFont fn = tema.fuente(EstiloTexto::TitleMedium);
         fn.setBold(true);

@@ -14,6 +14,7 @@
 #include "shared/repositories/cocina_repository.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_snack.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -106,7 +107,7 @@ QWidget *DialogCaja::construirPin() {
     p.longitud = std::clamp(longitudPin(empleado.pin.value_or("")), 4, 6);
     p.titulo = q(empleado.nombre);
     p.subtitulo = QStringLiteral("Introduce tu PIN para continuar");
-    p.cabecera = new Inicial(inicialDe(empleado.nombre), acento(), 26);
+    p.cabecera = new Inicial(q(empleado.nombre), acento(), 26);
     VerificacionPinPad v = verificacionPinEmpleado(app_, empleado);
     p.verificar = std::move(v.verificar);
     p.mensajeError = std::move(v.mensajeError);
@@ -163,7 +164,7 @@ void DialogCaja::avisarFallo(QPointer<DialogCaja> yo, const QString &prefijo,
     yo->setGuardando(false);
     if (yo->isVisible())
         mostrarAviso(yo->parentWidget() ? yo->parentWidget() : yo.data(),
-                     prefijo + q(textoDeError(error)));
+                     prefijo + q(textoDeError(error)), 4000);
 }
 
 QCoro::Task<void> DialogCaja::confirmarAbrir(QPointer<DialogCaja> yo) {

@@ -6,16 +6,8 @@
 #include "shared/widgets/qx_theme.h"
 
 #include <QPainter>
-#include <QTimer>
-
-#include <algorithm>
 
 namespace qx::caja {
-
-QString inicialDe(const std::string &nombre) {
-    const QString n = q(nombre);
-    return n.isEmpty() ? QStringLiteral("?") : n.left(1).toUpper();
-}
 
 EtiquetaTema *tenue(const QString &texto, qreal px) {
     auto *l = new EtiquetaTema(texto, EtiquetaTema::texto(0.7));
@@ -73,33 +65,5 @@ QWidget *filaResumen(const QString &texto, const QString &valor, const QString &
 }
 
 QString formatDuration(qint64 ms) { return formatearDuracion(ms / 1000, FormaDuracion::Minutos); }
-
-// A notice bar in the plain dark style, over the bottom of `contexto`'s window.
-void mostrarAviso(QWidget *contexto, const QString &mensaje) {
-    QWidget *ventana = contexto ? contexto->window() : nullptr;
-    if (!ventana) return;
-    for (QFrame *vieja :
-         ventana->findChildren<QFrame *>(QStringLiteral("avisoCaja"), Qt::FindDirectChildrenOnly))
-        vieja->deleteLater();
-    auto *barra = new QFrame(ventana);
-    barra->setObjectName(QStringLiteral("avisoCaja"));
-    barra->setStyleSheet(
-        QStringLiteral("QFrame#avisoCaja { background-color: #323232; border-radius: 4px; }"));
-    auto *fila = new QHBoxLayout(barra);
-    fila->setContentsMargins(16, 12, 16, 12);
-    auto *texto = new QLabel(mensaje, barra);
-    texto->setObjectName(QStringLiteral("textoAviso"));
-    texto->setWordWrap(true);
-    texto->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    texto->setFont(fuenteTexto(14));
-    fila->addWidget(texto);
-    const int ancho = std::min(560, ventana->width() - 32);
-    barra->setFixedWidth(std::max(ancho, 200));
-    barra->adjustSize();
-    barra->move((ventana->width() - barra->width()) / 2, ventana->height() - barra->height() - 16);
-    barra->show();
-    barra->raise();
-    QTimer::singleShot(4000, barra, &QObject::deleteLater);
-}
 
 }  // namespace qx::caja

@@ -1,9 +1,10 @@
 #pragma once
 // The drawn pieces of the till dialog: its line icons, the initial in a tinted circle,
-// labels, tinted boxes, buttons, summary rows and the plain notice bar.
+// labels, tinted boxes, buttons and summary rows.
 
 #include "core/platform/fuentes.h"
 #include "core/util/texto.h"
+#include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
@@ -30,11 +31,13 @@ namespace caja {
 inline const QColor verde(0xFF1A916E);
 inline const QColor ambar(0xFFB07D04);
 
-// A circle tinted with the accent at 15 % holding an initial in the accent.
+// A circle tinted with the accent at 15 % holding the initial of `nombre`
+// (AvatarEmpleado::inicial) in the accent.
 class Inicial : public QWidget {
 public:
-    Inicial(QString letra, QColor color, int radio, QWidget *parent = nullptr)
-        : QWidget(parent), letra_(std::move(letra)), color_(std::move(color)), radio_(radio) {
+    Inicial(const QString &nombre, QColor color, int radio, QWidget *parent = nullptr)
+        : QWidget(parent), letra_(AvatarEmpleado::inicial(nombre)), color_(std::move(color)),
+          radio_(radio) {
         setFixedSize(radio * 2, radio * 2);
         setObjectName(QStringLiteral("inicial"));
         setAccessibleName(letra_);
@@ -59,7 +62,6 @@ private:
     int radio_;
 };
 
-QString inicialDe(const std::string &nombre);
 EtiquetaTema *tenue(const QString &texto, qreal px);
 // A box tinted with `tinte` at 10 %, rounded (object name "recuadro").
 QFrame *recuadro(const QColor &tinte);
@@ -107,8 +109,6 @@ private:
 QWidget *filaResumen(const QString &texto, const QString &valor, const QString &nombre);
 // "45 min", "2h 5min".
 QString formatDuration(qint64 ms);
-// A notice bar in the plain dark style, over the bottom of `contexto`'s window.
-void mostrarAviso(QWidget *contexto, const QString &mensaje);
 
 }  // namespace caja
 

@@ -67,7 +67,7 @@ QWidget *DialogCaja::construirSeleccion() {
         auto *fila = new QHBoxLayout(tile);
         fila->setContentsMargins(8, 6, 8, 6);
         fila->setSpacing(12);
-        fila->addWidget(new Inicial(inicialDe(u.nombre), acento(), 18));
+        fila->addWidget(new Inicial(q(u.nombre), acento(), 18));
         auto *textos = new QVBoxLayout;
         textos->setSpacing(0);
         auto *nombre = crearEtiqueta(q(u.nombre), fuenteTexto(14, 600));

@@ -162,7 +162,7 @@ void pintarBotonFecha(QPushButton *b, Icono dibujo, const QString &nombre,
                       const std::optional<QDate> &fecha) {
     const QXTheme &tema = QXTheme::de(b);
     const QColor color = fecha ? QColor::fromRgba(kNaranja) : tema.colores().onSurface;
-    b->setText(fecha ? fecha->toString(QStringLiteral("dd/MM/yyyy")) : nombre);
+    b->setText(fecha ? formatearDia(*fecha) : nombre);
     b->setIcon(iconoDibujo(dibujo, color, 18));
     b->setStyleSheet(
         QStringLiteral(

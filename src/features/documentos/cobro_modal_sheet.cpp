@@ -228,7 +228,7 @@ void CobroModalSheet::pintar() {
                                          estiloTenuePiezasDocumento(0.6)));
         auto *fecha = new QDateEdit(fecha_.date(), this);
         fecha->setCalendarPopup(true);
-        fecha->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        fecha->setDisplayFormat(patronFecha(FormaFecha::Dia));
         fecha->setDateRange(primeraFecha().date(), ultimaFecha().date());
         connect(fecha, &QDateEdit::dateChanged, this,
                 [this](const QDate &d) { fecha_ = QDateTime(d, fecha_.time()); });

@@ -785,7 +785,7 @@ void EditorDocumentoScreen::construirEstadoCobro(QWidget *form, QVBoxLayout *v) 
             auto *fecha = new QDateEdit(c.fechaCobro().date(), form);
             fecha->setObjectName(QStringLiteral("fechaCobro"));
             fecha->setCalendarPopup(true);
-            fecha->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+            fecha->setDisplayFormat(patronFecha(FormaFecha::Dia));
             fecha->setDateRange(QDate(2020, 1, 1),
                                 QDateTime::currentDateTime().addSecs(31536000).date());
             fecha->setMaximumWidth(220);

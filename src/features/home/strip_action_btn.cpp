@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
 #include "core/util/duracion.h"
+#include "core/util/fechas.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -235,14 +236,12 @@ void PeriodoChip::setUltimoCierre(std::optional<QDateTime> ultimoCierre) {
 
 QString PeriodoChip::lineaPrincipal() const {
     if (!ultimo_) return QStringLiteral("Sin cierres");
-    return QStringLiteral("Último cierre: ") +
-           ultimo_->toLocalTime().toString(QStringLiteral("dd/MM/yy"));
+    return QStringLiteral("Último cierre: ") + formatearFecha(*ultimo_, FormaFecha::DiaCorto);
 }
 
 QString PeriodoChip::lineaSecundaria() const {
     if (!ultimo_) return QStringLiteral("Toca para ver resumen");
-    return QStringLiteral("Periodo · desde ") +
-           ultimo_->toLocalTime().toString(QStringLiteral("dd/MM/yy"));
+    return QStringLiteral("Periodo · desde ") + formatearFecha(*ultimo_, FormaFecha::DiaCorto);
 }
 
 QSize PeriodoChip::sizeHint() const {

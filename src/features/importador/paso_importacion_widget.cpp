@@ -8,6 +8,7 @@
 #include "shared/importacion/lector_xlsx.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -386,7 +387,8 @@ void PasoImportacionWidget::construirPrimeraRevision(QVBoxLayout *col) {
     col->addWidget(ok);
     if (!r.errores.empty()) col->addWidget(panelErrores());
     auto *badge = new QHBoxLayout;
-    badge->addWidget(insignia(QStringLiteral("Verificación 1 de 2"), info_.color, cuerpo_));
+    badge->addWidget(crearInsignia(QStringLiteral("Verificación 1 de 2"), info_.color, cuerpo_, 11,
+                                   RellenoInsignia::Lleno));
     badge->addWidget(textoImportador(QStringLiteral("Revisa las primeras filas de datos"), 13, 500,
                                      t.colores().onSurface, cuerpo_),
                      1);
@@ -499,7 +501,8 @@ void PasoImportacionWidget::construirSegundaRevision(QVBoxLayout *col) {
     using colores_importador::verde;
     const QXTheme &t = QXTheme::de(this);
     auto *badge = new QHBoxLayout;
-    badge->addWidget(insignia(QStringLiteral("Verificación 2 de 2"), ambar, cuerpo_));
+    badge->addWidget(crearInsignia(QStringLiteral("Verificación 2 de 2"), ambar, cuerpo_, 11,
+                                   RellenoInsignia::Lleno));
     badge->addWidget(textoImportador(QStringLiteral("Confirma antes de importar"), 13, 500,
                                      t.colores().onSurface, cuerpo_),
                      1);

@@ -110,17 +110,6 @@ QPushButton *botonTextoImportador(const QString &nombre, const QString &texto, I
     return b;
 }
 
-QWidget *insignia(const QString &texto, const QColor &color, QWidget *parent) {
-    auto *l = new QLabel(texto, parent);
-    l->setObjectName(QStringLiteral("insignia"));
-    l->setFont(fuenteTexto(11, 700));
-    l->setStyleSheet(QStringLiteral("QLabel#insignia { color: white; background: %1; "
-                                    "border-radius: 8px; padding: 3px 9px; }")
-                         .arg(rellenoBajoBlanco(color).name()));
-    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return l;
-}
-
 QWidget *tablaVistaPrevia(const TablaVistaPrevia &t, QWidget *parent) {
     auto *tabla = new QTableWidget(int(t.filas.size()), int(t.cabeceras.size()), parent);
     tabla->setObjectName(QStringLiteral("tablaVistaPrevia"));

@@ -39,7 +39,6 @@ QPushButton *botonContorno(const QString &nombre, const QString &texto, Icono ic
                            const QColor &color, QWidget *parent);
 QPushButton *botonTextoImportador(const QString &nombre, const QString &texto, Icono icono,
                                   const QColor &color, QWidget *parent);
-QWidget *insignia(const QString &texto, const QColor &color, QWidget *parent);
 // The bordered preview table of `tabla`, scrolling sideways, one line per row.
 QWidget *tablaVistaPrevia(const TablaVistaPrevia &tabla, QWidget *parent);
 

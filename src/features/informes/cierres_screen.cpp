@@ -75,14 +75,16 @@ CierresScreen::CierresScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     const auto [barra, v] =
         crearCabecera(this, app.router, rutaVolver_, QStringLiteral("Cierres de caja"));
     QHBoxLayout *cab = barra->fila();
-    cab->addWidget(crearInsignia(QStringLiteral("Historial Z"), QColor(0x7864C8), this, 12));
+    cab->addWidget(
+        crearInsignia(QStringLiteral("Historial Z"), QColor::fromRgba(colores::violeta), this, 12));
     cab->addStretch(1);
     pdf_ = new QPushButton(QStringLiteral("PDF"), this);
     pdf_->setObjectName(QStringLiteral("botonPdf"));
     cab->addWidget(pdf_);
     filtro_ = new FiltroPeriodoWidget(this);
     // The chosen kind in the accent, month in green and quarter in violet.
-    filtro_->fijarColores(QColor(), QColor::fromRgba(colores::secundario), QColor(0x7864C8));
+    filtro_->fijarColores(QColor(), QColor::fromRgba(colores::secundario),
+                          QColor::fromRgba(colores::violeta));
     v->addWidget(filtro_);
     pila_ = new QStackedWidget(this);
     auto *espera = new QLabel(QStringLiteral("Cargando…"), pila_);

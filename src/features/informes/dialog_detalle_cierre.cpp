@@ -1,5 +1,6 @@
 #include "features/informes/dialog_detalle_cierre.h"
 
+#include "core/util/fechas.h"
 #include "features/informes/tarjeta_cierre.h"
 
 #include "core/platform/clock.h"
@@ -37,7 +38,7 @@ namespace qx {
 namespace {
 
 QString fechaHora(const std::optional<QDateTime> &d) {
-    return d ? es().toString(*d, QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("—");
+    return d ? formatearCamposFecha(*d, FormaFecha::DiaHora) : QStringLiteral("—");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/platform/impresoras.h"
 #include "core/util/categorias_log.h"
 #include "core/util/dinero.h"
+#include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
 #include "features/clientes/dialog_nuevo_cliente_rapido.h"
@@ -152,10 +153,15 @@ void pieDelTicket(const Ticket &t, QVBoxLayout *cv, QWidget *cuerpo) {
     metodo->setObjectName(QStringLiteral("metodo"));
     cv->addWidget(metodo);
     if (t.facturaId) {
-        QLabel *n =
-            crearEtiqueta(QStringLiteral("Con factura generada"), cuerpo,
-                          QStringLiteral("color:#2563EB;background:#122563EB;border:1px solid "
-                                         "#4D2563EB;border-radius:8px;padding:6px;"));
+        const QColor azul = QColor::fromRgba(colores::azul);
+        const QColor tinte =
+            pintadoSobre(QXTheme::de(cuerpo).colores().surface, conOpacidad(azul, 0.07));
+        QLabel *n = crearEtiqueta(
+            QStringLiteral("Con factura generada"), cuerpo,
+            QStringLiteral("color:%1;background:%2;border:1px solid %3;border-radius:8px;"
+                           "padding:6px;")
+                .arg(legibleSobre(azul, tinte).name(), tinte.name(),
+                     conOpacidad(azul, 0.3).name(QColor::HexArgb)));
         n->setObjectName(QStringLiteral("conFactura"));
         cv->addWidget(n);
     }
@@ -179,7 +185,7 @@ DialogDetalleTicket::DialogDetalleTicket(ContextoApp &app, Ticket ticket, QWidge
     auto *tx = new QVBoxLayout;
     tx->addWidget(crearEtiqueta(QString::fromStdString(t.numero), this,
                                 QStringLiteral("font-size:18px;font-weight:700;")));
-    tx->addWidget(crearEtiqueta(t.fechaHora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), this,
+    tx->addWidget(crearEtiqueta(formatearCamposFecha(t.fechaHora, FormaFecha::DiaHora), this,
                                 estiloAtenuado()));
     cab->addLayout(tx, 1);
     guardar_ = crearBoton(QStringLiteral("Guardar PDF"), TipoBoton::secundario, this);
@@ -227,7 +233,8 @@ QWidget *DialogDetalleTicket::crearAcciones(QWidget *cuerpo) {
     av->addWidget(
         crearEtiqueta(QStringLiteral("Acciones"), acciones_, QStringLiteral("font-weight:700;")));
     // In the blue of the ticket history.
-    convertir_ = crearBoton(QStringLiteral("Convertir a factura"), QColor(0xFF2563EB), acciones_);
+    convertir_ = crearBoton(QStringLiteral("Convertir a factura"), QColor::fromRgba(colores::azul),
+                            acciones_);
     convertir_->setObjectName(QStringLiteral("convertir"));
     rectificar_ = new QPushButton(QStringLiteral("Rectificar ticket"), acciones_);
     rectificar_->setObjectName(QStringLiteral("rectificar"));

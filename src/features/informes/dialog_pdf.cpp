@@ -26,14 +26,7 @@ const QLocale &es() {
 }
 
 QLabel *badgeZ(QWidget *p, int lado) {
-    QLabel *z =
-        crearEtiqueta(QStringLiteral("Z"), p,
-                      QStringLiteral("color:#7864C8;background:#1A7864C8;border-radius:10px;"
-                                     "font-weight:800;font-size:%1px;")
-                          .arg(lado / 2));
-    z->setFixedSize(lado, lado);
-    z->setAlignment(Qt::AlignCenter);
-    return z;
+    return crearInsigniaCuadrada(QStringLiteral("Z"), QColor::fromRgba(colores::violeta), lado, p);
 }
 
 QString estiloAtenuado() {

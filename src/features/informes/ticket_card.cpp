@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/util/dinero.h"
+#include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
 #include "features/comun/barra_pagina.h"
@@ -64,7 +65,7 @@ TicketCard::TicketCard(const Ticket &t, QWidget *parent) : QFrame(parent), ticke
     v->addLayout(f1);
     auto *f2 = new QHBoxLayout;
     auto *fecha = new QLabel(
-        QStringLiteral("🕒 ") + t.fechaHora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), this);
+        QStringLiteral("🕒 ") + formatearCamposFecha(t.fechaHora, FormaFecha::DiaHora), this);
     f2->addWidget(fecha);
     auto *metodo =
         new QLabel(MedioPago::etiquetaDe(t.metodoPago, MedioPago::Otra::mayusculaInicial), this);

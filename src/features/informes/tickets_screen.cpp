@@ -45,7 +45,8 @@ TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
                              [this] { sinEsperar(exportarPdf()); });
 
     filtro_ = new FiltroPeriodoWidget(this);
-    v->addWidget(new GrupoFiltro(QStringLiteral("PERÍODO"), QColor(0x2563EB), filtro_, this));
+    v->addWidget(
+        new GrupoFiltro(QStringLiteral("PERÍODO"), QColor::fromRgba(colores::azul), filtro_, this));
     series_ = new GrupoSeries(this);
     grupoSeries_ = new GrupoFiltro(QStringLiteral("SERIE"), QColor(0x0891B2), series_, this);
     grupoSeries_->hide();

@@ -101,7 +101,7 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
     fechaEdit_ = new QDateEdit(fecha_.toLocalTime().date(), detalle_);
     fechaEdit_->setObjectName(QStringLiteral("fechaCobro"));
     fechaEdit_->setCalendarPopup(true);
-    fechaEdit_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    fechaEdit_->setDisplayFormat(patronFecha(FormaFecha::Dia));
     fechaEdit_->setMinimumDate(QDate(2020, 1, 1));
     fechaEdit_->setMaximumDate(momentoActual().toLocalTime().date().addDays(365));
     connect(fechaEdit_, &QDateEdit::dateChanged, this,

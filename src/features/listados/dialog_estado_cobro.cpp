@@ -93,7 +93,7 @@ DialogEstadoCobro::DialogEstadoCobro(double total, Eleccion inicial, QWidget *pa
     auto *fe = new QDateEdit(e_.fecha.toLocalTime().date(), fecha_);
     fe->setObjectName(QStringLiteral("fechaCobro"));
     fe->setCalendarPopup(true);
-    fe->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    fe->setDisplayFormat(patronFecha(FormaFecha::Dia));
     fe->setMinimumDate(QDate(2020, 1, 1));
     fe->setMaximumDate(momentoActual().addSecs(24 * 3600).toLocalTime().date());
     connect(fe, &QDateEdit::dateChanged, this,

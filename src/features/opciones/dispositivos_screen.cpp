@@ -1,4 +1,5 @@
 #include "features/opciones/dispositivos_screen.h"
+#include "core/util/fechas.h"
 #include "features/opciones/dialog_editar_dispositivo.h"
 #include "features/opciones/dispositivo_card.h"
 
@@ -122,7 +123,7 @@ QString DispositivosScreen::textoUltimoAcceso(const QDateTime &ultimo, const QDa
     if (s < 3600) return QStringLiteral("Hace %1 min").arg(s / 60);
     if (s < 86400) return QStringLiteral("Hace %1 h").arg(s / 3600);
     const QDateTime local = ultimo.toLocalTime();
-    return local.toString(QStringLiteral("dd/MM")) + QStringLiteral(" · ") +
+    return formatearCamposFecha(local, FormaFecha::DiaMes) + QStringLiteral(" · ") +
            local.toString(QStringLiteral("HH:mm"));
 }
 

@@ -13,6 +13,7 @@
 #include "shared/printing/presupuesto_capitulado_pdf.h"
 #include "shared/printing/presupuestos_capitulados_pdf.h"
 #include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/etiqueta_recortada.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/iconos.h"
@@ -37,28 +38,8 @@ namespace {
 
 const QColor kAcentoLista(presupuestos::kAcento);
 
-// A one-line label that ends in "…" when it does not fit its width.
-class EtiquetaRecortadaLista final : public QLabel {
-public:
-    EtiquetaRecortadaLista(QString texto, QWidget *padre)
-        : QLabel(padre), completo_(std::move(texto)) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(completo_);
-    }
-    QString completo() const { return completo_; }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(completo_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString completo_;
-};
-
 QLabel *recortada(const QString &texto, QWidget *padre, int px, int peso, const QString &css) {
-    auto *l = new EtiquetaRecortadaLista(texto, padre);
+    auto *l = new EtiquetaRecortada(texto, padre);
     QLabel *modelo = crearEtiqueta(texto, padre, px, peso, css);
     l->setFont(modelo->font());
     l->setStyleSheet(modelo->styleSheet());

@@ -336,9 +336,8 @@ QCoro::Task<void> StockScreen::cargarHistorial(QVBoxLayout *cuerpo, Producto p) 
             const QDateTime dt =
                 QDateTime::fromString(QString::fromStdString(*m.creadoEn), Qt::ISODateWithMs);
             if (dt.isValid())
-                col->addWidget(
-                    crearEtiqueta(dt.toLocalTime().toString(QStringLiteral("dd/MM/yy HH:mm")), 11,
-                                  false, QColor(), fila));
+                col->addWidget(crearEtiqueta(formatearFecha(dt, FormaFecha::DiaCortoHora), 11,
+                                             false, QColor(), fila));
         }
         h->addLayout(col, 1);
         auto *cant = crearEtiqueta(t.signo + formatearCantidadComa(m.cantidad, 1), 14, true,

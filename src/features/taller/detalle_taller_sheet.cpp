@@ -2,6 +2,7 @@
 
 #include "core/platform/escritorio.h"
 #include "core/util/dinero.h"
+#include "core/util/fechas.h"
 #include "core/util/importe_tecleado.h"
 #include "core/util/tareas.h"
 #include "features/clientes/piezas_clientes.h"
@@ -180,7 +181,7 @@ QWidget *DetalleTallerSheet::cabecera() {
     h->addWidget(chipEstado_);
     h->addStretch();
     const QDateTime entrada = r_ ? r_->fechaEntrada : p_->fechaEntrada;
-    auto *f = new QLabel(entrada.toString(QStringLiteral("dd/MM/yyyy")), w);
+    auto *f = new QLabel(formatearCamposFecha(entrada, FormaFecha::Dia), w);
     f->setStyleSheet(QStringLiteral("font-size: 12px; ") + taller::estiloTenueTaller(0.55));
     h->addWidget(f);
     const QColor error = QXTheme::actual().colores().error;
@@ -254,9 +255,9 @@ QWidget *DetalleTallerSheet::bloquePedido(QWidget *padre, QVBoxLayout *v) {
             c->addWidget(filaInfoDetalle(QStringLiteral("Referencia"),
                                          QString::fromStdString(*p_->referencia), f));
         if (p_->fechaCita)
-            c->addWidget(
-                filaInfoDetalle(QStringLiteral("Cita prevista"),
-                                p_->fechaCita->toString(QStringLiteral("dd/MM/yyyy HH:mm")), f));
+            c->addWidget(filaInfoDetalle(QStringLiteral("Cita prevista"),
+                                         formatearCamposFecha(*p_->fechaCita, FormaFecha::DiaHora),
+                                         f));
         v->addWidget(f);
     }
     if (p_->fechaCita) {

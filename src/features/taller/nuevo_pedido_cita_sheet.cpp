@@ -201,7 +201,7 @@ void NuevoPedidoCitaSheet::fijarCita(std::optional<QDateTime> cita) {
     const EsquemaColores &c = QXTheme::actual().colores();
     if (cita_) {
         citaBoton_->setIcon(icono(Icono::CalendarioMarca, taller::kColorPedidos, 18));
-        citaBoton_->setText(cita_->toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+        citaBoton_->setText(formatearCamposFecha(*cita_, FormaFecha::DiaHora));
     } else {
         citaBoton_->setIcon(icono(Icono::Calendario, conOpacidad(c.onSurface, 0.45), 18));
         citaBoton_->setText(QStringLiteral("Sin cita — añadir más adelante"));

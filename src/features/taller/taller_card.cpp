@@ -6,6 +6,7 @@
 #include "shared/widgets/boton.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -134,13 +135,8 @@ QWidget *azulejoTaller(Icono icono, const QColor &color, int lado, QWidget *padr
 }
 
 QLabel *insigniaEstado(const QString &texto, const QColor &color, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
+    QLabel *l = crearInsignia(texto, color, padre);
     l->setObjectName(QStringLiteral("insigniaEstado"));
-    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px;"
-                                    " padding: 1px 8px; font-size: 11px; font-weight: 600;")
-                         .arg(textoSobreTinte(color, 0.14).name(),
-                              conOpacidad(color, 0.14).name(QColor::HexArgb)));
-    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
 

@@ -39,7 +39,7 @@ Icono iconoEstadoPedido(EstadoPedidoCita estado);
 
 // The square tile with `icono` in `color` on a tint of it, bordered in it.
 QWidget *azulejoTaller(Icono icono, const QColor &color, int lado, QWidget *padre);
-// The state's label, small, in its colour on a tint of it, with rounded ends.
+// The state's badge (crearInsignia) named "insigniaEstado", for the tests.
 QLabel *insigniaEstado(const QString &texto, const QColor &color, QWidget *padre);
 // The text colour of the look at `opacidad`, as a style sheet rule; never fainter than
 // the look's secondary text.

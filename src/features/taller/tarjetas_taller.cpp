@@ -3,6 +3,7 @@
 #include "core/util/fechas.h"
 #include "features/comun/texto_legible.h"
 #include "features/taller/rasgos_taller.h"
+#include "shared/widgets/etiqueta_recortada.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QHBoxLayout>
@@ -27,29 +28,13 @@ QLabel *etiquetaTarjeta(const QString &texto, const QString &estilo, QWidget *pa
     return l;
 }
 
-// One line cut with an ellipsis to the width it gets.
-class LineaCortadaTaller : public QLabel {
-public:
-    LineaCortadaTaller(const QString &texto, const QString &estilo, QWidget *padre)
-        : QLabel(padre), completo_(texto) {
-        setStyleSheet(estilo);
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(30);
-        setToolTip(texto);
-        setProperty("textoCompleto", texto);
-        setText(texto);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(completo_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString completo_;
-};
+// One line cut with an ellipsis to the width it gets, styled by `estilo`.
+QLabel *lineaCortadaTaller(const QString &texto, const QString &estilo, QWidget *padre) {
+    auto *l = new EtiquetaRecortada(texto, padre);
+    l->setStyleSheet(estilo);
+    l->setMinimumWidth(30);
+    return l;
+}
 
 TallerCard *marcoTarjeta(QWidget *padre, QHBoxLayout *&fila) {
     auto *t = new TallerCard(padre);
@@ -60,9 +45,7 @@ TallerCard *marcoTarjeta(QWidget *padre, QHBoxLayout *&fila) {
     return t;
 }
 
-QString fechaCortaTarjeta(const QDateTime &f) {
-    return enHoraLocal(f).toString(QStringLiteral("dd/MM/yy"));
-}
+QString fechaCortaTarjeta(const QDateTime &f) { return formatearFecha(f, FormaFecha::DiaCorto); }
 QString fechaLargaTarjeta(const QDateTime &f) { return formatearFecha(f); }
 
 const QString kNegritaTarjeta = QStringLiteral("font-size: 14px; font-weight: 700;");
@@ -128,9 +111,8 @@ TallerCard *tarjetaPanelTaller(const Registro &r, const std::optional<std::strin
     fila->addWidget(azulejoTaller(icono, QColor::fromRgba(info.color), 42, t));
     fila->addWidget(columnaNumeroTarjeta(numero, info, t));
     QVBoxLayout *v = columnaTextosTarjeta(fila);
-    v->addWidget(
-        new LineaCortadaTaller(QString::fromStdString(r.clienteNombre), kNegritaTarjeta, t));
-    v->addWidget(new LineaCortadaTaller(segunda, kNormalTarjeta + estiloTenueTaller(0.6), t));
+    v->addWidget(lineaCortadaTaller(QString::fromStdString(r.clienteNombre), kNegritaTarjeta, t));
+    v->addWidget(lineaCortadaTaller(segunda, kNormalTarjeta + estiloTenueTaller(0.6), t));
     fila->addWidget(etiquetaTarjeta(fechaCortaTarjeta(r.fechaEntrada), estiloTenueTaller(0.5), t));
     fila->itemAt(fila->count() - 1)
         ->widget()
@@ -152,8 +134,9 @@ TallerCard *RasgosTaller<Reparacion>::tarjetaPanel(const Reparacion &r, QWidget 
 
 TallerCard *RasgosTaller<PedidoCita>::tarjetaPanel(const PedidoCita &p, QWidget *padre) {
     const QString segunda =
-        p.fechaCita ? QStringLiteral("📅 ") + p.fechaCita->toString(QStringLiteral("dd/MM/yy HH:mm"))
-                    : QString::fromStdString(p.descripcion);
+        p.fechaCita
+            ? QStringLiteral("📅 ") + formatearCamposFecha(*p.fechaCita, FormaFecha::DiaCortoHora)
+            : QString::fromStdString(p.descripcion);
     return tarjetaPanelTaller(p, p.numeroPedido, iconoEstadoPedido(p.estado), segunda, padre);
 }
 
@@ -165,9 +148,8 @@ TallerCard *RasgosTaller<Reparacion>::tarjetaLista(const Reparacion &r, QWidget 
     fila->addWidget(azulejoTaller(iconoDispositivo(r.dispositivoTipo), c, 46, t), 0, Qt::AlignTop);
     QVBoxLayout *v = columnaTextosTarjeta(fila);
     v->addWidget(
-        new LineaCortadaTaller(QString::fromStdString(r.dispositivoLabel()), kNegritaTarjeta, t));
-    v->addWidget(
-        new LineaCortadaTaller(QString::fromStdString(r.clienteNombre), kNormalTarjeta, t));
+        lineaCortadaTaller(QString::fromStdString(r.dispositivoLabel()), kNegritaTarjeta, t));
+    v->addWidget(lineaCortadaTaller(QString::fromStdString(r.clienteNombre), kNormalTarjeta, t));
     if (r.descripcion && !r.descripcion->empty())
         v->addWidget(etiquetaTarjeta(QString::fromStdString(*r.descripcion),
                                      kNormalTarjeta + estiloTenueTaller(0.6), t, true));
@@ -198,17 +180,16 @@ TallerCard *RasgosTaller<PedidoCita>::tarjetaLista(const PedidoCita &p, QWidget 
                              .arg(textoSobreSuperficie(c).name()));
         primera->addWidget(n);
     }
-    primera->addWidget(new LineaCortadaTaller(QString::fromStdString(p.clienteNombre),
-                                              QStringLiteral("font-size: 14px; font-weight: 600;"),
-                                              t),
+    primera->addWidget(lineaCortadaTaller(QString::fromStdString(p.clienteNombre),
+                                          QStringLiteral("font-size: 14px; font-weight: 600;"), t),
                        1);
     v->addLayout(primera);
     v->addWidget(etiquetaTarjeta(QString::fromStdString(p.descripcion),
                                  kNormalTarjeta + estiloTenueTaller(0.6), t, true));
     if (p.referencia && !p.referencia->empty())
-        v->addWidget(new LineaCortadaTaller(
-            QStringLiteral("Ref: ") + QString::fromStdString(*p.referencia),
-            QStringLiteral("font-size: 12px; ") + estiloTenueTaller(0.6), t));
+        v->addWidget(
+            lineaCortadaTaller(QStringLiteral("Ref: ") + QString::fromStdString(*p.referencia),
+                               QStringLiteral("font-size: 12px; ") + estiloTenueTaller(0.6), t));
     auto *pie = new QHBoxLayout;
     pie->setSpacing(8);
     pie->addWidget(insigniaEstado(QString::fromUtf8(info.label), c, t));

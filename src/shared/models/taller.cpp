@@ -281,8 +281,7 @@ QString mensajeReparacion(const Reparacion &r, const QString &empresa,
     if (conTextoTaller(r.numeroSerie))
         l << QStringLiteral("🔢 *Nº serie:* ") + textoDeTaller(*r.numeroSerie);
     l << QStringLiteral("📋 *Descripción:* ") + textoDeTaller(r.descripcion.value_or(""));
-    l << QStringLiteral("📅 *Fecha entrada:* ") +
-             enHoraLocal(r.fechaEntrada).toString(QStringLiteral("dd/MM/yyyy"));
+    l << QStringLiteral("📅 *Fecha entrada:* ") + formatearFecha(r.fechaEntrada);
     if (formaPresupuesto && r.presupuesto) {
         l << QStringLiteral("💶 *Presupuesto:* ") + QString::number(*r.presupuesto, 'f', 2) +
                  QStringLiteral(" € (IVA incl.)");
@@ -309,11 +308,10 @@ QString mensajePedidoCita(const PedidoCita &p, const QString &empresa,
     l << QStringLiteral("📋 *Descripción:* ") + textoDeTaller(p.descripcion);
     if (conTextoTaller(p.referencia))
         l << QStringLiteral("📌 *Referencia:* ") + textoDeTaller(*p.referencia);
-    l << QStringLiteral("📅 *Recibido:* ") +
-             enHoraLocal(p.fechaEntrada).toString(QStringLiteral("dd/MM/yyyy"));
+    l << QStringLiteral("📅 *Recibido:* ") + formatearFecha(p.fechaEntrada);
     if (p.fechaCita)
         l << QStringLiteral("\U0001F5D3 *Cita prevista:* ") +
-                 p.fechaCita->toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+                 formatearCamposFecha(*p.fechaCita, FormaFecha::DiaHora);
     const QUrl enlace = enlaceSeguimiento(baseWeb, p.id);
     if (!enlace.isEmpty())
         l << QString() << QStringLiteral("🔗 *Seguimiento en tiempo real:*") << enlace.toString();
@@ -356,7 +354,7 @@ QString mensajeActualizacion(const PedidoCita &p, EstadoPedidoCita estado, const
                 QStringLiteral("\n");
     if (p.fechaCita)
         m += QString::fromUtf8("\xF0\x9F\x97\x93 *Cita:* ") +
-             p.fechaCita->toString(QStringLiteral("dd/MM/yyyy HH:mm")) + QStringLiteral("\n");
+             formatearCamposFecha(*p.fechaCita, FormaFecha::DiaHora) + QStringLiteral("\n");
     return m + pieActualizacionTaller(p.id, firma, baseWeb);
 }
 

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
+#include "core/util/fechas.h"
 #include "core/util/texto.h"
 #include "shared/printing/maquetacion.h"
 
@@ -99,11 +100,7 @@ DocumentoImpresion cerrarComanda(Bloques &b, const QString &titulo) {
                               titulo);
 }
 
-QString fechaHora(const QDateTime &momento) {
-    const QDateTime local = momento.toLocalTime();
-    return QLocale::c().toString(local.date(), u"dd/MM/yyyy") + QLatin1Char(' ') +
-           QLocale::c().toString(local.time(), u"HH:mm");
-}
+QString fechaHora(const QDateTime &momento) { return formatearFechaHora(momento); }
 
 // The company's logo, or its name, at the top.
 void cabeceraComanda(Bloques &b, const QImage &logo, const TenantConfig &c, double maxAncho,

@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
+#include "core/util/fechas.h"
 #include "core/util/texto.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/models/medio_pago.h"
@@ -79,8 +80,7 @@ QString TicketPrinter::precioUnitario(double precio, double cantidad, double imp
 
 QString TicketPrinter::fechaHora(const QDateTime &m) {
     // The record's own calendar fields, whatever its zone.
-    return QLocale::c().toString(m.date(), u"dd/MM/yyyy") + QLatin1Char(' ') +
-           QLocale::c().toString(m.time(), u"HH:mm");
+    return formatearCamposFecha(m, FormaFecha::DiaHora);
 }
 
 QString TicketPrinter::nombreArchivo(const std::string &numero) {

@@ -27,7 +27,7 @@ Celdas celdasDe(const Fichaje &f, const QDateTime &ahora) {
         return c;
     }
     const QDateTime entrada = enHoraLocal(*f.entrada);
-    c.fecha = entrada.toString(QStringLiteral("dd/MM/yyyy"));
+    c.fecha = formatearFecha(entrada);
     c.entrada = entrada.toString(QStringLiteral("HH:mm"));
     c.salida = f.salida ? enHoraLocal(*f.salida).toString(QStringLiteral("HH:mm"))
                         : QStringLiteral("En curso");

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace qx {
@@ -80,7 +81,7 @@ std::optional<QString> EmpleadoAvatarRegistry::emojiPara(const std::optional<QSt
 
 QLabel *avatarInicial(const QString &nombre, const QColor &color, int lado, QWidget *padre,
                       bool circulo) {
-    auto *a = new QLabel(AvatarEmpleado::inicial(nombre.trimmed()), padre);
+    auto *a = new QLabel(AvatarEmpleado::inicial(nombre), padre);
     a->setFixedSize(lado, lado);
     a->setAlignment(Qt::AlignCenter);
     a->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -104,10 +105,13 @@ AvatarEmpleado::AvatarEmpleado(std::optional<QString> avatarId, QString nombre, 
 }
 
 QString AvatarEmpleado::inicial(const QString &nombre) {
-    if (nombre.isEmpty()) return QStringLiteral("?");
-    // One character, even when it is written with two UTF-16 units.
-    const int largo = nombre.at(0).isHighSurrogate() && nombre.size() > 1 ? 2 : 1;
-    return nombre.left(largo).toUpper();
+    const QString n = nombre.trimmed();
+    if (n.isEmpty()) return QStringLiteral("?");
+    // The first character as the user sees it: an emoji written with two UTF-16 units or
+    // joined from several, a letter followed by its combining accent.
+    QTextBoundaryFinder letras(QTextBoundaryFinder::Grapheme, n);
+    const qsizetype fin = letras.toNextBoundary();
+    return n.left(fin > 0 ? fin : 1).toUpper().normalized(QString::NormalizationForm_C);
 }
 
 QString AvatarEmpleado::contenido() const {

@@ -46,6 +46,8 @@ public:
     // What the circle shows: the emoji, or the initial.
     QString contenido() const;
     bool muestraEmoji() const { return EmpleadoAvatarRegistry::emojiPara(avatarId_).has_value(); }
+    // The first character of `nombre` as the user sees it (a whole emoji, a letter with
+    // its accent), upper-cased, leading blanks skipped; "?" for a blank name.
     static QString inicial(const QString &nombre);
 
     void setColor(const QColor &color);

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <utility>
+
 namespace qx {
 
 EtiquetaTema::EtiquetaTema(const QString &texto, Color color, QWidget *parent)
@@ -131,14 +133,37 @@ QLabel *crearEtiqueta(const QString &texto, QWidget *padre, int px, int peso, co
         QStringLiteral("font-size: %1px; font-weight: %2; %3").arg(px).arg(peso).arg(css));
 }
 
-QLabel *crearInsignia(const QString &texto, const QColor &color, QWidget *padre, int px) {
+namespace {
+
+// The badge's fill and text colours over the look `padre` is drawn in.
+std::pair<QColor, QColor> coloresInsignia(const QColor &color, const QWidget *padre,
+                                          RellenoInsignia relleno) {
+    if (relleno == RellenoInsignia::Lleno) return {rellenoBajoBlanco(color), QColor(Qt::white)};
     const QColor tinte =
         pintadoSobre(QXTheme::de(padre).colores().surface, conOpacidad(color, 0.14));
+    return {tinte, legibleSobre(color, tinte, 6.0)};
+}
+
+}  // namespace
+
+QLabel *crearInsignia(const QString &texto, const QColor &color, QWidget *padre, int px,
+                      RellenoInsignia relleno) {
+    const auto [fondo, tinta] = coloresInsignia(color, padre, relleno);
     QLabel *l = crearEtiqueta(texto, padre, px, 700,
                               QStringLiteral("color: %1; background: %2; border-radius: 8px;"
                                              " padding: 2px 8px;")
-                                  .arg(legibleSobre(color, tinte, 6.0).name(), tinte.name()));
+                                  .arg(tinta.name(), fondo.name()));
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return l;
+}
+
+QLabel *crearInsigniaCuadrada(const QString &texto, const QColor &color, int lado, QWidget *padre) {
+    const auto [fondo, tinta] = coloresInsignia(color, padre, RellenoInsignia::Tinte);
+    QLabel *l = crearEtiqueta(texto, padre, lado / 2, 800,
+                              QStringLiteral("color: %1; background: %2; border-radius: 10px;")
+                                  .arg(tinta.name(), fondo.name()));
+    l->setFixedSize(lado, lado);
+    l->setAlignment(Qt::AlignCenter);
     return l;
 }
 

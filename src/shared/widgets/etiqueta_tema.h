@@ -86,10 +86,17 @@ QLabel *crearEtiqueta(const QString &texto, QWidget *padre, const QString &css =
 QLabel *crearEtiqueta(const QString &texto, QWidget *padre, int px, int peso = 400,
                       const QString &css = {});
 
-// A badge: a short bold text `px` pixels high in a shade of `color` that reads on a faint
-// tint of it (also where the badge sits on a tinted card), in a rounded box as wide as its
-// text.
+// How a badge is filled: a faint tint of its colour on the look's surface, with the text
+// in a shade of the colour that reads there; or the colour itself, in the shade white
+// text reads on, with white text (a badge that must stand out of a tinted box).
+enum class RellenoInsignia { Tinte, Lleno };
+// The one badge of the program: a short bold text `px` pixels high in a rounded box as
+// wide as its text, filled as `relleno` says.
 QLabel *crearInsignia(const QString &texto, const QColor &color, QWidget *padre = nullptr,
-                      int px = 11);
+                      int px = 11, RellenoInsignia relleno = RellenoInsignia::Tinte);
+// The badge as a square `lado` pixels across around a letter or two at half that size,
+// tinted (the closing's «Z»).
+QLabel *crearInsigniaCuadrada(const QString &texto, const QColor &color, int lado,
+                              QWidget *padre = nullptr);
 
 }  // namespace qx

@@ -34,7 +34,9 @@ namespace colores {
 inline constexpr QRgb acento = 0xFFE8533A;
 inline constexpr QRgb secundario = 0xFF1A916E;
 inline constexpr QRgb error = 0xFFE24B4A;
-inline constexpr QRgb ambar = 0xFFB07D04;  // warnings
+inline constexpr QRgb ambar = 0xFFB07D04;    // warnings
+inline constexpr QRgb violeta = 0xFF7864C8;  // closings (the «Z»), management
+inline constexpr QRgb azul = 0xFF2563EB;     // the ticket history and its invoices
 }  // namespace colores
 
 // A colour with its alpha replaced by `opacidad` (0…1) times its own alpha.

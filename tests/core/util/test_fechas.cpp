@@ -175,6 +175,44 @@ private Q_SLOTS:
         QCOMPARE(qx::anioLocal(instante), anio);
     }
 
+    // Each form, of an instant moved to local time and of the same date-time's own
+    // fields: 23:30 UTC on the last day of February is already 1 March in Madrid.
+    void formas_data() {
+        QTest::addColumn<int>("forma");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("campos");
+        QTest::addColumn<QString>("patron");
+        using F = qx::FormaFecha;
+        QTest::newRow("día") << int(F::Dia) << "01/03/2025"
+                             << "28/02/2025"
+                             << "dd/MM/yyyy";
+        QTest::newRow("día y hora") << int(F::DiaHora) << "01/03/2025 00:30"
+                                    << "28/02/2025 23:30"
+                                    << "dd/MM/yyyy HH:mm";
+        QTest::newRow("día corto") << int(F::DiaCorto) << "01/03/25"
+                                   << "28/02/25"
+                                   << "dd/MM/yy";
+        QTest::newRow("día corto y hora") << int(F::DiaCortoHora) << "01/03/25 00:30"
+                                          << "28/02/25 23:30"
+                                          << "dd/MM/yy HH:mm";
+        QTest::newRow("día y mes") << int(F::DiaMes) << "01/03"
+                                   << "28/02"
+                                   << "dd/MM";
+    }
+    void formas() {
+        QFETCH(int, forma);
+        QFETCH(QString, local);
+        QFETCH(QString, campos);
+        QFETCH(QString, patron);
+        const auto f = qx::FormaFecha(forma);
+        const QDateTime instante = utc("2025-02-28T23:30:00");
+        QCOMPARE(qx::formatearFecha(instante, f), local);
+        QCOMPARE(qx::formatearCamposFecha(instante, f), campos);
+        QCOMPARE(qx::patronFecha(f), patron);
+        QCOMPARE(qx::formatearFecha(QDateTime(), f), QString());
+        QCOMPARE(qx::formatearCamposFecha(QDateTime(), f), QString());
+    }
+
     // A time written and read back keeps its local day and time.
     void idaYVuelta() {
         const QDateTime original = local(2025, 1, 1, 0, 30, 15, 120);

@@ -15,6 +15,8 @@
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -41,10 +43,22 @@ QString textoCaja(QWidget *raiz, const char *nombre) {
     auto *l = raiz ? raiz->findChild<QLabel *>(QLatin1String(nombre)) : nullptr;
     return l ? l->text() : QStringLiteral("<no está>");
 }
-QString aviso(DispositivoCaja &d) {
-    for (QWidget *barra : d.ventana->findChildren<QWidget *>(QStringLiteral("avisoCaja")))
-        if (auto *l = barra->findChild<QLabel *>(QStringLiteral("textoAviso"))) return l->text();
-    return {};
+QString aviso(DispositivoCaja &d) { return textoAviso(d.ventana.get()); }
+// The bars floating over the device's window that a user sees: its visible frames (the
+// dialogs aside), whichever piece drew them.
+QList<QFrame *> barrasALaVista(DispositivoCaja &d) {
+    QList<QFrame *> r;
+    for (QFrame *f : d.ventana->findChildren<QFrame *>(Qt::FindDirectChildrenOnly))
+        if (f->isVisible()) r << f;
+    return r;
+}
+// The texts those bars show.
+QStringList textosALaVista(DispositivoCaja &d) {
+    QStringList r;
+    for (QFrame *f : barrasALaVista(d))
+        for (QLabel *l : f->findChildren<QLabel *>())
+            if (!l->text().isEmpty()) r << l->text();
+    return r;
 }
 
 // From the employee list, through the PIN pad, to the opening form or the summary.
@@ -377,6 +391,31 @@ private Q_SLOTS:
         QCOMPARE(e.caja().at("total_ventas").get<double>(), 9.5);
         QVERIFY(!d.sesion().cajaState.value().abierta);
         QVERIFY(e.diario().isEmpty());
+    }
+
+    // A till failure and a notice of another screen over the same window, in either
+    // order: one bar, the later one's.
+    void unaSolaBarraDeAvisos_data() {
+        QTest::addColumn<bool>("cajaPrimero");
+        QTest::newRow("la caja y luego otra pantalla") << true;
+        QTest::newRow("otra pantalla y luego la caja") << false;
+    }
+    void unaSolaBarraDeAvisos() {
+        QFETCH(bool, cajaPrimero);
+        const QString fallo = QStringLiteral("Error al abrir caja: La caja ya está abierta");
+        const QString otro = QStringLiteral("Pedido enviado a cocina");
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        e.abrirEnBackend(40);
+        // A notice that stays until acted on: only the till's can take its place.
+        if (!cajaPrimero) qx::mostrarAviso(d.ventana.get(), otro, 0, {QStringLiteral("Ver"), {}});
+        dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
+        QTRY_VERIFY(textosALaVista(d).contains(fallo));
+        if (cajaPrimero) qx::mostrarAviso(d.ventana.get(), otro, 0, {QStringLiteral("Ver"), {}});
+        QCOMPARE(barrasALaVista(d).size(), 1);
+        QCOMPARE(textosALaVista(d).first(), cajaPrimero ? otro : fallo);
     }
 
     // The summary shows the till as the caller knew it.

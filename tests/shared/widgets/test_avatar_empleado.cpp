@@ -116,6 +116,34 @@ private Q_SLOTS:
         QCOMPARE(a.size(), QSize(60, 60));
     }
 
+    // The initial every avatar and the till's employee circles show: the whole first
+    // character as the user sees it, never half of it.
+    void inicialDeNombre_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("letra") << QStringLiteral("ana") << QStringLiteral("A");
+        QTest::newRow("eñe") << QStringLiteral("ñandú") << QStringLiteral("Ñ");
+        QTest::newRow("emoji de dos unidades")
+            << puntos({0x1F377, ' ', 'A', 'n', 'a'}) << puntos({0x1F377});
+        QTest::newRow("emoji unido") << puntos({0x1F469, 0x200D, 0x1F373, ' ', 'E', 'v', 'a'})
+                                     << puntos({0x1F469, 0x200D, 0x1F373});
+        QTest::newRow("bandera") << puntos({0x1F1EA, 0x1F1F8, 'B', 'a', 'r'})
+                                 << puntos({0x1F1EA, 0x1F1F8});
+        QTest::newRow("acento que se combina")
+            << puntos({'e', 0x0301, 'l', 'i', 'a'}) << QStringLiteral("\u00C9");
+        QTest::newRow("vacío") << QString() << QStringLiteral("?");
+        QTest::newRow("blancos delante") << QStringLiteral("  luis") << QStringLiteral("L");
+        QTest::newRow("solo blancos") << QStringLiteral(" \t ") << QStringLiteral("?");
+        QTest::newRow("cifra") << QStringLiteral("3 Hermanos") << QStringLiteral("3");
+    }
+    void inicialDeNombre() {
+        QFETCH(QString, nombre);
+        QFETCH(QString, esperado);
+        QCOMPARE(AvatarEmpleado::inicial(nombre), esperado);
+        AvatarEmpleado circulo(std::nullopt, nombre, QColor::fromRgba(0xFF1A916E), 22);
+        QCOMPARE(circulo.contenido(), esperado);
+    }
+
     // The avatar of a client, a document's or a budget's: the whole first character, as
     // the user sees it, of the name without its leading blanks.
     void inicialDeUnNombre_data() {
