@@ -6,6 +6,7 @@
 #include "shared/models/numeracion.h"
 #include "shared/repositories/series_repository.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -97,6 +98,7 @@ DialogSerie::DialogSerie(ContextoApp &app, std::optional<SerieFact> serie,
         connect(c, &QLineEdit::textChanged, this, &DialogSerie::refrescar);
     connect(tipo_, &QComboBox::currentIndexChanged, this, &DialogSerie::refrescar);
     refrescar();
+    GuardaCambios::deFormulario(this, principal_, QStringLiteral("la serie"));
 }
 
 void DialogSerie::construirCampos() {

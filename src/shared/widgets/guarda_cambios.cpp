@@ -7,6 +7,7 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,13 @@ namespace qx {
 namespace {
 
 constexpr int kDescartar = 2;
+
+// Whether `w`, or a widget holding it under `raiz`, is marked as no work to keep.
+bool dentroDeSinEdicion(const QWidget *w, const QWidget *raiz) {
+    for (; w && w != raiz; w = w->parentWidget())
+        if (sinEdicion(w)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -57,6 +65,7 @@ QStringList GuardaCambios::valoresCampos(const QWidget *raiz) {
     QStringList v;
     if (!raiz) return v;
     for (const QWidget *w : raiz->findChildren<QWidget *>()) {
+        if (dentroDeSinEdicion(w, raiz)) continue;
         if (const auto *e = qobject_cast<const QLineEdit *>(w)) {
             v << e->text();
         } else if (const auto *t = qobject_cast<const QPlainTextEdit *>(w)) {
@@ -74,6 +83,26 @@ QStringList GuardaCambios::valoresCampos(const QWidget *raiz) {
         }
     }
     return v;
+}
+
+GuardaCambios *GuardaCambios::deFormulario(QDialog *dialogo, QAbstractButton *accion, QString que) {
+    auto *g = new GuardaCambios(dialogo, {}, {}, std::move(que));
+    g->hayCambios_ = [g] { return g->original_ && valoresCampos(g->vigilado_) != *g->original_; };
+    QPointer<QAbstractButton> boton(accion);
+    QPointer<QDialog> d(dialogo);
+    g->guardar_ = [boton, d]() -> QCoro::Task<bool> {
+        if (boton && boton->isEnabled()) boton->click();
+        co_return !d || !d->isVisible();
+    };
+    dialogo->installEventFilter(g);
+    return g;
+}
+
+void GuardaCambios::tomarOriginal() { original_ = valoresCampos(vigilado_); }
+
+bool GuardaCambios::eventFilter(QObject *objeto, QEvent *evento) {
+    if (objeto == vigilado_ && evento->type() == QEvent::Show && !original_) tomarOriginal();
+    return false;
 }
 
 bool GuardaCambios::hayCambios() const {
