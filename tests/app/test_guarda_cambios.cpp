@@ -70,6 +70,17 @@ class TestGuardaCambios : public QObject {
             qxtest::esperar(
                 e.app->repositorios().presupuestosCapitulados(e.empresa.empresaId).crear())
                 .id;
+        // This device among the company's, to be edited from the options.
+        e.backend->insertar("dispositivos",
+                            {{"id", qxtest::uuidDe(7)},
+                             {"empresa_id", e.empresa.empresaId},
+                             {"device_id", "inst"},
+                             {"nombre", "Caja 1"},
+                             {"rol", "gestion"},
+                             {"es_principal", true},
+                             {"plataforma", "linux"},
+                             {"creado_en", "2026-01-01T09:00:00Z"}},
+                            false);
         return d;
     }
 
@@ -207,6 +218,8 @@ private Q_SLOTS:
     void hojas() {
         QFETCH(int, indice);
         const qxtest::HojaGaleria &hoja = qxtest::hojasGaleria().at(std::size_t(indice));
+        if (hoja.toques.empty())
+            QSKIP(qPrintable(hoja.nombre + " has no taps to open it from a page yet"));
         const QStringList salidas{QStringLiteral("cerrar"), QStringLiteral("cancelar"),
                                   QStringLiteral("escape"), QStringLiteral("fuera")};
         QStringList fallos;
@@ -217,7 +230,8 @@ private Q_SLOTS:
             e->app->router().go(ruta);
             QPointer<QDialog> d = qxtest::abrirHoja(*e->app, hoja);
             QVERIFY2(d, qPrintable(hoja.nombre + " did not open"));
-            QVERIFY(QTest::qWaitForWindowExposed(d));
+            QVERIFY2(d && QTest::qWaitForWindowExposed(d),
+                     qPrintable(hoja.nombre + " closed as soon as it opened"));
             QWidget *campo = nullptr;
             (void)QTest::qWaitFor([&] { return (campo = primerCampo(d)) != nullptr; },
                                   kEsperaCampoMs);

@@ -22,9 +22,13 @@ namespace hojas {
 inline QWidget *bajar(QWidget *raiz, const QStringList &camino) {
     QWidget *dentro = raiz;
     for (const QString &nombre : camino) {
+        const bool prefijo = nombre.endsWith(QLatin1Char('*'));
+        const QString base = prefijo ? nombre.chopped(1) : nombre;
         QWidget *siguiente = nullptr;
-        for (QWidget *w : dentro->findChildren<QWidget *>(nombre))
-            if (w->isVisible()) siguiente = w;
+        for (QWidget *w : dentro->findChildren<QWidget *>())
+            if (w->isVisible() &&
+                (prefijo ? w->objectName().startsWith(base) : w->objectName() == base))
+                siguiente = w;
         if (!(dentro = siguiente)) return nullptr;
     }
     return dentro->isEnabled() ? dentro : nullptr;

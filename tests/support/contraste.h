@@ -39,6 +39,7 @@
 // pad). Endless ones (loopCount() -1, a spinner) are not waited for. A picture taken with
 // a plain grab() waits for them the same way first.
 
+#include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/campos_editables.h"
@@ -538,7 +539,8 @@ inline void esperarAnimaciones(const QWidget *w) {
 // sheets (support/hojas_galeria.h), so that no test leaves it by its ways out with a change
 // typed: what it is, or an empty text.
 inline QString dialogoSinRegistrar(QWidget *w) {
-    auto *d = qobject_cast<QDialog *>(w);
+    // The program's own dialogs; the system's (print, files) are not its work.
+    auto *d = qobject_cast<qx::DialogRedondeado *>(w);
     if (!d || d->objectName() == QLatin1String(qx::GuardaCambios::kNombrePregunta)) return {};
     QWidget *campo = primerCampo(d);
     if (!campo || hojaRegistrada(d->objectName())) return {};

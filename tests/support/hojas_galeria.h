@@ -16,7 +16,8 @@ struct HojaGaleria {
     QString nombre;  // the dialog's object name
     QString ruta;    // the page it is opened from (a parameter given by the test that opens it)
     // The taps that open it, in order: each the widgets to go through by object name down
-    // to the one tapped, looked for in the page and then in the dialogs open over it.
+    // to the one tapped ("factura_*": any name that begins so), looked for in the page and
+    // then in the dialogs open over it.
     std::vector<QStringList> toques;
 };
 
@@ -53,6 +54,24 @@ inline const std::vector<HojaGaleria> &hojasGaleria() {
         {QStringLiteral("dialogoPartida"),
          QStringLiteral("/gestion/presupuestos-capitulados/:id"),
          {{QStringLiteral("anadirCapitulo")}, {QStringLiteral("anadirPartida")}}},
+        {QStringLiteral("cobroModalSheet"),
+         QStringLiteral("/documento/:id"),
+         {{QStringLiteral("cambiarCobro")}}},
+        {QStringLiteral("dialogoEstadoCobro"),
+         QStringLiteral("/informes/facturas"),
+         {{QStringLiteral("factura_*")}, {QStringLiteral("panelCobro")}}},
+        // Shown by the gallery, not yet opened here by taps: the guard test names each one
+        // it cannot walk.
+        {QStringLiteral("detalleTallerSheet"), {}, {}},
+        {QStringLiteral("dialogoFacturarPartes"), {}, {}},
+        {QStringLiteral("dialogoCaja"), {}, {}},
+        {QStringLiteral("dialogoEditarLinea"), {}, {}},
+        {QStringLiteral("dialogoPedidos"), {}, {}},
+        {QStringLiteral("dialogoRegistroDispositivo"), {}, {}},
+        {QStringLiteral("dialogoReposicion"), {}, {}},
+        {QStringLiteral("facturarTallerSheet"), {}, {}},
+        // Closes as soon as it opens when reached by taps here (from an invoice's detail).
+        {QStringLiteral("hojaCobro"), {}, {}},
     };
     return hojas;
 }

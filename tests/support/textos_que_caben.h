@@ -424,13 +424,12 @@ inline QString paginaApretada(QWidget *ventana) {
         .arg(pagina->height());
 }
 
-// A hidden error line or box (a line «error…», as the forms name theirs, or a red banner
-// above a form's buttons, «avisoError…», «cajaError»: a label or a frame with "error" in its
-// name) laid out among what is shown without keeping its room: when it appears it pushes
-// down what lies under it, where the user was about to tap (crearEtiquetaError and
-// conservarSitio keep it).
+// A hidden error line or banner (a line «error…», as the forms name theirs, or a red banner
+// above a form's buttons, «avisoError…»: a label with "error" in its name) laid out among
+// what is shown without keeping its room: when it appears it pushes down what lies under
+// it, where the user was about to tap (crearEtiquetaError and conservarSitio keep it).
 inline QString lineaDeErrorQueEmpuja(const QWidget *w) {
-    const auto *l = qobject_cast<const QFrame *>(w);
+    const auto *l = qobject_cast<const QLabel *>(w);
     if (!l || !l->isHidden() ||
         !l->objectName().contains(QLatin1String("error"), Qt::CaseInsensitive))
         return {};

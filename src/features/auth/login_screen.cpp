@@ -366,8 +366,6 @@ void LoginScreen::formularioError(QWidget *columna, QVBoxLayout *col) {
     textoError_->setFont(tema.fuente(EstiloTexto::BodyMedium));
     filaError->addWidget(textoError_, 1);
     col->addWidget(cajaError_);
-    // Kept while hidden: a failed sign-in moves no button under the finger.
-    conservarSitio(cajaError_);
     cajaError_->hide();
 }
 

@@ -193,6 +193,7 @@ void DialogSerie::construirAvisos() {
     fallo_->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: "
                                          "8px; padding: 8px 12px; }")
                               .arg(rojo.name()));
+    conservarSitio(fallo_, fallo_->fontMetrics().lineSpacing() + 16);
     fallo_->hide();
     contenido()->addWidget(fallo_);
     temporizadorFallo_ = new QTimer(this);

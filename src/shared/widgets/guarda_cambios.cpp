@@ -5,6 +5,7 @@
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
@@ -86,13 +87,38 @@ QStringList GuardaCambios::valoresCampos(const QWidget *raiz) {
 }
 
 GuardaCambios *GuardaCambios::deFormulario(QDialog *dialogo, QAbstractButton *accion, QString que) {
+    QPointer<QAbstractButton> boton(accion);
+    return deFormulario(
+        dialogo, [boton]() -> QAbstractButton * { return boton; }, std::move(que));
+}
+
+GuardaCambios *GuardaCambios::deFormulario(QDialog *dialogo, const QString &accion, QString que) {
+    QPointer<QDialog> d(dialogo);
+    return deFormulario(
+        dialogo,
+        [d, accion]() -> QAbstractButton * {
+            return d ? d->findChild<QAbstractButton *>(accion) : nullptr;
+        },
+        std::move(que));
+}
+
+namespace {
+
+// Presses a form's main button; whether the form closed by it.
+QCoro::Task<bool> pulsarYVer(QPointer<QDialog> d, QPointer<QAbstractButton> boton) {
+    if (boton && boton->isEnabled()) boton->click();
+    co_return !d || !d->isVisible();
+}
+
+}  // namespace
+
+GuardaCambios *GuardaCambios::deFormulario(QDialog *dialogo,
+                                           std::function<QAbstractButton *()> accion, QString que) {
     auto *g = new GuardaCambios(dialogo, {}, {}, std::move(que));
     g->hayCambios_ = [g] { return g->original_ && valoresCampos(g->vigilado_) != *g->original_; };
-    QPointer<QAbstractButton> boton(accion);
     QPointer<QDialog> d(dialogo);
-    g->guardar_ = [boton, d]() -> QCoro::Task<bool> {
-        if (boton && boton->isEnabled()) boton->click();
-        co_return !d || !d->isVisible();
+    g->guardar_ = [d, accion = std::move(accion)] {
+        return pulsarYVer(d, QPointer<QAbstractButton>(accion()));
     };
     dialogo->installEventFilter(g);
     return g;

@@ -60,6 +60,8 @@ public:
     // that refuses what was typed (its error line says why), or stores in the background
     // and closes itself once stored, stays open.
     static GuardaCambios *deFormulario(QDialog *dialogo, QAbstractButton *accion, QString que);
+    // The same for a form that lays its buttons out again: `accion` is its object name.
+    static GuardaCambios *deFormulario(QDialog *dialogo, const QString &accion, QString que);
     // Reads again what the form holds as the state to compare with (a guard deFormulario).
     void tomarOriginal();
 
@@ -87,6 +89,8 @@ public:
     void fijarTexto(std::function<QString()> texto) { texto_ = std::move(texto); }
 
 private:
+    static GuardaCambios *deFormulario(QDialog *dialogo, std::function<QAbstractButton *()> accion,
+                                       QString que);
     QCoro::Task<void> preguntar(std::function<void()> salida);
     QDialog *crearPregunta();
     void pasar(const std::function<void()> &salida);
