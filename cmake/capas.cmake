@@ -69,7 +69,9 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/rueda_quieta.h     | shared/widgets"
   "support/jornada_programa.h | app"
   "support/galeria.h          | shared/widgets"
-  "support/hojas_galeria.h    | app"
+  "support/hojas_galeria.h    | shared/widgets"
+  "support/campos_editables.h | shared/widgets"
+  "support/abrir_hoja.h       | app"
   "support/pdf_galeria.h      | core/platform"
   "support/libro_crudo.h      | shared/importacion"
 )

@@ -11,19 +11,13 @@
 #include "app/quexal_app.h"
 #include "sesion/router/rutas.h"
 #include "shared/widgets/guarda_cambios.h"
-#include "shared/widgets/interruptor.h"
+#include "support/abrir_hoja.h"
+#include "support/campos_editables.h"
 #include "support/entorno_pantalla.h"
-#include "support/hojas_galeria.h"
 #include "support/soporte.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTest>
-#include <QTextEdit>
 
 using namespace qx;
 
@@ -41,57 +35,10 @@ void patronesDe(const std::vector<Ruta> &tabla, const QString &base, QStringList
     }
 }
 
-// A field a person types in, picks from or switches, that is meant to be kept.
-bool editable(QWidget *w) {
-    if (!w->isVisible() || !w->isEnabled() || sinEdicion(w)) return false;
-    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-        if (sinEdicion(p)) return false;
-    if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        // The line of an editable list is read through the list.
-        return !e->isReadOnly() && !qobject_cast<QComboBox *>(e->parentWidget()) &&
-               !qobject_cast<QAbstractSpinBox *>(e->parentWidget());
-    }
-    if (auto *t = qobject_cast<QPlainTextEdit *>(w)) return !t->isReadOnly();
-    if (auto *t = qobject_cast<QTextEdit *>(w)) return !t->isReadOnly();
-    if (auto *c = qobject_cast<QComboBox *>(w)) return c->count() > 1;
-    if (auto *n = qobject_cast<QAbstractSpinBox *>(w)) return !n->isReadOnly();
-    return qobject_cast<Interruptor *>(w) || qobject_cast<QCheckBox *>(w);
-}
+using qxtest::primerCampo;
 
-QWidget *primerCampo(QWidget *raiz) {
-    if (!raiz) return nullptr;
-    for (QWidget *w : raiz->findChildren<QWidget *>())
-        if (editable(w)) return w;
-    return nullptr;
-}
-
-QString valor(QWidget *w) {
-    if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
-    if (auto *t = qobject_cast<QPlainTextEdit *>(w)) return t->toPlainText();
-    if (auto *t = qobject_cast<QTextEdit *>(w)) return t->toPlainText();
-    if (auto *c = qobject_cast<QComboBox *>(w)) return c->currentText();
-    if (auto *n = qobject_cast<QAbstractSpinBox *>(w)) return n->text();
-    if (auto *b = qobject_cast<QAbstractButton *>(w)) return QString::number(b->isChecked());
-    return {};
-}
-
-// Changes the field as a person would: a digit typed at the end (it passes a number's
-// validator too), the next entry of a list, the switch turned.
-void cambiar(QWidget *w) {
-    w->setFocus();
-    if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        e->end(false);
-        QTest::keyClicks(e, QStringLiteral("7"));
-    } else if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)) {
-        QTest::keyClicks(w, QStringLiteral("7"));
-    } else if (auto *c = qobject_cast<QComboBox *>(w)) {
-        c->setCurrentIndex((c->currentIndex() + 1) % c->count());
-    } else if (auto *n = qobject_cast<QAbstractSpinBox *>(w)) {
-        n->stepBy(1);
-    } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-}
+QString valor(QWidget *w) { return qxtest::valorCampo(w); }
+void cambiar(QWidget *w) { qxtest::cambiarCampo(w); }
 
 QWidget *pregunta() { return qxtest::dialogoAbierto(GuardaCambios::kNombrePregunta); }
 
@@ -123,6 +70,17 @@ class TestGuardaCambios : public QObject {
             qxtest::esperar(
                 e.app->repositorios().presupuestosCapitulados(e.empresa.empresaId).crear())
                 .id;
+        // This device among the company's, to be edited from the options.
+        e.backend->insertar("dispositivos",
+                            {{"id", qxtest::uuidDe(7)},
+                             {"empresa_id", e.empresa.empresaId},
+                             {"device_id", "inst"},
+                             {"nombre", "Caja 1"},
+                             {"rol", "gestion"},
+                             {"es_principal", true},
+                             {"plataforma", "linux"},
+                             {"creado_en", "2026-01-01T09:00:00Z"}},
+                            false);
         return d;
     }
 
@@ -260,16 +218,20 @@ private Q_SLOTS:
     void hojas() {
         QFETCH(int, indice);
         const qxtest::HojaGaleria &hoja = qxtest::hojasGaleria().at(std::size_t(indice));
+        if (hoja.toques.empty())
+            QSKIP(qPrintable(hoja.nombre + " has no taps to open it from a page yet"));
         const QStringList salidas{QStringLiteral("cerrar"), QStringLiteral("cancelar"),
                                   QStringLiteral("escape"), QStringLiteral("fuera")};
         QStringList fallos;
         for (const QString &salida : salidas) {
             auto e = entorno();
-            sembrar(*e);
-            e->app->router().go(hoja.ruta);
+            const QString ruta = rellenar(hoja.ruta, sembrar(*e));
+            QVERIFY2(!ruta.isEmpty(), qPrintable(hoja.ruta + " needs a value for its parameter"));
+            e->app->router().go(ruta);
             QPointer<QDialog> d = qxtest::abrirHoja(*e->app, hoja);
             QVERIFY2(d, qPrintable(hoja.nombre + " did not open"));
-            QVERIFY(QTest::qWaitForWindowExposed(d));
+            QVERIFY2(d && QTest::qWaitForWindowExposed(d),
+                     qPrintable(hoja.nombre + " closed as soon as it opened"));
             QWidget *campo = nullptr;
             (void)QTest::qWaitFor([&] { return (campo = primerCampo(d)) != nullptr; },
                                   kEsperaCampoMs);

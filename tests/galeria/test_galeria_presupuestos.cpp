@@ -151,6 +151,7 @@ private Q_SLOTS:
         guardar(QStringLiteral("presupuesto_dialogo_partida_volumen"), oscuro,
                 qxtest::fotoConDialogos(&e.app->ventana(), {d}));
         d->reject();
+        QVERIFY(qxtest::descartarCambios());
         QTRY_VERIFY(!dialogoAbierto("dialogoPartida"));
 
         const PresupuestoCapitulado vacio = e.presupuesto();

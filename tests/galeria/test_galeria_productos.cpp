@@ -132,6 +132,7 @@ private Q_SLOTS:
         guardar(QStringLiteral("productos_dialogo_familia"), oscuro,
                 qxtest::fotoConDialogos(v, {df}));
         df->reject();
+        QVERIFY(qxtest::descartarCambios());
 
         auto *rapido = qobject_cast<EditorRapidoScreen *>(ir("/productos/editor-rapido"));
         QVERIFY(rapido);

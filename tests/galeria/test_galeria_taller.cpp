@@ -9,10 +9,10 @@
 #include "features/taller/nueva_reparacion_sheet.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/abrir_hoja.h"
 #include "support/contraste.h"
 #include "support/dialogo_abierto.h"
 #include "support/galeria.h"
-#include "support/hojas_galeria.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>

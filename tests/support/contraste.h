@@ -29,7 +29,8 @@
 //
 // Every picture of a gallery test also checks, after it is taken, that a wheel notch over
 // each combo, spin box, calendar and slider of the window changes no value
-// (support/rueda_quieta.h).
+// (support/rueda_quieta.h), and that a dialog holding a field to keep is in the registry
+// of sheets the guard test leaves by each way out (support/hojas_galeria.h).
 //
 // No picture is taken half-way through a change of look: fotoLegible() first waits (for a
 // state, not for a time) until every animation of the grabbed widget's window has stopped
@@ -38,8 +39,12 @@
 // pad). Endless ones (loopCount() -1, a spinner) are not waited for. A picture taken with
 // a plain grab() waits for them the same way first.
 
+#include "shared/widgets/dialog_redondeado.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/campos_editables.h"
 #include "support/disposicion_asentada.h"
+#include "support/hojas_galeria.h"
 #include "support/rueda_quieta.h"
 #include "support/soporte.h"
 
@@ -48,6 +53,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
+#include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHash>
@@ -529,6 +535,20 @@ inline void esperarAnimaciones(const QWidget *w) {
     if (!hasta([w] { return !animacionEnCurso(w); }, 60000))
         QTest::qFail("una animación no terminó antes de la foto", __FILE__, __LINE__);
 }
+// A dialog photographed that holds a field to keep and is not in the gallery's registry of
+// sheets (support/hojas_galeria.h), so that no test leaves it by its ways out with a change
+// typed: what it is, or an empty text.
+inline QString dialogoSinRegistrar(QWidget *w) {
+    // The program's own dialogs; the system's (print, files) are not its work.
+    auto *d = qobject_cast<qx::DialogRedondeado *>(w);
+    if (!d || d->objectName() == QLatin1String(qx::GuardaCambios::kNombrePregunta)) return {};
+    QWidget *campo = primerCampo(d);
+    if (!campo || hojaRegistrada(d->objectName())) return {};
+    return QStringLiteral("%1 «%2» (su campo %3 «%4»)")
+        .arg(QString::fromLatin1(d->metaObject()->className()), d->objectName(),
+             QString::fromLatin1(campo->metaObject()->className()), campo->objectName());
+}
+
 // The picture of `w` once its window's animations have ended and its layouts are applied
 // (support/disposicion_asentada.h), its texts checked as legible() does, named after `w`;
 // in a strict gallery test a text that falls short fails it.
@@ -540,6 +560,12 @@ inline QImage fotoLegible(QWidget *w) {
     const QString nombre = QString::fromLatin1(w->metaObject()->className());
     if (!legible(w, img, nombre) && galeriaEstricta())
         QTest::qFail(qPrintable(QStringLiteral("poco contraste en ") + nombre), __FILE__, __LINE__);
+    // Every dialog the gallery shows that edits is left by its ways out in the guard test.
+    if (const QString d = galeriaEstricta() ? dialogoSinRegistrar(w) : QString(); !d.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("diálogo que edita sin registrar en "
+                                               "support/hojas_galeria.h: ") +
+                                d),
+                     __FILE__, __LINE__);
     // Every control the gallery shows keeps its value under the wheel.
     if (galeriaEstricta()) {
         const QStringList cambios = ruedaQueCambia(w);

@@ -1,17 +1,12 @@
 #pragma once
 // The gallery's registry of the sheets and dialogs in which something is typed: each is
-// opened as a person opens it, from a page of the router by its buttons. The gallery takes
-// its pictures of them through it, and the guard of typed work (test_guarda_cambios)
-// leaves every one of them by each of its ways out: a sheet added here is covered there.
+// opened as a person opens it, from a page of the router by taps on its buttons. The guard
+// of typed work (test_guarda_cambios) leaves every one of them by each of its ways out,
+// and the gallery fails on a dialog it photographs that holds a field to keep and is not
+// registered here (support/contraste.h): a dialog is covered the day the gallery shows it.
 
-#include "app/quexal_app.h"
-#include "support/dialogo_abierto.h"
-
-#include <QAbstractButton>
-#include <QDialog>
 #include <QString>
 #include <QStringList>
-#include <QTest>
 
 #include <vector>
 
@@ -19,60 +14,73 @@ namespace qxtest {
 
 struct HojaGaleria {
     QString nombre;  // the dialog's object name
-    QString ruta;    // the page it is opened from
-    // The widgets to go through, by object name, down to the button that opens it.
-    QStringList botones;
+    QString ruta;    // the page it is opened from (a parameter given by the test that opens it)
+    // The taps that open it, in order: each the widgets to go through by object name down
+    // to the one tapped ("factura_*": any name that begins so), looked for in the page and
+    // then in the dialogs open over it.
+    std::vector<QStringList> toques;
 };
 
 inline const std::vector<HojaGaleria> &hojasGaleria() {
     static const std::vector<HojaGaleria> hojas{
         {QStringLiteral("nuevaReparacionSheet"),
          QStringLiteral("/taller"),
-         {QStringLiteral("panelReparaciones"), QStringLiteral("botonNuevo")}},
+         {{QStringLiteral("panelReparaciones"), QStringLiteral("botonNuevo")}}},
         {QStringLiteral("nuevoPedidoCitaSheet"),
          QStringLiteral("/taller"),
-         {QStringLiteral("panelPedidos"), QStringLiteral("botonNuevo")}},
+         {{QStringLiteral("panelPedidos"), QStringLiteral("botonNuevo")}}},
         {QStringLiteral("selectorClienteSheet"),
          QStringLiteral("/documento/nuevo/factura"),
-         {QStringLiteral("seleccionarCliente")}},
+         {{QStringLiteral("seleccionarCliente")}}},
         {QStringLiteral("DialogoProducto"),
          QStringLiteral("/productos/catalogo"),
-         {QStringLiteral("botonNuevoProducto")}},
+         {{QStringLiteral("botonNuevoProducto")}}},
+        {QStringLiteral("dialogNuevoClienteRapido"),
+         QStringLiteral("/documento/nuevo/factura"),
+         {{QStringLiteral("seleccionarCliente")}, {QStringLiteral("nuevoCliente")}}},
+        {QStringLiteral("dialogoUsuario"),
+         QStringLiteral("/opciones/usuarios"),
+         {{QStringLiteral("botonNuevoUsuario")}}},
+        {QStringLiteral("dialogoSerie"),
+         QStringLiteral("/opciones/series"),
+         {{QStringLiteral("botonAnadirSerie")}}},
+        {QStringLiteral("dialogoEditarEquipo"),
+         QStringLiteral("/opciones/dispositivos"),
+         {{QStringLiteral("botonEditarDispositivo")}}},
+        {QStringLiteral("DialogoFamilia"),
+         QStringLiteral("/productos/familias"),
+         {{QStringLiteral("botonNuevaFamilia")}}},
+        // A budget of the company (its id given by the test) with a chapter added.
+        {QStringLiteral("dialogoPartida"),
+         QStringLiteral("/gestion/presupuestos-capitulados/:id"),
+         {{QStringLiteral("anadirCapitulo")}, {QStringLiteral("anadirPartida")}}},
+        {QStringLiteral("cobroModalSheet"),
+         QStringLiteral("/documento/:id"),
+         {{QStringLiteral("cambiarCobro")}}},
+        {QStringLiteral("dialogoEstadoCobro"),
+         QStringLiteral("/informes/facturas"),
+         {{QStringLiteral("factura_*")}, {QStringLiteral("panelCobro")}}},
+        // Shown by the gallery, not yet opened here by taps: the guard test names each one
+        // it cannot walk.
+        {QStringLiteral("detalleTallerSheet"), {}, {}},
+        {QStringLiteral("dialogoFacturarPartes"), {}, {}},
+        {QStringLiteral("dialogoCaja"), {}, {}},
+        {QStringLiteral("dialogoEditarLinea"), {}, {}},
+        {QStringLiteral("dialogoPedidos"), {}, {}},
+        {QStringLiteral("dialogoRegistroDispositivo"), {}, {}},
+        {QStringLiteral("dialogoReposicion"), {}, {}},
+        {QStringLiteral("facturarTallerSheet"), {}, {}},
+        // Closes as soon as it opens when reached by taps here (from an invoice's detail).
+        {QStringLiteral("hojaCobro"), {}, {}},
     };
     return hojas;
 }
 
-// Opens `hoja` from the page the router shows (its route already shown): the dialog, or
-// null when a button or the dialog did not show.
-inline QDialog *abrirHoja(qx::QuexalApp &app, const HojaGaleria &hoja) {
-    QWidget *dentro = nullptr;
-    const bool visto = QTest::qWaitFor(
-        [&] {
-            dentro = app.router().paginaActual();
-            for (const QString &nombre : hoja.botones) {
-                QWidget *siguiente = nullptr;
-                for (QWidget *w : dentro->findChildren<QWidget *>(nombre))
-                    if (w->isVisible()) siguiente = w;
-                if (!(dentro = siguiente)) return false;
-            }
-            return qobject_cast<QAbstractButton *>(dentro) && dentro->isEnabled();
-        },
-        10000);
-    if (!visto) return nullptr;
-    static_cast<QAbstractButton *>(dentro)->click();
-    QDialog *d = nullptr;
-    (void)QTest::qWaitFor([&] { return (d = dialogoAbierto(hoja.nombre)) != nullptr; }, 10000);
-    return d;
-}
-
-// The registry's entry named `nombre`, opened over its page.
-inline QDialog *abrirHoja(qx::QuexalApp &app, const QString &nombre) {
-    for (const HojaGaleria &h : hojasGaleria()) {
-        if (h.nombre != nombre) continue;
-        if (app.router().ubicacion() != h.ruta) app.router().go(h.ruta);
-        return abrirHoja(app, h);
-    }
-    return nullptr;
+// Whether a dialog of that object name is registered.
+inline bool hojaRegistrada(const QString &nombre) {
+    for (const HojaGaleria &h : hojasGaleria())
+        if (h.nombre == nombre) return true;
+    return false;
 }
 
 }  // namespace qxtest

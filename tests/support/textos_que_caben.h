@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -432,12 +433,15 @@ inline QString paginaApretada(QWidget *ventana) {
         .arg(pagina->height());
 }
 
-// A hidden error line («error…», as the forms name theirs) laid out among what is shown
-// without keeping its room: when it appears it pushes down what lies under it, where the
-// user was about to tap (crearEtiquetaError keeps it).
+// A hidden error line or banner (a line «error…», as the forms name theirs, or a red banner
+// above a form's buttons, «avisoError…»: a label with "error" in its name) laid out among
+// what is shown without keeping its room: when it appears it pushes down what lies under
+// it, where the user was about to tap (crearEtiquetaError and conservarSitio keep it).
 inline QString lineaDeErrorQueEmpuja(const QWidget *w) {
     const auto *l = qobject_cast<const QLabel *>(w);
-    if (!l || !l->isHidden() || !l->objectName().startsWith(QLatin1String("error"))) return {};
+    if (!l || !l->isHidden() ||
+        !l->objectName().contains(QLatin1String("error"), Qt::CaseInsensitive))
+        return {};
     const QWidget *padre = l->parentWidget();
     // A page of a stack (a failure page) takes the stack's room whichever page shows.
     if (!padre || !padre->isVisible() || !padre->layout() ||

@@ -4,6 +4,7 @@
 #include "core/util/uuid.h"
 #include "features/clientes/piezas_clientes.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
@@ -81,6 +82,7 @@ DialogNuevoClienteRapido::DialogNuevoClienteRapido(QWidget *padre, ContextoApp &
     setFixedWidth(380 + 48);
     validar();
     QTimer::singleShot(0, campos_[0], qOverload<>(&QWidget::setFocus));
+    GuardaCambios::deFormulario(this, crear_, QStringLiteral("el cliente"));
 }
 
 QString DialogNuevoClienteRapido::errorNif() const { return errorNif_->text(); }

@@ -6,6 +6,7 @@
 #include "shared/models/medio_pago.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -181,6 +182,8 @@ CobroModalSheet::CobroModalSheet(QWidget *padre, EditorDocumentoControlador &edi
     contenido()->addWidget(cuerpo);
     setFixedWidth(460);
     pintar();
+    // Its foot is laid out again with each choice: «Guardar» is looked for when pressed.
+    GuardaCambios::deFormulario(this, QStringLiteral("guardarCobro"), QStringLiteral("el cobro"));
 }
 
 void CobroModalSheet::pintar() {

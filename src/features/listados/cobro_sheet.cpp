@@ -18,6 +18,7 @@
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo_widget.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/lista_tarjetas.h"
 #include "shared/widgets/qx_snack.h"
@@ -117,6 +118,7 @@ CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWid
     connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardarCobro()); });
     filaPie(c, this, cancelar, guardar_);
     pintar();
+    GuardaCambios::deFormulario(this, guardar_, QStringLiteral("el cobro"));
 }
 
 void CobroSheet::pintar() {

@@ -1,5 +1,6 @@
 #include "features/listados/dialog_estado_cobro.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
@@ -109,6 +110,7 @@ DialogEstadoCobro::DialogEstadoCobro(double total, Eleccion inicial, QWidget *pa
     connect(guardar, &QPushButton::clicked, this, &QDialog::accept);
     filaPie(c, this, cancelar, guardar);
     pintar();
+    GuardaCambios::deFormulario(this, guardar, QStringLiteral("el cobro"));
 }
 
 void DialogEstadoCobro::pintar() {

@@ -6,6 +6,7 @@
 #include "features/opciones/piezas_opciones.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
@@ -73,6 +74,7 @@ DialogEditarDispositivo::DialogEditarDispositivo(const Dispositivo &d, bool esEs
     filaPie(c, this, cancelar, guardar_);
     nombre_->setFocus();
     actualizarBoton();
+    GuardaCambios::deFormulario(this, guardar_, QStringLiteral("el equipo"));
 }
 
 QAbstractButton *DialogEditarDispositivo::botonGuardar() const { return guardar_; }

@@ -6,6 +6,7 @@
 #include "shared/models/numeracion.h"
 #include "shared/repositories/series_repository.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -97,6 +98,7 @@ DialogSerie::DialogSerie(ContextoApp &app, std::optional<SerieFact> serie,
         connect(c, &QLineEdit::textChanged, this, &DialogSerie::refrescar);
     connect(tipo_, &QComboBox::currentIndexChanged, this, &DialogSerie::refrescar);
     refrescar();
+    GuardaCambios::deFormulario(this, principal_, QStringLiteral("la serie"));
 }
 
 void DialogSerie::construirCampos() {
@@ -191,6 +193,7 @@ void DialogSerie::construirAvisos() {
     fallo_->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: "
                                          "8px; padding: 8px 12px; }")
                               .arg(rojo.name()));
+    conservarSitio(fallo_, fallo_->fontMetrics().lineSpacing() + 16);
     fallo_->hide();
     contenido()->addWidget(fallo_);
     temporizadorFallo_ = new QTimer(this);

@@ -6,6 +6,7 @@
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
@@ -82,6 +83,7 @@ DialogUsuario::DialogUsuario(std::string empresaId, std::optional<QXUser> emplea
     construirBotones();
     refrescar();
     nombre_->setFocus();
+    GuardaCambios::deFormulario(this, guardar_, QStringLiteral("el usuario"));
 }
 
 void DialogUsuario::construirCampos() {

@@ -6,6 +6,7 @@
 #include "features/presupuestos/reglas_presupuesto.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -128,6 +129,7 @@ DialogPartida::DialogPartida(QWidget *padre, std::optional<Partida> partida)
     filaPie(contenido(), this, cancelar, guardar_);
     refrescar();
     nombre_->setFocus();
+    GuardaCambios::deFormulario(this, guardar_, QStringLiteral("la partida"));
 }
 
 void DialogPartida::construirCampos() {

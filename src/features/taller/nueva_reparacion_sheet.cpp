@@ -9,6 +9,7 @@
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/disposicion.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
@@ -83,6 +84,10 @@ QLabel *avisoRojoSheet(QWidget *padre) {
     l->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px;"
                                     " padding: 10px 14px; font-weight: 600;")
                          .arg(kRojoTaller.name()));
+    // Its line and padding are kept while hidden: a failed save moves no button.
+    QFont negrita = l->font();
+    negrita.setWeight(QFont::DemiBold);
+    conservarSitio(l, QFontMetrics(negrita).lineSpacing() + 20);
     l->hide();
     return l;
 }

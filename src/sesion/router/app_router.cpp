@@ -191,7 +191,13 @@ void AppRouter::refrescar() {
     if (entradas_.empty()) return;
     const QString actual = ubicacion();
     const QString destino = resolver(actual);
-    if (destino != actual) irA(destino);
+    if (destino == actual) return;
+    // Sent elsewhere by a change of the session (another employee, the options locked, the
+    // account signed out), typed work is not dropped without a word: its guard asks first,
+    // and the redirect runs again once it is stored or dropped. Kept editing, the page stays
+    // until the next navigation, which passes the redirect again.
+    if (retener([this] { refrescar(); })) return;
+    irA(destino);
 }
 
 }  // namespace qx

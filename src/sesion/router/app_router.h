@@ -13,7 +13,9 @@
 // A page left for good (go, pop, volver) may hold typed work: its guard (GuardaCambios)
 // asks first, and the navigation goes on once the work is stored or dropped; none when
 // the user keeps editing. push() keeps the page under the new one, with what it holds.
-// A redirect (a session that ends or locks) is not asked about.
+// A redirect that a change of the session makes by itself (another employee, the options
+// locked, the account signed out) asks the same way: once the work is stored or dropped
+// it goes on; while the user keeps editing the page stays, until the next navigation.
 
 #include "sesion/router/router_notifier.h"
 #include "sesion/router/rutas.h"

@@ -1,6 +1,7 @@
 #include "shared/widgets/dialog_familia.h"
 #include "shared/widgets/etiqueta_tema.h"
 
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
@@ -152,6 +153,7 @@ DialogFamilia::DialogFamilia(QWidget *parent, std::optional<Familia> familia, Gu
     setFixedWidth(360 + v->contentsMargins().left() + v->contentsMargins().right());
     nombre_->setFocus();
     refrescar();
+    GuardaCambios::deFormulario(this, guardar_, QStringLiteral("la familia"));
 }
 
 QWidget *DialogFamilia::construirPaleta() {

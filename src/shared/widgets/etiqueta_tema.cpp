@@ -121,6 +121,13 @@ QLabel *crearEtiquetaError(QWidget *padre, const QString &nombre, int px) {
     return l;
 }
 
+void conservarSitio(QWidget *caja, int alto) {
+    QSizePolicy p = caja->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    caja->setSizePolicy(p);
+    if (alto > 0) caja->setMinimumHeight(alto);
+}
+
 QLabel *crearEtiqueta(const QString &texto, QWidget *padre, const QString &css) {
     auto *l = new QLabel(texto, padre);
     if (!css.isEmpty()) l->setStyleSheet(css);

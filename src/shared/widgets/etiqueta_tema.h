@@ -80,6 +80,10 @@ QLabel *crearEtiquetaTenue(const QString &texto, QWidget *padre, bool ajustar = 
 // failure. Its line is kept while it is hidden (reservarLinea), so showing it never pushes
 // down what lies under it, the place the user was about to tap.
 QLabel *crearEtiquetaError(QWidget *padre, const QString &nombre, int px = 0);
+// A box that comes and goes over the buttons of a form (a red banner with why saving
+// failed) keeps its room while hidden, at least `alto` pixels high: showing it moves
+// nothing under it, where the user was about to tap.
+void conservarSitio(QWidget *caja, int alto = 0);
 // A label with the style sheet `css` (none when empty).
 QLabel *crearEtiqueta(const QString &texto, QWidget *padre, const QString &css = {});
 // A label with the style sheet "font-size: <px>px; font-weight: <peso>; <css>".

@@ -5,8 +5,10 @@
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,13 @@ namespace qx {
 namespace {
 
 constexpr int kDescartar = 2;
+
+// Whether `w`, or a widget holding it under `raiz`, is marked as no work to keep.
+bool dentroDeSinEdicion(const QWidget *w, const QWidget *raiz) {
+    for (; w && w != raiz; w = w->parentWidget())
+        if (sinEdicion(w)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -57,6 +66,7 @@ QStringList GuardaCambios::valoresCampos(const QWidget *raiz) {
     QStringList v;
     if (!raiz) return v;
     for (const QWidget *w : raiz->findChildren<QWidget *>()) {
+        if (dentroDeSinEdicion(w, raiz)) continue;
         if (const auto *e = qobject_cast<const QLineEdit *>(w)) {
             v << e->text();
         } else if (const auto *t = qobject_cast<const QPlainTextEdit *>(w)) {
@@ -74,6 +84,51 @@ QStringList GuardaCambios::valoresCampos(const QWidget *raiz) {
         }
     }
     return v;
+}
+
+GuardaCambios *GuardaCambios::deFormulario(QDialog *dialogo, QAbstractButton *accion, QString que) {
+    QPointer<QAbstractButton> boton(accion);
+    return deFormulario(
+        dialogo, [boton]() -> QAbstractButton * { return boton; }, std::move(que));
+}
+
+GuardaCambios *GuardaCambios::deFormulario(QDialog *dialogo, const QString &accion, QString que) {
+    QPointer<QDialog> d(dialogo);
+    return deFormulario(
+        dialogo,
+        [d, accion]() -> QAbstractButton * {
+            return d ? d->findChild<QAbstractButton *>(accion) : nullptr;
+        },
+        std::move(que));
+}
+
+namespace {
+
+// Presses a form's main button; whether the form closed by it.
+QCoro::Task<bool> pulsarYVer(QPointer<QDialog> d, QPointer<QAbstractButton> boton) {
+    if (boton && boton->isEnabled()) boton->click();
+    co_return !d || !d->isVisible();
+}
+
+}  // namespace
+
+GuardaCambios *GuardaCambios::deFormulario(QDialog *dialogo,
+                                           std::function<QAbstractButton *()> accion, QString que) {
+    auto *g = new GuardaCambios(dialogo, {}, {}, std::move(que));
+    g->hayCambios_ = [g] { return g->original_ && valoresCampos(g->vigilado_) != *g->original_; };
+    QPointer<QDialog> d(dialogo);
+    g->guardar_ = [d, accion = std::move(accion)] {
+        return pulsarYVer(d, QPointer<QAbstractButton>(accion()));
+    };
+    dialogo->installEventFilter(g);
+    return g;
+}
+
+void GuardaCambios::tomarOriginal() { original_ = valoresCampos(vigilado_); }
+
+bool GuardaCambios::eventFilter(QObject *objeto, QEvent *evento) {
+    if (objeto == vigilado_ && evento->type() == QEvent::Show && !original_) tomarOriginal();
+    return false;
 }
 
 bool GuardaCambios::hayCambios() const {

@@ -24,7 +24,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace qx {
@@ -47,8 +49,21 @@ public:
     static GuardaCambios *pendiente(const QWidget *raiz);
 
     // What the editable fields under `raiz` hold (texts, choices, switches), in their
-    // order: a form's changes are this read again against what it read when filled.
+    // order: a form's changes are this read again against what it read when filled. The
+    // fields marked as no work to keep (marcarSinEdicion) are left out.
     static QStringList valoresCampos(const QWidget *raiz);
+
+    // The guard of a form dialog that stores through its own main button `accion`: its
+    // changes are its fields (valoresCampos) against what they held when it was first
+    // shown, or when tomarOriginal() last read them (a form filled once it is shown).
+    // «Guardar» presses `accion`: the way out goes on when that closed the dialog; a form
+    // that refuses what was typed (its error line says why), or stores in the background
+    // and closes itself once stored, stays open.
+    static GuardaCambios *deFormulario(QDialog *dialogo, QAbstractButton *accion, QString que);
+    // The same for a form that lays its buttons out again: `accion` is its object name.
+    static GuardaCambios *deFormulario(QDialog *dialogo, const QString &accion, QString que);
+    // Reads again what the form holds as the state to compare with (a guard deFormulario).
+    void tomarOriginal();
 
     // Asked only by the ways out of what it watches, not by leaving the page or closing
     // the window: for work that outlives the page (a counter's sale is kept when the
@@ -74,9 +89,13 @@ public:
     void fijarTexto(std::function<QString()> texto) { texto_ = std::move(texto); }
 
 private:
+    static GuardaCambios *deFormulario(QDialog *dialogo, std::function<QAbstractButton *()> accion,
+                                       QString que);
     QCoro::Task<void> preguntar(std::function<void()> salida);
     QDialog *crearPregunta();
     void pasar(const std::function<void()> &salida);
+
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
     QWidget *vigilado_;
     std::function<bool()> hayCambios_;
@@ -87,6 +106,8 @@ private:
     bool guardando_ = false;
     bool abierta_ = false;
     bool soloPropias_ = false;
+    // What a form guard's fields held to begin with (deFormulario); none before it is shown.
+    std::optional<QStringList> original_;
 };
 
 // Marks a field whose content is no work to keep (a search, a filter, a code typed to find

@@ -194,7 +194,9 @@ private Q_SLOTS:
         QCOMPARE(r->errorNif(), QString());
         QVERIFY(r->botonCrear()->isEnabled());
         QVERIFY(!r->clienteDelFormulario().nif.has_value());
+        // «Cancelar» with a name typed asks first; dropped, nothing is created.
         d->findChild<QAbstractButton *>(QStringLiteral("cancelarNuevoCliente"))->click();
+        QVERIFY(qxtest::descartarCambios());
         QTRY_VERIFY(!qxtest::dialogoAbierto("dialogNuevoClienteRapido"));
         QVERIFY(qxtest::dialogoAbierto("selectorClienteSheet"));
         QVERIFY(e.filas().empty());

@@ -4,8 +4,12 @@
 #include "sesion/router/app_router.h"
 #include "sesion/router/router_notifier.h"
 #include "sesion/sesion.h"
+#include "shared/widgets/guarda_cambios.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
@@ -333,6 +337,52 @@ private Q_SLOTS:
         QCOMPARE(router_->ubicacion(), QStringLiteral("/login"));
         notifier_->setSuppressRedirect(false);
         QCOMPARE(router_->ubicacion(), QStringLiteral("/registro-empresa"));
+    }
+
+    // A redirect the session makes by itself (the employee leaves the device) over a page
+    // holding typed work asks first: dropped, the redirect goes on; kept editing, the page
+    // stays with its work, and the redirect runs at the next navigation.
+    void redireccionForzadaPregunta_data() {
+        QTest::addColumn<QString>("respuesta");
+        QTest::addColumn<QString>("destino");
+        QTest::newRow("descartar") << "descartarCambios"
+                                   << "/seleccion-usuario";
+        QTest::newRow("seguir editando") << "seguirEditando"
+                                         << "/clientes/nuevo";
+    }
+    void redireccionForzadaPregunta() {
+        QFETCH(QString, respuesta);
+        QFETCH(QString, destino);
+        QWidget ventana;
+        pila_->setParent(&ventana);
+        auto soltar = qScopeGuard([this] { pila_->setParent(nullptr); });
+        ventana.show();
+        entrar(UserRole::admin);
+        QPointer<QLineEdit> campo;
+        router_->registrar(QStringLiteral("FichaClienteScreen"), [&](const PaginaRuta &) {
+            auto *w = new QWidget;
+            campo = new QLineEdit(w);
+            new GuardaCambios(
+                w, [&] { return campo && !campo->text().isEmpty(); },
+                []() -> QCoro::Task<bool> { co_return true; }, QStringLiteral("el cliente"));
+            return w;
+        });
+        router_->go(QStringLiteral("/clientes/nuevo"));
+        campo->setText(QStringLiteral("Lucía"));
+        sesion_->usuarioActivo = std::nullopt;
+        QDialog *pregunta = nullptr;
+        QTRY_VERIFY((pregunta = ventana.findChild<QDialog *>(GuardaCambios::kNombrePregunta)) &&
+                    pregunta->isVisible());
+        QCOMPARE(router_->ubicacion(), QStringLiteral("/clientes/nuevo"));
+        pregunta->findChild<QAbstractButton *>(respuesta)->click();
+        QTRY_COMPARE(router_->ubicacion(), destino);
+        QCOMPARE(campo.isNull(), destino != QLatin1String("/clientes/nuevo"));
+        if (campo) {
+            QCOMPARE(campo->text(), QStringLiteral("Lucía"));
+            campo->clear();  // nothing left to lose: the next navigation redirects
+            router_->go(QStringLiteral("/clientes/nuevo"));
+            QCOMPARE(router_->ubicacion(), QStringLiteral("/seleccion-usuario"));
+        }
     }
 
     void soporteSinEmpresaNoVaARegistro() {

@@ -12,6 +12,7 @@
 #include "shared/models/venta_tpv.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/dialog_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
@@ -250,6 +251,8 @@ void DialogCobro::construir() {
     error_->setStyleSheet(
         QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 8px 12px;")
             .arg(c.error.name()));
+    // Its line is kept while hidden: a refused payment moves no button under the finger.
+    conservarSitio(error_, error_->fontMetrics().lineSpacing() + 16);
     error_->hide();
     raiz->addWidget(error_);
 
