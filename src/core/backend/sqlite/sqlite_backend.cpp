@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <QCoro/QCoroFuture>
 
@@ -482,6 +483,57 @@ struct SqliteBackend::Lector {
     }
 };
 
+namespace {
+
+// The writing connection the thread runs an RPC apart on, and the backend it belongs to;
+// none on any other thread.
+thread_local const SqliteBackend *backendAparte = nullptr;
+thread_local BaseDatos *conexionAparte = nullptr;
+
+}  // namespace
+
+// The connection the RPCs registered apart write with off the window's thread: opened on
+// first use, on one thread of its own kept for the backend's life, that runs them one
+// after another. Another process's writes wait for its transaction, and it for theirs,
+// as the file's lock says.
+struct SqliteBackend::Escritor {
+    std::string ruta;
+    std::unique_ptr<BaseDatos> db;  // used on `hilo` only
+    HiloFijo hilo;                  // last: gone first, with the write under way ended
+
+    Json ejecutar(SqliteBackend &backend, const FuncionRpc &funcion, const Json &params,
+                  const std::string &uid) {
+        if (!db) {
+            auto nueva = std::make_unique<BaseDatos>(ruta);
+            registrarFunciones(*nueva);
+            SqliteRealtime::prepararConexion(*nueva);
+            db = std::move(nueva);
+        }
+        struct EnEsteHilo {
+            EnEsteHilo(const SqliteBackend &b, BaseDatos &c) {
+                backendAparte = &b;
+                conexionAparte = &c;
+            }
+            ~EnEsteHilo() {
+                backendAparte = nullptr;
+                conexionAparte = nullptr;
+            }
+        } enEsteHilo(backend, *db);
+        BaseDatos::Transaccion tx(*db);
+        Json r = funcion(backend, params, uid);
+        tx.confirmar();
+        return r;
+    }
+};
+
+BaseDatos &SqliteBackend::conexion() {
+    return backendAparte == this && conexionAparte ? *conexionAparte : *db_;
+}
+
+SqliteRealtime *SqliteBackend::realtimeAqui() {
+    return backendAparte == this ? nullptr : realtime_.get();
+}
+
 SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
     : Backend(parent), opciones_(std::move(opciones)), esquema_(cargarEsquema(opciones_)) {
     if (!opciones_.carpetaDatos.empty())
@@ -544,6 +596,8 @@ void SqliteBackend::prepararEsquema() {
 SqliteBackend::~SqliteBackend() {
     cerrado_ = true;
     finBackend_.cortar();
+    // The write under way apart ends before anything it reads goes.
+    escritor_.reset();
     // The realtime part holds timers and streams that read through this object: it
     // goes first.
     realtime_.reset();
@@ -660,6 +714,14 @@ QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
         throw BackendError(codigos::funcionDesconocida,
                            "Could not find the function public." + name + " in the schema cache");
     const FuncionRpc funcion = it->second;
+    if (aparte_.count(name)) {
+        const QPointer<SqliteBackend> vivo(this);
+        auto llamada = ejecutarAparte(name, funcion, std::move(params));
+        Json resultado = co_await std::move(llamada);
+        if (!vivo) throw BackendError("57P01", "La base de datos se ha cerrado");
+        despuesDeEscribir(name);
+        co_return resultado;
+    }
     // The arguments come as one JSON body, as the hosted engine takes them.
     comprobarTextosCuerpo(params, "argumentos de ", name);
     Json resultado = sinFallosDeJson([&] {
@@ -675,14 +737,14 @@ QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
 // ---------------------------------------------------------------- synchronous table operations
 
 Json SqliteBackend::seleccionar(const Query &query) {
-    return ejecutarSeleccion(*db_, esquema_, query);
+    return ejecutarSeleccion(conexion(), esquema_, query);
 }
 
 Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool devolver) {
     const Tabla &t = tablaOError(table);
     // Only the keys given: the other columns take their defaults.
     const auto sql = [&t](const ColumnasDeFila &c) { return sqlInsert(t, c.columnas); };
-    return escribirFilas(*db_, realtime_.get(), t, rows, devolver, sql);
+    return escribirFilas(conexion(), realtimeAqui(), t, rows, devolver, sql);
 }
 
 Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
@@ -718,7 +780,7 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
         return sql;
     };
     // Rows left alone by DO NOTHING return nothing, as the hosted service answers.
-    return escribirFilas(*db_, realtime_.get(), t, rows,
+    return escribirFilas(conexion(), realtimeAqui(), t, rows,
                          options.returning == Returning::Representation, sentencia);
 }
 
@@ -730,14 +792,15 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
     Json una;
     const Json &lista = comoLista(rows, una);
 
-    BaseDatos::Transaccion tx(*db_);
+    BaseDatos &db = conexion();
+    BaseDatos::Transaccion tx(db);
     std::optional<SqliteRealtime::EscrituraMasiva> masiva;
-    if (realtime_) masiva.emplace(*realtime_, t.nombre);
+    if (SqliteRealtime *rt = realtimeAqui()) masiva.emplace(*rt, t.nombre);
     // A table with triggers makes SQLite keep a statement journal for each insert, a copy
     // of every page the row touches: the bulk write of a few thousand rows took half its
     // time there. The triggers go off only when all of them would stay silent.
-    const SinDisparadores sinDisparadores(db_->handle(),
-                                          masiva.has_value() && disparadoresMudos(*db_, t, lista));
+    const SinDisparadores sinDisparadores(db.handle(),
+                                          masiva.has_value() && disparadoresMudos(db, t, lista));
     // One statement per set of columns (rows of one batch mostly share theirs), found
     // without writing its SQL again for every row.
     std::map<std::vector<const Columna *>, InsercionNueva> sentencias;
@@ -747,16 +810,16 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
         const ColumnasDeFila &c = columnas.leer(fila);
         auto it = sentencias.find(c.columnas);
         if (it == sentencias.end())
-            it = sentencias.emplace(c.columnas, insercionNueva(*db_, t, c.columnas, clavePrimaria))
+            it = sentencias.emplace(c.columnas, insercionNueva(db, t, c.columnas, clavePrimaria))
                      .first;
-        if (auto escrita = escribirNueva(*db_, it->second, c.valores, clavePrimaria)) {
+        if (auto escrita = escribirNueva(db, it->second, c.valores, clavePrimaria)) {
             out.push_back(std::move(*escrita));
-            if (masiva) masiva->anotar(db_->ultimoId());
+            if (masiva) masiva->anotar(db.ultimoId());
         }
     }
     if (masiva) masiva->registrar();
     masiva.reset();
-    return confirmarEscritura(tx, realtime_.get(), std::move(out));
+    return confirmarEscritura(tx, realtimeAqui(), std::move(out));
 }
 
 Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devolver) {
@@ -767,8 +830,9 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
     ColumnasDeLote columnas(t);
     const ColumnasDeFila &c = columnas.leer(values);
 
-    BaseDatos::Transaccion tx(*db_);
-    const std::vector<long long> coinciden = rowidsQueCumplen(*db_, t, where.filters);
+    BaseDatos &db = conexion();
+    BaseDatos::Transaccion tx(db);
+    const std::vector<long long> coinciden = rowidsQueCumplen(db, t, where.filters);
     std::vector<long long> rowids;
     if (c.columnas.empty()) {
         rowids = coinciden;
@@ -776,8 +840,8 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
         std::string asignaciones;
         for (const auto *col : c.columnas)
             asignaciones += (asignaciones.empty() ? "" : ", ") + citar(col->nombre) + " = ?";
-        Sentencia s = db_->preparar("UPDATE " + citar(t.nombre) + " SET " + asignaciones +
-                                    " WHERE rowid = ? RETURNING rowid");
+        Sentencia s = db.preparar("UPDATE " + citar(t.nombre) + " SET " + asignaciones +
+                                  " WHERE rowid = ? RETURNING rowid");
         std::vector<Valor> valores = c.valores;
         valores.emplace_back(0LL);
         for (long long id : coinciden) {
@@ -786,33 +850,91 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
             if (auto nuevo = ejecutarDevolviendoRowid(s, valores)) rowids.push_back(*nuevo);
         }
     }
-    Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
-    return confirmarEscritura(tx, realtime_.get(), std::move(out));
+    Json out = devolver ? filasPorRowid(db, t, rowids) : Json::array();
+    return confirmarEscritura(tx, realtimeAqui(), std::move(out));
 }
 
 Json SqliteBackend::borrar(const Query &where, bool devolver) {
     const Tabla &t = tablaOError(where.table);
     if (where.filters.empty()) throw BackendError("21000", "DELETE requires a WHERE clause");
 
-    BaseDatos::Transaccion tx(*db_);
-    const std::vector<long long> rowids = rowidsQueCumplen(*db_, t, where.filters);
-    Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
-    Sentencia s = db_->preparar("DELETE FROM " + citar(t.nombre) + " WHERE rowid = ?");
+    BaseDatos &db = conexion();
+    BaseDatos::Transaccion tx(db);
+    const std::vector<long long> rowids = rowidsQueCumplen(db, t, where.filters);
+    Json out = devolver ? filasPorRowid(db, t, rowids) : Json::array();
+    Sentencia s = db.preparar("DELETE FROM " + citar(t.nombre) + " WHERE rowid = ?");
     for (long long id : rowids) {
         s.reiniciar();
         s.enlazar(1, id);
         while (s.paso()) {
         }
     }
-    return confirmarEscritura(tx, realtime_.get(), std::move(out));
+    return confirmarEscritura(tx, realtimeAqui(), std::move(out));
 }
 
 void SqliteBackend::registrarRpc(const std::string &nombre, FuncionRpc funcion) {
     rpcs_[nombre] = std::move(funcion);
 }
 
+void SqliteBackend::registrarRpcAparte(const std::string &nombre, FuncionRpc funcion) {
+    rpcs_[nombre] = std::move(funcion);
+    aparte_.insert(nombre);
+}
+
+QCoro::Task<Json> SqliteBackend::ejecutarAparte(std::string nombre, FuncionRpc funcion,
+                                                Json params) {
+    const std::string &ruta = opciones_.rutaBaseDatos;
+    const std::string uid = auth_->uid();
+    if (ruta.empty() || ruta == ":memory:" || ruta.rfind("file:", 0) == 0) {
+        comprobarTextosCuerpo(params, "argumentos de ", nombre);
+        co_return sinFallosDeJson([&] {
+            BaseDatos::Transaccion tx(*db_);
+            Json r = funcion(*this, params, uid);
+            tx.confirmar();
+            return r;
+        });
+    }
+    if (!escritor_) {
+        escritor_ = std::make_unique<Escritor>();
+        escritor_->ruta = ruta;
+    }
+    // What the write gives back, owned with the write: this frame may go before it ends.
+    // The arguments are released on the writing thread too (a large row takes a while).
+    struct Escritura {
+        Json resultado;
+        std::exception_ptr fallo;
+        bool hecha = false;
+    };
+    auto escritura = std::make_shared<Escritura>();
+    auto argumentos = std::make_shared<Json>(std::move(params));
+    const QFuture<void> fin =
+        escritor_->hilo.encargar([escritor = escritor_.get(), yo = this, escritura, nombre,
+                                  funcion = std::move(funcion), argumentos, uid] {
+            try {
+                comprobarTextosCuerpo(*argumentos, "argumentos de ", nombre);
+                escritura->resultado = sinFallosDeJson(
+                    [&] { return escritor->ejecutar(*yo, funcion, *argumentos, uid); });
+            } catch (...) {
+                escritura->fallo = std::current_exception();
+            }
+            *argumentos = Json();
+            escritura->hecha = true;
+        });
+    argumentos.reset();
+    co_await fin;
+    if (escritura->fallo) std::rethrow_exception(escritura->fallo);
+    // Not run: the backend closed before its turn came.
+    if (!escritura->hecha) throw BackendError("57P01", "La base de datos se ha cerrado");
+    co_return std::move(escritura->resultado);
+}
+
 void SqliteBackend::registrarRpcLectura(const std::string &nombre, FuncionLectura funcion) {
     lecturas_[nombre] = std::move(funcion);
+}
+
+SqliteBackend::FuncionRpc SqliteBackend::funcionRpc(const std::string &nombre) const {
+    const auto it = rpcs_.find(nombre);
+    return it == rpcs_.end() ? FuncionRpc{} : it->second;
 }
 
 SqliteBackend::FuncionLectura SqliteBackend::funcionLectura(const std::string &nombre) const {
