@@ -23,26 +23,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 namespace {
-
-long memoriaMaximaMiB() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss / 1024;
-}
-
-// Processor time of every thread of the process so far, in seconds: unlike the time on the
-// clock, it does not grow when other programs load the machine.
-double segundosDeCpu() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    const auto s = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return s(uso.ru_utime) + s(uso.ru_stime);
-}
 
 // The generated budget: item i of chapter c costs 5 + (7i mod 300) euros and (13i mod 100)
 // cents, and measures 1 + (i mod 50) units and (i mod 100) hundredths.
@@ -106,8 +89,8 @@ int main(int argc, char **argv) {
     const std::string empresa = qx::nuevoUuid();
     qxtest::esperar(backend->insert("empresas", qx::Json{{"id", empresa}}));
     qx::PresupuestoCapituladoRepository repo(*backend, empresa);
-    const long antes = memoriaMaximaMiB();
-    const double cpuAntes = segundosDeCpu();
+    const long antes = qxbench::memoriaMaximaMiB();
+    const double cpuAntes = qxbench::segundosDeCpu();
 
     QElapsedTimer reloj, tic;
     qint64 hueco = 0;
@@ -128,8 +111,8 @@ int main(int argc, char **argv) {
         hueco = std::max(hueco, tic.elapsed());
         latido.stop();
         segundos = reloj.elapsed() / 1000.0;
-        cpu = segundosDeCpu() - cpuAntes;
-        memoria = memoriaMaximaMiB();
+        cpu = qxbench::segundosDeCpu() - cpuAntes;
+        memoria = qxbench::memoriaMaximaMiB();
         resultado = QStringLiteral("importado %1").arg(QString::fromStdString(hecho.id));
         const auto p = qxtest::esperar(repo.cargar(hecho.id));
         std::size_t partidas = 0;
@@ -147,8 +130,8 @@ int main(int argc, char **argv) {
     if (segundos < 0) {
         hueco = std::max(hueco, tic.elapsed());
         segundos = reloj.elapsed() / 1000.0;
-        cpu = segundosDeCpu() - cpuAntes;
-        memoria = memoriaMaximaMiB();
+        cpu = qxbench::segundosDeCpu() - cpuAntes;
+        memoria = qxbench::memoriaMaximaMiB();
     }
     std::printf("%s: %.2f s (%.2f s de CPU), %ld MiB de memoria máxima (%ld antes), hilo de la "
                 "ventana parado como mucho %lld ms\n  %s\n",

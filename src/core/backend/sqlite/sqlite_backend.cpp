@@ -485,6 +485,36 @@ struct SqliteBackend::Lector {
 
 namespace {
 
+// Whether `ruta` names a database with no file of its own to open a second connection to.
+bool sinArchivoPropio(const std::string &ruta) {
+    return ruta.empty() || ruta == ":memory:" || ruta.rfind("file:", 0) == 0;
+}
+
+// What a read or a write run on a thread of the backend gives back, owned with the work:
+// the frame that asked for it may go before it ends.
+struct Encargo {
+    Json resultado;
+    std::exception_ptr fallo;
+    bool hecho = false;
+
+    // Runs `trabajo` keeping what it gives or throws.
+    template <class F> void correr(F &&trabajo) {
+        try {
+            resultado = sinFallosDeJson(trabajo);
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        hecho = true;
+    }
+    // What the work gave, once awaited.
+    Json tomar() {
+        if (fallo) std::rethrow_exception(fallo);
+        // Not run: the backend closed before its turn came.
+        if (!hecho) throw BackendError("57P01", "La base de datos se ha cerrado");
+        return std::move(resultado);
+    }
+};
+
 // The writing connection the thread runs an RPC apart on, and the backend it belongs to;
 // none on any other thread.
 thread_local const SqliteBackend *backendAparte = nullptr;
@@ -670,35 +700,21 @@ QCoro::Task<Json> SqliteBackend::remove(Query where, Returning returning) {
 
 QCoro::Task<Json> SqliteBackend::leer(FuncionLectura funcion, Json params) {
     const std::string &ruta = opciones_.rutaBaseDatos;
-    if (ruta.empty() || ruta == ":memory:" || ruta.rfind("file:", 0) == 0)
+    if (sinArchivoPropio(ruta))
         co_return sinFallosDeJson([&] { return funcion(*db_, esquema_, params); });
     if (!lector_) {
         lector_ = std::make_unique<Lector>();
         lector_->ruta = ruta;
         lector_->esquema = esquema_;
     }
-    // What the read gives back, owned with the read: this frame may go before it ends.
-    struct Lectura {
-        Json resultado;
-        std::exception_ptr fallo;
-        bool hecha = false;
-    };
-    auto lectura = std::make_shared<Lectura>();
+    auto lectura = std::make_shared<Encargo>();
     const QFuture<void> fin =
         lector_->hilo.encargar([lector = lector_.get(), lectura, funcion = std::move(funcion),
                                 params = std::move(params)] {
-            try {
-                lectura->resultado = sinFallosDeJson([&] { return lector->leer(funcion, params); });
-            } catch (...) {
-                lectura->fallo = std::current_exception();
-            }
-            lectura->hecha = true;
+            lectura->correr([&] { return lector->leer(funcion, params); });
         });
     co_await fin;
-    if (lectura->fallo) std::rethrow_exception(lectura->fallo);
-    // Not run: the backend closed before its turn came.
-    if (!lectura->hecha) throw BackendError("57P01", "La base de datos se ha cerrado");
-    co_return std::move(lectura->resultado);
+    co_return lectura->tomar();
 }
 
 QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
@@ -714,7 +730,8 @@ QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
         throw BackendError(codigos::funcionDesconocida,
                            "Could not find the function public." + name + " in the schema cache");
     const FuncionRpc funcion = it->second;
-    if (aparte_.count(name)) {
+    // On a database without a file of its own, it runs here as any other.
+    if (aparte_.count(name) && !sinArchivoPropio(opciones_.rutaBaseDatos)) {
         const QPointer<SqliteBackend> vivo(this);
         auto llamada = ejecutarAparte(name, funcion, std::move(params));
         Json resultado = co_await std::move(llamada);
@@ -883,49 +900,26 @@ void SqliteBackend::registrarRpcAparte(const std::string &nombre, FuncionRpc fun
 
 QCoro::Task<Json> SqliteBackend::ejecutarAparte(std::string nombre, FuncionRpc funcion,
                                                 Json params) {
-    const std::string &ruta = opciones_.rutaBaseDatos;
     const std::string uid = auth_->uid();
-    if (ruta.empty() || ruta == ":memory:" || ruta.rfind("file:", 0) == 0) {
-        comprobarTextosCuerpo(params, "argumentos de ", nombre);
-        co_return sinFallosDeJson([&] {
-            BaseDatos::Transaccion tx(*db_);
-            Json r = funcion(*this, params, uid);
-            tx.confirmar();
-            return r;
-        });
-    }
     if (!escritor_) {
         escritor_ = std::make_unique<Escritor>();
-        escritor_->ruta = ruta;
+        escritor_->ruta = opciones_.rutaBaseDatos;
     }
-    // What the write gives back, owned with the write: this frame may go before it ends.
     // The arguments are released on the writing thread too (a large row takes a while).
-    struct Escritura {
-        Json resultado;
-        std::exception_ptr fallo;
-        bool hecha = false;
-    };
-    auto escritura = std::make_shared<Escritura>();
+    auto escritura = std::make_shared<Encargo>();
     auto argumentos = std::make_shared<Json>(std::move(params));
     const QFuture<void> fin =
         escritor_->hilo.encargar([escritor = escritor_.get(), yo = this, escritura, nombre,
                                   funcion = std::move(funcion), argumentos, uid] {
-            try {
+            escritura->correr([&] {
                 comprobarTextosCuerpo(*argumentos, "argumentos de ", nombre);
-                escritura->resultado = sinFallosDeJson(
-                    [&] { return escritor->ejecutar(*yo, funcion, *argumentos, uid); });
-            } catch (...) {
-                escritura->fallo = std::current_exception();
-            }
+                return escritor->ejecutar(*yo, funcion, *argumentos, uid);
+            });
             *argumentos = Json();
-            escritura->hecha = true;
         });
     argumentos.reset();
     co_await fin;
-    if (escritura->fallo) std::rethrow_exception(escritura->fallo);
-    // Not run: the backend closed before its turn came.
-    if (!escritura->hecha) throw BackendError("57P01", "La base de datos se ha cerrado");
-    co_return std::move(escritura->resultado);
+    co_return escritura->tomar();
 }
 
 void SqliteBackend::registrarRpcLectura(const std::string &nombre, FuncionLectura funcion) {

@@ -172,7 +172,8 @@ private:
     void prepararEsquema();
     // Runs the reading RPC `funcion` as FuncionLectura says.
     QCoro::Task<Json> leer(FuncionLectura funcion, Json params);
-    // Runs the RPC `funcion` registered apart, as registrarRpcAparte says.
+    // Runs the RPC `funcion` registered apart on the writing connection's thread (a
+    // database file).
     QCoro::Task<Json> ejecutarAparte(std::string nombre, FuncionRpc funcion, Json params);
     // The connection the synchronous table operations use on the calling thread, and the
     // realtime part they tell of their writes there (none off the window's thread).
