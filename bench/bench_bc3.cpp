@@ -4,7 +4,11 @@
 // the longest stretch the window's thread went without turning its event loop (a 5 ms
 // timer ticking through the import), and what the import ended in: the chapters, items
 // and total stored (read back after the figures are taken), or the refusal's text. One
-// file a run (the memory peak is the process's): quexal_bench_bc3 archivo.bc3
+// file a run (the memory peak is the process's): quexal_bench_bc3 archivo.bc3; without a
+// file, a budget of the usual shape made here: 100 chapters of 1,000 items each (100,000
+// items, every one with its unit, price, measurement and a text of its own).
+// Goals for the generated budget: stored exactly, under 600 MB, the window's thread never
+// held over 100 ms.
 
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
@@ -19,25 +23,49 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 namespace {
 
-long memoriaMaximaMiB() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss / 1024;
+// The generated budget: item i of chapter c costs 5 + (7i mod 300) euros and (13i mod 100)
+// cents, and measures 1 + (i mod 50) units and (i mod 100) hundredths.
+QByteArray obraGenerada() {
+    const QByteArray texto("Demolición con medios manuales, incluso retirada de escombros a "
+                           "pie de carga y limpieza final.");
+    QByteArray t = "~V|GEN|FIEBDC-3/2016|Gen||ANSI|\r\n~K|\\2\\2\\3\\2\\2\\2\\2\\EUR\\|0|\r\n"
+                   "~C|OBRA##||Obra grande|0|010124|0|\r\n~D|OBRA##|";
+    const auto num = [](int n, int ancho) {
+        return QByteArray::number(n).rightJustified(ancho, '0');
+    };
+    for (int c = 0; c < 100; ++c) t += "C" + num(c, 3) + "#\\1\\1\\";
+    t += "|\r\n";
+    for (int c = 0; c < 100; ++c) {
+        const QByteArray cap = "C" + num(c, 3);
+        t += "~C|" + cap + "#||Capítulo " + QByteArray::number(c) + "|0|010124|0|\r\n~D|" + cap +
+             "#|";
+        for (int i = 0; i < 1000; ++i)
+            t += "E" + num(c, 3) + num(i, 4) + "\\1\\" + QByteArray::number(1 + i % 50) + "." +
+                 num(i % 100, 2) + "\\";
+        t += "|\r\n";
+        for (int i = 0; i < 1000; ++i) {
+            const QByteArray codigo = "E" + num(c, 3) + num(i, 4);
+            t += "~C|" + codigo + "|m2|Partida " + QByteArray::number(c) + "." +
+                 QByteArray::number(i) + " de demolición y albañilería|" +
+                 QByteArray::number(5 + (i * 7) % 300) + "." + num((i * 13) % 100, 2) +
+                 "|010124|0|\r\n~T|" + codigo + "|" + texto + "|\r\n";
+        }
+    }
+    return t;
 }
 
-// Processor time of every thread of the process so far, in seconds: unlike the time on the
-// clock, it does not grow when other programs load the machine.
-double segundosDeCpu() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    const auto s = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return s(uso.ru_utime) + s(uso.ru_stime);
+// The generated budget's total, added here as the file states it.
+double totalGenerado() {
+    double total = 0;
+    for (int c = 0; c < 100; ++c)
+        for (int i = 0; i < 1000; ++i)
+            total +=
+                (5 + (i * 7) % 300 + ((i * 13) % 100) / 100.0) * (1 + i % 50 + (i % 100) / 100.0);
+    return total;
 }
 
 }  // namespace
@@ -45,21 +73,24 @@ double segundosDeCpu() {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     qxbench::comoElPrograma();
-    if (argc < 2) {
-        std::fprintf(stderr, "uso: quexal_bench_bc3 archivo.bc3\n");
-        return 2;
+    QTemporaryDir dir;
+    const bool generado = argc < 2;
+    const QString ruta =
+        generado ? dir.filePath(QStringLiteral("obra.bc3")) : QString::fromLocal8Bit(argv[1]);
+    if (generado) {
+        QFile g(ruta);
+        if (!g.open(QIODevice::WriteOnly) || g.write(obraGenerada()) < 0) return 2;
     }
-    QFile f(QString::fromLocal8Bit(argv[1]));
+    QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly)) return 2;
     QByteArray bytes = f.readAll();
     f.close();
-    QTemporaryDir dir;
     auto backend = qxbench::abrirBackend(dir.filePath("integrado.db"), dir.filePath("datos"));
     const std::string empresa = qx::nuevoUuid();
     qxtest::esperar(backend->insert("empresas", qx::Json{{"id", empresa}}));
     qx::PresupuestoCapituladoRepository repo(*backend, empresa);
-    const long antes = memoriaMaximaMiB();
-    const double cpuAntes = segundosDeCpu();
+    const long antes = qxbench::memoriaMaximaMiB();
+    const double cpuAntes = qxbench::segundosDeCpu();
 
     QElapsedTimer reloj, tic;
     qint64 hueco = 0;
@@ -80,8 +111,8 @@ int main(int argc, char **argv) {
         hueco = std::max(hueco, tic.elapsed());
         latido.stop();
         segundos = reloj.elapsed() / 1000.0;
-        cpu = segundosDeCpu() - cpuAntes;
-        memoria = memoriaMaximaMiB();
+        cpu = qxbench::segundosDeCpu() - cpuAntes;
+        memoria = qxbench::memoriaMaximaMiB();
         resultado = QStringLiteral("importado %1").arg(QString::fromStdString(hecho.id));
         const auto p = qxtest::esperar(repo.cargar(hecho.id));
         std::size_t partidas = 0;
@@ -90,18 +121,25 @@ int main(int argc, char **argv) {
                          .arg(p->capitulos.size())
                          .arg(partidas)
                          .arg(p->totalSinIva(), 0, 'f', 2);
+        if (generado)
+            resultado += QStringLiteral(" (el archivo: 100 capítulos, 100000 partidas, %1 €)")
+                             .arg(totalGenerado(), 0, 'f', 2);
     } catch (const std::exception &e) {
         resultado = QStringLiteral("rechazado: ") + QString::fromUtf8(e.what());
     }
     if (segundos < 0) {
         hueco = std::max(hueco, tic.elapsed());
         segundos = reloj.elapsed() / 1000.0;
-        cpu = segundosDeCpu() - cpuAntes;
-        memoria = memoriaMaximaMiB();
+        cpu = qxbench::segundosDeCpu() - cpuAntes;
+        memoria = qxbench::memoriaMaximaMiB();
     }
     std::printf("%s: %.2f s (%.2f s de CPU), %ld MiB de memoria máxima (%ld antes), hilo de la "
                 "ventana parado como mucho %lld ms\n  %s\n",
-                argv[1], segundos, cpu, memoria, antes, static_cast<long long>(hueco),
-                qPrintable(resultado.left(300)));
+                generado ? "obra generada de 100.000 partidas" : argv[1], segundos, cpu, memoria,
+                antes, static_cast<long long>(hueco), qPrintable(resultado.left(300)));
+    if (generado)
+        std::printf("  objetivos: memoria <= 600 MiB %s, hilo de la ventana <= 100 ms %s\n",
+                    memoria <= 600 ? "✓ cumple" : "✗ no cumple",
+                    hueco <= 100 ? "✓ cumple" : "✗ no cumple");
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +27,22 @@
 #include <vector>
 
 namespace qxbench {
+
+// The most memory the process has held so far, in MiB.
+inline long memoriaMaximaMiB() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss / 1024;
+}
+
+// Processor time of every thread of the process so far, in seconds: unlike the time on the
+// clock, it does not grow when other programs load the machine.
+inline double segundosDeCpu() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    const auto s = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return s(uso.ru_utime) + s(uso.ru_stime);
+}
 
 // What the program's main sets for the whole process before anything else (its local time
 // zone), so that an in-process bench runs as the program does. The benches that open

@@ -25,6 +25,11 @@
 #   year report: peak memory of the process <= 200 MB
 #   a charge at 100,000 tickets             <= 1.2x a charge at 1,000
 #   import of 3,000 rows of each kind      >= 0.5x the speed of a raw SQLite bulk insert
+#   BC3 import of 100,000 items: stored    <= 600 MB peak, the window's thread held
+#     exactly                                      <= 100 ms at a time
+#   workbook of 2,000,000 cells read, and   <= 3 s each
+#     1,999,000 numbers under a 255-zero
+#     format refused
 # The counter, catalogue, home, history and year-report benches start the program as main
 # does (Programa, its preferences and background services) on a data folder made by
 # scripts/crear-demo.sh, and sign in through its screens; a "cold" figure is a first opening

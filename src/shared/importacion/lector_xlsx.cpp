@@ -255,6 +255,21 @@ QStringView valorAtributo(const QXmlStreamAttributes &atributos, QStringView nom
     return {};
 }
 
+// A large part read as a device rather than as one array: the reader then decodes it a
+// few kilobytes at a time into the same memory, instead of into one copy twice its size
+// written page by page.
+class ParteComoDispositivo {
+public:
+    explicit ParteComoDispositivo(const QByteArray &xml) {
+        buffer_.setData(xml);  // shared, not copied
+        buffer_.open(QIODevice::ReadOnly);
+    }
+    QIODevice *dispositivo() { return &buffer_; }
+
+private:
+    QBuffer buffer_;
+};
+
 QString atributo(const QXmlStreamReader &x, QStringView nombre) {
     const QXmlStreamAttributes atributos = x.attributes();
     return valorAtributo(atributos, nombre).toString();
@@ -369,7 +384,8 @@ QStringList leerCompartidas(const QByteArray &xml, LecturaLibro &l) {
     const qint64 n = contarElementos(xml, "si");
     l.comprobarCompartidas(n);
     out.reserve(n);
-    QXmlStreamReader x(xml);
+    ParteComoDispositivo parte(xml);
+    QXmlStreamReader x(parte.dispositivo());
     while (!x.atEnd()) {
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si") {
             l.comprobarCompartidas(out.size() + 1);  // the count missed none
@@ -651,7 +667,8 @@ void rellenarCombinadas(HojaXlsx &hoja, const QStringList &rangos, const Limites
 void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c) {
     LecturaLibro &l = c.lectura;
     l.comprobarCeldas(contarElementos(xml, "c"));
-    QXmlStreamReader x(xml);
+    ParteComoDispositivo parte(xml);
+    QXmlStreamReader x(parte.dispositivo());
     int fila = -1, columna = 0;
     qint64 celdas = 0, filas = 0;
     QStringList combinadas;

@@ -42,8 +42,16 @@ ProcesoImportacionBc3::importar(PresupuestoCapituladoRepository repo, QByteArray
     const QString aviso = leido->aviso;
     PresupuestoCapitulado presupuesto = std::move(leido->presupuesto);
     leido.reset();
-    const PresupuestoCapitulado guardado = co_await repo.crearCon(std::move(presupuesto));
-    co_return Importado{guardado.id, aviso};
+    PresupuestoCapitulado guardado = co_await repo.crearCon(std::move(presupuesto));
+    Importado importado{guardado.id, aviso};
+    // Its items (thousands of them) are let go off the window's thread.
+    {
+        std::exception_ptr sinFallo;
+        const auto hilo =
+            arrancarHilo([&guardado] { guardado = PresupuestoCapitulado(); }, sinFallo);
+        co_await hilo.fin;
+    }
+    co_return importado;
 }
 
 }  // namespace qx

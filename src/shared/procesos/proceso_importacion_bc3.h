@@ -4,8 +4,9 @@
 // tells how far it has gone and stops when the user cancels; only a budget read whole is
 // then stored, with its chapters, in the write that creates it
 // (PresupuestoCapituladoRepository::crearCon, which builds its row off the window's thread
-// too). A file refused, a reading cancelled or a failed write store nothing and take no
-// number.
+// too; the embedded backend writes it on a connection and thread of its own when its
+// database is a file). A file refused, a reading cancelled or a failed write store nothing
+// and take no number.
 
 #include "shared/repositories/presupuesto_capitulado_repository.h"
 

@@ -38,11 +38,15 @@ QCoro::Task<void> insertarUnaVez(Backend &b, Json fila, Query propia) {
 // window's: a few milliseconds of work.
 constexpr std::size_t kPartidasEnElHilo = 2000;
 
-// The row of `p`: built off the window's thread when the budget is large.
-QCoro::Task<Json> filaDe(const PresupuestoCapitulado &p, const std::string &empresaId) {
+std::size_t partidasDe(const PresupuestoCapitulado &p) {
     std::size_t partidas = 0;
     for (const Capitulo &c : p.capitulos) partidas += c.partidas.size();
-    if (partidas < kPartidasEnElHilo) co_return p.toRow(empresaId);
+    return partidas;
+}
+
+// The row of `p`: built off the window's thread when the budget is large.
+QCoro::Task<Json> filaDe(const PresupuestoCapitulado &p, const std::string &empresaId) {
+    if (partidasDe(p) < kPartidasEnElHilo) co_return p.toRow(empresaId);
     Json fila;
     std::exception_ptr fallo;
     {
@@ -51,6 +55,14 @@ QCoro::Task<Json> filaDe(const PresupuestoCapitulado &p, const std::string &empr
     }
     if (fallo) std::rethrow_exception(fallo);
     co_return fila;
+}
+
+// Lets go of `valor` on a thread of its own: the memory of a large row takes a while to
+// free.
+QCoro::Task<void> soltarAparte(Json valor) {
+    std::exception_ptr fallo;
+    const auto hilo = arrancarHilo([&valor] { valor = Json(); }, fallo);
+    co_await hilo.fin;
 }
 
 // A budget with an amount that is not a finite number is refused before anything is
@@ -97,14 +109,18 @@ PresupuestoCapituladoRepository::crearCon(PresupuestoCapitulado contenido) {
     const std::string empresa = empresaId_;
     const Query propia = deLaEmpresa("id, numero").eq("id", presupuesto->id).limitTo(1);
     auto numero = std::make_shared<std::int64_t>(0);
-    WriteVerifier::Escritura escribir = [b, presupuesto, empresa, numero]() -> QCoro::Task<void> {
+    const bool grande = partidasDe(*presupuesto) >= kPartidasEnElHilo;
+    WriteVerifier::Escritura escribir = [b, presupuesto, empresa, numero,
+                                         grande]() -> QCoro::Task<void> {
         Json fila = co_await filaDe(*presupuesto, empresa);
         fila.erase("numero");
         Json params = Json::object();
         params["p_empresa_id"] = empresa;
         params["p_presupuesto"] = std::move(fila);
-        const Json r = co_await b->rpc("crear_presupuesto_capitulado", std::move(params));
+        Json r = co_await b->rpc("crear_presupuesto_capitulado", std::move(params));
         *numero = leerEntero(r, "numero", std::int64_t(0));
+        // The answer is the whole row: a large one is let go off the window's thread.
+        if (grande) co_await soltarAparte(std::move(r));
     };
     WriteVerifier::Verificacion verificar = [b, propia, numero]() -> QCoro::Task<bool> {
         const Json r = co_await b->select(Query(propia));

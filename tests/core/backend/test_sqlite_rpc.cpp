@@ -238,6 +238,56 @@ private Q_SLOTS:
         QCOMPARE(rp.at("filas")[0].at("numero").get<std::string>(), std::string("T1149"));
     }
 
+    // A large write registered apart, on a database file: run on a connection and thread
+    // of its own, so the caller's thread goes on while another program holds the file's
+    // write lock; still one transaction (a failure leaves nothing of it written), its
+    // answer the function's, and its rows reach a channel that listens to the table.
+    void escrituraAparteEnSuPropioHilo() {
+        const std::string ruta = (qxtest::carpetaTemporal() + "/aparte.db").toStdString();
+        auto b = abrir(ddl, ruta);
+        sembrar(*b);
+        b->insertar("series", {{"id", S1}, {"empresa_id", E1}, {"siguiente_numero", 7}}, false);
+        b->registrarRpcAparte(
+            "cobrar_aparte",
+            [ventana = std::this_thread::get_id()](qx::SqliteBackend &be, const Json &p,
+                                                   const std::string &) -> Json {
+                be.insertar("tickets", {{"empresa_id", E1}, {"numero", p.at("numero")}}, false);
+                be.actualizar(Query("series").eq("id", S1), {{"siguiente_numero", 100}}, false);
+                if (p.value("fallar", false)) throw qx::BackendError("P0001", "Mesa ya cobrada");
+                return {{"en_la_ventana", std::this_thread::get_id() == ventana}};
+            });
+        std::vector<std::string> vistos;
+        auto canal = b->channel("tickets");
+        canal->onPostgresChanges({"tickets", {}, std::nullopt, {}}, [&](const qx::RowChange &c) {
+            vistos.push_back(c.newRecord.value("numero", std::string("?")));
+        });
+        esperar(canal->subscribe());
+        const auto siguiente = [&] {
+            return b->seleccionar(Query("series", "siguiente_numero").eq("id", S1))
+                .at(0)
+                .at("siguiente_numero")
+                .get<long long>();
+        };
+
+        QCOMPARE(codigoDe([&] {
+                     esperar(b->rpc("cobrar_aparte", {{"numero", "R1"}, {"fallar", true}}));
+                 }),
+                 std::string("P0001"));
+        QVERIFY(b->seleccionar(Query("tickets").eq("numero", "R1")).empty());
+        QCOMPARE(siguiente(), 7LL);
+
+        // Another program in the middle of a write.
+        qx::sqlite::BaseDatos otro(ruta);
+        otro.ejecutar("BEGIN IMMEDIATE");
+        auto escritura = b->rpc("cobrar_aparte", {{"numero", "R2"}});
+        QVERIFY(!escritura.isReady());
+        otro.ejecutar("ROLLBACK");
+        QCOMPARE_JSON(esperar(std::move(escritura)), (Json{{"en_la_ventana", false}}));
+        QCOMPARE(b->seleccionar(Query("tickets").eq("numero", "R2")).size(), size_t(1));
+        QCOMPARE(siguiente(), 100LL);
+        QTRY_COMPARE(vistos, std::vector<std::string>{"R2"});
+    }
+
     // The reads of a database file run on one reader thread kept for the backend's life:
     // never on the caller's thread, and none on a thread started for it (a year's report
     // reads hundreds of slices). The reader's own count of reads goes on from one read to

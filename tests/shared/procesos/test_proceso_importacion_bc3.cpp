@@ -6,7 +6,11 @@
 
 #include "shared/repositories/banco.h"
 
+#include <QCoreApplication>
+#include <QSemaphore>
 #include <QTest>
+
+#include <atomic>
 
 using namespace qx;
 using qxtest::esperar;
@@ -14,6 +18,14 @@ using qxtest::esperar;
 namespace {
 
 const char *kTablaBc3 = "presupuestos_capitulados";
+const char *kCrearBc3 = "crear_presupuesto_capitulado";
+
+// An embedded backend on a database file of its own.
+SqliteBackendOptions opcionesEnArchivo() {
+    SqliteBackendOptions o = qxtest::opcionesEnMemoria();
+    o.rutaBaseDatos = (qxtest::carpetaTemporal() + "/quexal.db").toStdString();
+    return o;
+}
 
 // A budget of `capitulos` chapters of `partidas` items each, one record a line: item i of
 // chapter c costs (c + i) € and measures i + 1 units.
@@ -40,10 +52,34 @@ class TestProcesoImportacionBc3 : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void importaEntero_data() {
+        QTest::addColumn<bool>("enArchivo");
+        QTest::newRow("en memoria") << false;
+        QTest::newRow("en un archivo") << true;
+    }
     // A file of a few thousand records: read with its progress told, then stored exactly
-    // (every chapter and item, the total to the cent) under the first number.
+    // (every chapter and item, the total to the cent) under the first number. On a
+    // database file the budget is written on a thread of its own: the caller's event
+    // loop turns while it is written (the screen draws its progress and answers).
     void importaEntero() {
-        qxtest::Banco b;
+        QFETCH(bool, enArchivo);
+        qxtest::Banco b(enArchivo ? opcionesEnArchivo() : qxtest::opcionesEnMemoria());
+        std::atomic<int> vueltas{-1};  // -1: written in place, without asking
+        if (enArchivo) {
+            const SqliteBackend::FuncionRpc escribir = b.backend.funcionRpc(kCrearBc3);
+            b.backend.registrarRpcAparte(
+                kCrearBc3,
+                [escribir, &vueltas](SqliteBackend &be, const Json &p, const std::string &u) {
+                    // Asks the caller's thread for a turn of its event loop, and waits for
+                    // it before writing (never, when this runs on that very thread).
+                    auto vuelta = std::make_shared<QSemaphore>();
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(), [vuelta] { vuelta->release(); },
+                        Qt::QueuedConnection);
+                    vueltas = vuelta->tryAcquire(1, 20000) ? 1 : 0;
+                    return escribir(be, p, u);
+                });
+        }
         PresupuestoCapituladoRepository repo(b.backend, b.empresa);
         auto estado = std::make_shared<ProcesoImportacionBc3::Estado>();
         const auto hecho = esperar(ProcesoImportacionBc3::importar(
@@ -61,6 +97,7 @@ private Q_SLOTS:
             for (int i = 0; i < 250; ++i) total += double(c + i) * (i + 1);
         QCOMPARE(p->totalSinIva(), total);
         QCOMPARE(p->capitulos[19].partidas[249].nombre, std::string("Partida 249"));
+        QCOMPARE(vueltas.load(), enArchivo ? 1 : -1);
     }
 
     // Whatever ends the import before the write stores nothing, takes no number and

@@ -80,14 +80,19 @@ inline std::string huellaEsperada(const QString &nif, const QString &numero, con
 
 // `Motor` is the embedded backend or a test's subclass of it.
 template <typename Motor> struct BancoDe {
-    Motor backend{qxtest::opcionesEnMemoria()};
+    Motor backend;
     std::string empresa = qx::nuevoUuid();
     std::shared_ptr<Envios> envios = std::make_shared<Envios>();
     qx::EnvioVerifactuInstalado envio{[this](qx::Backend &, const std::string &) {
         return std::unique_ptr<qx::EnvioVerifactu>(std::make_unique<EnvioGrabado>(backend, envios));
     }};
 
-    explicit BancoDe(bool verifactu = false, qx::Json cif = "B98765430") {
+    explicit BancoDe(bool verifactu = false, qx::Json cif = "B98765430")
+        : BancoDe(qxtest::opcionesEnMemoria(), verifactu, std::move(cif)) {}
+    // The same on the backend these options open (a database file).
+    explicit BancoDe(qx::SqliteBackendOptions opciones, bool verifactu = false,
+                     qx::Json cif = "B98765430")
+        : backend(std::move(opciones)) {
         qx::Json e{{"id", empresa}};
         esperar(backend.insert("empresas", e));
         qx::Json config{{"empresa_id", empresa}};

@@ -133,25 +133,30 @@ private Q_SLOTS:
     // own row (its answer was lost) counts as written. A budget that was not written
     // took no number: the next one gets it.
     void crearConFallos_data() { qxtest::filasFallosDeEscritura(); }
+    // The same on a database file, where the budget is written on a thread of its own.
     void crearConFallos() {
         QFETCH(int, fallos);
         QFETCH(int, perdidas);
         QFETCH(bool, creado);
-        Banco b;
-        PresupuestoCapituladoRepository repo(b.backend, b.empresa);
-        const std::string crear = "crear_presupuesto_capitulado";
-        b.backend.fallos().fallarSiguientes(crear, fallos);
-        b.backend.fallos().perderRespuestaTrasConfirmar(crear, perdidas);
-        std::optional<PresupuestoCapitulado> p;
-        try {
-            p = esperar(repo.crear());
-        } catch (const qx::EscrituraFallida &) {
+        for (const bool enArchivo : {false, true}) {
+            qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
+            if (enArchivo) o.rutaBaseDatos = (qxtest::carpetaTemporal() + "/p.db").toStdString();
+            Banco b(o);
+            PresupuestoCapituladoRepository repo(b.backend, b.empresa);
+            const std::string crear = "crear_presupuesto_capitulado";
+            b.backend.fallos().fallarSiguientes(crear, fallos);
+            b.backend.fallos().perderRespuestaTrasConfirmar(crear, perdidas);
+            std::optional<PresupuestoCapitulado> p;
+            try {
+                p = esperar(repo.crear());
+            } catch (const qx::EscrituraFallida &) {
+            }
+            QCOMPARE(p.has_value(), creado);
+            QCOMPARE(b.filas(T).size(), size_t(creado ? 1 : 0));
+            if (p) QCOMPARE(b.filas(T).at(0).at("id").get<std::string>(), p->id);
+            if (p) QCOMPARE(p->numero, std::int64_t(1));
+            QCOMPARE(esperar(repo.crear()).numero, std::int64_t(creado ? 2 : 1));
         }
-        QCOMPARE(p.has_value(), creado);
-        QCOMPARE(b.filas(T).size(), size_t(creado ? 1 : 0));
-        if (p) QCOMPARE(b.filas(T).at(0).at("id").get<std::string>(), p->id);
-        if (p) QCOMPARE(p->numero, std::int64_t(1));
-        QCOMPARE(esperar(repo.crear()).numero, std::int64_t(creado ? 2 : 1));
     }
 
     // An amount that is not a finite number (no store keeps one) is refused before any

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <QCoro/QCoroFuture>
 
@@ -482,6 +483,87 @@ struct SqliteBackend::Lector {
     }
 };
 
+namespace {
+
+// Whether `ruta` names a database with no file of its own to open a second connection to.
+bool sinArchivoPropio(const std::string &ruta) {
+    return ruta.empty() || ruta == ":memory:" || ruta.rfind("file:", 0) == 0;
+}
+
+// What a read or a write run on a thread of the backend gives back, owned with the work:
+// the frame that asked for it may go before it ends.
+struct Encargo {
+    Json resultado;
+    std::exception_ptr fallo;
+    bool hecho = false;
+
+    // Runs `trabajo` keeping what it gives or throws.
+    template <class F> void correr(F &&trabajo) {
+        try {
+            resultado = sinFallosDeJson(trabajo);
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        hecho = true;
+    }
+    // What the work gave, once awaited.
+    Json tomar() {
+        if (fallo) std::rethrow_exception(fallo);
+        // Not run: the backend closed before its turn came.
+        if (!hecho) throw BackendError("57P01", "La base de datos se ha cerrado");
+        return std::move(resultado);
+    }
+};
+
+// The writing connection the thread runs an RPC apart on, and the backend it belongs to;
+// none on any other thread.
+thread_local const SqliteBackend *backendAparte = nullptr;
+thread_local BaseDatos *conexionAparte = nullptr;
+
+}  // namespace
+
+// The connection the RPCs registered apart write with off the window's thread: opened on
+// first use, on one thread of its own kept for the backend's life, that runs them one
+// after another. Another process's writes wait for its transaction, and it for theirs,
+// as the file's lock says.
+struct SqliteBackend::Escritor {
+    std::string ruta;
+    std::unique_ptr<BaseDatos> db;  // used on `hilo` only
+    HiloFijo hilo;                  // last: gone first, with the write under way ended
+
+    Json ejecutar(SqliteBackend &backend, const FuncionRpc &funcion, const Json &params,
+                  const std::string &uid) {
+        if (!db) {
+            auto nueva = std::make_unique<BaseDatos>(ruta);
+            registrarFunciones(*nueva);
+            SqliteRealtime::prepararConexion(*nueva);
+            db = std::move(nueva);
+        }
+        struct EnEsteHilo {
+            EnEsteHilo(const SqliteBackend &b, BaseDatos &c) {
+                backendAparte = &b;
+                conexionAparte = &c;
+            }
+            ~EnEsteHilo() {
+                backendAparte = nullptr;
+                conexionAparte = nullptr;
+            }
+        } enEsteHilo(backend, *db);
+        BaseDatos::Transaccion tx(*db);
+        Json r = funcion(backend, params, uid);
+        tx.confirmar();
+        return r;
+    }
+};
+
+BaseDatos &SqliteBackend::conexion() {
+    return backendAparte == this && conexionAparte ? *conexionAparte : *db_;
+}
+
+SqliteRealtime *SqliteBackend::realtimeAqui() {
+    return backendAparte == this ? nullptr : realtime_.get();
+}
+
 SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
     : Backend(parent), opciones_(std::move(opciones)), esquema_(cargarEsquema(opciones_)) {
     if (!opciones_.carpetaDatos.empty())
@@ -544,6 +626,8 @@ void SqliteBackend::prepararEsquema() {
 SqliteBackend::~SqliteBackend() {
     cerrado_ = true;
     finBackend_.cortar();
+    // The write under way apart ends before anything it reads goes.
+    escritor_.reset();
     // The realtime part holds timers and streams that read through this object: it
     // goes first.
     realtime_.reset();
@@ -616,35 +700,21 @@ QCoro::Task<Json> SqliteBackend::remove(Query where, Returning returning) {
 
 QCoro::Task<Json> SqliteBackend::leer(FuncionLectura funcion, Json params) {
     const std::string &ruta = opciones_.rutaBaseDatos;
-    if (ruta.empty() || ruta == ":memory:" || ruta.rfind("file:", 0) == 0)
+    if (sinArchivoPropio(ruta))
         co_return sinFallosDeJson([&] { return funcion(*db_, esquema_, params); });
     if (!lector_) {
         lector_ = std::make_unique<Lector>();
         lector_->ruta = ruta;
         lector_->esquema = esquema_;
     }
-    // What the read gives back, owned with the read: this frame may go before it ends.
-    struct Lectura {
-        Json resultado;
-        std::exception_ptr fallo;
-        bool hecha = false;
-    };
-    auto lectura = std::make_shared<Lectura>();
+    auto lectura = std::make_shared<Encargo>();
     const QFuture<void> fin =
         lector_->hilo.encargar([lector = lector_.get(), lectura, funcion = std::move(funcion),
                                 params = std::move(params)] {
-            try {
-                lectura->resultado = sinFallosDeJson([&] { return lector->leer(funcion, params); });
-            } catch (...) {
-                lectura->fallo = std::current_exception();
-            }
-            lectura->hecha = true;
+            lectura->correr([&] { return lector->leer(funcion, params); });
         });
     co_await fin;
-    if (lectura->fallo) std::rethrow_exception(lectura->fallo);
-    // Not run: the backend closed before its turn came.
-    if (!lectura->hecha) throw BackendError("57P01", "La base de datos se ha cerrado");
-    co_return std::move(lectura->resultado);
+    co_return lectura->tomar();
 }
 
 QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
@@ -660,6 +730,15 @@ QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
         throw BackendError(codigos::funcionDesconocida,
                            "Could not find the function public." + name + " in the schema cache");
     const FuncionRpc funcion = it->second;
+    // On a database without a file of its own, it runs here as any other.
+    if (aparte_.count(name) && !sinArchivoPropio(opciones_.rutaBaseDatos)) {
+        const QPointer<SqliteBackend> vivo(this);
+        auto llamada = ejecutarAparte(name, funcion, std::move(params));
+        Json resultado = co_await std::move(llamada);
+        if (!vivo) throw BackendError("57P01", "La base de datos se ha cerrado");
+        despuesDeEscribir(name);
+        co_return resultado;
+    }
     // The arguments come as one JSON body, as the hosted engine takes them.
     comprobarTextosCuerpo(params, "argumentos de ", name);
     Json resultado = sinFallosDeJson([&] {
@@ -675,14 +754,14 @@ QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
 // ---------------------------------------------------------------- synchronous table operations
 
 Json SqliteBackend::seleccionar(const Query &query) {
-    return ejecutarSeleccion(*db_, esquema_, query);
+    return ejecutarSeleccion(conexion(), esquema_, query);
 }
 
 Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool devolver) {
     const Tabla &t = tablaOError(table);
     // Only the keys given: the other columns take their defaults.
     const auto sql = [&t](const ColumnasDeFila &c) { return sqlInsert(t, c.columnas); };
-    return escribirFilas(*db_, realtime_.get(), t, rows, devolver, sql);
+    return escribirFilas(conexion(), realtimeAqui(), t, rows, devolver, sql);
 }
 
 Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
@@ -718,7 +797,7 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
         return sql;
     };
     // Rows left alone by DO NOTHING return nothing, as the hosted service answers.
-    return escribirFilas(*db_, realtime_.get(), t, rows,
+    return escribirFilas(conexion(), realtimeAqui(), t, rows,
                          options.returning == Returning::Representation, sentencia);
 }
 
@@ -730,14 +809,15 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
     Json una;
     const Json &lista = comoLista(rows, una);
 
-    BaseDatos::Transaccion tx(*db_);
+    BaseDatos &db = conexion();
+    BaseDatos::Transaccion tx(db);
     std::optional<SqliteRealtime::EscrituraMasiva> masiva;
-    if (realtime_) masiva.emplace(*realtime_, t.nombre);
+    if (SqliteRealtime *rt = realtimeAqui()) masiva.emplace(*rt, t.nombre);
     // A table with triggers makes SQLite keep a statement journal for each insert, a copy
     // of every page the row touches: the bulk write of a few thousand rows took half its
     // time there. The triggers go off only when all of them would stay silent.
-    const SinDisparadores sinDisparadores(db_->handle(),
-                                          masiva.has_value() && disparadoresMudos(*db_, t, lista));
+    const SinDisparadores sinDisparadores(db.handle(),
+                                          masiva.has_value() && disparadoresMudos(db, t, lista));
     // One statement per set of columns (rows of one batch mostly share theirs), found
     // without writing its SQL again for every row.
     std::map<std::vector<const Columna *>, InsercionNueva> sentencias;
@@ -747,16 +827,16 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
         const ColumnasDeFila &c = columnas.leer(fila);
         auto it = sentencias.find(c.columnas);
         if (it == sentencias.end())
-            it = sentencias.emplace(c.columnas, insercionNueva(*db_, t, c.columnas, clavePrimaria))
+            it = sentencias.emplace(c.columnas, insercionNueva(db, t, c.columnas, clavePrimaria))
                      .first;
-        if (auto escrita = escribirNueva(*db_, it->second, c.valores, clavePrimaria)) {
+        if (auto escrita = escribirNueva(db, it->second, c.valores, clavePrimaria)) {
             out.push_back(std::move(*escrita));
-            if (masiva) masiva->anotar(db_->ultimoId());
+            if (masiva) masiva->anotar(db.ultimoId());
         }
     }
     if (masiva) masiva->registrar();
     masiva.reset();
-    return confirmarEscritura(tx, realtime_.get(), std::move(out));
+    return confirmarEscritura(tx, realtimeAqui(), std::move(out));
 }
 
 Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devolver) {
@@ -767,8 +847,9 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
     ColumnasDeLote columnas(t);
     const ColumnasDeFila &c = columnas.leer(values);
 
-    BaseDatos::Transaccion tx(*db_);
-    const std::vector<long long> coinciden = rowidsQueCumplen(*db_, t, where.filters);
+    BaseDatos &db = conexion();
+    BaseDatos::Transaccion tx(db);
+    const std::vector<long long> coinciden = rowidsQueCumplen(db, t, where.filters);
     std::vector<long long> rowids;
     if (c.columnas.empty()) {
         rowids = coinciden;
@@ -776,8 +857,8 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
         std::string asignaciones;
         for (const auto *col : c.columnas)
             asignaciones += (asignaciones.empty() ? "" : ", ") + citar(col->nombre) + " = ?";
-        Sentencia s = db_->preparar("UPDATE " + citar(t.nombre) + " SET " + asignaciones +
-                                    " WHERE rowid = ? RETURNING rowid");
+        Sentencia s = db.preparar("UPDATE " + citar(t.nombre) + " SET " + asignaciones +
+                                  " WHERE rowid = ? RETURNING rowid");
         std::vector<Valor> valores = c.valores;
         valores.emplace_back(0LL);
         for (long long id : coinciden) {
@@ -786,33 +867,68 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
             if (auto nuevo = ejecutarDevolviendoRowid(s, valores)) rowids.push_back(*nuevo);
         }
     }
-    Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
-    return confirmarEscritura(tx, realtime_.get(), std::move(out));
+    Json out = devolver ? filasPorRowid(db, t, rowids) : Json::array();
+    return confirmarEscritura(tx, realtimeAqui(), std::move(out));
 }
 
 Json SqliteBackend::borrar(const Query &where, bool devolver) {
     const Tabla &t = tablaOError(where.table);
     if (where.filters.empty()) throw BackendError("21000", "DELETE requires a WHERE clause");
 
-    BaseDatos::Transaccion tx(*db_);
-    const std::vector<long long> rowids = rowidsQueCumplen(*db_, t, where.filters);
-    Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
-    Sentencia s = db_->preparar("DELETE FROM " + citar(t.nombre) + " WHERE rowid = ?");
+    BaseDatos &db = conexion();
+    BaseDatos::Transaccion tx(db);
+    const std::vector<long long> rowids = rowidsQueCumplen(db, t, where.filters);
+    Json out = devolver ? filasPorRowid(db, t, rowids) : Json::array();
+    Sentencia s = db.preparar("DELETE FROM " + citar(t.nombre) + " WHERE rowid = ?");
     for (long long id : rowids) {
         s.reiniciar();
         s.enlazar(1, id);
         while (s.paso()) {
         }
     }
-    return confirmarEscritura(tx, realtime_.get(), std::move(out));
+    return confirmarEscritura(tx, realtimeAqui(), std::move(out));
 }
 
 void SqliteBackend::registrarRpc(const std::string &nombre, FuncionRpc funcion) {
     rpcs_[nombre] = std::move(funcion);
 }
 
+void SqliteBackend::registrarRpcAparte(const std::string &nombre, FuncionRpc funcion) {
+    rpcs_[nombre] = std::move(funcion);
+    aparte_.insert(nombre);
+}
+
+QCoro::Task<Json> SqliteBackend::ejecutarAparte(std::string nombre, FuncionRpc funcion,
+                                                Json params) {
+    const std::string uid = auth_->uid();
+    if (!escritor_) {
+        escritor_ = std::make_unique<Escritor>();
+        escritor_->ruta = opciones_.rutaBaseDatos;
+    }
+    // The arguments are released on the writing thread too (a large row takes a while).
+    auto escritura = std::make_shared<Encargo>();
+    auto argumentos = std::make_shared<Json>(std::move(params));
+    const QFuture<void> fin =
+        escritor_->hilo.encargar([escritor = escritor_.get(), yo = this, escritura, nombre,
+                                  funcion = std::move(funcion), argumentos, uid] {
+            escritura->correr([&] {
+                comprobarTextosCuerpo(*argumentos, "argumentos de ", nombre);
+                return escritor->ejecutar(*yo, funcion, *argumentos, uid);
+            });
+            *argumentos = Json();
+        });
+    argumentos.reset();
+    co_await fin;
+    co_return escritura->tomar();
+}
+
 void SqliteBackend::registrarRpcLectura(const std::string &nombre, FuncionLectura funcion) {
     lecturas_[nombre] = std::move(funcion);
+}
+
+SqliteBackend::FuncionRpc SqliteBackend::funcionRpc(const std::string &nombre) const {
+    const auto it = rpcs_.find(nombre);
+    return it == rpcs_.end() ? FuncionRpc{} : it->second;
 }
 
 SqliteBackend::FuncionLectura SqliteBackend::funcionLectura(const std::string &nombre) const {

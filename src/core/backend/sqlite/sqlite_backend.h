@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace qx {
@@ -130,10 +131,19 @@ public:
 
     // RPCs. consumir_numero and consumir_numero_serie are registered from the start.
     void registrarRpc(const std::string &nombre, FuncionRpc funcion);
+    // An RPC whose work may be large (the row of a budget of thousands of items): run as
+    // any other, in one transaction, but on a database file on a connection of its own, on
+    // a worker thread, while the caller's thread goes on; on a database in memory, on the
+    // backend's connection. The synchronous table operations it calls run on the
+    // connection of the thread they are called from. Its changes reach realtime as another
+    // connection's do, and the caller's thread is told at once when it has committed.
+    void registrarRpcAparte(const std::string &nombre, FuncionRpc funcion);
     void registrarRpcLectura(const std::string &nombre, FuncionLectura funcion);
     // The reading RPC registered under that name (empty when none): a test wraps it to
     // watch where it runs.
     FuncionLectura funcionLectura(const std::string &nombre) const;
+    // The same for the other RPCs.
+    FuncionRpc funcionRpc(const std::string &nombre) const;
 
     // Accounts (the command that creates a company uses it). Returns the new user id.
     std::string crearCuenta(const std::string &email, const std::string &password);
@@ -143,7 +153,7 @@ public:
     bool existeCuenta(const std::string &email);
 
     FallosSimulados &fallos() { return fallos_; }
-    sqlite::BaseDatos &baseDatos() { return *db_; }
+    sqlite::BaseDatos &baseDatos() { return conexion(); }
     const sqlite::Esquema &esquema() const { return esquema_; }
     const SqliteBackendOptions &opciones() const { return opciones_; }
     ClavesCarpetaDatos &clavesDatos() { return *claves_; }
@@ -162,8 +172,16 @@ private:
     void prepararEsquema();
     // Runs the reading RPC `funcion` as FuncionLectura says.
     QCoro::Task<Json> leer(FuncionLectura funcion, Json params);
+    // Runs the RPC `funcion` registered apart on the writing connection's thread (a
+    // database file).
+    QCoro::Task<Json> ejecutarAparte(std::string nombre, FuncionRpc funcion, Json params);
+    // The connection the synchronous table operations use on the calling thread, and the
+    // realtime part they tell of their writes there (none off the window's thread).
+    sqlite::BaseDatos &conexion();
+    sqlite::SqliteRealtime *realtimeAqui();
 
     struct Lector;
+    struct Escritor;
 
     SqliteBackendOptions opciones_;
     sqlite::Esquema esquema_;
@@ -174,9 +192,12 @@ private:
     std::unique_ptr<ClavesCarpetaDatos> claves_;
     std::map<std::string, FuncionRpc> rpcs_;
     std::map<std::string, FuncionLectura> lecturas_;
+    std::set<std::string> aparte_;  // RPCs run as registrarRpcAparte says
     // The reading connection and its thread, made on first use; when this object goes,
     // the read under way ends before the connection closes.
     std::unique_ptr<Lector> lector_;
+    // The writing connection of the RPCs run apart and its thread, made on first use.
+    std::unique_ptr<Escritor> escritor_;
     FallosSimulados fallos_;
     // A call held by an injected delay when this object goes ends with an error at once
     // (its frame would otherwise wait on, and then read a backend that is gone).

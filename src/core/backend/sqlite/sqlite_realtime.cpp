@@ -545,6 +545,8 @@ constexpr const char *ddlTablasRegistro =
 
 }  // namespace
 
+void SqliteRealtime::prepararConexion(BaseDatos &db) { registrarEscrituraMasiva(db); }
+
 void SqliteRealtime::instalar(bool esquemaAlDia) {
     auto &d = *d_;
     // Before the triggers that call it.
@@ -703,15 +705,26 @@ void completarFilasLigeras(Nucleo &d, std::vector<CambioLeido> &cambios) {
     }
 }
 
+// Whether some channel (subscribed or about to be) listens to the changes of `tabla`.
+bool escuchada(const Nucleo &d, const std::string &tabla) {
+    return std::any_of(d.canales.begin(), d.canales.end(),
+                       [&](const auto &c) { return c->escucha(tabla); });
+}
+
 // Reads the new change and broadcast rows and moves the positions past them. Throws
 // when the log cannot be read.
 LecturaRegistro leerRegistro(Nucleo &d) {
     LecturaRegistro l;
     LecturaUnica lectura(d.db);
     const long long esperado = d.ultimoCambio + 1;
-    auto s = d.db.preparar("SELECT seq, tabla, tipo, fila, nuevo, anterior FROM "
-                           "_qx_cambios WHERE seq > ? ORDER BY seq");
+    // The rows logged are read only for the channels (a large row, a budget of thousands
+    // of items, is not even loaded on this thread when none listens to its table): here
+    // only whether there are any (typeof() reads a value's type without loading it).
+    auto s = d.db.preparar("SELECT seq, tabla, tipo, fila, typeof(nuevo) = 'null', "
+                           "typeof(anterior) = 'null' FROM _qx_cambios WHERE seq > ? ORDER BY "
+                           "seq");
     s.enlazar(1, d.ultimoCambio);
+    std::optional<Sentencia> registros;
     bool primero = true;
     while (s.paso()) {
         const long long seq = s.entero(0);
@@ -724,9 +737,19 @@ LecturaRegistro leerRegistro(Nucleo &d) {
         RowChange c;
         c.type = *tipo;
         c.table = t->nombre;
-        if (!s.esNulo(4)) c.newRecord = decodificarFila(*t, s.texto(4));
-        if (!s.esNulo(5)) c.oldRecord = decodificarFila(*t, s.texto(5));
-        const bool ligero = c.type == ChangeType::Insert && s.esNulo(4) && !s.esNulo(3);
+        const bool sinNuevo = s.entero(4) != 0, sinAnterior = s.entero(5) != 0;
+        if ((!sinNuevo || !sinAnterior) && escuchada(d, t->nombre)) {
+            if (!registros)
+                registros.emplace(
+                    d.db.preparar("SELECT nuevo, anterior FROM _qx_cambios WHERE seq = ?"));
+            registros->reiniciar();
+            registros->enlazar(1, seq);
+            if (registros->paso()) {
+                if (!registros->esNulo(0)) c.newRecord = decodificarFila(*t, registros->texto(0));
+                if (!registros->esNulo(1)) c.oldRecord = decodificarFila(*t, registros->texto(1));
+            }
+        }
+        const bool ligero = c.type == ChangeType::Insert && sinNuevo && !s.esNulo(3);
         l.cambios.push_back({seq,
                              s.esNulo(3) ? std::nullopt : std::optional<long long>(s.entero(3)),
                              std::move(c), ligero});

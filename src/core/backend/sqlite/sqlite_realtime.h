@@ -44,6 +44,10 @@ public:
     std::shared_ptr<RealtimeChannel> channel(std::string name);
     void quitarCanal(const std::shared_ptr<RealtimeChannel> &canal);
 
+    // Prepares another connection to the same file to write the tables: its inserts are
+    // logged by the triggers, as another process's are (it makes no bulk writes).
+    static void prepararConexion(BaseDatos &db);
+
     // Reads the log rows not seen yet and delivers them.
     void sondear();
     // Called after a local write committed: look at the log soon (queued).

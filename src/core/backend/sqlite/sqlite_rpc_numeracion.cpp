@@ -160,6 +160,25 @@ Json consumirNumeroPresupuesto(SqliteBackend &b, const Json &params, const std::
     return numero;
 }
 
+// The budget row `propia` just written from `fila`, as a read of it answers: its chapters
+// (a large value, thousands of items) are the list written rather than the text stored
+// parsed again, which would hold the file's write lock and the memory of a second copy.
+Json leidoComoGuardado(SqliteBackend &b, const Query &propia, Json &fila) {
+    const auto capitulos = fila.find("capitulos");
+    if (capitulos == fila.end() || !capitulos->is_array()) return b.seleccionar(propia).at(0);
+    const Tabla &t = tablaOError(b.esquema(), propia.table);
+    std::string columnas;
+    for (const Columna &c : t.columnas)
+        if (c.nombre != "capitulos") columnas += (columnas.empty() ? "" : ", ") + c.nombre;
+    Query sinCapitulos(propia);
+    sinCapitulos.columns = columnas;
+    Json leida = b.seleccionar(sinCapitulos).at(0);
+    Json r = Json::object();
+    for (const Columna &c : t.columnas)
+        r[c.nombre] = c.nombre == "capitulos" ? std::move(*capitulos) : std::move(leida[c.nombre]);
+    return r;
+}
+
 // Numbers the budget under its id and stores it, in the RPC's one transaction: a
 // failed insert takes no number. A budget the company already has under that id (an
 // earlier call whose answer was lost) is answered as stored, with nothing taken; an id
@@ -181,7 +200,7 @@ Json crearPresupuestoCapitulado(SqliteBackend &b, const Json &params, const std:
     fila["empresa_id"] = *empresa;
     fila["numero"] = numero;
     b.insertar("presupuestos_capitulados", fila, false);
-    return b.seleccionar(propia).at(0);
+    return leidoComoGuardado(b, propia, fila);
 }
 
 // The numbering code of a document type when no series is chosen, and the serie its
@@ -373,7 +392,8 @@ void registrarRpcsNumeracion(SqliteBackend &backend) {
     backend.registrarRpc("consumir_numero", consumirNumero);
     backend.registrarRpc("consumir_numero_serie", consumirNumeroSerie);
     backend.registrarRpc("consumir_numero_presupuesto", consumirNumeroPresupuesto);
-    backend.registrarRpc("crear_presupuesto_capitulado", crearPresupuestoCapitulado);
+    // A budget of thousands of items is a large row: it is written off the window's thread.
+    backend.registrarRpcAparte("crear_presupuesto_capitulado", crearPresupuestoCapitulado);
     backend.registrarRpc("subir_contador", subirContador);
 }
 
