@@ -4,6 +4,7 @@
 // first name. AvatarEmpleadoPicker is the avatar field of the employee form.
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -27,6 +28,10 @@ struct EmpleadoAvatarRegistry {
     // The emoji of the preset whose id equals `id` exactly; none for none or no match.
     static std::optional<QString> emojiPara(const std::optional<QString> &id);
 };
+
+// The colour emoji font at a font size of `px`, corrected so that an emoji has the size a
+// text engine that measures by the em gives it.
+QFont fuenteEmoji(qreal px);
 
 // The initial of `nombre` (as AvatarEmpleado::inicial) in `color`, bold, on `color` at
 // 12 %, in a circle `lado` pixels wide, or a square rounded at 10 px when `circulo` is
