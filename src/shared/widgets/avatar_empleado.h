@@ -50,7 +50,6 @@ public:
 
     // What the circle shows: the emoji, or the initial.
     QString contenido() const;
-    bool muestraEmoji() const { return EmpleadoAvatarRegistry::emojiPara(avatarId_).has_value(); }
     static QString inicial(const QString &nombre);
 
     void setColor(const QColor &color);

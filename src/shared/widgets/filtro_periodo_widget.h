@@ -61,8 +61,6 @@ public:
     QComboBox *desplegableAnio() const { return anio_; }
     QLabel *etiquetaRango() const { return rango_; }
     // True while the range picker is open.
-    bool eligiendoRango() const { return eligiendo_; }
-    // True while the range picker is open.
 
 Q_SIGNALS:
     // The period changed: the screen reloads its rows.
