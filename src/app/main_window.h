@@ -27,7 +27,6 @@ public:
     // Notices that stay above every page until they are taken away (the print station's
     // jobs that do not print); none hides the bar.
     void setAvisosFijos(const QStringList &avisos);
-    QLabel *barraAvisos() const { return avisos_; }
 
     // What going back does; returns whether it navigated.
     void setVolver(std::function<bool()> volver) { volver_ = std::move(volver); }

@@ -3,8 +3,8 @@
 
 #include "core/platform/fuentes.h"
 #include "features/mesas/dialog_pedidos.h"
+#include "features/mesas/dialog_picker_hora.h"
 #include "features/mesas/entorno_mesas.h"
-#include "features/mesas/selector_hora.h"
 #include "features/mesas/selector_mesas.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"

@@ -250,7 +250,6 @@ protected:
     // Implementations call this on every auth change; it records the latest state for
     // new listeners and emits authStateChanged.
     void publicarAuth(AuthChange change);
-    const AuthChange &ultimoAuth() const { return ultimoAuth_; }
 
 private:
     AuthChange ultimoAuth_{AuthEvent::InitialSession, std::nullopt};

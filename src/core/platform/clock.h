@@ -80,7 +80,6 @@ public:
     }
     void fijar(QDateTime t) { ahora_ = t.toUTC(); }
     const std::vector<std::chrono::milliseconds> &esperas() const { return esperas_; }
-    void olvidarEsperas() { esperas_.clear(); }
 
 private:
     QDateTime ahora_;

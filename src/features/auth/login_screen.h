@@ -50,7 +50,6 @@ public:
     bool cargando() const { return cargando_; }
     bool ocupado() const { return ocupado_; }
     bool recordar() const { return recordar_; }
-    bool passwordVisible() const { return passwordVisible_; }
     std::optional<QString> error() const { return error_; }
     const std::vector<CuentaGuardada> &cuentas() const { return cuentas_; }
     // The cards are a grid (window wider than 700) rather than wrapped rows.

@@ -5,6 +5,8 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "features/comun/barra_pagina.h"
+#include "features/consultar/doc_card.h"
+#include "features/consultar/selector_fecha.h"
 #include "shared/models/estados.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/dialog_redondeado.h"
@@ -58,105 +60,6 @@ QString rgba(const QColor &c) {
         .arg(c.alpha());
 }
 
-// One result: a tap pushes its route.
-class DocCard : public QFrame {
-public:
-    DocCard(const DocItem &item, std::function<void()> alPulsar, QWidget *parent)
-        : QFrame(parent), alPulsar_(std::move(alPulsar)) {
-        const QXTheme &tema = QXTheme::de(this);
-        const QColor color = consulta::colorTipo(item);
-        // The type's colour as text: the shade of it that reads on its tint and the card.
-        const QColor tinta = legibleSobre(
-            color, pintadoSobre(tema.colores().surfaceContainerHighest, conOpacidad(color, 0.13)));
-        setObjectName(QStringLiteral("docCard"));
-        setProperty("docId", QString::fromStdString(item.id));
-        setProperty("qxCard", true);
-        setCursor(Qt::PointingHandCursor);
-        auto *fila = new QHBoxLayout(this);
-        fila->setContentsMargins(12, 10, 12, 10);
-        fila->setSpacing(12);
-
-        auto *cuadro =
-            crearEtiqueta(consulta::etiquetaTipo(item).left(1), fuenteTitulo(18, 700), tinta, this);
-        cuadro->setObjectName(QStringLiteral("inicial"));
-        cuadro->setAlignment(Qt::AlignCenter);
-        cuadro->setFixedSize(42, 42);
-        cuadro->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px;")
-                                  .arg(rgba(tinta), rgba(conOpacidad(color, 0.13))));
-        fila->addWidget(cuadro);
-
-        auto *centro = new QVBoxLayout;
-        centro->setSpacing(2);
-        auto *lineaNumero = new QHBoxLayout;
-        lineaNumero->setSpacing(8);
-        auto *numero = crearEtiqueta(item.numero, fuenteTexto(15, 700), tinta, this);
-        numero->setObjectName(QStringLiteral("numero"));
-        lineaNumero->addWidget(numero);
-        auto *tipo = crearInsignia(consulta::etiquetaTipo(item), color, this);
-        tipo->setObjectName(QStringLiteral("tipo"));
-        lineaNumero->addWidget(tipo);
-        lineaNumero->addStretch();
-        centro->addLayout(lineaNumero);
-
-        const QString textoCliente =
-            item.cliente.isEmpty() ? QStringLiteral("Sin cliente") : item.cliente;
-        auto *cliente =
-            crearEtiqueta(textoCliente, fuenteTexto(13), tema.colores().onSurface, this);
-        cliente->setObjectName(QStringLiteral("cliente"));
-        cliente->setMinimumWidth(40);
-        cliente->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        centro->addWidget(cliente);
-
-        auto *lineaFecha = new QHBoxLayout;
-        lineaFecha->setSpacing(8);
-        auto *fecha = crearEtiqueta(formatearFecha(item.fecha), fuenteTexto(12),
-                                    tema.colores().onSurfaceVariant, this);
-        fecha->setObjectName(QStringLiteral("fecha"));
-        lineaFecha->addWidget(fecha);
-        if (item.tipo == "factura" && item.estadoCobro) {
-            QString texto = QStringLiteral("Pendiente");
-            QColor c = QColor::fromRgba(0xFF6B7280);
-            if (*item.estadoCobro == qx::texto(EstadoCobro::cobrado)) {
-                texto = QStringLiteral("Cobrada");
-                c = QColor::fromRgba(0xFF10B981);
-            } else if (*item.estadoCobro == qx::texto(EstadoCobro::parcial)) {
-                texto = QStringLiteral("Parcial");
-                c = QColor::fromRgba(0xFFF59E0B);
-            }
-            auto *cobro = crearInsignia(texto, c, this);
-            cobro->setObjectName(QStringLiteral("cobro"));
-            lineaFecha->addWidget(cobro);
-        }
-        lineaFecha->addStretch();
-        centro->addLayout(lineaFecha);
-        fila->addLayout(centro, 1);
-
-        if (item.total) {
-            auto *total = crearEtiqueta(formatearNumero(*item.total) + QStringLiteral(" €"),
-                                        fuenteTexto(15, 700), tema.colores().onSurface, this);
-            total->setObjectName(QStringLiteral("total"));
-            fila->addWidget(total);
-        }
-        auto *chevron = new QLabel(this);
-        chevron->setPixmap(
-            icono(Icono::Chevron, conOpacidad(tema.colores().onSurface, 0.4), 18).pixmap(18, 18));
-        fila->addWidget(chevron);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
-            e->accept();
-            if (alPulsar_) alPulsar_();
-            return;
-        }
-        QFrame::mouseReleaseEvent(e);
-    }
-
-private:
-    std::function<void()> alPulsar_;
-};
-
 // A date bound: its icon, "Desde"/"Hasta" or the date, in orange once set.
 void pintarBotonFecha(QPushButton *b, Icono dibujo, const QString &nombre,
                       const std::optional<QDate> &fecha) {
@@ -172,87 +75,6 @@ void pintarBotonFecha(QPushButton *b, Icono dibujo, const QString &nombre,
                  rgba(fecha ? conOpacidad(color, 0.6) : tema.colores().outline),
                  fecha ? QStringLiteral("600") : QStringLiteral("400")));
 }
-
-// The calendar of the date picker. Days after today cannot be picked, so they are drawn
-// faint; the month arrows are the program's own chevrons, drawn again whenever the look
-// or the layout direction changes (the calendar puts the platform's arrows back then).
-class CalendarioTema : public QCalendarWidget {
-public:
-    CalendarioTema(const QDate &hoy, QWidget *parent) : QCalendarWidget(parent), hoy_(hoy) {
-        setMinimumDate(QDate(2020, 1, 1));
-        setMaximumDate(hoy);
-        setFirstDayOfWeek(Qt::Monday);
-        setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
-        aplicarTema();
-    }
-
-protected:
-    bool event(QEvent *e) override {
-        const bool r = QCalendarWidget::event(e);
-        if (e->type() == QEvent::LayoutDirectionChange || e->type() == QEvent::StyleChange ||
-            e->type() == QEvent::PaletteChange)
-            aplicarTema();
-        return r;
-    }
-
-private:
-    void aplicarTema() {
-        const EsquemaColores &c = QXTheme::de(this).colores();
-        // The page shows at most six weeks, so no later day can be on it.
-        QTextCharFormat futuro;
-        futuro.setForeground(conOpacidad(c.onSurface, 0.3));
-        for (QDate d = hoy_.addDays(1); d <= hoy_.addDays(42); d = d.addDays(1))
-            setDateTextFormat(d, futuro);
-        // The arrows sit on the month bar, drawn in the highlight colour: its text colour.
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QColor tinta = palette().color(QPalette::HighlightedText);
-        flecha(QStringLiteral("qt_calendar_prevmonth"), !rtl, tinta);
-        flecha(QStringLiteral("qt_calendar_nextmonth"), rtl, tinta);
-    }
-    void flecha(const QString &nombre, bool izquierda, const QColor &color) {
-        auto *b = findChild<QToolButton *>(nombre);
-        if (!b) return;
-        b->setIcon(iconoDibujado(
-            [izquierda](QPainter &p, const QRectF &r, const QColor &col) {
-                p.save();
-                if (izquierda) {
-                    // The chevron points right: mirrored about the rect's centre.
-                    p.translate(r.center());
-                    p.scale(-1, 1);
-                    p.translate(-r.center());
-                }
-                pintarIcono(p, Icono::Chevron, r, col);
-                p.restore();
-            },
-            color, 20));
-        b->setIconSize(QSize(20, 20));
-    }
-
-    QDate hoy_;
-};
-
-// The date picker: a calendar between 1 January 2020 and today.
-class SelectorFecha : public DialogRedondeado {
-public:
-    SelectorFecha(QWidget *parent, const QDate &inicial, const QDate &hoy)
-        : DialogRedondeado(parent, 16) {
-        setObjectName(QStringLiteral("selectorFecha"));
-        calendario = new CalendarioTema(hoy, this);
-        calendario->setObjectName(QStringLiteral("calendario"));
-        calendario->setSelectedDate(inicial);
-        contenido()->addWidget(calendario);
-        contenido()->addSpacing(12);
-        auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-        cancelar->setObjectName(QStringLiteral("cancelar"));
-        cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-        auto *aceptar = new QPushButton(QStringLiteral("Aceptar"), this);
-        aceptar->setObjectName(QStringLiteral("aceptar"));
-        filaPie(contenido(), this, cancelar, aceptar);
-        connect(aceptar, &QPushButton::clicked, this, &QDialog::accept);
-        connect(calendario, &QCalendarWidget::activated, this, &QDialog::accept);
-    }
-    QCalendarWidget *calendario;
-};
 
 }  // namespace
 

@@ -54,7 +54,6 @@ public:
     bool esSalida() const { return empleado_.fichado; }
     // Whether the typed digits are checked against the administrator PIN.
     bool pideAdmin() const { return pideAdmin_; }
-    QPushButton *botonPrincipal() const { return principal_; }
 
     // The sideways offset of the digit display at elastic progress t.
     static qreal desplazamiento(qreal t);

@@ -43,7 +43,6 @@ public:
     bool acceso() const { return acceso_; }
     PinEntryWidget *pad() const { return pad_; }
     bool cargando() const { return cargando_; }
-    bool exportando() const { return exportando_; }
     PeriodoHorario periodo() const { return periodo_; }
     const std::vector<Fichaje> &filas() const { return filas_; }
     QPushButton *botonExcel() const { return excel_; }

@@ -6,14 +6,12 @@
 // at the company's till and, when it is closed, offers to open it instead. On a dedicated
 // waiter device that card opens the waiter screen.
 
+#include "features/home/nav_card.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/caja_state.h"
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"
-#include "shared/widgets/iconos.h"
 
-#include <QAbstractButton>
-#include <QColor>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -27,17 +25,6 @@
 class QDialog;
 
 namespace qx {
-
-struct ModuloCard {
-    QString titulo;
-    QString subtitulo;
-    Icono icono = Icono::DocumentoRedondeado;
-    QColor color;
-    QString ruta;
-    bool tpv = false;  // opens through the till check instead of a plain push
-
-    bool operator==(const ModuloCard &) const = default;
-};
 
 // The cards for the employee's role (none picked: admin) and the company settings. On a
 // dedicated waiter device (`equipoComandero`) the sales card is the waiter screen's: the
@@ -53,21 +40,6 @@ struct DisposicionRejilla {
     std::vector<QRectF> celdas;
 };
 DisposicionRejilla disponerRejilla(int n, const QSizeF &area);
-
-// One module card: an icon box, the title and up to two lines of subtitle, drawn to
-// the card's height; a click anywhere on it acts.
-class NavCard : public QAbstractButton {
-    Q_OBJECT
-public:
-    NavCard(ModuloCard tarjeta, QWidget *parent = nullptr);
-    const ModuloCard &tarjeta() const { return tarjeta_; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    ModuloCard tarjeta_;
-};
 
 // What the grid calls outside itself; tests replace them.
 struct GanchosModulos {

@@ -63,11 +63,11 @@ QPixmap dibujo(const QColor &color, int px, bool calendario) {
 // up to it (and after the period start) are counted: the row written says the period
 // ended at that instant, so a ticket charged while the sheet is open belongs to the
 // next period and is counted exactly once.
-class ResumenPeriodoSheet : public DialogRedondeado {
+class ResumenPeriodoTaller : public DialogRedondeado {
 public:
-    ResumenPeriodoSheet(QWidget *ventana, ContextoApp &app, std::string empresaId,
-                        std::optional<QDateTime> inicio, bool esAvisoMensual,
-                        AlCerrarPeriodo alCerrar)
+    ResumenPeriodoTaller(QWidget *ventana, ContextoApp &app, std::string empresaId,
+                         std::optional<QDateTime> inicio, bool esAvisoMensual,
+                         AlCerrarPeriodo alCerrar)
         : DialogRedondeado(ventana, kRadio, true), alCerrar_(std::move(alCerrar)), app_(app),
           empresaId_(std::move(empresaId)), inicio_(std::move(inicio)) {
         setObjectName(QStringLiteral("resumenPeriodo"));
@@ -297,7 +297,7 @@ private:
     }
 
     QCoro::Task<void> cargar() {
-        QPointer<ResumenPeriodoSheet> yo(this);
+        QPointer<ResumenPeriodoTaller> yo(this);
         CierreRepository cierres = app_.repositorios.cierres(empresaId_);
         cierre_ = Clock::actual().now().toUTC();
         std::optional<CierreRepository::Periodo> periodo;
@@ -315,7 +315,7 @@ private:
     }
 
     QCoro::Task<void> cerrarPeriodo() {
-        QPointer<ResumenPeriodoSheet> yo(this);
+        QPointer<ResumenPeriodoTaller> yo(this);
         CierreRepository cierres = app_.repositorios.cierres(empresaId_);
         cerrando_ = true;
         pintar();
@@ -367,8 +367,8 @@ private:
 void mostrarResumenPeriodoTaller(QWidget *contexto, ContextoApp &app, const std::string &empresaId,
                                  std::optional<QDateTime> inicio, bool esAvisoMensual,
                                  AlCerrarPeriodo alCerrar) {
-    auto *sheet = new ResumenPeriodoSheet(contexto ? contexto->window() : nullptr, app, empresaId,
-                                          std::move(inicio), esAvisoMensual, std::move(alCerrar));
+    auto *sheet = new ResumenPeriodoTaller(contexto ? contexto->window() : nullptr, app, empresaId,
+                                           std::move(inicio), esAvisoMensual, std::move(alCerrar));
     sheet->abrir();
 }
 

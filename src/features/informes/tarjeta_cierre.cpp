@@ -7,6 +7,7 @@
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
 #include "features/comun/barra_pagina.h"
+#include "features/informes/cierres_screen.h"
 #include "features/informes/dialog_pdf.h"
 #include "features/informes/entorno_informes.h"
 #include "shared/models/medio_pago.h"

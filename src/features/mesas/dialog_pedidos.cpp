@@ -2,9 +2,9 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
+#include "features/mesas/dialog_picker_hora.h"
 #include "features/mesas/eliminar_cocina.h"
 #include "features/mesas/piezas_mesas.h"
-#include "features/mesas/selector_hora.h"
 #include "features/mesas/teclado_telefono.h"
 #include "shared/models/selectores_tpv.h"
 #include "shared/widgets/barra_superior.h"

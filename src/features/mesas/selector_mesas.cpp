@@ -135,10 +135,10 @@ private:
     std::optional<MesaEnCocina> fila_;
 };
 
-class DialogMesas : public DialogRedondeado {
+class SelectorMesas : public DialogRedondeado {
 public:
-    DialogMesas(QWidget *parent, VarianteMesas v, int interior, int terraza,
-                AlElegirMesaLibre onLibre, AlElegirMesaOcupada onOcupada)
+    SelectorMesas(QWidget *parent, VarianteMesas v, int interior, int terraza,
+                  AlElegirMesaLibre onLibre, AlElegirMesaOcupada onOcupada)
         : DialogRedondeado(parent, 20, true), v_(v), interior_(interior), terraza_(terraza),
           onLibre_(std::move(onLibre)), onOcupada_(std::move(onOcupada)) {
         setObjectName(QStringLiteral("selectorMesas"));
@@ -341,8 +341,8 @@ private:
 QDialog *abrirSelectorMesasMostrador(QWidget *contexto, CocinaRepository cocina, int mesasInterior,
                                      int mesasTerraza, AlElegirMesaLibre onLibre,
                                      AlElegirMesaOcupada onOcupada) {
-    auto *d = new DialogMesas(contexto, kMesasMostrador, mesasInterior, mesasTerraza,
-                              std::move(onLibre), std::move(onOcupada));
+    auto *d = new SelectorMesas(contexto, kMesasMostrador, mesasInterior, mesasTerraza,
+                                std::move(onLibre), std::move(onOcupada));
     d->construirMostrador();
     d->seguir(cocina.streamMesas(false));
     d->abrir();
@@ -352,8 +352,8 @@ QDialog *abrirSelectorMesasMostrador(QWidget *contexto, CocinaRepository cocina,
 QDialog *abrirSelectorMesasComandero(QWidget *contexto, int mesasInterior, int mesasTerraza,
                                      std::vector<MesaEnCocina> ocupadas, AlElegirMesaLibre onLibre,
                                      AlElegirMesaOcupada onOcupada) {
-    auto *d = new DialogMesas(contexto, kMesasComandero, mesasInterior, mesasTerraza,
-                              std::move(onLibre), std::move(onOcupada));
+    auto *d = new SelectorMesas(contexto, kMesasComandero, mesasInterior, mesasTerraza,
+                                std::move(onLibre), std::move(onOcupada));
     d->construirComandero(ocupadas);
     d->abrir();
     return d;

@@ -60,7 +60,6 @@ public:
     QCheckBox *quitarPin() const { return quitarPin_; }
     QPushButton *botonGuardar() const { return guardar_; }
     QLabel *errorPin() const { return errorPin_; }
-    void elegirAvatar(std::optional<QString> id) { avatar_ = std::move(id); }
 
     void guardar();
 

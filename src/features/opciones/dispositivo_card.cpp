@@ -1,6 +1,7 @@
 #include "features/opciones/dispositivo_card.h"
 
 #include "features/opciones/dialog_editar_dispositivo.h"
+#include "features/opciones/dialog_eliminar_equipo.h"
 #include "features/opciones/dispositivos_screen.h"
 
 #include "core/platform/clock.h"
@@ -36,66 +37,6 @@ bool administra(QWidget *w, const ContextoApp &app) {
     mostrarError(w, QString::fromUtf8(opciones::kSoloAdministrador));
     return false;
 }
-
-// The confirmation of a deletion; the deletion runs inside it, so a failure is shown
-// where it was asked for and the buttons come back.
-class DialogEliminar final : public DialogRedondeado {
-public:
-    using Eliminar = std::function<QCoro::Task<void>()>;
-    DialogEliminar(const QString &nombre, Eliminar eliminar, QWidget *parent)
-        : DialogRedondeado(parent, 16), eliminar_(std::move(eliminar)) {
-        setObjectName(QStringLiteral("dialogoEliminarEquipo"));
-        setFixedWidth(360);
-        auto *c = contenido();
-        auto *titulo = new QLabel(QStringLiteral("Eliminar equipo"), this);
-        titulo->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-        c->addWidget(titulo);
-        auto *texto = new QLabel(QStringLiteral("¿Eliminar \"%1\"? El equipo tendrá que "
-                                                "registrarse de nuevo.")
-                                     .arg(nombre),
-                                 this);
-        texto->setWordWrap(true);
-        c->addWidget(texto);
-        error_ = crearEtiquetaError(this, QStringLiteral("errorDialogo"));
-        c->addWidget(error_);
-        cancelar_ = new QPushButton(QStringLiteral("Cancelar"), this);
-        cancelar_->setProperty("qxVariante", QStringLiteral("texto"));
-        eliminarBtn_ = new QPushButton(QStringLiteral("Eliminar"), this);
-        eliminarBtn_->setObjectName(QStringLiteral("botonConfirmarEliminar"));
-        eliminarBtn_->setProperty("qxVariante", QStringLiteral("peligro"));
-        connect(eliminarBtn_, &QPushButton::clicked, this, [this] { sinEsperar(ejecutar()); });
-        filaPie(c, this, cancelar_, eliminarBtn_);
-    }
-
-private:
-    QCoro::Task<void> ejecutar() {
-        QPointer<DialogEliminar> yo(this);
-        eliminarBtn_->setEnabled(false);
-        cancelar_->setEnabled(false);
-        error_->hide();
-        std::exception_ptr fallo;
-        try {
-            co_await eliminar_();
-        } catch (...) {
-            fallo = std::current_exception();
-        }
-        if (!yo) co_return;
-        if (!fallo) {
-            accept();
-            co_return;
-        }
-        error_->setText(QStringLiteral("Error al eliminar: ") +
-                        QString::fromStdString(textoDeError(fallo)));
-        error_->show();
-        eliminarBtn_->setEnabled(true);
-        cancelar_->setEnabled(true);
-    }
-
-    Eliminar eliminar_;
-    QLabel *error_;
-    QPushButton *cancelar_;
-    QPushButton *eliminarBtn_;
-};
 
 }  // namespace
 
@@ -273,8 +214,8 @@ QCoro::Task<void> DispositivoCard::eliminarTarea() {
     if (!administra(this, app_)) co_return;
     ContextoApp *app = &app_;
     const std::string id = d_.id;
-    DialogEliminar::Eliminar eliminar = [app, id] { return eliminarDispositivo(app, id); };
-    auto *dialogo = new DialogEliminar(q(d_.nombre), std::move(eliminar), window());
+    DialogEliminarEquipo::Eliminar eliminar = [app, id] { return eliminarDispositivo(app, id); };
+    auto *dialogo = new DialogEliminarEquipo(q(d_.nombre), std::move(eliminar), window());
     QPointer<QDialog> guarda(dialogo);
     dialogo->abrir();
     const int r = co_await esperarCierre(guarda);

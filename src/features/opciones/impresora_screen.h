@@ -50,7 +50,6 @@ public:
     bool guardando() const { return guardando_; }
     bool cargandoImpresoras() const { return cargandoImpresoras_; }
     bool cargandoPublicadas() const { return cargandoPublicadas_; }
-    bool publicando() const { return publicando_; }
     bool publicada() const { return publicada_; }
     bool probando() const { return probando_; }
 

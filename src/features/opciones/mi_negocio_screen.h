@@ -43,10 +43,7 @@ public:
     QPushButton *botonGuardar() const { return guardar_; }
     QPushButton *botonLogo() const { return botonLogo_; }
     QAbstractButton *botonEliminarLogo() const { return eliminarLogo_; }
-    QLabel *vistaLogo() const { return vistaLogo_; }
     bool guardando() const { return guardando_; }
-    bool subiendoLogo() const { return subiendo_; }
-    const QString &logoActual() const { return logoUrl_; }
     const QString &nombreLogoElegido() const { return nombreElegido_; }
 
     // Takes a picked image as the new logo (nothing is uploaded until the save). A file

@@ -31,7 +31,6 @@ public:
 
     // The live list's state, and the detected prefixes (empty while they load or failed).
     const EstadoFlujo<std::vector<SerieFact>> &estadoSeries() const { return estado_; }
-    const std::vector<SerieDetectada> &detectadas() const { return detectadas_; }
     std::set<std::string> prefijosDetectados() const;
     // The group captions shown, in order ("FACTURA", "TICKET TPV", …).
     QStringList cabeceras() const;

@@ -76,7 +76,6 @@ public:
     // Leaves the mode when every field reads; false (fields marked) otherwise.
     bool guardarEdicion();
     QLineEdit *campoPrecio(const std::string &partidaId) const;
-    QLineEdit *campoTitulo() const { return titulo_; }
     const std::string &capituloId() const { return vista_.capitulo.id; }
 
 protected:

@@ -36,14 +36,9 @@ public:
     QLineEdit *buscador() const { return buscador_; }
     QPushButton *botonPdf() const { return pdf_; }
     QPushButton *botonBc3() const { return bc3_; }
-    // While a BC3 file is read: how far it has gone, and «Cancelar», which stops the
-    // reading (nothing is stored). Both hide once the budget is being stored.
-    QProgressBar *progresoBc3() const { return progresoBc3_; }
-    QPushButton *botonCancelarBc3() const { return cancelarBc3_; }
     QPushButton *botonNuevo() const { return nuevo_; }
     const QString &rutaVolver() const { return rutaVolver_; }
     bool importando() const { return importando_; }
-    bool exportando() const { return exportando_; }
     // The budgets the list shows (after the search) and the period caption.
     std::vector<PresupuestoCapitulado> filtrados() const;
     QString tituloFiltro() const;

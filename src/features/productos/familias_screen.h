@@ -22,7 +22,6 @@ public:
     explicit FamiliasScreen(ContextoApp &app, QWidget *parent = nullptr);
     ~FamiliasScreen() override;
 
-    QPushButton *botonNueva() const { return nueva_; }
     DialogFamilia *abrirNueva();
     DialogFamilia *abrirEditar(const Familia &f);
     QCoro::Task<void> borrar(Familia f);

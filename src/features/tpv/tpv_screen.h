@@ -78,7 +78,6 @@ public:
     EstadoMostrador &estado() { return estado_; }
     ZonaTicket *zonaTicket() const { return ticket_; }
     ZonaOpciones *zonaOpciones() const { return opciones_; }
-    ZonaFamilias *zonaFamilias() const { return familias_; }
     ZonaProductos *zonaProductos() const { return productos_; }
 
 protected:

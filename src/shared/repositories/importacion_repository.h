@@ -39,7 +39,6 @@ public:
     struct Subida {
         std::int64_t anterior = 0;  // the lowest last number before
         std::int64_t ultimo = 0;    // the highest last number now
-        bool subio() const { return ultimo > anterior; }
     };
     // RPC subir_contador: every counter that numbers the company's `tipo` documents
     // ("factura", "albaran", "presupuesto", "proforma", "ticket") whose numbers carry

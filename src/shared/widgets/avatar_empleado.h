@@ -4,6 +4,7 @@
 // first name. AvatarEmpleadoPicker is the avatar field of the employee form.
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -28,6 +29,10 @@ struct EmpleadoAvatarRegistry {
     static std::optional<QString> emojiPara(const std::optional<QString> &id);
 };
 
+// The colour emoji font at a font size of `px`, corrected so that an emoji has the size a
+// text engine that measures by the em gives it.
+QFont fuenteEmoji(qreal px);
+
 // The initial of `nombre` (as AvatarEmpleado::inicial) in `color`, bold, on `color` at
 // 12 %, in a circle `lado` pixels wide, or a square rounded at 10 px when `circulo` is
 // false: the avatar of a client, a budget's client or a document's.
@@ -45,7 +50,6 @@ public:
 
     // What the circle shows: the emoji, or the initial.
     QString contenido() const;
-    bool muestraEmoji() const { return EmpleadoAvatarRegistry::emojiPara(avatarId_).has_value(); }
     // The first character of `nombre` as the user sees it (a whole emoji, a letter with
     // its accent), upper-cased, leading blanks skipped; "?" for a blank name.
     static QString inicial(const QString &nombre);

@@ -36,7 +36,6 @@ public:
 
     QLineEdit *campoNombre() const { return nombre_; }
     QPushButton *botonGuardar() const { return guardar_; }
-    std::uint32_t colorElegido() const { return color_; }
     const std::optional<std::string> &iconoElegido() const { return icono_; }
     bool guardando() const { return guardando_; }
 

@@ -54,7 +54,6 @@ public:
     // A question that must be answered by one of its buttons (or Escape): a tap outside it
     // does nothing, even when it is a popup (opened from a sheet that is one).
     void exigirRespuesta() { exigeRespuesta_ = true; }
-    bool exigeRespuesta() const { return exigeRespuesta_; }
     // The sheet's content; its margins are the inner padding of the dialog.
     QVBoxLayout *contenido() const { return contenido_; }
     // Puts the grab handle of a sheet first in contenido().

@@ -5,12 +5,12 @@
 // FiltroPeriodo (core/util/filtro_periodo.h); the screen loads its rows when `cambiado` fires
 // and gives the years offered with fijarAnios.
 //
-// Also here: the date-range picker, the series group ("Todas", "Serie …") and the
+// Also here: the series group ("Todas", "Serie …") and the
 // labelled filter group (a tinted box with a left bar and a caption such as "PERÍODO").
 
 #include "core/util/filtro_periodo.h"
 #include "shared/widgets/chip.h"
-#include "shared/widgets/dialog_redondeado.h"
+#include "shared/widgets/dialog_rango_fechas.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -61,7 +61,6 @@ public:
     QComboBox *desplegableAnio() const { return anio_; }
     QLabel *etiquetaRango() const { return rango_; }
     // True while the range picker is open.
-    bool eligiendoRango() const { return eligiendo_; }
 
 Q_SIGNALS:
     // The period changed: the screen reloads its rows.
@@ -83,34 +82,6 @@ private:
     QWidget *filaTrimestres_ = nullptr;
     QWidget *filaRango_ = nullptr;
     QLabel *rango_ = nullptr;
-};
-
-// The date-range picker: a calendar whose first click picks the start and second the
-// end, between `primero` and `ultimo`, with "Cancelar" and "Aceptar".
-class DialogRangoFechas : public DialogRedondeado {
-    Q_OBJECT
-public:
-    DialogRangoFechas(QDate primero, QDate ultimo, std::optional<RangoDias> actual,
-                      QWidget *parent = nullptr);
-
-    static QCoro::Task<std::optional<RangoDias>> elegir(QWidget *padre, QDate primero, QDate ultimo,
-                                                        std::optional<RangoDias> actual);
-
-    std::optional<RangoDias> rango() const;
-    // A click on a day, as the calendar gives it.
-    void pulsarDia(const QDate &dia);
-    QCalendarWidget *calendario() const { return calendario_; }
-    QPushButton *botonAceptar() const { return aceptar_; }
-    QPushButton *botonCancelar() const { return cancelar_; }
-
-private:
-    void refrescar();
-
-    QDate inicio_, fin_;
-    QCalendarWidget *calendario_;
-    QLabel *texto_;
-    QPushButton *aceptar_;
-    QPushButton *cancelar_;
 };
 
 // The series chips: "Todas" (no series) and "Serie " + each series, shown only when at

@@ -33,7 +33,6 @@ public:
 
     // The box and mark colours while loading and when broken (the theme's by default).
     void fijarTonos(const QColor &caja, const QColor &marca);
-    bool rota() const { return cargada_ && foto_.isNull(); }
     const QPixmap &foto() const { return foto_; }
 
 Q_SIGNALS:

@@ -3,6 +3,7 @@
 #include "core/platform/fuentes.h"
 #include "core/util/categorias_log.h"
 #include "core/util/pin_almacenado.h"
+#include "shared/widgets/dialog_pin.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_circular.h"
@@ -381,28 +382,6 @@ void PinEntryWidget::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) aplicarColores();
 }
-
-namespace {
-
-// The dialog around the pad. Escape works like "Cancelar": not while the pad is busy.
-class DialogPin : public DialogRedondeado {
-public:
-    explicit DialogPin(QWidget *parent) : DialogRedondeado(parent, 20, false) {
-        setObjectName(QStringLiteral("dialogoPin"));
-    }
-    QPointer<PinEntryWidget> pad;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override {
-        if (event->matches(QKeySequence::Cancel) && pad && pad->ocupado()) {
-            event->accept();
-            return;
-        }
-        DialogRedondeado::keyPressEvent(event);
-    }
-};
-
-}  // namespace
 
 QCoro::Task<void> showPinDialog(QWidget *contexto, ParametrosDialogPin parametros) {
     auto *dialogo = new DialogPin(contexto ? contexto->window() : nullptr);

@@ -3,7 +3,7 @@
 // without rounding, only a quarter lights its chip), what "Confirmar", "Cancelar" and a
 // click outside answer, and the keys the keypad reports.
 
-#include "features/mesas/selector_hora.h"
+#include "features/mesas/dialog_picker_hora.h"
 #include "features/mesas/teclado_telefono.h"
 
 #include "core/platform/fuentes.h"

@@ -1,4 +1,4 @@
-#include "features/mesas/selector_hora.h"
+#include "features/mesas/dialog_picker_hora.h"
 
 #include "core/platform/fuentes.h"
 #include "features/mesas/piezas_mesas.h"
