@@ -294,7 +294,7 @@ class TestPgCobro : public QObject, public PruebaConLlamadas {
                            "empresa_id = '%1' AND ticket_id = '%2';")
                 .arg(qs(paso["empresa"].get<std::string>()), qs(paso["soltar"].get<std::string>())),
             Sesion::cuenta(qs(paso["cuenta"].get<std::string>())));
-        return r.ok ? QStringLiteral("ok") : r.describir();
+        return r.ok ? QStringLiteral("ok") : QStringLiteral("error ") + r.codigo;
     }
     static QString soltarSqlite(qx::SqliteBackend &b, const Json &paso) {
         try {
@@ -304,7 +304,7 @@ class TestPgCobro : public QObject, public PruebaConLlamadas {
                                  .eq("ticket_id", paso["soltar"].get<std::string>()),
                              Json{{"ticket_id", nullptr}}, false);
         } catch (const qx::BackendError &e) {
-            return qs("error " + e.code() + ": " + e.message());
+            return qs("error " + e.code());
         }
         return QStringLiteral("ok");
     }
@@ -497,16 +497,23 @@ private Q_SLOTS:
             << lista({cobroTaller(T1PgCobro, {RTallerB})}) << bien << "- - - -" << 1;
         // A refunded ticket frees what it charged (the employee's own write passes the
         // hosted rules); a new ticket charges it, and only once; the refunded charge sent
-        // again takes nothing back.
+        // again takes nothing back. Unrefunded, the link is not let go, whoever writes it.
+        const std::string devolucion = "71000000-0000-4000-8000-000000000004";
         QTest::newRow("reembolsado, otro ticket lo cobra una vez")
-            << lista({cobroTaller(T1PgCobro, {RTallerA, PTallerA}), soltarTaller(T1PgCobro),
-                      cobroTaller(T2PgCobro, {RTallerA}), cobroTaller(T1PgCobro, {RTallerA})})
-            << QStringLiteral("ok ok ok ok") << "T2 - - -" << 2;
+            << lista({cobroTaller(T1PgCobro, {RTallerA, PTallerA}),
+                      cobroTaller(devolucion, {RTallerA, PTallerA}, T1PgCobro),
+                      soltarTaller(T1PgCobro), cobroTaller(T2PgCobro, {RTallerA}),
+                      cobroTaller(T1PgCobro, {RTallerA})})
+            << QStringLiteral("ok ok ok ok ok") << "T2 - - -" << 3;
         QTest::newRow("reembolsado, un segundo ticket nuevo se rechaza")
-            << lista({cobroTaller(T1PgCobro, {RTallerA}), soltarTaller(T1PgCobro),
+            << lista({cobroTaller(T1PgCobro, {RTallerA}),
+                      cobroTaller(devolucion, {RTallerA}, T1PgCobro), soltarTaller(T1PgCobro),
                       cobroTaller(T2PgCobro, {RTallerA}),
                       cobroTaller("71000000-0000-4000-8000-000000000003", {RTallerA})})
-            << QStringLiteral("ok ok ok ") + yaCobrada << "T2 - - -" << 2;
+            << QStringLiteral("ok ok ok ok ") + yaCobrada << "T2 - - -" << 3;
+        QTest::newRow("sin devolución el trabajo no se suelta")
+            << lista({cobroTaller(T1PgCobro, {RTallerA, PTallerA}), soltarTaller(T1PgCobro)})
+            << QStringLiteral("ok error P0001") << "T1 - T1 -" << 1;
         QTest::newRow("otra empresa no suelta el trabajo")
             << lista({cobroTaller(T1PgCobro, {RTallerA}),
                       soltarTaller(T1PgCobro, kEmpresaB, kCuentaB)})

@@ -617,6 +617,7 @@ void SqliteBackend::prepararEsquema() {
     realtime_->instalar();
     instalarCadena(db, esquema_);
     instalarNumeracion(db, esquema_);
+    instalarCobroTaller(db, esquema_);
     mejorarPinesGuardados(db, esquema_);
     const long long version = versionesArchivo(db).first;
     db.ejecutar("PRAGMA user_version = " + std::to_string(marcaEsquema(definicion, version)));

@@ -29,6 +29,9 @@ void instalarCadena(BaseDatos &db, const Esquema &esquema);
 // documents and chapter budgets (left out, with a warning that lists them, while the
 // file holds repeated numbers).
 void instalarNumeracion(BaseDatos &db, const Esquema &esquema);
+// A workshop job lets go of the ticket that charged it only once that ticket has been
+// refunded (sqlite_rpc_cobro.cpp): triggers on the repairs and the orders.
+void instalarCobroTaller(BaseDatos &db, const Esquema &esquema);
 // The preference, in the installation's preferences file of the data folder, that holds
 // the key of the certificates' private keys (32 random bytes in Base64).
 inline constexpr const char *claveCertificadosInstalacion = "qx_certificados_key_v1";

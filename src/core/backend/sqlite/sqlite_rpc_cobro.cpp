@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace qx::sqlite {
@@ -269,10 +270,39 @@ Json cobrarTicket(SqliteBackend &b, const Json &params, const std::string &) {
     return respuesta;
 }
 
+// A workshop job lets go of the ticket that charged it only once that ticket has been
+// refunded (a rectifying ticket of the company names it): clearing the link by hand would
+// let the job be charged again, with a second tax record. The hosted engine keeps the same
+// rule (0088_trabajo_suelto_solo_reembolsado.sql).
+Disparadores disparadoresCobroTaller() {
+    Disparadores d;
+    for (const TablaTaller &t : kTablasTaller) {
+        const std::string nombre = std::string("_qx_taller_") + t.tabla + "_suelto";
+        const std::string mensaje = std::string(t.antes) + "está cobrad" +
+                                    (t.despues[std::strlen(t.despues) - 1] == 'a' ? "a" : "o") +
+                                    " por un ticket que no se ha devuelto";
+        d[nombre] = "CREATE TRIGGER " + nombre + " BEFORE UPDATE OF ticket_id ON " + t.tabla +
+                    " WHEN OLD.ticket_id IS NOT NULL AND NEW.ticket_id IS NOT OLD.ticket_id AND "
+                    "NOT EXISTS (SELECT 1 FROM tickets t WHERE t.empresa_id = OLD.empresa_id AND "
+                    "t.ticket_rectificado_id = OLD.ticket_id) BEGIN SELECT RAISE(ABORT, 'P0001|" +
+                    mensaje + "'); END";
+    }
+    return d;
+}
+
 }  // namespace
 
 void registrarRpcsCobro(SqliteBackend &backend) {
     backend.registrarRpc("cobrar_ticket", cobrarTicket);
+}
+
+void instalarCobroTaller(BaseDatos &db, const Esquema &esquema) {
+    for (const TablaTaller &t : kTablasTaller)
+        if (!esquema.tabla(t.tabla)) return;
+    if (!esquema.tabla("tickets")) return;
+    BaseDatos::Transaccion tx(db);
+    rehacerDisparadores(db, disparadoresCobroTaller(), disparadoresConPrefijo(db, "_qx_taller_"));
+    tx.confirmar();
 }
 
 }  // namespace qx::sqlite
