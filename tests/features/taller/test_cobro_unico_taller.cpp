@@ -105,6 +105,24 @@ std::string cobrarConTicketDeCaja(EntornoTaller &e) {
     return {};
 }
 
+// The counter's charge of the company of `e`, through `repos`.
+EntornoCobro entornoCobroUnico(EntornoTaller &e, Repositorios &repos) {
+    EntornoCobro entorno;
+    entorno.repositorios = &repos;
+    entorno.empresaId = e.empresa.empresaId;
+    return entorno;
+}
+
+// A counter sale of the repair `r`'s line, 69,90 € with 21 % VAT, as the workshop hands it.
+VentaCobro ventaCobroUnico(const Reparacion &r) {
+    VentaCobro venta;
+    venta.lineas = {ProcesoFacturaTaller::lineaTpv({true, r.id, "R-0001", "Reparación R-0001"},
+                                                   ProcesoFacturaTaller::importes(69.9, true, 21),
+                                                   21)};
+    venta.total = 69.9;
+    return venta;
+}
+
 }  // namespace
 
 class TestCobroUnicoTaller : public QObject {
@@ -219,14 +237,8 @@ private Q_SLOTS:
 
         // And that charge is the only one: a further ticket for it is refused whole.
         Repositorios repos(*e.backend);
-        EntornoCobro entorno;
-        entorno.repositorios = &repos;
-        entorno.empresaId = e.empresa.empresaId;
-        VentaCobro venta;
-        venta.lineas = {
-            ProcesoFacturaTaller::lineaTpv({true, r.id, "R-0001", "Reparación R-0001"},
-                                           ProcesoFacturaTaller::importes(69.9, true, 21), 21)};
-        venta.total = 69.9;
+        const EntornoCobro entorno = entornoCobroUnico(e, repos);
+        const VentaCobro venta = ventaCobroUnico(r);
         ProcesoCobro tercero(entorno, venta);
         QVERIFY_THROWS_EXCEPTION(std::exception, esperar(tercero.cobrar(EleccionCobro{})));
         QCOMPARE(e.filas("tickets").size(), 3u);
@@ -245,14 +257,8 @@ private Q_SLOTS:
         QTRY_VERIFY(hoja->botonFactura()->isEnabled());
         // Meanwhile the counter charges the repair's line.
         Repositorios repos(*e.backend);
-        EntornoCobro entorno;
-        entorno.repositorios = &repos;
-        entorno.empresaId = e.empresa.empresaId;
-        VentaCobro venta;
-        venta.lineas = {
-            ProcesoFacturaTaller::lineaTpv({true, r.id, "R-0001", "Reparación R-0001"},
-                                           ProcesoFacturaTaller::importes(69.9, true, 21), 21)};
-        venta.total = 69.9;
+        const EntornoCobro entorno = entornoCobroUnico(e, repos);
+        const VentaCobro venta = ventaCobroUnico(r);
         ProcesoCobro primero(entorno, venta);
         QCOMPARE(esperar(primero.cobrar(EleccionCobro{})).fin, ResultadoCobro::Fin::Cobrado);
         // The old sheet's invoice is refused, and says why.
