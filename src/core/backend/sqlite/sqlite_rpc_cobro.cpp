@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 
 namespace qx::sqlite {
@@ -157,10 +156,13 @@ struct TablaTaller {
     const char *tabla;
     const char *columnaNumero;
     const char *antes, *despues;  // "La reparación " R-0004 " ya está cobrada"
+    const char *sinDevolver;      // its link let go while its ticket stands
 };
 constexpr TablaTaller kTablasTaller[] = {
-    {"reparaciones", "numero_reparacion", "La reparación ", " ya está cobrada"},
-    {"pedidos_citas", "numero_pedido", "El pedido ", " ya está cobrado"}};
+    {"reparaciones", "numero_reparacion", "La reparación ", " ya está cobrada",
+     "La reparación está cobrada por un ticket que no se ha devuelto"},
+    {"pedidos_citas", "numero_pedido", "El pedido ", " ya está cobrado",
+     "El pedido está cobrado por un ticket que no se ha devuelto"}};
 
 // Each workshop record of the company that the ticket charges keeps the ticket's id
 // (ticket_id); one charged already, by another ticket or by an invoice, stops the whole
@@ -278,14 +280,11 @@ Disparadores disparadoresCobroTaller() {
     Disparadores d;
     for (const TablaTaller &t : kTablasTaller) {
         const std::string nombre = std::string("_qx_taller_") + t.tabla + "_suelto";
-        const std::string mensaje = std::string(t.antes) + "está cobrad" +
-                                    (t.despues[std::strlen(t.despues) - 1] == 'a' ? "a" : "o") +
-                                    " por un ticket que no se ha devuelto";
         d[nombre] = "CREATE TRIGGER " + nombre + " BEFORE UPDATE OF ticket_id ON " + t.tabla +
                     " WHEN OLD.ticket_id IS NOT NULL AND NEW.ticket_id IS NOT OLD.ticket_id AND "
                     "NOT EXISTS (SELECT 1 FROM tickets t WHERE t.empresa_id = OLD.empresa_id AND "
                     "t.ticket_rectificado_id = OLD.ticket_id) BEGIN SELECT RAISE(ABORT, 'P0001|" +
-                    mensaje + "'); END";
+                    t.sinDevolver + "'); END";
     }
     return d;
 }
