@@ -14,9 +14,11 @@
 #include "support/abrir_hoja.h"
 #include "support/campos_editables.h"
 #include "support/entorno_pantalla.h"
+#include "support/numeros_mal_escritos.h"
 #include "support/soporte.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 using namespace qx;
@@ -41,6 +43,14 @@ QString valor(QWidget *w) { return qxtest::valorCampo(w); }
 void cambiar(QWidget *w) { qxtest::cambiarCampo(w); }
 
 QWidget *pregunta() { return qxtest::dialogoAbierto(GuardaCambios::kNombrePregunta); }
+
+// What the open question writes wrong (support/numeros_mal_escritos.h), one line each.
+QString preguntaMalEscrita() {
+    QStringList mal;
+    if (QWidget *p = pregunta())
+        for (const QLabel *l : p->findChildren<QLabel *>()) mal << qxtest::malEscrito(l->text());
+    return mal.join(u'\n');
+}
 
 QAbstractButton *flechaAtras(QWidget *pagina) {
     for (auto *b : pagina->findChildren<QAbstractButton *>())
@@ -176,6 +186,7 @@ private Q_SLOTS:
             if (!salir(*e, salida, campo, ruta)) continue;
             // Asked: the page stays with the change, and stays once the user keeps editing.
             if (QTest::qWaitFor([] { return pregunta() != nullptr; }, 500)) {
+                QVERIFY2(preguntaMalEscrita().isEmpty(), qPrintable(preguntaMalEscrita()));
                 QCOMPARE(e->app->router().ubicacion(), ruta);
                 QVERIFY(pagina && e->app->ventana().isVisible());
                 QTest::keyClick(pregunta(), Qt::Key_Escape);
@@ -259,6 +270,7 @@ private Q_SLOTS:
                 QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(-20, d->height() / 2));
             }
             if (QTest::qWaitFor([] { return pregunta() != nullptr; }, 500)) {
+                QVERIFY2(preguntaMalEscrita().isEmpty(), qPrintable(preguntaMalEscrita()));
                 QVERIFY(d && d->isVisible());
                 QTest::keyClick(pregunta(), Qt::Key_Escape);
                 QTRY_VERIFY(!pregunta());

@@ -435,6 +435,11 @@ private Q_SLOTS:
         fila("partida de un presupuesto", "1.10 Alicatado 10 m2 10,00 € 100,00 €", false, "");
         fila("pantalla de venta", "Cobrar 12.50 €", true, "");
         fila("pantalla de venta con ceros", "Cobrar 12,5000 €", true, "ceros de más");
+        fila("de el", "¿Guardar los cambios de el documento antes de salir?", false,
+             "sin contraer «de el»");
+        fila("a el", "Se enviará a el cliente", false, "sin contraer «a el»");
+        fila("contraído y nombre propio", "Cambios del equipo · al cliente · Bar de El Prat", false,
+             "");
         fila("bien escrito", "Quexal - Informe generado automáticamente  Página 1 de 2", false, "");
     }
     void revisionEscritura() {

@@ -3,9 +3,9 @@
 // amount or quantity in the point form ("-10.10 €", "3.5 kg", "85.00 EUR") where the
 // program writes numbers in the Spanish form ("10,10 €", "3,50 kg"); a price or quantity
 // printed with zeros it does not have ("18,7500" for 18,75); and a word missing its accent
-// ("Pagina", "automaticamente" in the reports' footer). The gallery reads every window, question
-// and notice it shows with it (support/formas_de_dinero.h), and every test program every PDF it
-// makes (support/lanzador_pruebas.cpp).
+// ("Pagina", "automaticamente" in the reports' footer); and "de el", "a el" for "del", "al". The
+// gallery reads every window, question and notice it shows with it (support/formas_de_dinero.h),
+// and every test program every PDF it makes (support/lanzador_pruebas.cpp).
 //
 // "1.234" alone says nothing (a thousand, or a point and three decimals), and dotted runs
 // such as versions, dates or addresses ("2.1.0", "18.12.2026") are left alone.
@@ -50,6 +50,15 @@ inline QString sinTilde(const QString &texto) {
     return m.hasMatch() ? m.captured(0) : QString();
 }
 
+// The first "de el" or "a el" of `texto`, which Spanish writes "del" and "al" (a name that
+// begins with "El", as «de El Prat», keeps its capital and is left alone), or empty.
+inline QString sinContraer(const QString &texto) {
+    static const QRegularExpression re(QStringLiteral("\\b(de|a|De|A) el\\b"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    const auto m = re.match(texto);
+    return m.hasMatch() ? m.captured(0) : QString();
+}
+
 }  // namespace escritura
 
 // What is written wrong in one line of text, one fault each ("número con punto «3.5» en
@@ -65,6 +74,8 @@ inline QStringList malEscrito(const QString &linea, bool conPunto = false) {
         r << QStringLiteral("ceros de más «%1» en «%2»").arg(n, corta);
     if (const QString n = escritura::sinTilde(linea); !n.isEmpty())
         r << QStringLiteral("palabra sin tilde «%1» en «%2»").arg(n, corta);
+    if (const QString n = escritura::sinContraer(linea); !n.isEmpty())
+        r << QStringLiteral("sin contraer «%1» en «%2»").arg(n, corta);
     return r;
 }
 

@@ -153,6 +153,17 @@ bool GuardaCambios::salir(std::function<void()> salida) {
     return false;
 }
 
+namespace {
+
+// "de" before the name of what is edited, joined to its article as Spanish writes it:
+// "del documento", "de la serie".
+QString deLoEditado(const QString &que) {
+    return que.startsWith(QLatin1String("el ")) ? QStringLiteral("del ") + que.mid(3)
+                                                : QStringLiteral("de ") + que;
+}
+
+}  // namespace
+
 QDialog *GuardaCambios::crearPregunta() {
     auto *d = new DialogRedondeado(vigilado_, 16, true);
     d->exigirRespuesta();
@@ -162,7 +173,8 @@ QDialog *GuardaCambios::crearPregunta() {
     d->contenido()->addWidget(crearEtiqueta(QStringLiteral("Cambios sin guardar"), 17, true, d));
     d->contenido()->addSpacing(8);
     auto *texto = crearEtiqueta(
-        texto_ ? texto_() : QStringLiteral("¿Guardar los cambios de %1 antes de salir?").arg(que_),
+        texto_ ? texto_()
+               : QStringLiteral("¿Guardar los cambios %1 antes de salir?").arg(deLoEditado(que_)),
         14, false, d, QStringLiteral("textoCambiosSinGuardar"));
     texto->setWordWrap(true);
     d->contenido()->addWidget(texto);
