@@ -342,12 +342,14 @@ private Q_SLOTS:
         FakeClock reloj;  // the limit ends at once; the slow query really waits
         Clock::Instalado instalado(&reloj);
         if (soporte) crearEmpresa(*backend_, email.toStdString(), "secreto123", "Quexal");
-        backend_->pausaSelectMs["empleados"] = 30;
         crearApp();
         esperarCargas();
+        const auto tarde = backend_->retenerSelect("empleados");
         qxtest::esperar(backend_->signInWithPassword(email.toStdString(), "secreto123"));
         esperarCargas();
-        QTest::qWait(60);  // the late answer arrives and must change nothing
+        // The late answer arrives and must change nothing.
+        tarde->abrir();
+        QTRY_COMPARE(backend_->enPausa(), 0);
         esperarCargas();
         if (!soporte) {
             QTRY_VERIFY(!backend_->currentSession());
@@ -367,14 +369,15 @@ private Q_SLOTS:
     }
 
     void salidaDuranteLaCargaGanaLaSalida() {
-        backend_->pausaSelectMs["empleados"] = 40;
         crearApp();
         esperarCargas();
+        const auto carga = backend_->retenerSelect("empleados");
         qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
         QTRY_COMPARE(app_->cargasEnCurso(), 1);
         qxtest::esperar(backend_->signOut());
+        carga->abrir();
+        QTRY_COMPARE(backend_->enPausa(), 0);
         esperarCargas();
-        QTest::qWait(20);
         QVERIFY(!app_->sesion().currentUser.value());
         QVERIFY(!app_->sesion().dispositivoCargado.value());
         QCOMPARE(app_->sesion().tenantConfig.value().nombreEmpresa, std::string("Mi negocio"));
@@ -383,16 +386,17 @@ private Q_SLOTS:
 
     void otraCuentaDuranteLaCargaGanaLaUltima() {
         const auto taller = crearEmpresa(*backend_, "luis@taller.es", "secreto123", "Taller Luis");
-        backend_->pausaSelectMs["empleados"] = 120;
         crearApp();
         esperarCargas();
+        const auto cargaDeAna = backend_->retenerSelect("empleados");
         qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
         QTRY_COMPARE(app_->cargasEnCurso(), 1);
         // Luis's load answers first; Ana's, started earlier, ends later and must not
         // overwrite him.
-        backend_->pausaSelectMs["empleados"] = 5;
+        backend_->dejarPasarSelect("empleados");
         qxtest::esperar(backend_->signInWithPassword("luis@taller.es", "secreto123"));
         QTRY_COMPARE(app_->sesion().empresaId.value(), taller.empresaId);
+        cargaDeAna->abrir();
         esperarCargas();
         QCOMPARE(app_->sesion().currentUser.value()->id, taller.usuarioId);
         QCOMPARE(app_->sesion().tenantConfig.value().nombreEmpresa, std::string("Taller Luis"));

@@ -33,9 +33,17 @@ inline QCoro::Task<void> pausaReal(int ms) {
     co_await t;
 }
 
+// A gate the test opens: the reads held at it answer once it is open.
+struct Compuerta {
+    bool abierta = false;
+    void abrir() { abierta = true; }
+};
+
 // An embedded backend whose reads of some tables (and some procedures) answer only after
-// a real pause, for screens that must not freeze or act too early while a query is on
-// its way.
+// a real pause, or only once the test opens the gate they were held at, for screens that
+// must not freeze or act too early while a query is on its way. A test that needs one
+// answer to come before or after something happens holds it at a gate: a pause says
+// nothing about order on a machine at load 30.
 // A read still paused when the backend is destroyed (a test that ended before a late
 // answer came) ends with an error when its pause ends and never touches the backend.
 class BackendConPausas : public qx::SqliteBackend {
@@ -45,10 +53,28 @@ public:
     std::map<std::string, int> pausaSelectMs;  // table → milliseconds
     std::map<std::string, int> pausaRpcMs;     // procedure → milliseconds
 
-    // Reads still inside their pause.
+    // Reads still inside their pause or held at a gate.
     int enPausa() const { return *enPausa_; }
 
+    // Reads of `tabla` started from now on wait until the gate returned is opened.
+    std::shared_ptr<Compuerta> retenerSelect(const std::string &tabla) {
+        auto c = std::make_shared<Compuerta>();
+        compuertas_[tabla] = c;
+        return c;
+    }
+    // Reads of `tabla` started from now on pass; those held at a gate still wait for it.
+    void dejarPasarSelect(const std::string &tabla) { compuertas_.erase(tabla); }
+
     QCoro::Task<qx::Json> select(qx::Query q) override {
+        if (const auto c = compuertas_.find(q.table); c != compuertas_.end()) {
+            const std::shared_ptr<Compuerta> compuerta = c->second;
+            auto vivo = vivo_;
+            auto enPausa = enPausa_;
+            ++*enPausa;
+            while (!compuerta->abierta && *vivo) co_await pausaReal(2);
+            --*enPausa;
+            if (!*vivo) throw qx::BackendError("", "backend de prueba ya destruido");
+        }
         const auto it = pausaSelectMs.find(q.table);
         if (it != pausaSelectMs.end() && it->second > 0) {
             auto vivo = vivo_;
@@ -77,6 +103,7 @@ public:
 private:
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
     std::shared_ptr<int> enPausa_ = std::make_shared<int>(0);
+    std::map<std::string, std::shared_ptr<Compuerta>> compuertas_;
 };
 
 }  // namespace qxtest

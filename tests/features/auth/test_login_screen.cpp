@@ -433,8 +433,8 @@ private Q_SLOTS:
     void errorAlRecordarNoDejaTarjetaInservible() {
         prefs_->escribir(QString::fromLatin1(DeviceAccountsService::kClave),
                          QStringLiteral("no-es-una-clave"));
-        backend_->pausaSelectMs["dispositivos"] =
-            400;  // the device lookup ends after the error shows
+        // The device lookup ends after the error shows.
+        const auto consulta = backend_->retenerSelect("dispositivos");
         abrir();
         escribir(QStringLiteral("ana@bar.es"), QStringLiteral("clave con espacio "));
         marcarRecordar();
@@ -456,6 +456,7 @@ private Q_SLOTS:
         QCOMPARE(correos(qxtest::esperar(cuentas().getCuentas())), QStringList{});
         QCOMPARE(clavesGuardadas(), QStringList{"qx_cipher_key_v1"});
         // Once the device is known the redirect moves the signed-in account on.
+        consulta->abrir();
         QTRY_COMPARE(app_->router().ubicacion(), QString(qx::rutas::kSeleccionUsuario));
     }
 

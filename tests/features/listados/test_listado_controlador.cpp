@@ -68,13 +68,14 @@ private Q_SLOTS:
     // March is asked first and answers last: April's rows stay.
     void cargaAdelantada() {
         ListadoControlador c(*repos_, *sesion_, TipoDocumento::factura);
-        backend_->pausaSelectMs["documentos"] = 200;
+        const auto marzo = backend_->retenerSelect("documentos");
         auto vieja = c.cargar(mes(3), std::nullopt);
-        backend_->pausaSelectMs["documentos"] = 0;
+        backend_->dejarPasarSelect("documentos");
         auto nueva = c.cargar(mes(4), std::nullopt);
         esperar(std::move(nueva));
         QCOMPARE(numeros(c), QStringList{"F-ABRIL"});
         QVERIFY(!c.cargando());
+        marzo->abrir();
         esperar(std::move(vieja));
         QCOMPARE(numeros(c), QStringList{"F-ABRIL"});
         QVERIFY(!c.cargando());
@@ -84,13 +85,15 @@ private Q_SLOTS:
     // lowers the loading flag.
     void cargaVieja() {
         ListadoControlador c(*repos_, *sesion_, TipoDocumento::factura);
-        backend_->pausaSelectMs["documentos"] = 30;
+        const auto marzo = backend_->retenerSelect("documentos");
         auto vieja = c.cargar(mes(3), std::nullopt);
-        backend_->pausaSelectMs["documentos"] = 300;
+        const auto abril = backend_->retenerSelect("documentos");
         auto nueva = c.cargar(mes(4), std::nullopt);
+        marzo->abrir();
         esperar(std::move(vieja));
         QVERIFY(c.documentos().empty());
         QVERIFY(c.cargando());
+        abril->abrir();
         esperar(std::move(nueva));
         QCOMPARE(numeros(c), QStringList{"F-ABRIL"});
     }
