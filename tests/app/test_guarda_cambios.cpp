@@ -1,11 +1,11 @@
 // Typed work is never dropped without a word. Every page of the route table (read from the
 // table itself: a new route is covered once it is in it) and every sheet or dialog of the
-// gallery's registry (support/hojas_galeria.h) is opened in the program as QuexalApp
-// composes it, signed in as the administrator with every module on; where it holds an
-// editable field, the first one is changed and the page is left by each of its ways out:
-// the back arrow, Escape, a navigation of the router and closing the window (a sheet: its
-// «✕» or «Cancelar», Escape and a tap outside). Each way out either asks «Cambios sin
-// guardar», keeping the page and the change while the user keeps editing, or keeps the
+// gallery's registry (support/hojas_galeria.h, with the data its row names prepared) is
+// opened in the program as QuexalApp composes it, by taps, signed in as the administrator with
+// every module on; where it holds an editable field, the first one is changed and the page is left
+// by each of its ways out: the back arrow, Escape, a navigation of the router and closing the
+// window (a sheet: its «✕» or «Cancelar», Escape and a tap outside). Each way out either asks
+// «Cambios sin guardar», keeping the page and the change while the user keeps editing, or keeps the
 // change (found again when the page is opened again).
 
 #include "app/quexal_app.h"
@@ -49,6 +49,16 @@ QString valor(QWidget *w) { return qxtest::valorCampo(w); }
 void cambiar(QWidget *w) { qxtest::cambiarCampo(w); }
 
 QWidget *pregunta() { return qxtest::dialogoAbierto(GuardaCambios::kNombrePregunta); }
+
+// A product of 1,20 € at 10 % VAT, not stored yet.
+Producto producto(int n, const std::string &nombre) {
+    Producto p;
+    p.id = qxtest::uuidDe(n);
+    p.nombre = nombre;
+    p.precio = 1.2;
+    p.iva = 10;
+    return p;
+}
 
 QAbstractButton *flechaAtras(QWidget *pagina) {
     for (auto *b : pagina->findChildren<QAbstractButton *>())
@@ -135,21 +145,13 @@ class TestGuardaCambios : public QObject {
              }},
             {QStringLiteral("productoPrecioLibre"),
              [](qxtest::EntornoPantalla &e, Datos &) {
-                 Producto p;
-                 p.id = qxtest::uuidDe(9);
-                 p.nombre = "Varios";
-                 p.precio = 1;
-                 p.iva = 21;
+                 Producto p = producto(9, "Varios");
                  p.precioEditable = p.descripcionEditable = true;
                  e.guardar(p);
              }},
             {QStringLiteral("productoConStock"),
              [](qxtest::EntornoPantalla &e, Datos &) {
-                 Producto p;
-                 p.id = qxtest::uuidDe(10);
-                 p.nombre = "Agua 50 cl";
-                 p.precio = 1.2;
-                 p.iva = 10;
+                 Producto p = producto(10, "Agua 50 cl");
                  p.controlStock = true;
                  p.stockActual = 4;
                  e.guardar(p);

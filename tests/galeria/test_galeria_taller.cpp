@@ -275,8 +275,9 @@ class TestGaleriaTaller : public QObject {
         guardar(QStringLiteral("taller_cobrar_presupuesto"), oscuro,
                 qxtest::fotoConDialogos(&e_->app->ventana(), {cobro}));
         // Left with the amount changed: what is lost is said, with no «Guardar» to offer.
-        QTest::keyClicks(cobro->findChild<QLineEdit *>(QStringLiteral("importeCobro")),
-                         QStringLiteral("5"));
+        auto *importe = cobro->findChild<QLineEdit *>(QStringLiteral("importeCobro"));
+        importe->selectAll();
+        QTest::keyClicks(importe, QStringLiteral("95"));
         cobro->reject();
         QDialog *pregunta = nullptr;
         QTRY_VERIFY((pregunta = qxtest::dialogoAbierto("dialogoCambiosSinGuardar")));

@@ -17,10 +17,10 @@ struct HojaGaleria {
     QString ruta;    // the page it is opened from (a parameter given by the test that opens it)
     // The taps that open it, in order: each the widgets to go through by object name down
     // to the one tapped ("factura_*": any name that begins so), looked for in the page and
-    // then in the dialogs open over it.
-    // None when the page opens it by itself (a prompt it shows on arrival).
+    // then in the dialogs open over it. None when the page opens it by itself (a prompt it
+    // shows on arrival); a dialog that nothing opens fails the guard test.
     std::vector<QStringList> toques;
-    // What the page needs besides the data every row has (a workshop job, an open till…),
+    // What the page needs besides the data every row has (a workshop job, an admin's PIN…),
     // named for the test that opens it to prepare; empty when nothing.
     QString datos = {};
 };
