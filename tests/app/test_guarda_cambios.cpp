@@ -1,18 +1,23 @@
 // Typed work is never dropped without a word. Every page of the route table (read from the
 // table itself: a new route is covered once it is in it) and every sheet or dialog of the
-// gallery's registry (support/hojas_galeria.h) is opened in the program as QuexalApp
-// composes it, signed in as the administrator with every module on; where it holds an
-// editable field, the first one is changed and the page is left by each of its ways out:
-// the back arrow, Escape, a navigation of the router and closing the window (a sheet: its
-// «✕» or «Cancelar», Escape and a tap outside). Each way out either asks «Cambios sin
-// guardar», keeping the page and the change while the user keeps editing, or keeps the
+// gallery's registry (support/hojas_galeria.h, with the data its row names prepared) is
+// opened in the program as QuexalApp composes it, by taps, signed in as the administrator with
+// every module on; where it holds an editable field, the first one is changed and the page is left
+// by each of its ways out: the back arrow, Escape, a navigation of the router and closing the
+// window (a sheet: its «✕» or «Cancelar», Escape and a tap outside). Each way out either asks
+// «Cambios sin guardar», keeping the page and the change while the user keeps editing, or keeps the
 // change (found again when the page is opened again).
 
 #include "app/quexal_app.h"
+#include "core/util/uuid.h"
 #include "sesion/router/rutas.h"
+#include "shared/models/presupuesto_capitulado.h"
+#include "shared/models/producto.h"
+#include "shared/repositories/taller_repository.h"
 #include "shared/widgets/guarda_cambios.h"
 #include "support/abrir_hoja.h"
 #include "support/campos_editables.h"
+#include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/numeros_mal_escritos.h"
 #include "support/soporte.h"
@@ -20,6 +25,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+
+#include <functional>
+#include <map>
 
 using namespace qx;
 
@@ -50,6 +58,16 @@ QString preguntaMalEscrita() {
     if (QWidget *p = pregunta())
         for (const QLabel *l : p->findChildren<QLabel *>()) mal << qxtest::malEscrito(l->text());
     return mal.join(u'\n');
+}
+
+// A product of 1,20 € at 10 % VAT, not stored yet.
+Producto producto(int n, const std::string &nombre) {
+    Producto p;
+    p.id = qxtest::uuidDe(n);
+    p.nombre = nombre;
+    p.precio = 1.2;
+    p.iva = 10;
+    return p;
 }
 
 QAbstractButton *flechaAtras(QWidget *pagina) {
@@ -92,6 +110,73 @@ class TestGuardaCambios : public QObject {
                              {"creado_en", "2026-01-01T09:00:00Z"}},
                             false);
         return d;
+    }
+
+    // What a row of the registry needs besides the common data (HojaGaleria::datos), made
+    // through the program's repositories; false for a name not known here (a new one must
+    // be prepared).
+    static bool preparar(qxtest::EntornoPantalla &e, const QString &datos, Datos &d) {
+        using Preparar = std::function<void(qxtest::EntornoPantalla &, Datos &)>;
+        static const std::map<QString, Preparar> preparaciones{
+            {QStringLiteral("reparacion"),
+             [](qxtest::EntornoPantalla &e, Datos &d) {
+                 BorradorReparacion b;
+                 b.id = nuevoUuid();
+                 b.clienteId = d.cliente;
+                 b.clienteNombre = "Lucía Gómez";
+                 b.dispositivoTipo = "Móvil";
+                 b.descripcion = "No carga";
+                 b.presupuesto = 121;
+                 qxtest::esperar(
+                     e.app->repositorios().taller(e.empresa.empresaId).crearReparacion(b));
+             }},
+            {QStringLiteral("presupuestoConPartidas"),
+             [](qxtest::EntornoPantalla &e, Datos &d) {
+                 Partida p;
+                 p.id = nuevoUuid();
+                 p.nombre = "Alicatado";
+                 p.precioUnitario = 40;
+                 p.cantidad = 3;
+                 Capitulo c;
+                 c.id = nuevoUuid();
+                 c.titulo = "Cocina";
+                 c.partidas = {p};
+                 PresupuestoCapitulado contenido;
+                 contenido.titulo = "Reforma";
+                 contenido.capitulos = {c};
+                 d.presupuesto = qxtest::esperar(e.app->repositorios()
+                                                     .presupuestosCapitulados(e.empresa.empresaId)
+                                                     .crearCon(contenido))
+                                     .id;
+             }},
+            {QStringLiteral("administradorConPin"),
+             [](qxtest::EntornoPantalla &e, Datos &) {
+                 e.empleado(qxtest::uuidDe(8), "Ana", "admin", qxtest::pinGuardado("1234"));
+             }},
+            {QStringLiteral("productoPrecioLibre"),
+             [](qxtest::EntornoPantalla &e, Datos &) {
+                 Producto p = producto(9, "Varios");
+                 p.precioEditable = p.descripcionEditable = true;
+                 e.guardar(p);
+             }},
+            {QStringLiteral("productoConStock"),
+             [](qxtest::EntornoPantalla &e, Datos &) {
+                 Producto p = producto(10, "Agua 50 cl");
+                 p.controlStock = true;
+                 p.stockActual = 4;
+                 e.guardar(p);
+             }},
+            {QStringLiteral("equipoSinRegistrar"),
+             [](qxtest::EntornoPantalla &e, Datos &) {
+                 e.sesion().dispositivoActual = std::nullopt;
+                 e.sesion().dispositivoAtendido = false;
+             }},
+        };
+        if (datos.isEmpty()) return true;
+        const auto p = preparaciones.find(datos);
+        if (p == preparaciones.end()) return false;
+        p->second(e, d);
+        return true;
     }
 
     // The path with its parameters given; empty when a parameter has no value here (a
@@ -229,14 +314,15 @@ private Q_SLOTS:
     void hojas() {
         QFETCH(int, indice);
         const qxtest::HojaGaleria &hoja = qxtest::hojasGaleria().at(std::size_t(indice));
-        if (hoja.toques.empty())
-            QSKIP(qPrintable(hoja.nombre + " has no taps to open it from a page yet"));
         const QStringList salidas{QStringLiteral("cerrar"), QStringLiteral("cancelar"),
                                   QStringLiteral("escape"), QStringLiteral("fuera")};
         QStringList fallos;
         for (const QString &salida : salidas) {
             auto e = entorno();
-            const QString ruta = rellenar(hoja.ruta, sembrar(*e));
+            Datos datos = sembrar(*e);
+            QVERIFY2(preparar(*e, hoja.datos, datos),
+                     qPrintable(hoja.nombre + " needs «" + hoja.datos + "» prepared"));
+            const QString ruta = rellenar(hoja.ruta, datos);
             QVERIFY2(!ruta.isEmpty(), qPrintable(hoja.ruta + " needs a value for its parameter"));
             e->app->router().go(ruta);
             QPointer<QDialog> d = qxtest::abrirHoja(*e->app, hoja);
@@ -257,6 +343,7 @@ private Q_SLOTS:
                 for (auto *x : d->findChildren<QAbstractButton *>()) {
                     const bool cierra = salida == QLatin1String("cerrar")
                                             ? x->toolTip() == QStringLiteral("Cerrar") ||
+                                                  x->text() == QStringLiteral("Cerrar") ||
                                                   x->text() == QStringLiteral("✕")
                                             : x->text() == QStringLiteral("Cancelar");
                     if (cierra && x->isVisible()) b = x;

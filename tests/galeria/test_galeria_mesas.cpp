@@ -108,6 +108,7 @@ private Q_SLOTS:
             d->findChild<QAbstractButton *>(t)->click();
         QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_formulario_mostrador")));
         d->close();
+        QVERIFY(qxtest::descartarCambios());  // the order filled in for its picture
         QTRY_VERIFY(!d);
         d = qx::abrirDialogoPedidosMostrador(e.ventana.get(),
                                              qx::CocinaRepository(*e.backend, e.otra), {}, {});
@@ -133,6 +134,7 @@ private Q_SLOTS:
         d->findChild<QAbstractButton *>("botonComerAqui")->click();
         QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_formulario_comandero_comer_aqui")));
         d->close();
+        QVERIFY(qxtest::descartarCambios());  // the order filled in for its picture
     }
 
     void hora_data() { temas(); }

@@ -274,7 +274,17 @@ class TestGaleriaTaller : public QObject {
         QTest::qWait(300);
         guardar(QStringLiteral("taller_cobrar_presupuesto"), oscuro,
                 qxtest::fotoConDialogos(&e_->app->ventana(), {cobro}));
+        // Left with the amount changed: what is lost is said, with no «Guardar» to offer.
+        auto *importe = cobro->findChild<QLineEdit *>(QStringLiteral("importeCobro"));
+        importe->selectAll();
+        QTest::keyClicks(importe, QStringLiteral("95"));
         cobro->reject();
+        QDialog *pregunta = nullptr;
+        QTRY_VERIFY((pregunta = qxtest::dialogoAbierto("dialogoCambiosSinGuardar")));
+        QTest::qWait(250);
+        guardar(QStringLiteral("taller_cobrar_salir"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {cobro, pregunta}));
+        QVERIFY(qxtest::descartarCambios());
         QTRY_VERIFY(!qxtest::dialogoAbierto("facturarTallerSheet"));
         h->reject();
         QTRY_VERIFY(!qxtest::dialogoAbierto("detalleTallerSheet"));

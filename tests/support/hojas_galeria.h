@@ -17,8 +17,12 @@ struct HojaGaleria {
     QString ruta;    // the page it is opened from (a parameter given by the test that opens it)
     // The taps that open it, in order: each the widgets to go through by object name down
     // to the one tapped ("factura_*": any name that begins so), looked for in the page and
-    // then in the dialogs open over it.
+    // then in the dialogs open over it. None when the page opens it by itself (a prompt it
+    // shows on arrival); a dialog that nothing opens fails the guard test.
     std::vector<QStringList> toques;
+    // What the page needs besides the data every row has (a workshop job, an admin's PIN…),
+    // named for the test that opens it to prepare; empty when nothing.
+    QString datos = {};
 };
 
 inline const std::vector<HojaGaleria> &hojasGaleria() {
@@ -60,18 +64,54 @@ inline const std::vector<HojaGaleria> &hojasGaleria() {
         {QStringLiteral("dialogoEstadoCobro"),
          QStringLiteral("/informes/facturas"),
          {{QStringLiteral("factura_*")}, {QStringLiteral("panelCobro")}}},
-        // Shown by the gallery, not yet opened here by taps: the guard test names each one
-        // it cannot walk.
-        {QStringLiteral("detalleTallerSheet"), {}, {}},
-        {QStringLiteral("dialogoFacturarPartes"), {}, {}},
-        {QStringLiteral("dialogoCaja"), {}, {}},
-        {QStringLiteral("dialogoEditarLinea"), {}, {}},
-        {QStringLiteral("dialogoPedidos"), {}, {}},
-        {QStringLiteral("dialogoRegistroDispositivo"), {}, {}},
-        {QStringLiteral("dialogoReposicion"), {}, {}},
-        {QStringLiteral("facturarTallerSheet"), {}, {}},
-        // Closes as soon as it opens when reached by taps here (from an invoice's detail).
-        {QStringLiteral("hojaCobro"), {}, {}},
+        {QStringLiteral("hojaCobro"),
+         QStringLiteral("/documentos/facturas"),
+         {{QStringLiteral("tarjeta_*"), QStringLiteral("zonaTarjeta")},
+          {QStringLiteral("resumenCobro")},
+          {QStringLiteral("estado_parcial")}}},
+        {QStringLiteral("detalleTallerSheet"),
+         QStringLiteral("/taller"),
+         {{QStringLiteral("tarjetaTaller")}},
+         QStringLiteral("reparacion")},
+        {QStringLiteral("facturarTallerSheet"),
+         QStringLiteral("/taller"),
+         {{QStringLiteral("tarjetaTaller")}, {QStringLiteral("botonCobrar")}},
+         QStringLiteral("reparacion")},
+        // A budget (its id given by the test) with a chapter and an item to invoice.
+        {QStringLiteral("dialogoFacturarPartes"),
+         QStringLiteral("/gestion/presupuestos-capitulados/:id"),
+         {{QStringLiteral("alternarFacturacion")},
+          {QStringLiteral("checkPartida")},
+          {QStringLiteral("crearFactura")}},
+         QStringLiteral("presupuestoConPartidas")},
+        // Opening the till: the administrator chosen and her PIN (1234) typed on the pad.
+        {QStringLiteral("dialogoCaja"),
+         QStringLiteral("/"),
+         {{QStringLiteral("chipCaja")},
+          {QStringLiteral("empleado_*")},
+          {QStringLiteral("tecla_1")},
+          {QStringLiteral("tecla_2")},
+          {QStringLiteral("tecla_3")},
+          {QStringLiteral("tecla_4")}},
+         QStringLiteral("administradorConPin")},
+        {QStringLiteral("dialogoEditarLinea"),
+         QStringLiteral("/ventas/tpv"),
+         {{QStringLiteral("producto_*")}, {QStringLiteral("editar")}},
+         QStringLiteral("productoPrecioLibre")},
+        {QStringLiteral("dialogoPedidos"),
+         QStringLiteral("/ventas/tpv"),
+         {{QStringLiteral("botonPedidos")},
+          {QStringLiteral("botonNuevo")},
+          {QStringLiteral("botonParaLlevar")}}},
+        // Asked by the home page itself on a device the company has no row for.
+        {QStringLiteral("dialogoRegistroDispositivo"),
+         QStringLiteral("/"),
+         {},
+         QStringLiteral("equipoSinRegistrar")},
+        {QStringLiteral("dialogoReposicion"),
+         QStringLiteral("/productos/stock"),
+         {{QStringLiteral("reponer")}},
+         QStringLiteral("productoConStock")},
     };
     return hojas;
 }

@@ -20,6 +20,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace qx {
+class GuardaCambios;
+}
+
 namespace qx::caja {
 
 class DialogCaja : public DialogRedondeado {
@@ -67,6 +71,7 @@ private:
     std::shared_ptr<void> vigilancia_;
     QPropertyNotifier empleadosSub_;
     QPointer<QWidget> vista_;
+    GuardaCambios *guarda_ = nullptr;  // a child of the dialog
     QLineEdit *efectivo_ = nullptr;
     QLabel *errorEfectivo_ = nullptr;
     QPointer<QPushButton> botonAccion_;

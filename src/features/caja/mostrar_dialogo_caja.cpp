@@ -13,6 +13,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/repositories/cocina_repository.h"
 #include "shared/services/log_service.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
 
@@ -42,6 +43,9 @@ DialogCaja::DialogCaja(QWidget *parent, ContextoApp &app, bool apertura, CajaSta
     : DialogRedondeado(parent, 20, true), app_(app), apertura_(apertura), caja_(std::move(caja)) {
     setObjectName(QStringLiteral("dialogoCaja"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The opening cash typed is asked about on every way out; each step is read afresh.
+    guarda_ = GuardaCambios::deFormulario(this, QStringLiteral("botonAbrir"),
+                                          QStringLiteral("la apertura de caja"));
     mostrarPaso(PasoCaja::Cargando);
     vigilancia_ = app_.flujos.empleados.observar();
     empleadosSub_ = app_.flujos.empleados.estado.addNotifier([this] { alCambiarEmpleados(); });
@@ -73,7 +77,10 @@ void DialogCaja::mostrarPaso(PasoCaja paso) {
     paso_ = paso;
     setProperty("paso", int(paso));
     if (vista_) {
+        // Out of the dialog at once (its fields no longer count), gone once the event
+        // loop comes back: it may hold the button that asked for this step.
         vista_->hide();
+        vista_->setParent(nullptr);
         vista_->deleteLater();
     }
     efectivo_ = nullptr;
@@ -97,6 +104,7 @@ void DialogCaja::mostrarPaso(PasoCaja paso) {
         break;
     }
     contenido()->addWidget(vista_);
+    guarda_->tomarOriginal();
     if (efectivo_) efectivo_->setFocus();
     adjustSize();
 }

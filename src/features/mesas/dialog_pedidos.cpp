@@ -10,6 +10,7 @@
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/dialog_redondeado.h"
+#include "shared/widgets/guarda_cambios.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -98,6 +99,19 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         // The waiter's amounts are written with a point, as the rest of its screen.
         setProperty("qxNumerosConPunto", v.totalConPunto);
+        // A new order's name or phone, once typed, is asked about on every way out;
+        // «Guardar» creates the order.
+        new GuardaCambios(
+            this,
+            [this] {
+                return estado_.paso() == FormularioPedido::Formulario &&
+                       (!estado_.nombre().trimmed().isEmpty() || !estado_.telefono().isEmpty());
+            },
+            [this] {
+                return GuardaCambios::pulsarAccion(
+                    this, findChild<QAbstractButton *>(QStringLiteral("botonCrear")));
+            },
+            QStringLiteral("el pedido"));
     }
 
     void fijarPedidos(std::vector<PedidoEnCocina> pedidos) {

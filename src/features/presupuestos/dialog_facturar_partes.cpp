@@ -6,6 +6,7 @@
 #include "shared/procesos/proceso_factura_parcial.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QComboBox>
@@ -86,6 +87,19 @@ DialogFacturarPartes::DialogFacturarPartes(QWidget *padre, std::vector<Partida> 
     });
     filaPie(contenido(), this, cancelar, crear_);
     refrescar();
+    // A client or a VAT rate chosen is asked about on every way out; «Guardar» creates
+    // the invoice.
+    const double ivaInicial = iva_;
+    const std::optional<std::string> clienteInicial =
+        cliente_ ? std::optional(cliente_->id) : std::nullopt;
+    new GuardaCambios(
+        this,
+        [this, ivaInicial, clienteInicial] {
+            return iva_ != ivaInicial ||
+                   (cliente_ ? std::optional(cliente_->id) : std::nullopt) != clienteInicial;
+        },
+        [this] { return GuardaCambios::pulsarAccion(this, crear_); },
+        QStringLiteral("la factura parcial"));
 }
 
 QWidget *DialogFacturarPartes::construirPartidas() {

@@ -9,6 +9,7 @@
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_snack.h"
@@ -246,6 +247,7 @@ QDialog *StockScreen::abrirReposicion(const Producto &p) {
     ok->setObjectName(QStringLiteral("confirmarReponer"));
     connect(ok, &QPushButton::clicked, d, [this, d, p, campo] { reponer(d, p, campo->text()); });
     filaPie(v, d, cancelar, ok);
+    GuardaCambios::deFormulario(d, ok, QStringLiteral("la reposición"));
     d->abrir();
     campo->setFocus();
     return d;

@@ -11,6 +11,7 @@
 #include "sesion/estado_mostrador.h"
 #include "shared/widgets/chip.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -73,6 +74,10 @@ FacturarTallerSheet::FacturarTallerSheet(QWidget *padre, ContextoApp &app,
     contenido()->addWidget(cuerpo());
     if (datos_.presupuesto) importe_->setText(formatearNumero(*datos_.presupuesto, 2).remove('.'));
     actualizar();
+    // An amount or a rate changed is asked about on every way out. Nothing here is stored
+    // but by charging it, so the question offers no «Guardar».
+    GuardaCambios::deFormulario(this, static_cast<QAbstractButton *>(nullptr),
+                                QStringLiteral("este cobro"));
     if (datos_.clienteId && !datos_.clienteId->empty()) sinEsperar(cargarCliente());
 }
 
@@ -94,6 +99,7 @@ QWidget *FacturarTallerSheet::cabecera() {
     h->addLayout(textos, 1);
     auto *cerrar = new QToolButton(w);
     cerrar->setObjectName(QStringLiteral("cerrarFacturar"));
+    cerrar->setToolTip(QStringLiteral("Cerrar"));
     cerrar->setIcon(icono(Icono::Cerrar, QXTheme::actual().colores().onSurface, 20));
     cerrar->setAutoRaise(true);
     connect(cerrar, &QToolButton::clicked, this, &QDialog::reject);

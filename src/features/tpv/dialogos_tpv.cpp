@@ -5,6 +5,7 @@
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/indicador_circular.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/visor_pdf.h"
@@ -291,6 +292,7 @@ mostrarDialogoEditarLinea(QWidget *contexto, const LineaTPV &linea,
                           QColor(colores::acento), d);
     QObject::connect(guardar, &QPushButton::clicked, editor, [editor] { editor->guardar(); });
     filaPie(d->contenido(), d, cancelar, guardar);
+    GuardaCambios::deFormulario(d, guardar, QStringLiteral("la línea"));
     d->abrir();
     if (precio) {
         precio->setFocus();

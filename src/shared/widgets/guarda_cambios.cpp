@@ -87,6 +87,7 @@ QStringList GuardaCambios::valoresCampos(const QWidget *raiz) {
 }
 
 GuardaCambios *GuardaCambios::deFormulario(QDialog *dialogo, QAbstractButton *accion, QString que) {
+    if (!accion) return deFormulario(dialogo, std::function<QAbstractButton *()>(), std::move(que));
     QPointer<QAbstractButton> boton(accion);
     return deFormulario(
         dialogo, [boton]() -> QAbstractButton * { return boton; }, std::move(que));
@@ -102,24 +103,21 @@ GuardaCambios *GuardaCambios::deFormulario(QDialog *dialogo, const QString &acci
         std::move(que));
 }
 
-namespace {
-
-// Presses a form's main button; whether the form closed by it.
-QCoro::Task<bool> pulsarYVer(QPointer<QDialog> d, QPointer<QAbstractButton> boton) {
-    if (boton && boton->isEnabled()) boton->click();
-    co_return !d || !d->isVisible();
+QCoro::Task<bool> GuardaCambios::pulsarAccion(QPointer<QDialog> dialogo,
+                                              QPointer<QAbstractButton> accion) {
+    if (accion && accion->isEnabled()) accion->click();
+    co_return !dialogo || !dialogo->isVisible();
 }
-
-}  // namespace
 
 GuardaCambios *GuardaCambios::deFormulario(QDialog *dialogo,
                                            std::function<QAbstractButton *()> accion, QString que) {
     auto *g = new GuardaCambios(dialogo, {}, {}, std::move(que));
     g->hayCambios_ = [g] { return g->original_ && valoresCampos(g->vigilado_) != *g->original_; };
     QPointer<QDialog> d(dialogo);
-    g->guardar_ = [d, accion = std::move(accion)] {
-        return pulsarYVer(d, QPointer<QAbstractButton>(accion()));
-    };
+    if (accion)
+        g->guardar_ = [d, accion = std::move(accion)] {
+            return pulsarAccion(d, QPointer<QAbstractButton>(accion()));
+        };
     dialogo->installEventFilter(g);
     return g;
 }
@@ -172,18 +170,23 @@ QDialog *GuardaCambios::crearPregunta() {
     d->setMinimumWidth(420);
     d->contenido()->addWidget(crearEtiqueta(QStringLiteral("Cambios sin guardar"), 17, true, d));
     d->contenido()->addSpacing(8);
-    auto *texto = crearEtiqueta(
-        texto_ ? texto_()
-               : QStringLiteral("¿Guardar los cambios %1 antes de salir?").arg(deLoEditado(que_)),
-        14, false, d, QStringLiteral("textoCambiosSinGuardar"));
+    const QString pregunta =
+        guardar_
+            ? QStringLiteral("¿Guardar los cambios %1 antes de salir?").arg(deLoEditado(que_))
+            : QStringLiteral("Si sales ahora, se perderán los cambios %1.").arg(deLoEditado(que_));
+    auto *texto = crearEtiqueta(texto_ ? texto_() : pregunta, 14, false, d,
+                                QStringLiteral("textoCambiosSinGuardar"));
     texto->setWordWrap(true);
     d->contenido()->addWidget(texto);
     d->contenido()->addSpacing(16);
     auto *seguir = crearBoton(QStringLiteral("Seguir editando"), TipoBoton::secundario, d);
     seguir->setObjectName(QStringLiteral("seguirEditando"));
-    auto *guardar = crearBoton(QStringLiteral("Guardar"), TipoBoton::principal, d);
-    guardar->setObjectName(QStringLiteral("guardarAlCerrar"));
-    connect(guardar, &QPushButton::clicked, d, &QDialog::accept);
+    QPushButton *guardar = nullptr;
+    if (guardar_) {
+        guardar = crearBoton(QStringLiteral("Guardar"), TipoBoton::principal, d);
+        guardar->setObjectName(QStringLiteral("guardarAlCerrar"));
+        connect(guardar, &QPushButton::clicked, d, &QDialog::accept);
+    }
     QHBoxLayout *fila = filaPie(d->contenido(), d, seguir, guardar);
     auto *descartar = crearBoton(QStringLiteral("Descartar"), TipoBoton::peligro, d);
     descartar->setObjectName(QStringLiteral("descartarCambios"));

@@ -4,7 +4,8 @@
 // it (the back arrow, «✕», «Cancelar», Escape, a tap outside, a navigation of the router,
 // closing the window) goes through salir(): with nothing to lose the way out goes on at
 // once; otherwise the question «Cambios sin guardar» is asked over it:
-//   «Guardar»          stores the changes and then goes on (stays when storing fails)
+//   «Guardar»          stores the changes and then goes on (stays when storing fails);
+//                      not offered by a guard given no way to store them
 //   «Descartar»        goes on without them
 //   «Seguir editando»  (or Escape) stays, with everything as it was typed
 //
@@ -55,15 +56,20 @@ public:
 
     // The guard of a form dialog that stores through its own main button `accion`: its
     // changes are its fields (valoresCampos) against what they held when it was first
-    // shown, or when tomarOriginal() last read them (a form filled once it is shown).
-    // «Guardar» presses `accion`: the way out goes on when that closed the dialog; a form
-    // that refuses what was typed (its error line says why), or stores in the background
-    // and closes itself once stored, stays open.
+    // shown, or when tomarOriginal() last read them (a form filled once it is shown, or
+    // one that goes through steps). «Guardar» presses `accion` (pulsarAccion). With no
+    // `accion`, what is typed is kept only by acting on it (a charge, not a save): the
+    // question then offers no «Guardar».
     static GuardaCambios *deFormulario(QDialog *dialogo, QAbstractButton *accion, QString que);
     // The same for a form that lays its buttons out again: `accion` is its object name.
     static GuardaCambios *deFormulario(QDialog *dialogo, const QString &accion, QString que);
     // Reads again what the form holds as the state to compare with (a guard deFormulario).
     void tomarOriginal();
+    // Presses `accion`, a form's main button, as «Guardar»: true when that closed `dialogo`
+    // and the way out may go on; a form that refuses what was typed (its error line says
+    // why), or stores in the background and closes itself once stored, stays open.
+    static QCoro::Task<bool> pulsarAccion(QPointer<QDialog> dialogo,
+                                          QPointer<QAbstractButton> accion);
 
     // Asked only by the ways out of what it watches, not by leaving the page or closing
     // the window: for work that outlives the page (a counter's sale is kept when the

@@ -14,6 +14,7 @@
 #include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/ticket_repository.h"
+#include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/avisos.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace qxtest;
@@ -240,6 +242,46 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialogoCaja(d));
         QCOMPARE_JSON(e.caja(), antes);
         QVERIFY(e.cierres().empty());
+    }
+
+    // The opening form, left by «Cancelar» or a tap outside: with nothing typed it closes
+    // (the steps before it count as nothing typed); with the opening cash typed it asks
+    // first, and keeping on editing keeps the dialog and the cash, nothing written.
+    void aperturaTecleadaAlSalir_data() {
+        QTest::addColumn<QString>("efectivo");
+        QTest::addColumn<QString>("salida");
+        QTest::newRow("nada, cancelar") << QString() << "cancelar";
+        QTest::newRow("nada, fuera") << QString() << "fuera";
+        QTest::newRow("efectivo, cancelar") << QStringLiteral("150") << "cancelar";
+        QTest::newRow("efectivo, fuera") << QStringLiteral("150") << "fuera";
+    }
+    void aperturaTecleadaAlSalir() {
+        QFETCH(QString, efectivo);
+        QFETCH(QString, salida);
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        QPointer<QDialog> dlg = dialogoCaja(d);
+        auto *campo = dlg->findChild<QLineEdit *>(QStringLiteral("campoEfectivo"));
+        QTest::keyClicks(campo, efectivo);
+        if (salida == QLatin1String("cancelar"))
+            dlg->findChild<QPushButton *>(QStringLiteral("botonCancelar"))->click();
+        else
+            QTest::mouseClick(d.ventana->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        const auto pregunta = [&] {
+            return dlg ? dlg->findChild<QDialog *>(qx::GuardaCambios::kNombrePregunta) : nullptr;
+        };
+        if (efectivo.isEmpty()) {
+            QTRY_VERIFY(!dialogoCaja(d));
+            return;
+        }
+        QTRY_VERIFY(pregunta() && pregunta()->isVisible());
+        pregunta()->findChild<QPushButton *>(QStringLiteral("seguirEditando"))->click();
+        QTRY_VERIFY(!pregunta() || !pregunta()->isVisible());
+        QVERIFY(dlg && dlg->isVisible());
+        QCOMPARE(campo->text(), efectivo);
+        QCOMPARE_JSON(e.caja(), Json());
     }
 
     // A wrong PIN keeps the pad; "Cancelar" on it goes back to the list.
