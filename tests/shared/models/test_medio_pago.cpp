@@ -84,6 +84,7 @@ private Q_SLOTS:
     void cadaMedioEnLaFila() {
         QFETCH(int, puesto);
         const MedioEsperado &e = kMedios[puesto];
+        QVERIFY(MedioPago::deClave(e.clave));
         const MedioPago medio = *MedioPago::deClave(e.clave);
         const bool otro = !e.aceptadoPorDefecto;
         QCOMPARE(leida(Json::object()).acepta(medio), e.aceptadoPorDefecto);
@@ -93,6 +94,7 @@ private Q_SLOTS:
         for (MedioPago m : MedioPago::todos())
             QCOMPARE(c.acepta(m), m == medio ? otro : m.aceptadoPorDefecto());
         const Json fila = c.toRow();
+        QVERIFY(fila.contains(e.columna));
         QCOMPARE(fila.at(e.columna), Json(otro));
         QVERIFY(leida(fila) == c);
 
@@ -109,6 +111,7 @@ private Q_SLOTS:
     void cadaMedioEnUnCambio_data() { cadaMedio_data(); }
     void cadaMedioEnUnCambio() {
         QFETCH(int, puesto);
+        QVERIFY(MedioPago::deClave(kMedios[puesto].clave));
         const MedioPago medio = *MedioPago::deClave(kMedios[puesto].clave);
         TenantConfig todos;
         for (MedioPago m : MedioPago::todos()) todos.aceptar(m, true);
