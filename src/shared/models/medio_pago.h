@@ -10,9 +10,11 @@
 // kept and shown as stored.
 //
 // Adding a method: its value in Valor (cuantos counts them), its row in the table of
-// medio_pago.cpp, its row in test_medio_pago's table, and its column in the schema. The
-// company's settings (TenantConfig) read, write and change every switch through the table;
-// the settings screen, the charge dialog and the document editor list the methods from it.
+// medio_pago.cpp, its row in test_medio_pago's table, its column in backend/schema.sql
+// (both backends add a missing column from there) and its icon in iconoDe (the compiler
+// warns while it has none). Everything else follows the table: TenantConfig reads, writes
+// and changes every switch through it; the settings cards, the charge dialog and the
+// document editor list the methods from it, and the reports order them by it.
 
 #include <QString>
 
