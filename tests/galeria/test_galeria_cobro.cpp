@@ -59,8 +59,7 @@ qx::DialogCobro::Datos datos(std::vector<qx::SerieFact> series = {}) {
     qx::DialogCobro::Datos d;
     d.total = 12.35;
     d.lineas = {lineaGaleriaCobro("Café con leche", 1.5, 3), lineaGaleriaCobro("Tostada", 7.85, 1)};
-    d.config.formaCobroBizum = true;
-    d.config.formaCobroTransferencia = true;
+    for (qx::MedioPago m : qx::MedioPago::todos()) d.config.aceptar(m, true);
     d.series = std::move(series);
     return d;
 }

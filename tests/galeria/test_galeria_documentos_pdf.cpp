@@ -53,7 +53,7 @@ TenantConfig empresa() {
     c.telefono = "910 000 000";
     c.email = "hola@ruiz.example";
     c.cuentasBancarias = "ES12 3456 7890 1234 5678 9012 (Banco Ejemplo)";
-    c.formaCobroTransferencia = true;
+    c.aceptar(MedioPago::transferencia, true);
     return c;
 }
 

@@ -62,7 +62,7 @@ private Q_SLOTS:
         const QString sufijo = qxtest::sufijoTema(oscuro);
         TenantConfig c = e.configSevilla();
         c.email = "hola@barana.es";
-        c.formaCobroTransferencia = true;
+        c.aceptar(MedioPago::transferencia, true);
         c.cuentasBancarias = "ES91 2100 0418 4502 0005 1332\nES79 2100 0813 6101 2345 6789";
         e.sesion().tenantConfig = c;
         serie(e, "Facturas mostrador", "F", "factura", 24);

@@ -89,8 +89,7 @@ bool EditorDocumentoControlador::valido() const {
 
 std::vector<std::string> EditorDocumentoControlador::metodosHabilitados() const {
     std::vector<std::string> r;
-    for (MedioPago m : MedioPago::ofrecidos(sesion_.tenantConfig.value()))
-        r.push_back(m.claveTexto());
+    for (MedioPago m : sesion_.tenantConfig.value().mediosOfrecidos()) r.push_back(m.claveTexto());
     return r;
 }
 

@@ -65,7 +65,7 @@ TabFormasCobro::TabFormasCobro(ContextoApp &app, QWidget *parent) : QWidget(pare
 
     for (MedioPago medio : MedioPago::todos()) {
         auto *tarjeta = new TarjetaMetodo(medio.etiqueta(), medio.descripcion(), iconoDe(medio),
-                                          medio.aceptadoPor(c), cuerpo);
+                                          c.acepta(medio), cuerpo);
         tarjeta->setObjectName(QString::fromStdString("metodo_" + medio.claveTexto()));
         metodos_.push_back(tarjeta);
         lista->addWidget(tarjeta);
@@ -74,7 +74,7 @@ TabFormasCobro::TabFormasCobro(ContextoApp &app, QWidget *parent) : QWidget(pare
     campoCuentas_->setPlainText(QString::fromStdString(c.cuentasBancarias.value_or("")));
     lista->addWidget(cuentas_);
     const MedioPago transferencia = MedioPago::transferencia;
-    cuentas_->setVisible(transferencia.aceptadoPor(c));
+    cuentas_->setVisible(c.acepta(transferencia));
     connect(metodos_[transferencia.valor()], &TarjetaMetodo::cambiado, cuentas_,
             &QWidget::setVisible);
 
@@ -159,7 +159,7 @@ QCoro::Task<void> TabFormasCobro::guardar() {
     }
     if (app.sesion.empresaId.value() == empresa) {
         TenantConfig::Cambios k;
-        for (const auto &[medio, si] : activos) medio.aceptar(k, si);
+        for (const auto &[medio, si] : activos) k.aceptar(medio, si);
         if (cuentas)
             k.cuentasBancarias = *cuentas;
         else

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace qx {
 
@@ -12,21 +14,16 @@ struct FichaMedioPago {
     std::string_view clave;
     const char16_t *etiqueta;
     const char16_t *descripcion;
-    bool TenantConfig::*interruptor;
-    std::optional<bool> TenantConfig::Cambios::*cambio;
-    bool basico;
+    bool basico;              // listed first by every till closing, offered by invoices
+    bool aceptadoPorDefecto;  // the company's switch while its column is missing or null
 };
 
 // One row per method, in the reports' order.
-constexpr std::array<FichaMedioPago, 4> kFichas{{
-    {MedioPago::efectivo, "efectivo", u"Efectivo", u"Pago en metálico",
-     &TenantConfig::formaCobroEfectivo, &TenantConfig::Cambios::formaCobroEfectivo, true},
-    {MedioPago::tarjeta, "tarjeta", u"Tarjeta", u"TPV físico o datáfono",
-     &TenantConfig::formaCobroTarjeta, &TenantConfig::Cambios::formaCobroTarjeta, true},
-    {MedioPago::bizum, "bizum", u"Bizum", u"Pago por Bizum desde el móvil",
-     &TenantConfig::formaCobroBizum, &TenantConfig::Cambios::formaCoboBizum, false},
-    {MedioPago::transferencia, "transferencia", u"Transferencia", u"Ingreso bancario",
-     &TenantConfig::formaCobroTransferencia, &TenantConfig::Cambios::formaCobroTransferencia, true},
+constexpr std::array<FichaMedioPago, MedioPago::cuantos> kFichas{{
+    {MedioPago::efectivo, "efectivo", u"Efectivo", u"Pago en metálico", true, true},
+    {MedioPago::tarjeta, "tarjeta", u"Tarjeta", u"TPV físico o datáfono", true, true},
+    {MedioPago::bizum, "bizum", u"Bizum", u"Pago por Bizum desde el móvil", false, false},
+    {MedioPago::transferencia, "transferencia", u"Transferencia", u"Ingreso bancario", true, false},
 }};
 
 // A method's row is the one at its value's position: ficha() and puestoEnInforme() count on it.
@@ -38,10 +35,10 @@ constexpr bool fichasEnOrden() {
 static_assert(fichasEnOrden(), "each method's row sits at its value's position");
 
 constexpr std::array<MedioPago, kFichas.size()> todosLosMedios() {
-    std::array<MedioPago, kFichas.size()> r{MedioPago::efectivo, MedioPago::efectivo,
-                                            MedioPago::efectivo, MedioPago::efectivo};
-    for (size_t i = 0; i < kFichas.size(); ++i) r[i] = kFichas[i].medio;
-    return r;
+    return []<size_t... i>(std::index_sequence<i...>) {
+        return std::array<MedioPago, kFichas.size()>{kFichas[i].medio...};
+    }
+    (std::make_index_sequence<kFichas.size()>());
 }
 
 constexpr std::array<MedioPago, kFichas.size()> kTodos = todosLosMedios();
@@ -83,23 +80,9 @@ QString MedioPago::etiquetaDe(std::string_view clave, Otra otra) {
     return t.left(1).toUpper() + t.mid(1);
 }
 
-bool MedioPago::aceptadoPor(const TenantConfig &config) const {
-    return config.*(ficha(*this).interruptor);
-}
-
-void MedioPago::aceptar(TenantConfig::Cambios &cambios, bool si) const {
-    cambios.*(ficha(*this).cambio) = si;
-}
-
 std::string MedioPago::columnaConfig() const { return "forma_cobro_" + claveTexto(); }
 
-std::vector<MedioPago> MedioPago::ofrecidos(const TenantConfig &config) {
-    std::vector<MedioPago> r;
-    for (MedioPago m : todos())
-        if (m.aceptadoPor(config)) r.push_back(m);
-    if (r.empty()) r.push_back(efectivo);
-    return r;
-}
+bool MedioPago::aceptadoPorDefecto() const { return ficha(*this).aceptadoPorDefecto; }
 
 size_t MedioPago::puestoEnInforme(std::string_view clave) {
     const auto medio = deClave(clave);

@@ -1,30 +1,37 @@
 #pragma once
 // A payment method: the key stored for it (`tickets.metodo_pago`, `documentos.metodo_cobro`,
 // the per-method maps of a till closing, files and the hosted backend), its one label, the
-// company switch that offers it and the order in which reports list the methods.
+// company switch that offers it (its column of the `config` row and that column's default)
+// and the order in which reports list the methods.
 //
-// The keys ("efectivo", "tarjeta", "bizum", "transferencia") are a stored format that other
-// devices and old rows rely on; they never change. Records keep the key as text, so a row
-// with a key that names no method (an old "cheque", a typo) is kept and shown as stored.
-// A new method is one more row of the table in medio_pago.cpp plus its switch in
-// TenantConfig.
-
-#include "shared/models/tenant_config.h"
+// The keys ("efectivo", "tarjeta", "bizum", "transferencia") and the switches' columns are a
+// stored format that other devices and old rows rely on; they never change. Records keep
+// the key as text, so a row with a key that names no method (an old "cheque", a typo) is
+// kept and shown as stored.
+//
+// Adding a method: its value in Valor (cuantos counts them), its row in the table of
+// medio_pago.cpp, its row in test_medio_pago's table, its column in backend/schema.sql
+// (both backends add a missing column from there) and its icon in iconoDe (the compiler
+// warns while it has none). Everything else follows the table: TenantConfig reads, writes
+// and changes every switch through it; the settings cards, the charge dialog and the
+// document editor list the methods from it, and the reports order them by it.
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qx {
 
 class MedioPago {
 public:
     enum Valor : std::uint8_t { efectivo, tarjeta, bizum, transferencia };
+    // How many methods there are: each value is below it.
+    static constexpr size_t cuantos = 4;
 
     constexpr MedioPago(Valor valor) : valor_(valor) {}
     constexpr Valor valor() const { return valor_; }
@@ -55,13 +62,11 @@ public:
     // stored (`mayusculaInicial`: with its first character in upper case).
     static QString etiquetaDe(std::string_view clave, Otra otra = Otra::comoEsta);
 
-    // The method's switch in the company's settings and its column of the `config` row
-    // ("forma_cobro_" and the key).
-    bool aceptadoPor(const TenantConfig &config) const;
-    void aceptar(TenantConfig::Cambios &cambios, bool si) const;
+    // The column of the company's `config` row that holds the method's switch
+    // ("forma_cobro_" and the key), and the switch's value when that column is missing or
+    // null: efectivo and tarjeta on, the others off.
     std::string columnaConfig() const;
-    // The methods `config` accepts, in the reports' order; efectivo alone when none is on.
-    static std::vector<MedioPago> ofrecidos(const TenantConfig &config);
+    bool aceptadoPorDefecto() const;
 
     // A key's place in the reports: the method's position in todos(), todos().size() for
     // any other key. Sorting groups stably by it puts the methods first, in their order,

@@ -54,6 +54,20 @@ std::vector<TipoIva> TenantConfig::tiposIvaPorDefecto() {
     return {{"General", 21.0}, {"Reducido", 10.0}, {"Superreducido", 4.0}, {"Exento", 0.0}};
 }
 
+std::array<bool, MedioPago::cuantos> TenantConfig::formasCobroPorDefecto() {
+    std::array<bool, MedioPago::cuantos> r{};
+    for (MedioPago m : MedioPago::todos()) r[m.valor()] = m.aceptadoPorDefecto();
+    return r;
+}
+
+std::vector<MedioPago> TenantConfig::mediosOfrecidos() const {
+    std::vector<MedioPago> r;
+    for (MedioPago m : MedioPago::todos())
+        if (acepta(m)) r.push_back(m);
+    if (r.empty()) r.push_back(MedioPago::efectivo);
+    return r;
+}
+
 TenantConfig TenantConfig::porDefecto() {
     TenantConfig c;
     c.nombreEmpresa = "Mi negocio";
@@ -68,10 +82,8 @@ TenantConfig TenantConfig::fromRow(const Json &configFila, const Json &empresaFi
     c.nombreEmpresa = textoConRespaldo(f, "nombre_empresa", e, "nombre").value_or("");
     c.nombreComercial = leerTexto(f, "nombre_comercial");
     c.logoUrl = leerTexto(f, "logo_url");
-    c.formaCobroEfectivo = leerBool(f, "forma_cobro_efectivo", true);
-    c.formaCobroTarjeta = leerBool(f, "forma_cobro_tarjeta", true);
-    c.formaCobroBizum = leerBool(f, "forma_cobro_bizum", false);
-    c.formaCobroTransferencia = leerBool(f, "forma_cobro_transferencia", false);
+    for (MedioPago m : MedioPago::todos())
+        c.aceptar(m, leerBool(f, m.columnaConfig(), m.aceptadoPorDefecto()));
     c.cuentasBancarias = leerTexto(f, "cuentas_bancarias");
     c.cif = leerTexto(f, "cif");
     c.direccion = leerTexto(f, "direccion");
@@ -158,10 +170,7 @@ Json TenantConfig::toRow() const {
     f["nombre_empresa"] = nombreEmpresa;
     f["nombre_comercial"] = oNulo(nombreComercial);
     f["logo_url"] = oNulo(logoUrl);
-    f["forma_cobro_efectivo"] = formaCobroEfectivo;
-    f["forma_cobro_tarjeta"] = formaCobroTarjeta;
-    f["forma_cobro_bizum"] = formaCobroBizum;
-    f["forma_cobro_transferencia"] = formaCobroTransferencia;
+    for (MedioPago m : MedioPago::todos()) f[m.columnaConfig()] = acepta(m);
     f["cuentas_bancarias"] = oNulo(cuentasBancarias);
     f["cif"] = oNulo(cif);
     f["direccion"] = oNulo(direccion);
@@ -255,10 +264,8 @@ TenantConfig TenantConfig::copyWith(const Cambios &c) const {
     r.impresoraDocumentosNombre = c.impresoraDocumentosNombre.aplicar(impresoraDocumentosNombre);
 
     r.nombreEmpresa = aplicar(c.nombreEmpresa, nombreEmpresa);
-    r.formaCobroEfectivo = aplicar(c.formaCobroEfectivo, formaCobroEfectivo);
-    r.formaCobroTarjeta = aplicar(c.formaCobroTarjeta, formaCobroTarjeta);
-    r.formaCobroBizum = aplicar(c.formaCoboBizum, formaCobroBizum);
-    r.formaCobroTransferencia = aplicar(c.formaCobroTransferencia, formaCobroTransferencia);
+    for (MedioPago m : MedioPago::todos())
+        r.aceptar(m, aplicar(c.formasCobro[m.valor()], acepta(m)));
     r.impresoraTipo = aplicar(c.impresoraTipo, impresoraTipo);
     r.impresoraComandaTipo = aplicar(c.impresoraComandaTipo, impresoraComandaTipo);
     r.impresoraDocumentosTipo = aplicar(c.impresoraDocumentosTipo, impresoraDocumentosTipo);

@@ -5,7 +5,9 @@
 
 #include "core/util/json.h"
 #include "shared/models/copia.h"
+#include "shared/models/medio_pago.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,10 +40,6 @@ struct TenantConfig {
     std::string nombreEmpresa;
     std::optional<std::string> nombreComercial;
     std::optional<std::string> logoUrl;
-    bool formaCobroEfectivo = true;
-    bool formaCobroTarjeta = true;
-    bool formaCobroBizum = false;
-    bool formaCobroTransferencia = false;
     std::optional<std::string> cuentasBancarias;
     std::optional<std::string> cif;
     std::optional<std::string> direccion;
@@ -116,6 +114,15 @@ struct TenantConfig {
 
     bool operator==(const TenantConfig &) const = default;
 
+    // Whether the company takes payments by `medio` (its switch in the settings), and
+    // setting that switch. Each switch reads and writes the method's own column of the
+    // config row (MedioPago::columnaConfig) and starts at its default.
+    bool acepta(MedioPago medio) const { return formasCobro_[medio.valor()]; }
+    void aceptar(MedioPago medio, bool si) { formasCobro_[medio.valor()] = si; }
+    // The methods the company takes, in the reports' order; efectivo alone when none is on
+    // (a sale can always be paid in cash).
+    std::vector<MedioPago> mediosOfrecidos() const;
+
     // "General" 21, "Reducido" 10, "Superreducido" 4, "Exento" 0.
     static std::vector<TipoIva> tiposIvaPorDefecto();
 
@@ -158,10 +165,9 @@ struct TenantConfig {
         Opcional<std::string> impresoraDocumentosNombre;
 
         std::optional<std::string> nombreEmpresa;
-        std::optional<bool> formaCobroEfectivo;
-        std::optional<bool> formaCobroTarjeta;
-        std::optional<bool> formaCoboBizum;  // sets formaCobroBizum; its callers spell it so
-        std::optional<bool> formaCobroTransferencia;
+        // The payment switches, by method (left-out ones keep theirs).
+        void aceptar(MedioPago medio, bool si) { formasCobro[medio.valor()] = si; }
+        std::array<std::optional<bool>, MedioPago::cuantos> formasCobro;
         std::optional<std::string> impresoraTipo;
         std::optional<std::string> impresoraComandaTipo;
         std::optional<std::string> impresoraDocumentosTipo;
@@ -178,6 +184,11 @@ struct TenantConfig {
 
     // direccion, cp, poblacion and provincia, without the empty ones, joined by ", ".
     std::string direccionCompleta() const;
+
+private:
+    // One switch per method, at the method's value.
+    std::array<bool, MedioPago::cuantos> formasCobro_ = formasCobroPorDefecto();
+    static std::array<bool, MedioPago::cuantos> formasCobroPorDefecto();
 };
 
 // The parts of the program that depend on what kind of business the company is (its

@@ -195,7 +195,7 @@ std::optional<QString> DocumentoPdf::enlaceQr(const Documento &d, const TenantCo
 bool DocumentoPdf::llevaDatosBancarios(const Documento &d, const TenantConfig &c) {
     if (!conTexto(c.cuentasBancarias)) return false;
     if (d.metodoCobro) return MedioPago::es(*d.metodoCobro, MedioPago::transferencia);
-    return MedioPago(MedioPago::transferencia).aceptadoPor(c);
+    return c.acepta(MedioPago::transferencia);
 }
 
 QString DocumentoPdf::notas(const Documento &d, const TenantConfig &c) {

@@ -705,15 +705,14 @@ private Q_SLOTS:
     // Payment methods: the company's in order, cash alone when none.
     void metodos() {
         TenantConfig t = TenantConfig::porDefecto();
-        t.formaCobroEfectivo = false;
-        t.formaCobroTarjeta = true;
-        t.formaCobroBizum = true;
-        t.formaCobroTransferencia = false;
+        for (MedioPago m : MedioPago::todos())
+            t.aceptar(m, m == MedioPago::tarjeta || m == MedioPago::bizum);
         sesion_->tenantConfig = t;
         auto c = nuevo(TipoDocumento::factura);
         QCOMPARE(c->metodoCobro(), std::string("tarjeta"));
         QCOMPARE(c->metodosHabilitados(), (std::vector<std::string>{"tarjeta", "bizum"}));
-        t.formaCobroTarjeta = t.formaCobroBizum = false;
+        t.aceptar(MedioPago::tarjeta, false);
+        t.aceptar(MedioPago::bizum, false);
         sesion_->tenantConfig = t;
         QCOMPARE(c->metodosHabilitados(), std::vector<std::string>{"efectivo"});
     }

@@ -358,48 +358,47 @@ private Q_SLOTS:
     // session's settings replaced, and what the charge dialog and the document editor
     // then offer (cash alone when nothing is on).
     void formasCobro_data() {
-        QTest::addColumn<QList<int>>("pulsadas");  // cards tapped, 0 cash … 3 transfer
+        QTest::addColumn<QStringList>("pulsadas");  // the methods' cards tapped, in turn
         QTest::addColumn<QString>("cuentas");
-        QTest::addColumn<QList<bool>>("guardadas");
+        QTest::addColumn<QStringList>("guardadas");     // the methods saved on
         QTest::addColumn<QString>("cuentasGuardadas");  // "-": null
         QTest::addColumn<QStringList>("ofrecidas");
         QTest::newRow("transferencia con cuentas")
-            << QList<int>{3}
+            << QStringList{"transferencia"}
             << "  \n\nES91 2100 0418 4502 0005 1332\n\nES79 2100 0813 6101 "
                "2345 6789 \n \n"
-            << QList<bool>{true, true, false, true}
+            << QStringList{"efectivo", "tarjeta", "transferencia"}
             << "ES91 2100 0418 4502 0005 1332\n\nES79 2100 0813 6101 2345 6789"
             << QStringList{"efectivo", "tarjeta", "transferencia"};
         QTest::newRow("solo blancos")
-            << QList<int>{2, 3} << " \n  \n\t" << QList<bool>{true, true, true, true} << "-"
+            << QStringList{"bizum", "transferencia"} << " \n  \n\t"
+            << QStringList{"efectivo", "tarjeta", "bizum", "transferencia"} << "-"
             << QStringList{"efectivo", "tarjeta", "bizum", "transferencia"};
         QTest::newRow("transferencia apagada guarda las cuentas")
-            << QList<int>{3, 3} << "ES12 3456" << QList<bool>{true, true, false, false}
-            << "ES12 3456" << QStringList{"efectivo", "tarjeta"};
-        QTest::newRow("todas apagadas")
-            << QList<int>{0, 1} << "" << QList<bool>{false, false, false, false} << "-"
-            << QStringList{"efectivo"};
+            << QStringList{"transferencia", "transferencia"} << "ES12 3456"
+            << QStringList{"efectivo", "tarjeta"} << "ES12 3456"
+            << QStringList{"efectivo", "tarjeta"};
+        QTest::newRow("todas apagadas") << QStringList{"efectivo", "tarjeta"} << "" << QStringList{}
+                                        << "-" << QStringList{"efectivo"};
     }
     void formasCobro() {
-        QFETCH(QList<int>, pulsadas);
+        QFETCH(QStringList, pulsadas);
         QFETCH(QString, cuentas);
-        QFETCH(QList<bool>, guardadas);
+        QFETCH(QStringList, guardadas);
         QFETCH(QString, cuentasGuardadas);
         QFETCH(QStringList, ofrecidas);
         SeriesCobro *s = abrir();
         s->pestanas()->setCurrentIndex(1);
         TabFormasCobro *t = s->formasCobro();
-        const char *nombres[4] = {"metodo_efectivo", "metodo_tarjeta", "metodo_bizum",
-                                  "metodo_transferencia"};
         QVERIFY(t->control<QWidget>("cajaCuentas")->isHidden());
-        for (int i : pulsadas) {
-            QTest::mouseClick(t->control<QWidget>(nombres[i]), Qt::LeftButton);
-            if (i == 3 && t->activo(MedioPago::transferencia)) {
+        for (const QString &clave : pulsadas) {
+            QTest::mouseClick(t->control<QWidget>("metodo_" + clave), Qt::LeftButton);
+            if (clave == "transferencia" && t->activo(MedioPago::transferencia)) {
                 QVERIFY(!t->control<QWidget>("cajaCuentas")->isHidden());
                 t->control<QPlainTextEdit>("campoCuentas")->setPlainText(cuentas);
             }
         }
-        if (!pulsadas.contains(3))
+        if (!pulsadas.contains("transferencia"))
             t->control<QPlainTextEdit>("campoCuentas")->setPlainText(cuentas);
         QCOMPARE(t->control<QWidget>("cajaCuentas")->isHidden(),
                  !t->activo(MedioPago::transferencia));
@@ -407,12 +406,14 @@ private Q_SLOTS:
         QTest::mouseClick(t->control<QPushButton>("botonGuardarCobros"), Qt::LeftButton);
         QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains("Formas de cobro guardadas"));
 
+        // Each method's switch, in its column and in the session's settings.
         const Json c = config();
-        QCOMPARE(c["forma_cobro_efectivo"], Json(guardadas[0]));
-        QCOMPARE(c["forma_cobro_tarjeta"], Json(guardadas[1]));
-        QCOMPARE(c["forma_cobro_bizum"], Json(guardadas[2]));
-        QCOMPARE(c["forma_cobro_transferencia"], Json(guardadas[3]));
         const TenantConfig &m = e_->sesion().tenantConfig.value();
+        for (MedioPago medio : MedioPago::todos()) {
+            const bool si = guardadas.contains(QString::fromUtf8(medio.claveTexto()));
+            QCOMPARE(c[medio.columnaConfig()], Json(si));
+            QCOMPARE(m.acepta(medio), si);
+        }
         if (cuentasGuardadas == "-") {
             QCOMPARE(c["cuentas_bancarias"], Json(nullptr));
             QVERIFY(!m.cuentasBancarias);
@@ -420,10 +421,8 @@ private Q_SLOTS:
             QCOMPARE(c["cuentas_bancarias"], Json(cuentasGuardadas.toStdString()));
             QCOMPARE(m.cuentasBancarias, std::optional(cuentasGuardadas.toStdString()));
         }
-        QCOMPARE(m.formaCobroBizum, guardadas[2]);
-        QCOMPARE(m.formaCobroTransferencia, guardadas[3]);
         QStringList ofrecidasAhora;  // what the charge dialog and the editor offer now
-        for (MedioPago x : MedioPago::ofrecidos(m))
+        for (MedioPago x : m.mediosOfrecidos())
             ofrecidasAhora << QString::fromStdString(x.claveTexto());
         QCOMPARE(ofrecidasAhora, ofrecidas);
     }
@@ -438,11 +437,11 @@ private Q_SLOTS:
         e_->backend->fallos().fallarSiguientes("config", 1);
         QTest::mouseClick(t->control<QPushButton>("botonGuardarCobros"), Qt::LeftButton);
         QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains("Error: Fallo de red simulado"));
-        QVERIFY(!e_->sesion().tenantConfig.value().formaCobroBizum);
+        QVERIFY(!e_->sesion().tenantConfig.value().acepta(MedioPago::bizum));
         QVERIFY(t->activo(MedioPago::bizum));
         QVERIFY(t->control<QPushButton>("botonGuardarCobros")->isEnabled());
         QTest::mouseClick(t->control<QPushButton>("botonGuardarCobros"), Qt::LeftButton);
-        QTRY_VERIFY(e_->sesion().tenantConfig.value().formaCobroBizum);
+        QTRY_VERIFY(e_->sesion().tenantConfig.value().acepta(MedioPago::bizum));
         QCOMPARE(config()["forma_cobro_bizum"], Json(true));
     }
 };

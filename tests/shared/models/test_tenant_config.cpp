@@ -27,10 +27,7 @@ TenantConfig completoTenantConfig() {
     c.nombreEmpresa = "Bar Pepe";
     c.nombreComercial = "Pepe's";
     c.logoUrl = "https://x/logos/a.png";
-    c.formaCobroEfectivo = false;
-    c.formaCobroTarjeta = false;
-    c.formaCobroBizum = true;
-    c.formaCobroTransferencia = true;
+    for (qx::MedioPago m : qx::MedioPago::todos()) c.aceptar(m, !m.aceptadoPorDefecto());
     c.cuentasBancarias = "ES00 0000";
     c.cif = "B12345678";
     c.direccion = "Calle Mayor 1";
@@ -326,10 +323,7 @@ private Q_SLOTS:
         TenantConfig::Cambios todo;
         todo.impresoraNombre = "Otra";
         todo.nombreEmpresa = "Otro";
-        todo.formaCobroEfectivo = true;
-        todo.formaCobroTarjeta = true;
-        todo.formaCoboBizum = false;
-        todo.formaCobroTransferencia = false;
+        for (qx::MedioPago m : qx::MedioPago::todos()) todo.aceptar(m, m.aceptadoPorDefecto());
         todo.impresoraTipo = "pdf";
         todo.impresoraComandaTipo = "pdf";
         todo.impresoraDocumentosTipo = "pdf";
@@ -344,8 +338,8 @@ private Q_SLOTS:
         const TenantConfig c = base.copyWith(todo);
         QCOMPARE(texto(c.impresoraNombre), QStringLiteral("Otra"));
         QCOMPARE(c.nombreEmpresa, std::string("Otro"));
-        QVERIFY(c.formaCobroEfectivo && c.formaCobroTarjeta && !c.formaCobroBizum &&
-                !c.formaCobroTransferencia);
+        for (qx::MedioPago m : qx::MedioPago::todos())
+            QCOMPARE(c.acepta(m), m.aceptadoPorDefecto());
         QCOMPARE(c.impresoraTipo + c.impresoraComandaTipo + c.impresoraDocumentosTipo,
                  std::string("pdfpdfpdf"));
         QVERIFY(!c.moduloControlHorario && !c.tpvMesas && !c.tpvCodigoBusqueda && !c.tpvCajon);

@@ -35,7 +35,7 @@ TenantConfig empresaDocumentoPdf() {
     c.telefono = "910000000";
     c.email = "hola@ruiz.example";
     c.cuentasBancarias = kCuentas;
-    c.formaCobroTransferencia = true;
+    c.aceptar(MedioPago::transferencia, true);
     return c;
 }
 
@@ -364,7 +364,7 @@ private Q_SLOTS:
         QVERIFY(!DocumentoPdf::llevaDatosBancarios(d, c));  // card
         d.metodoCobro.reset();
         QVERIFY(DocumentoPdf::llevaDatosBancarios(d, c));
-        c.formaCobroTransferencia = false;
+        c.aceptar(MedioPago::transferencia, false);
         QVERIFY(!DocumentoPdf::llevaDatosBancarios(d, c));
         d.metodoCobro = "transferencia";
         d.observaciones = std::string("  ") + kCuentas + " ";

@@ -50,7 +50,7 @@ void limpiar(QWidget *contenedor) {
 DialogCobro::DialogCobro(Datos datos, AccionCobro accion, PdfPrevio pdfPrevio, QWidget *padre)
     : DialogRedondeado(padre, 16), datos_(std::move(datos)), accion_(std::move(accion)),
       pdfPrevio_(std::move(pdfPrevio)),
-      metodo_(MedioPago::ofrecidos(datos_.config).front().claveTexto()) {
+      metodo_(datos_.config.mediosOfrecidos().front().claveTexto()) {
     setWindowTitle(QStringLiteral("Cobrar"));
     setModal(true);
     construir();
@@ -267,7 +267,7 @@ QWidget *DialogCobro::construirMetodos() {
     auto *metodos = new QHBoxLayout(filaMetodos_);
     metodos->setContentsMargins(0, 0, 0, 0);
     metodos->setSpacing(8);
-    for (MedioPago medio : MedioPago::ofrecidos(datos_.config)) {
+    for (MedioPago medio : datos_.config.mediosOfrecidos()) {
         const std::string m = medio.claveTexto();
         // The icon above its label.
         auto *b = new QToolButton(filaMetodos_);

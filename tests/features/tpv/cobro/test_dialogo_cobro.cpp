@@ -249,31 +249,27 @@ private Q_SLOTS:
     // The buttons the dialog offers, their labels, and the method it opens on, by the
     // company's switches.
     void metodos_data() {
-        QTest::addColumn<QList<bool>>("switches");  // cash, card, Bizum, transfer
+        QTest::addColumn<QStringList>("encendidos");  // the methods switched on
         QTest::addColumn<QStringList>("botones");
         QTest::addColumn<QString>("inicial");
-        QTest::newRow("por defecto") << QList<bool>{true, true, false, false}
-                                     << QStringList{"Efectivo", "Tarjeta"} << "efectivo";
-        QTest::newRow("solo Bizum")
-            << QList<bool>{false, false, true, false} << QStringList{"Bizum"} << "bizum";
-        QTest::newRow("ninguno") << QList<bool>{false, false, false, false}
-                                 << QStringList{"Efectivo"} << "efectivo";
+        QTest::newRow("efectivo y tarjeta") << QStringList{"efectivo", "tarjeta"}
+                                            << QStringList{"Efectivo", "Tarjeta"} << "efectivo";
+        QTest::newRow("solo Bizum") << QStringList{"bizum"} << QStringList{"Bizum"} << "bizum";
+        QTest::newRow("ninguno") << QStringList{} << QStringList{"Efectivo"} << "efectivo";
         QTest::newRow("tarjeta y transferencia")
-            << QList<bool>{false, true, false, true} << QStringList{"Tarjeta", "Transferencia"}
+            << QStringList{"transferencia", "tarjeta"} << QStringList{"Tarjeta", "Transferencia"}
             << "tarjeta";
-        QTest::newRow("todos") << QList<bool>{true, true, true, true}
+        QTest::newRow("todos") << QStringList{"efectivo", "tarjeta", "bizum", "transferencia"}
                                << QStringList{"Efectivo", "Tarjeta", "Bizum", "Transferencia"}
                                << "efectivo";
     }
     void metodos() {
-        QFETCH(QList<bool>, switches);
+        QFETCH(QStringList, encendidos);
         QFETCH(QStringList, botones);
         QFETCH(QString, inicial);
         Mostrador m;
-        m.config.formaCobroEfectivo = switches[0];
-        m.config.formaCobroTarjeta = switches[1];
-        m.config.formaCobroBizum = switches[2];
-        m.config.formaCobroTransferencia = switches[3];
+        for (qx::MedioPago medio : qx::MedioPago::todos())
+            m.config.aceptar(medio, encendidos.contains(QString::fromUtf8(medio.claveTexto())));
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogCobro *d = nullptr;
         QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogCobro>()));
