@@ -8,6 +8,10 @@
 //   crear_presupuesto_capitulado(p_empresa_id, p_presupuesto)
 //                                                   numbers and stores a budget at once
 //                                                   (0048_crear_presupuesto_capitulado.sql)
+//   guardar_presupuesto_capitulado(p_empresa_id, p_presupuesto, p_version_base)
+//                                                   stores an edited budget over the version
+//                                                   its copy was read from
+//                                                   (0089_guardar_presupuesto_capitulado.sql)
 //   subir_contador(p_empresa_id, p_tipo, p_serie, p_minimo)
 //                                                   raises to at least p_minimo every counter
 //                                                   that numbers p_tipo documents of that
@@ -27,6 +31,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <set>
 
 namespace qx::sqlite {
 
@@ -201,6 +206,89 @@ Json crearPresupuestoCapitulado(SqliteBackend &b, const Json &params, const std:
     fila["numero"] = numero;
     b.insertar("presupuestos_capitulados", fila, false);
     return leidoComoGuardado(b, propia, fila);
+}
+
+// The ids of the items a stored `capitulos` value holds as invoiced.
+std::set<std::string> partidasFacturadas(const Json &capitulos) {
+    std::set<std::string> r;
+    if (!capitulos.is_array()) return r;
+    for (const Json &c : capitulos) {
+        if (!c.is_object()) continue;
+        const auto partidas = c.find("partidas");
+        if (partidas == c.end() || !partidas->is_array()) continue;
+        for (const Json &p : *partidas) {
+            if (!p.is_object() || p.value("facturada", Json(false)) != Json(true)) continue;
+            const auto id = p.find("id");
+            if (id != p.end() && id->is_string()) r.insert(id->get<std::string>());
+        }
+    }
+    return r;
+}
+
+// True when `capitulos` holds, not invoiced, an item whose id is in `facturadas`.
+bool desmarcaFacturadas(const Json &capitulos, const std::set<std::string> &facturadas) {
+    if (facturadas.empty() || !capitulos.is_array()) return false;
+    for (const Json &c : capitulos) {
+        if (!c.is_object()) continue;
+        const auto partidas = c.find("partidas");
+        if (partidas == c.end() || !partidas->is_array()) continue;
+        for (const Json &p : *partidas) {
+            if (!p.is_object() || p.value("facturada", Json(false)) == Json(true)) continue;
+            const auto id = p.find("id");
+            if (id != p.end() && id->is_string() && facturadas.count(id->get<std::string>()))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Stores an edited budget (`p_presupuesto`: its row, with its id and its new `version`)
+// in the RPC's one transaction, only over the version its copy was read from
+// (`p_version_base`: "" for a row stored without one; none for a copy never read). A row
+// of the company holding another version, or holding as invoiced an item the copy has
+// not invoiced, is left alone: {"guardado": false}. A row already at the new version (an
+// earlier call whose answer was lost) is answered as stored; a missing row is inserted
+// again, and an id another company uses is the insert's unique violation. The row is
+// written as it comes, with no copy of it made: its chapters may be thousands of items.
+Json guardarPresupuestoCapitulado(SqliteBackend &b, const Json &params, const std::string &) {
+    const Parametros p(params);
+    const auto empresa = p.uuidOpcional("p_empresa_id");
+    if (!empresa) Parametros::falta("p_empresa_id");
+    const Json &fila = p.valor("p_presupuesto");
+    if (fila.is_null()) Parametros::falta("p_presupuesto");
+    if (!fila.is_object()) throw BackendError("22P02", "p_presupuesto debe ser un objeto JSON");
+    const auto base = p.textoOpcional("p_version_base");
+    const Parametros campos(fila);
+    const std::string id = campos.uuid("id");
+    const auto nueva = campos.textoOpcional("version");
+    if (!nueva || nueva->empty()) Parametros::falta("version");
+    const bool conEmpresa = campos.tiene("empresa_id");
+    if (conEmpresa && campos.uuid("empresa_id") != *empresa)
+        throw BackendError("22023", "p_presupuesto es de otra empresa que p_empresa_id");
+    const Query propia = Query("presupuestos_capitulados").eq("id", id).eq("empresa_id", *empresa);
+    const Json ya = b.seleccionar(Query(propia).select("version, capitulos").limitTo(1));
+    if (ya.empty()) {
+        if (conEmpresa) {
+            b.insertar("presupuestos_capitulados", fila, false);
+        } else {
+            Json conEmpresa = fila;
+            conEmpresa["empresa_id"] = *empresa;
+            b.insertar("presupuestos_capitulados", conEmpresa, false);
+        }
+        return Json{{"guardado", true}};
+    }
+    const Json &guardada = ya.at(0);
+    const std::string version =
+        guardada.at("version").is_string() ? guardada.at("version").get<std::string>() : "";
+    if (version == *nueva) return Json{{"guardado", true}};
+    static const Json sinCapitulos;
+    const auto capitulos = fila.find("capitulos");
+    if ((base && version != *base) ||
+        desmarcaFacturadas(capitulos == fila.end() ? sinCapitulos : *capitulos,
+                           partidasFacturadas(guardada.at("capitulos"))))
+        return Json{{"guardado", false}};
+    b.actualizar(propia, fila, false);
+    return Json{{"guardado", true}};
 }
 
 // The numbering code of a document type when no series is chosen, and the serie its
@@ -394,6 +482,7 @@ void registrarRpcsNumeracion(SqliteBackend &backend) {
     backend.registrarRpc("consumir_numero_presupuesto", consumirNumeroPresupuesto);
     // A budget of thousands of items is a large row: it is written off the window's thread.
     backend.registrarRpcAparte("crear_presupuesto_capitulado", crearPresupuestoCapitulado);
+    backend.registrarRpcAparte("guardar_presupuesto_capitulado", guardarPresupuestoCapitulado);
     backend.registrarRpc("subir_contador", subirContador);
 }
 
