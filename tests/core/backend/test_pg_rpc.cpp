@@ -10,6 +10,7 @@
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -691,6 +692,8 @@ private Q_SLOTS:
             QVERIFY2(r.ok, qPrintable(r.describir()));
         };
         borrar();
+        // Gone whatever the outcome: another case numbering budgets must not find it.
+        const auto alFinal = qScopeGuard(borrar);
         auto b = embebido();
         const Json antes = Json::parse(guardada.toStdString());
         if (!antes.is_null()) {
@@ -730,7 +733,6 @@ private Q_SLOTS:
         Json tituloYVersion;
         if (!filaPg.is_null()) tituloYVersion = Json::array({filaPg[0], filaPg[1]});
         QCOMPARE(qs(tituloYVersion.dump()), despues);
-        borrar();
     }
 
     // Each procedure checks the caller's company; callers that bypass row security
