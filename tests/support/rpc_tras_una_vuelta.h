@@ -19,8 +19,8 @@ namespace qxtest {
 
 inline void rpcTrasUnaVuelta(qx::SqliteBackend &backend, const std::string &nombre,
                              std::atomic<int> &vueltas) {
-    const qx::SqliteBackend::FuncionRpc escribir = backend.funcionRpc(nombre);
-    backend.registrarRpcAparte(nombre, [escribir, &vueltas](qx::SqliteBackend &b, const qx::Json &p,
+    const qx::SqliteBackend::FuncionRpcAparte escribir = backend.funcionRpcAparte(nombre);
+    backend.registrarRpcAparte(nombre, [escribir, &vueltas](qx::SqliteBackend &b, qx::Json &p,
                                                             const std::string &u) {
         auto vuelta = std::make_shared<QSemaphore>();
         QMetaObject::invokeMethod(

@@ -360,11 +360,12 @@ private Q_SLOTS:
         PresupuestoCapituladoRepository repo(b.backend, b.empresa);
         PresupuestoCapitulado p = esperar(repo.crearCon(obraGrande(3, 4)));
         const Json antes = b.fila(T, p.id);
-        const qx::SqliteBackend::FuncionRpc escribir = b.backend.funcionRpc(kGuardarRpc);
+        const qx::SqliteBackend::FuncionRpcAparte escribir =
+            b.backend.funcionRpcAparte(kGuardarRpc);
         auto quedan = std::make_shared<std::atomic<int>>(cortes);
         b.backend.registrarRpcAparte(
             kGuardarRpc,
-            [escribir, quedan](qx::SqliteBackend &be, const Json &params, const std::string &u) {
+            [escribir, quedan](qx::SqliteBackend &be, Json &params, const std::string &u) {
                 Json r = escribir(be, params, u);
                 if (quedan->fetch_sub(1) > 0)
                     throw qx::BackendError("08006", "Conexión cortada a mitad del guardado");

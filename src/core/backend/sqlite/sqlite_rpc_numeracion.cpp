@@ -184,26 +184,42 @@ Json leidoComoGuardado(SqliteBackend &b, const Query &propia, Json &fila) {
     return r;
 }
 
+// The row `dada` with its id, company and number set, made of its members moved rather
+// than copied, its chapters last: an object keeps its members in a list that copies them
+// all when it grows, and the chapters of a large budget are most of the row.
+Json filaNumerada(Json &dada, const std::string &id, const std::string &empresa,
+                  const Json &numero) {
+    Json fila = Json::object();
+    fila["id"] = id;
+    fila["empresa_id"] = empresa;
+    fila["numero"] = numero;
+    for (auto &[clave, valor] : dada.items())
+        if (clave != "id" && clave != "empresa_id" && clave != "numero" && clave != "capitulos")
+            fila[clave] = std::move(valor);
+    if (const auto capitulos = dada.find("capitulos"); capitulos != dada.end())
+        fila["capitulos"] = std::move(*capitulos);
+    return fila;
+}
+
 // Numbers the budget under its id and stores it, in the RPC's one transaction: a
 // failed insert takes no number. A budget the company already has under that id (an
 // earlier call whose answer was lost) is answered as stored, with nothing taken; an id
-// another company uses is the insert's unique violation. Answers the stored row.
-Json crearPresupuestoCapitulado(SqliteBackend &b, const Json &params, const std::string &u) {
+// another company uses is the insert's unique violation. Answers the stored row. The row
+// given is moved into the one written: a budget of thousands of items is not copied.
+Json crearPresupuestoCapitulado(SqliteBackend &b, Json &params, const std::string &u) {
     const Parametros p(params);
     const auto empresa = p.uuidOpcional("p_empresa_id");
     if (!empresa) Parametros::falta("p_empresa_id");
-    Json fila = p.valor("p_presupuesto");
-    if (fila.is_null()) Parametros::falta("p_presupuesto");
-    if (!fila.is_object()) throw BackendError("22P02", "p_presupuesto debe ser un objeto JSON");
-    const std::string id = Parametros(fila).uuid("id");
+    if (p.valor("p_presupuesto").is_null()) Parametros::falta("p_presupuesto");
+    Json &dada = params["p_presupuesto"];
+    if (!dada.is_object()) throw BackendError("22P02", "p_presupuesto debe ser un objeto JSON");
+    const std::string id = Parametros(dada).uuid("id");
     const Query propia =
         Query("presupuestos_capitulados").eq("id", id).eq("empresa_id", *empresa).limitTo(1);
     if (const Json ya = b.seleccionar(propia); !ya.empty()) return ya.at(0);
     const Json numero =
         consumirNumeroPresupuesto(b, Json{{"p_empresa_id", *empresa}, {"p_clave", id}}, u);
-    fila["id"] = id;
-    fila["empresa_id"] = *empresa;
-    fila["numero"] = numero;
+    Json fila = filaNumerada(dada, id, *empresa, numero);
     b.insertar("presupuestos_capitulados", fila, false);
     return leidoComoGuardado(b, propia, fila);
 }
