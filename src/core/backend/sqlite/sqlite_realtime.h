@@ -8,7 +8,8 @@
 // Bulk writes log lightly: the inserts into a table an EscrituraMasiva writes on this
 // connection are not logged by the trigger; the writer logs their table and rowid, all in
 // one statement, and readers take the row from the table itself when a channel listens
-// to it.
+// to it. The inserts of the writing connection of the backend's RPCs run apart (rows of
+// budgets of thousands of items) are logged the same way.
 
 #include "core/backend/backend.h"
 #include "core/backend/sqlite/esquema.h"
