@@ -7,11 +7,16 @@
 // file a run (the memory peak is the process's): quexal_bench_bc3 archivo.bc3; without a
 // file, a budget of the usual shape made here: 100 chapters of 1,000 items each (100,000
 // items, every one with its unit, price, measurement and a text of its own).
+// Then the budget stored is loaded and saved again as the budget editor saves it
+// (GuardadoPresupuesto, over the version read), a few times with one price changed each
+// time: the longest stretch the window's thread went without turning its event loop
+// during any of those saves, and whether the budget read back is the one saved.
 // Goals for the generated budget: stored exactly, under 600 MB, the window's thread never
-// held over 100 ms.
+// held over 100 ms, while importing or saving.
 
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
+#include "shared/procesos/guardado_presupuesto.h"
 #include "shared/procesos/proceso_importacion_bc3.h"
 #include "shared/repositories/presupuesto_capitulado_repository.h"
 #include "soporte_bench.h"
@@ -68,6 +73,61 @@ double totalGenerado() {
     return total;
 }
 
+// The window's thread watched by a 5 ms timer: the longest stretch it went without
+// turning its event loop while `trabajo` ran.
+template <typename Trabajo> qint64 huecoMaximoDurante(Trabajo &&trabajo) {
+    QElapsedTimer tic;
+    qint64 hueco = 0;
+    QTimer latido;
+    QObject::connect(&latido, &QTimer::timeout, [&] { hueco = std::max(hueco, tic.restart()); });
+    latido.start(5);
+    tic.start();
+    trabajo();
+    return std::max(hueco, tic.elapsed());
+}
+
+// Saves of the budget `id`, as the editor makes them, each with one more price changed.
+struct Guardados {
+    int pasadas = 0;
+    qint64 hueco = 0;  // the longest over all of them, ms
+    double segundos = 0;
+    QString resultado;
+};
+Guardados medirGuardados(qx::PresupuestoCapituladoRepository &repo, const std::string &id) {
+    constexpr int kPasadas = 3;
+    Guardados g;
+    auto p = qxtest::esperar(repo.cargar(id));
+    if (!p || p->capitulos.empty()) {
+        g.resultado = QStringLiteral("no se pudo cargar el presupuesto");
+        return g;
+    }
+    qx::GuardadoPresupuesto guardado(repo, id);
+    guardado.partirDe(p->version);
+    QElapsedTimer reloj;
+    for (; g.pasadas < kPasadas; ++g.pasadas) {
+        qx::Capitulo &c = p->capitulos[std::size_t(g.pasadas) % p->capitulos.size()];
+        if (!c.partidas.empty()) c.partidas.front().precioUnitario += 1;
+        qx::PresupuestoCapitulado copia = *p;  // the editor's own copy, made before the save
+        bool ok = false;
+        reloj.start();
+        g.hueco = std::max(g.hueco, huecoMaximoDurante([&] {
+                               ok = qxtest::esperar(guardado.guardarYEsperar(std::move(copia)));
+                           }));
+        g.segundos += reloj.elapsed() / 1000.0;
+        if (!ok) {
+            g.resultado = QStringLiteral("no se guardó: ") + guardado.ultimoError();
+            return g;
+        }
+    }
+    const auto leido = qxtest::esperar(repo.cargar(id));
+    const bool igual = leido && leido->capitulos == p->capitulos;
+    g.resultado = QStringLiteral("%1, %2 €")
+                      .arg(igual ? QStringLiteral("leído como se guardó")
+                                 : QStringLiteral("✗ leído distinto de lo guardado"))
+                      .arg(leido ? leido->totalSinIva() : 0.0, 0, 'f', 2);
+    return g;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -100,6 +160,7 @@ int main(int argc, char **argv) {
     reloj.start();
     tic.start();
     QString resultado;
+    std::string id;
     double segundos = -1, cpu = -1;
     long memoria = -1;
     try {
@@ -113,6 +174,7 @@ int main(int argc, char **argv) {
         segundos = reloj.elapsed() / 1000.0;
         cpu = qxbench::segundosDeCpu() - cpuAntes;
         memoria = qxbench::memoriaMaximaMiB();
+        id = hecho.id;
         resultado = QStringLiteral("importado %1").arg(QString::fromStdString(hecho.id));
         const auto p = qxtest::esperar(repo.cargar(hecho.id));
         std::size_t partidas = 0;
@@ -137,9 +199,19 @@ int main(int argc, char **argv) {
                 "ventana parado como mucho %lld ms\n  %s\n",
                 generado ? "obra generada de 100.000 partidas" : argv[1], segundos, cpu, memoria,
                 antes, static_cast<long long>(hueco), qPrintable(resultado.left(300)));
+    Guardados guardados;
+    if (!id.empty()) {
+        guardados = medirGuardados(repo, id);
+        std::printf("guardado del presupuesto editado, %d veces: %.2f s en total, hilo de la "
+                    "ventana parado como mucho %lld ms\n  %s\n",
+                    guardados.pasadas, guardados.segundos, static_cast<long long>(guardados.hueco),
+                    qPrintable(guardados.resultado));
+    }
     if (generado)
-        std::printf("  objetivos: memoria <= 600 MiB %s, hilo de la ventana <= 100 ms %s\n",
+        std::printf("  objetivos: memoria <= 600 MiB %s, hilo de la ventana <= 100 ms al "
+                    "importar %s y al guardar %s\n",
                     memoria <= 600 ? "✓ cumple" : "✗ no cumple",
-                    hueco <= 100 ? "✓ cumple" : "✗ no cumple");
+                    hueco <= 100 ? "✓ cumple" : "✗ no cumple",
+                    guardados.hueco <= 100 ? "✓ cumple" : "✗ no cumple");
     return 0;
 }

@@ -56,6 +56,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/fuentes_cubiertas.h | core/platform"
   "support/backend_memoria.h  | core/backend"
   "support/backend_que_cae.h  | core/backend"
+  "support/rpc_tras_una_vuelta.h | core/backend"
   "support/backend_lecturas_fallidas.h | core/backend"
   "support/dos_empresas.h     | core/backend"
   "support/historial_masivo.h | shared/services"

@@ -221,12 +221,14 @@ std::optional<std::string> PresupuestoCapitulado::importeNoFinito() const {
     for (const Capitulo &c : capitulos) {
         for (std::size_t i = 0; i < c.partidas.size(); ++i) {
             const Partida &p = c.partidas[i];
-            const std::string nombre = nombrePartida(p, i, c);
-            if (!std::isfinite(p.precioUnitario)) return "El precio de " + nombre + noFinito;
+            // Named only when refused: a budget of many thousands of items is checked on
+            // the window's thread before each save.
+            const auto nombre = [&] { return nombrePartida(p, i, c); };
+            if (!std::isfinite(p.precioUnitario)) return "El precio de " + nombre() + noFinito;
             if (!std::isfinite(p.cantidad) || !medicionesFinitas(p))
-                return "La cantidad de " + nombre + noFinito;
+                return "La cantidad de " + nombre() + noFinito;
             if (!std::isfinite(p.totalSinIva()))
-                return "El importe de " + nombre + " (precio × cantidad)" + noFinito;
+                return "El importe de " + nombre() + " (precio × cantidad)" + noFinito;
         }
         if (!std::isfinite(c.totalSinIva()))
             return "La suma de las partidas del capítulo «" + c.titulo + "»" + noFinito;

@@ -11,28 +11,12 @@
 #include <QCoro/QCoroFuture>
 
 #include <memory>
-#include <set>
 
 namespace qx {
 
 namespace {
 
 constexpr const char *kModulo = "gestion";
-
-// Inserts `fila`; a row with its id already there counts as written when `propia` (the
-// same id under the same company) finds it, and is the insert's failure otherwise.
-QCoro::Task<void> insertarUnaVez(Backend &b, Json fila, Query propia) {
-    std::exception_ptr duplicado;
-    try {
-        co_await b.insert(PresupuestoCapituladoRepository::tabla, std::move(fila));
-    } catch (const BackendError &e) {
-        if (e.code() != codigos::unico) throw;
-        duplicado = std::current_exception();
-    }
-    if (!duplicado) co_return;
-    const Json ya = co_await b.select(std::move(propia));
-    if (ya.empty()) std::rethrow_exception(duplicado);
-}
 
 // Items from which a budget's row is built on a thread of its own rather than the
 // window's: a few milliseconds of work.
@@ -54,14 +38,16 @@ QCoro::Task<Json> filaDe(const PresupuestoCapitulado &p, const std::string &empr
         co_await hilo.fin;
     }
     if (fallo) std::rethrow_exception(fallo);
-    co_return fila;
+    // Moved by hand: this compiler hands a named local to co_return as a copy, which for a
+    // large row is the very work this function keeps off the window's thread.
+    co_return std::move(fila);
 }
 
-// Lets go of `valor` on a thread of its own: the memory of a large row takes a while to
-// free.
-QCoro::Task<void> soltarAparte(Json valor) {
+// Lets go of `valor` on a thread of its own: the memory of a large row or budget takes a
+// while to free.
+template <typename T> QCoro::Task<void> soltarAparte(T valor) {
     std::exception_ptr fallo;
-    const auto hilo = arrancarHilo([&valor] { valor = Json(); }, fallo);
+    const auto hilo = arrancarHilo([&valor] { valor = T(); }, fallo);
     co_await hilo.fin;
 }
 
@@ -133,34 +119,8 @@ PresupuestoCapituladoRepository::crearCon(PresupuestoCapitulado contenido) {
     // The attempts are over: the budget goes back to the caller without a copy.
     PresupuestoCapitulado creado = std::move(*presupuesto);
     creado.numero = *numero;
-    co_return creado;
+    co_return std::move(creado);  // not copied (see filaDe)
 }
-
-namespace {
-
-// The ids of the invoiced items of a stored `capitulos` value.
-std::set<std::string> facturadasDe(const Json &capitulos) {
-    std::set<std::string> r;
-    if (!capitulos.is_array()) return r;
-    for (const Json &c : capitulos) {
-        if (!c.is_object() || !c.contains("partidas") || !c["partidas"].is_array()) continue;
-        for (const Json &p : c["partidas"])
-            if (p.is_object() && p.value("facturada", Json(false)) == Json(true) &&
-                p.contains("id") && p["id"].is_string())
-                r.insert(p["id"].get<std::string>());
-    }
-    return r;
-}
-
-// True when `p` holds an item with one of these ids that is not invoiced.
-bool desmarca(const PresupuestoCapitulado &p, const std::set<std::string> &facturadas) {
-    for (const Capitulo &c : p.capitulos)
-        for (const Partida &partida : c.partidas)
-            if (!partida.facturada && facturadas.count(partida.id)) return true;
-    return false;
-}
-
-}  // namespace
 
 PresupuestoDesfasado::PresupuestoDesfasado()
     : std::runtime_error(
@@ -174,49 +134,38 @@ PresupuestoCapituladoRepository::guardar(PresupuestoCapitulado presupuesto) {
     const std::string id = presupuesto.id;
     const std::optional<std::string> base = presupuesto.version;
     const std::string nueva = nuevoUuid();
-    Json fila = co_await filaDe(presupuesto, empresaId_);
-    fila["version"] = nueva;
+    const std::string empresa = empresaId_;
     const Query propia = deLaEmpresa("id, version").eq("id", id);
-    const Query guardada = deLaEmpresa("version, capitulos").eq("id", id).limitTo(1);
+    const bool grande = partidasDe(presupuesto) >= kPartidasEnElHilo;
+    const auto copia = std::make_shared<PresupuestoCapitulado>(std::move(presupuesto));
     auto rechazado = std::make_shared<bool>(false);
-    // Stored only over the version the copy was read from: the update filters on it, so
-    // a save from an older copy (another device stored after it was read) changes
-    // nothing and is refused. A row stored by this very save (an answer lost) counts as
-    // written; a missing row is created again; an id under another company is refused.
-    WriteVerifier::Escritura escribir = [b, fila, propia, guardada, base, nueva, presupuesto,
+    // Stored by the backend in one transaction (off the window's thread where it can),
+    // only over the version the copy was read from: a save from an older copy (another
+    // device stored after it was read), or one that takes back an item stored as
+    // invoiced, changes nothing and is refused. A row stored by this very save (an answer
+    // lost) counts as written; a missing row is created again; an id under another
+    // company is refused. Each attempt builds its own row and hands it over.
+    WriteVerifier::Escritura escribir = [b, copia, empresa, base, nueva,
                                          rechazado]() -> QCoro::Task<void> {
-        const Json ahora = co_await b->select(Query(guardada));
-        if (!ahora.empty()) {
-            const std::string version = leerTexto(ahora.at(0), "version").value_or("");
-            if (version == nueva) co_return;
-            if ((base && version != *base) ||
-                desmarca(presupuesto, facturadasDe(ahora.at(0).value("capitulos", Json())))) {
-                *rechazado = true;
-                throw EscrituraRechazada(std::make_exception_ptr(PresupuestoDesfasado()));
-            }
-        }
-        Json valores = fila;
-        valores.erase("id");
-        Query donde(propia);
-        if (base && base->empty())
-            donde.is("version", nullptr);
-        else if (base)
-            donde.eq("version", *base);
-        const Json hecho = co_await b->update(std::move(donde), valores, Returning::Representation);
-        if (!hecho.empty()) co_return;
-        const Json luego = co_await b->select(Query(propia).limitTo(1));
-        if (!luego.empty()) {
-            if (leerTexto(luego.at(0), "version").value_or("") == nueva) co_return;
-            *rechazado = true;
-            throw EscrituraRechazada(std::make_exception_ptr(PresupuestoDesfasado()));
-        }
+        Json fila = co_await filaDe(*copia, empresa);
+        fila["version"] = nueva;
+        // The row goes in last: an object keeps its members in a list, which copies them
+        // all (the row too) when it grows.
+        Json params = Json::object();
+        params["p_empresa_id"] = empresa;
+        params["p_version_base"] = base ? Json(*base) : Json();
+        params["p_presupuesto"] = std::move(fila);
+        Json r;
         try {
-            co_await insertarUnaVez(*b, fila, Query(propia).limitTo(1));
+            r = co_await b->rpc("guardar_presupuesto_capitulado", std::move(params));
         } catch (const BackendError &e) {
             if (e.code() != codigos::unico) throw;
             throw EscrituraRechazada(std::make_exception_ptr(BackendError(
                 codigos::unico, "Ya existe un presupuesto con ese identificador en otra empresa")));
         }
+        if (r.is_object() && r.value("guardado", Json()) == Json(true)) co_return;
+        *rechazado = true;
+        throw EscrituraRechazada(std::make_exception_ptr(PresupuestoDesfasado()));
     };
     WriteVerifier::Verificacion verificar = [b, propia, nueva]() -> QCoro::Task<bool> {
         const Json r = co_await b->select(Query(propia).limitTo(1));
@@ -229,6 +178,8 @@ PresupuestoCapituladoRepository::guardar(PresupuestoCapitulado presupuesto) {
         if (*rechazado) throw PresupuestoDesfasado();
         throw;
     }
+    // The budget of thousands of items is let go off the window's thread too.
+    if (grande) co_await soltarAparte(std::move(*copia));
     co_return nueva;
 }
 

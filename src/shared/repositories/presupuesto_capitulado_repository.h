@@ -54,7 +54,9 @@ public:
     // never read from the backend names none) and the copy keeps every item the row
     // holds as invoiced invoiced; otherwise nothing is written and PresupuestoDesfasado
     // is thrown. A missing row is created again. A row with that id that belongs to
-    // another company is left alone and the save fails.
+    // another company is left alone and the save fails. The backend stores it in one
+    // transaction (guardar_presupuesto_capitulado): a save cut short leaves the row as it
+    // was; the embedded backend on a database file writes it on a thread of its own.
     QCoro::Task<std::string> guardar(PresupuestoCapitulado presupuesto);
 
     // The company's budget with that id, or none.

@@ -10,6 +10,7 @@
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -30,6 +31,7 @@ const std::string SBPgRpc = "5b000000-0000-4000-8000-0000000000b1";  // series o
 const std::string SB2PgRpc = "5b000000-0000-4000-8000-0000000000b2";
 const std::string K1 = "7c000000-0000-4000-8000-000000000001";       // key: the record numbered
 const std::string PBPgRpc = "9c000000-0000-4000-8000-0000000000b1";  // a budget of B
+const std::string PAPgRpc = "9c000000-0000-4000-8000-0000000000a7";  // a budget of A, saved
 
 // The rows every case starts from, for both engines.
 const Json &filasInicialesPgRpc() {
@@ -607,6 +609,132 @@ private Q_SLOTS:
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
 
+    // Saving an edited chaptered budget, on both engines alike: stored in one step only
+    // over the version its copy was read from ("" for a row stored without one, none for
+    // a copy never read); refused, nothing written, over another version or when an item
+    // stored as invoiced comes back not invoiced; repeated after a lost answer, answered
+    // as stored; a deleted row stored again; another company's id a unique violation.
+    void guardarPresupuestoCapitulado_data() {
+        QTest::addColumn<QString>("guardada");     // the row stored before, or null
+        QTest::addColumn<QString>("presupuesto");  // p_presupuesto
+        QTest::addColumn<QString>("base");         // p_version_base
+        QTest::addColumn<QString>("respuesta");    // the answer, or the error code
+        QTest::addColumn<QString>("despues");      // the title and version stored, or null
+        const Json facturadas =
+            Json::parse(R"([{"id":"c1","partidas":[{"id":"a","facturada":true},{"id":"b"}]}])");
+        const auto fila = [&](Json version) {
+            return qs(Json{{"id", PAPgRpc},
+                           {"empresa_id", kEmpresaA},
+                           {"numero", 40},
+                           {"titulo", "Viejo"},
+                           {"version", version},
+                           {"capitulos", facturadas}}
+                          .dump());
+        };
+        const auto nuevo = [&](Json capitulos, Json version = "v2") {
+            Json p = {{"id", PAPgRpc},
+                      {"empresa_id", kEmpresaA},
+                      {"numero", 40},
+                      {"titulo", "Nuevo"},
+                      {"capitulos", capitulos}};
+            if (!version.is_null()) p["version"] = version;
+            return qs(p.dump());
+        };
+        const QString guardado = R"({"guardado":true})", rechazado = R"({"guardado":false})";
+        const QString nuevoV2 = R"(["Nuevo","v2"])", viejoV1 = R"(["Viejo","v1"])";
+        QTest::newRow("sobre su versión")
+            << fila("v1") << nuevo(facturadas) << "\"v1\"" << guardado << nuevoV2;
+        QTest::newRow("sobre otra versión")
+            << fila("v1") << nuevo(facturadas) << "\"v0\"" << rechazado << viejoV1;
+        QTest::newRow("guardada sin versión, base vacía")
+            << fila(nullptr) << nuevo(facturadas) << "\"\"" << guardado << nuevoV2;
+        QTest::newRow("guardada sin versión, base con versión")
+            << fila(nullptr) << nuevo(facturadas) << "\"v1\"" << rechazado << R"(["Viejo",null])";
+        QTest::newRow("copia nunca leída")
+            << fila("v1") << nuevo(facturadas) << "null" << guardado << nuevoV2;
+        QTest::newRow("repetida tras perder la respuesta")
+            << fila("v2") << nuevo(facturadas) << "\"v1\"" << guardado << R"(["Viejo","v2"])";
+        Json desmarcada = facturadas;
+        desmarcada[0]["partidas"][0]["facturada"] = false;
+        QTest::newRow("partida facturada sin facturar")
+            << fila("v1") << nuevo(desmarcada) << "\"v1\"" << rechazado << viejoV1;
+        QTest::newRow("partida facturada quitada")
+            << fila("v1") << nuevo(Json::parse(R"([{"id":"c1","partidas":[{"id":"b"}]}])"))
+            << "\"v1\"" << guardado << nuevoV2;
+        QTest::newRow("fila borrada")
+            << "null" << nuevo(facturadas) << "\"v1\"" << guardado << nuevoV2;
+        Json ajeno = Json::parse(nuevo(facturadas).toStdString());
+        ajeno["id"] = PBPgRpc;
+        ajeno.erase("empresa_id");
+        QTest::newRow("id de otra empresa") << "null" << qs(ajeno.dump()) << "null"
+                                            << "23505"
+                                            << "null";
+        QTest::newRow("sin versión nueva") << fila("v1") << nuevo(facturadas, nullptr) << "\"v1\""
+                                           << "23502" << viejoV1;
+        Json deB = Json::parse(nuevo(facturadas).toStdString());
+        deB["empresa_id"] = kEmpresaB;
+        QTest::newRow("fila de otra empresa") << fila("v1") << qs(deB.dump()) << "\"v1\""
+                                              << "22023" << viejoV1;
+        QTest::newRow("no es un objeto") << fila("v1") << "[1]"
+                                         << "\"v1\""
+                                         << "22P02" << viejoV1;
+    }
+    void guardarPresupuestoCapitulado() {
+        QFETCH(QString, guardada);
+        QFETCH(QString, presupuesto);
+        QFETCH(QString, base);
+        QFETCH(QString, respuesta);
+        QFETCH(QString, despues);
+        const auto borrar = [this] {
+            const auto r = servidor_.ejecutar(
+                BDPgRpc, QStringLiteral("DELETE FROM presupuestos_capitulados WHERE id = :'id';"),
+                Sesion::propietario(), {{QStringLiteral("id"), qs(PAPgRpc)}});
+            QVERIFY2(r.ok, qPrintable(r.describir()));
+        };
+        borrar();
+        // Gone whatever the outcome: another case numbering budgets must not find it.
+        const auto alFinal = qScopeGuard(borrar);
+        auto b = embebido();
+        const Json antes = Json::parse(guardada.toStdString());
+        if (!antes.is_null()) {
+            const auto r = insertarFilas(servidor_, BDPgRpc, esquema_, "presupuestos_capitulados",
+                                         Json::array({antes}), Sesion::propietario());
+            QVERIFY2(r.ok, qPrintable(r.describir()));
+            b->insertar("presupuestos_capitulados", antes, false);
+        }
+        const Json cuerpo = {{"p_empresa_id", kEmpresaA},
+                             {"p_presupuesto", Json::parse(presupuesto.toStdString())},
+                             {"p_version_base", Json::parse(base.toStdString())}};
+        const QString nombre = QStringLiteral("guardar_presupuesto_capitulado");
+        const Json pg = llamarPg(nombre, cuerpo, 1, Sesion::cuenta(qs(kCuentaA)));
+        const Json sqlite = llamarSqlite(*b, nombre, cuerpo, 1);
+        for (const Json *r : {&pg, &sqlite}) {
+            const QString obtenido = r->contains("error")
+                                         ? qs(r->at("error").at("codigo").get<std::string>())
+                                         : qs(r->at("valores").at(0).dump());
+            QCOMPARE(obtenido, respuesta);
+        }
+        const Json filaPg = consultarJson(
+            servidor_, BDPgRpc,
+            QStringLiteral("SELECT coalesce((SELECT json_build_array(titulo, version, capitulos, "
+                           "numero, empresa_id) FROM presupuestos_capitulados WHERE id = '%1'), "
+                           "'null');")
+                .arg(qs(PAPgRpc)));
+        const Json filasSqlite = b->seleccionar(
+            Query("presupuestos_capitulados", "titulo, version, capitulos, numero, empresa_id")
+                .eq("id", PAPgRpc));
+        Json filaSqlite;
+        if (!filasSqlite.empty()) {
+            const Json &f = filasSqlite.at(0);
+            filaSqlite = Json::array(
+                {f["titulo"], f["version"], f["capitulos"], f["numero"], f["empresa_id"]});
+        }
+        QCOMPARE(qs(filaSqlite.dump()), qs(filaPg.dump()));
+        Json tituloYVersion;
+        if (!filaPg.is_null()) tituloYVersion = Json::array({filaPg[0], filaPg[1]});
+        QCOMPARE(qs(tituloYVersion.dump()), despues);
+    }
+
     // Each procedure checks the caller's company; callers that bypass row security
     // (service_role) number any company; anon may not call them. A refused call
     // changes nothing.
@@ -644,6 +772,13 @@ private Q_SLOTS:
             << cuenta << qs(kCuentaA) << "consumir_numero_presupuesto"
             << qs(Json{{"p_empresa_id", kEmpresaB}}.dump()) << "42501"
             << "No se pueden consumir números de otra empresa";
+        QTest::newRow("cuenta de A, guardar presupuesto de B")
+            << cuenta << qs(kCuentaA) << "guardar_presupuesto_capitulado"
+            << qs(Json{{"p_empresa_id", kEmpresaB},
+                       {"p_presupuesto", {{"id", PBPgRpc}, {"titulo", "Mío"}, {"version", "v9"}}}}
+                      .dump())
+            << "42501"
+            << "No se pueden guardar presupuestos de otra empresa";
         QTest::newRow("cuenta de B, presupuestos de B")
             << cuenta << qs(kCuentaB) << "consumir_numero_presupuesto"
             << qs(Json{{"p_empresa_id", kEmpresaB}}.dump()) << "1"

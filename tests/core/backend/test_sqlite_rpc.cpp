@@ -241,7 +241,9 @@ private Q_SLOTS:
     // A large write registered apart, on a database file: run on a connection and thread
     // of its own, so the caller's thread goes on while another program holds the file's
     // write lock; still one transaction (a failure leaves nothing of it written), its
-    // answer the function's, and its rows reach a channel that listens to the table.
+    // answer the function's, and its rows reach a channel that listens to the table,
+    // which reads them from the table: the change log keeps no copy of a row inserted
+    // there (a budget of thousands of items would be held twice while it is written).
     void escrituraAparteEnSuPropioHilo() {
         const std::string ruta = (qxtest::carpetaTemporal() + "/aparte.db").toStdString();
         auto b = abrir(ddl, ruta);
@@ -286,6 +288,11 @@ private Q_SLOTS:
         QCOMPARE(b->seleccionar(Query("tickets").eq("numero", "R2")).size(), size_t(1));
         QCOMPARE(siguiente(), 100LL);
         QTRY_COMPARE(vistos, std::vector<std::string>{"R2"});
+        auto copias = otro.preparar(
+            "SELECT count(*) FROM _qx_cambios WHERE tabla = 'tickets' AND nuevo IS NOT NULL "
+            "AND fila = (SELECT rowid FROM tickets WHERE numero = 'R2')");
+        QVERIFY(copias.paso());
+        QCOMPARE(copias.entero(0), 0LL);
     }
 
     // The reads of a database file run on one reader thread kept for the backend's life:

@@ -31,10 +31,11 @@ public:
     using SqliteBackend::SqliteBackend;
     int falloTrasFactura = 0;
     int escrituras = 0;  // writes of budgets that reached the data
-    QCoro::Task<qx::Json> update(qx::Query where, qx::Json values,
-                                 qx::Returning returning) override {
-        const bool presupuesto = where.table == "presupuestos_capitulados";
-        qx::Json r = co_await SqliteBackend::update(std::move(where), std::move(values), returning);
+    // A budget is saved by this procedure.
+    static constexpr const char *kGuardar = "guardar_presupuesto_capitulado";
+    QCoro::Task<qx::Json> rpc(std::string name, qx::Json params) override {
+        const bool presupuesto = name == kGuardar;
+        qx::Json r = co_await SqliteBackend::rpc(std::move(name), std::move(params));
         if (presupuesto) ++escrituras;
         co_return r;
     }
@@ -43,7 +44,7 @@ public:
         const bool factura = table == "documentos";
         qx::Json r = co_await SqliteBackend::upsert(std::move(table), std::move(rows), options);
         if (factura && falloTrasFactura > 0) {
-            fallos().fallarSiguientes("presupuestos_capitulados", falloTrasFactura);
+            fallos().fallarSiguientes(kGuardar, falloTrasFactura);
             falloTrasFactura = 0;
         }
         co_return r;

@@ -291,7 +291,7 @@ private Q_SLOTS:
         QTest::keyClicks(titulo, QStringLiteral("n"));
         QTRY_COMPARE(e.fila(p.id).at("titulo").get<std::string>(), std::string("Reforma ban"));
 
-        e.backend->fallos().fallarSiguientes(T, 3);
+        e.backend->fallos().fallarSiguientes(qxtest::BackendPresupuestos::kGuardar, 3);
         QTest::keyClicks(titulo, QStringLiteral("o"));
         QPushButton *reintentar = nullptr;
         QTRY_VERIFY((reintentar = visible<QPushButton>(ed, QStringLiteral("reintentarGuardado"))));

@@ -23,6 +23,7 @@ using qxtest::esperar;
 namespace {
 
 const char *T = "presupuestos_capitulados";
+const char *kGuardarPresupuesto = "guardar_presupuesto_capitulado";  // how a budget is saved
 
 Partida partida(std::string nombre, std::string unidad, double precio, double cantidad,
                 std::vector<std::array<double, 3>> lineas = {}, std::string desc = "") {
@@ -109,9 +110,10 @@ class BackendLento : public qxtest::BackendConPausas {
 public:
     using BackendConPausas::BackendConPausas;
     std::vector<std::string> titulos;
-    QCoro::Task<Json> update(Query q, Json valores, Returning r) override {
-        if (q.table == T && valores.contains("titulo")) titulos.push_back(valores["titulo"]);
-        co_return co_await BackendConPausas::update(std::move(q), std::move(valores), r);
+    QCoro::Task<Json> rpc(std::string nombre, Json params) override {
+        if (nombre == kGuardarPresupuesto)
+            titulos.push_back(params.at("p_presupuesto").value("titulo", std::string()));
+        co_return co_await BackendConPausas::rpc(std::move(nombre), std::move(params));
     }
 };
 
@@ -393,7 +395,8 @@ private Q_SLOTS:
         QPointer<GuardadoPresupuesto> g = GuardadoPresupuesto::para(
             &dueno, PresupuestoCapituladoRepository(b.backend, b.empresa), p.id);
         g->setEsperaReintento(200);
-        b.backend.fallos().fallarSiguientes(T, 3);  // every attempt of one verified write
+        // Every attempt of one verified write.
+        b.backend.fallos().fallarSiguientes(kGuardarPresupuesto, 3);
         p.titulo = "Primera";
         QVERIFY(!esperar(g->guardarYEsperar(p)));
         QCOMPARE(g->estado(), GuardadoPresupuesto::Estado::fallido);

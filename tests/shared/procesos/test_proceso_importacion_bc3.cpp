@@ -5,9 +5,8 @@
 #include "shared/procesos/proceso_importacion_bc3.h"
 
 #include "shared/repositories/banco.h"
+#include "support/rpc_tras_una_vuelta.h"
 
-#include <QCoreApplication>
-#include <QSemaphore>
 #include <QTest>
 
 #include <atomic>
@@ -65,21 +64,7 @@ private Q_SLOTS:
         QFETCH(bool, enArchivo);
         qxtest::Banco b(enArchivo ? opcionesEnArchivo() : qxtest::opcionesEnMemoria());
         std::atomic<int> vueltas{-1};  // -1: written in place, without asking
-        if (enArchivo) {
-            const SqliteBackend::FuncionRpc escribir = b.backend.funcionRpc(kCrearBc3);
-            b.backend.registrarRpcAparte(
-                kCrearBc3,
-                [escribir, &vueltas](SqliteBackend &be, const Json &p, const std::string &u) {
-                    // Asks the caller's thread for a turn of its event loop, and waits for
-                    // it before writing (never, when this runs on that very thread).
-                    auto vuelta = std::make_shared<QSemaphore>();
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(), [vuelta] { vuelta->release(); },
-                        Qt::QueuedConnection);
-                    vueltas = vuelta->tryAcquire(1, 20000) ? 1 : 0;
-                    return escribir(be, p, u);
-                });
-        }
+        if (enArchivo) qxtest::rpcTrasUnaVuelta(b.backend, kCrearBc3, vueltas);
         PresupuestoCapituladoRepository repo(b.backend, b.empresa);
         auto estado = std::make_shared<ProcesoImportacionBc3::Estado>();
         const auto hecho = esperar(ProcesoImportacionBc3::importar(

@@ -9,12 +9,14 @@
 #include "core/util/json_lectura.h"
 #include "shared/services/write_verifier.h"
 #include "support/reloj_instalado.h"
+#include "support/rpc_tras_una_vuelta.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimeZone>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -63,6 +65,45 @@ public:
         co_return r;
     }
 };
+
+const char *kGuardarRpc = "guardar_presupuesto_capitulado";
+
+// An embedded backend on a database file of its own.
+qx::SqliteBackendOptions opcionesConArchivo(bool enArchivo) {
+    qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
+    if (enArchivo) o.rutaBaseDatos = (qxtest::carpetaTemporal() + "/p.db").toStdString();
+    return o;
+}
+
+// A budget of `capitulos` chapters of `partidas` items each: item i of chapter c costs
+// (c + i + 0.25) € and counts (i mod 7) + 1 units.
+PresupuestoCapitulado obraGrande(int capitulos, int partidas) {
+    PresupuestoCapitulado p;
+    p.titulo = "Obra grande";
+    for (int c = 0; c < capitulos; ++c) {
+        Capitulo cap;
+        cap.id = qx::nuevoUuid();
+        cap.titulo = "Capítulo " + std::to_string(c);
+        cap.orden = c;
+        for (int i = 0; i < partidas; ++i) {
+            Partida x;
+            x.id = qx::nuevoUuid();
+            x.nombre = "Partida " + std::to_string(c) + "." + std::to_string(i);
+            x.precioUnitario = c + i + 0.25;
+            x.cantidad = i % 7 + 1;
+            cap.partidas.push_back(std::move(x));
+        }
+        p.capitulos.push_back(std::move(cap));
+    }
+    return p;
+}
+
+// Stored budgets read back compare without their stamps.
+PresupuestoCapitulado sinSellos(PresupuestoCapitulado p) {
+    p.createdAt.reset();
+    p.version.reset();
+    return p;
+}
 
 std::vector<std::int64_t> numerosPresupuestoCapituladoRepository(qx::SqliteBackend &b,
                                                                  const std::string &empresa) {
@@ -257,6 +298,141 @@ private Q_SLOTS:
         esperar(repo.borrar(qx::nuevoUuid()));
     }
 
+    // An edited budget of thousands of items saved on a database file: the backend
+    // stores it on a thread of its own while the caller's event loop goes on, and it
+    // reads back as saved, to the cent; a second save is made over the first one's
+    // version.
+    void guardarGrandeSinParar() {
+        Banco b(opcionesConArchivo(true));
+        PresupuestoCapituladoRepository repo(b.backend, b.empresa);
+        PresupuestoCapitulado p = esperar(repo.crearCon(obraGrande(10, 300)));
+        std::atomic<int> vueltas{-1};
+        qxtest::rpcTrasUnaVuelta(b.backend, kGuardarRpc, vueltas);
+        p.titulo = "Obra guardada";
+        p.capitulos[9].partidas[299].nombre = "Partida cambiada";
+        p.capitulos[4].partidas[10].precioUnitario = 1000;
+        p.capitulos.erase(p.capitulos.begin());
+        const std::string version = esperar(repo.guardar(p));
+        QCOMPARE(vueltas.load(), 1);
+        auto leido = esperar(repo.cargar(p.id));
+        QVERIFY(leido.has_value());
+        QCOMPARE(leido->version, std::optional<std::string>(version));
+        QVERIFY(sinSellos(*leido) == sinSellos(p));
+        double total = 0;
+        for (int c = 1; c < 10; ++c)
+            for (int i = 0; i < 300; ++i)
+                total += (c == 4 && i == 10 ? 1000 : c + i + 0.25) * (i % 7 + 1);
+        QCOMPARE(leido->totalSinIva(), total);
+
+        p.version = version;
+        p.notas = "Segunda vez";
+        const std::string otra = esperar(repo.guardar(p));
+        QCOMPARE(esperar(repo.cargar(p.id))->notas, std::optional<std::string>("Segunda vez"));
+        QVERIFY(otra != version);
+    }
+
+    // A save the backend cannot finish: retried; an attempt whose answer was lost counts
+    // as written; one cut short after writing leaves nothing of itself (the row is
+    // written in one transaction), so when every attempt fails the stored budget is
+    // the old one, whole. In memory and on a database file alike.
+    void guardarConFallos_data() {
+        QTest::addColumn<bool>("enArchivo");
+        QTest::addColumn<int>("fallos");    // attempts refused before writing
+        QTest::addColumn<int>("perdidas");  // attempts written whose answer is lost
+        QTest::addColumn<int>("cortes");    // attempts cut short after writing
+        QTest::addColumn<bool>("guardado");
+        for (const bool enArchivo : {false, true}) {
+            const char *donde = enArchivo ? ", en un archivo" : ", en memoria";
+            QTest::addRow("dos fallos%s", donde) << enArchivo << 2 << 0 << 0 << true;
+            QTest::addRow("respuesta perdida%s", donde) << enArchivo << 0 << 1 << 0 << true;
+            QTest::addRow("cortado una vez%s", donde) << enArchivo << 0 << 0 << 1 << true;
+            QTest::addRow("tres fallos%s", donde) << enArchivo << 3 << 0 << 0 << false;
+            QTest::addRow("cortado siempre%s", donde) << enArchivo << 0 << 0 << 3 << false;
+        }
+    }
+    void guardarConFallos() {
+        QFETCH(bool, enArchivo);
+        QFETCH(int, fallos);
+        QFETCH(int, perdidas);
+        QFETCH(int, cortes);
+        QFETCH(bool, guardado);
+        Banco b(opcionesConArchivo(enArchivo));
+        PresupuestoCapituladoRepository repo(b.backend, b.empresa);
+        PresupuestoCapitulado p = esperar(repo.crearCon(obraGrande(3, 4)));
+        const Json antes = b.fila(T, p.id);
+        const qx::SqliteBackend::FuncionRpcAparte escribir =
+            b.backend.funcionRpcAparte(kGuardarRpc);
+        auto quedan = std::make_shared<std::atomic<int>>(cortes);
+        b.backend.registrarRpcAparte(
+            kGuardarRpc,
+            [escribir, quedan](qx::SqliteBackend &be, Json &params, const std::string &u) {
+                Json r = escribir(be, params, u);
+                if (quedan->fetch_sub(1) > 0)
+                    throw qx::BackendError("08006", "Conexión cortada a mitad del guardado");
+                return r;
+            });
+        b.backend.fallos().fallarSiguientes(kGuardarRpc, fallos);
+        b.backend.fallos().perderRespuestaTrasConfirmar(kGuardarRpc, perdidas);
+        p.titulo = "Cambiada";
+        p.capitulos[2].partidas.clear();
+        std::optional<std::string> version;
+        try {
+            version = esperar(repo.guardar(p));
+        } catch (const qx::EscrituraFallida &) {
+        }
+        QCOMPARE(version.has_value(), guardado);
+        if (!guardado) {
+            QVERIFY(b.fila(T, p.id) == antes);
+            return;
+        }
+        const auto leido = esperar(repo.cargar(p.id));
+        QCOMPARE(leido->version, version);
+        QVERIFY(sinSellos(*leido) == sinSellos(p));
+        QCOMPARE(b.filas(T).size(), size_t(1));
+    }
+
+    // A save over a budget that changed since its copy was read (another device saved
+    // it, or holds one of its items as invoiced where the copy does not) writes nothing
+    // and says why, at its first attempt, in memory and on a database file.
+    void guardarDesfasado_data() {
+        QTest::addColumn<bool>("enArchivo");
+        QTest::addColumn<bool>("desmarca");
+        for (const bool enArchivo : {false, true}) {
+            const char *donde = enArchivo ? ", en un archivo" : ", en memoria";
+            QTest::addRow("guardado después en otro equipo%s", donde) << enArchivo << false;
+            QTest::addRow("partida facturada sin facturar%s", donde) << enArchivo << true;
+        }
+    }
+    void guardarDesfasado() {
+        QFETCH(bool, enArchivo);
+        QFETCH(bool, desmarca);
+        Banco b(opcionesConArchivo(enArchivo));
+        PresupuestoCapituladoRepository repo(b.backend, b.empresa);
+        PresupuestoCapitulado p = esperar(repo.crearCon(obraGrande(2, 3)));
+        PresupuestoCapitulado otro = p;
+        otro.titulo = "Del otro equipo";
+        if (desmarca) {
+            otro.capitulos[1].partidas[2].facturada = true;
+            otro.capitulos[1].partidas[2].facturaId = qx::nuevoUuid();
+        }
+        otro.version = esperar(repo.guardar(otro));
+        const Json guardada = b.fila(T, p.id);
+        PresupuestoCapitulado mio = desmarca ? otro : p;
+        mio.titulo = "Mío";
+        mio.capitulos[1].partidas[2].facturada = false;
+        const int antes = b.backend.fallos().llamadas(kGuardarRpc);
+        QString error;
+        try {
+            esperar(repo.guardar(mio));
+        } catch (const qx::PresupuestoDesfasado &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(error, QStringLiteral("El presupuesto se ha cambiado en otro dispositivo "
+                                       "después de abrirlo: no se ha guardado esta copia"));
+        QCOMPARE(b.backend.fallos().llamadas(kGuardarRpc) - antes, 1);
+        QVERIFY(b.fila(T, p.id) == guardada);
+    }
+
     // Another company's budget: not loaded, not deleted, and a save with its id neither
     // overwrites it nor moves it.
     void otraEmpresaNoSeToca() {
@@ -286,10 +462,11 @@ private Q_SLOTS:
         PresupuestoCapitulado p = esperar(repo.crear());
         b.backend.cambiar = true;
         const int antes = b.backend.fallos().llamadas(T);
+        const int escrituras = b.backend.fallos().llamadas(kGuardarRpc);
         QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repo.guardar(p)));
-        // Reported at once: the read of the stored version, one write and its two reads,
-        // no further attempts.
-        QCOMPARE(b.backend.fallos().llamadas(T) - antes, 4);
+        // Reported at once: one write and its two reads, no further attempts.
+        QCOMPARE(b.backend.fallos().llamadas(kGuardarRpc) - escrituras, 1);
+        QCOMPARE(b.backend.fallos().llamadas(T) - antes, 2);
     }
 
     // The list of a period: newest first, bounds [desde, hasta), a malformed row left

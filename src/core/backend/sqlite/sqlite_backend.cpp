@@ -289,8 +289,11 @@ std::optional<long long> ejecutarDevolviendoRowid(Sentencia &s, const std::vecto
 // Writes each row of `rows` (one object or a list of them) in one transaction, with the
 // statement `sql` makes for the row's columns (with " RETURNING rowid" added); the rows
 // written when `devolver`, else [].
+// `ligera`: the rows written are logged lightly (table and rowid) rather than whole by
+// the triggers.
 Json escribirFilas(BaseDatos &db, SqliteRealtime *realtime, const Tabla &t, const Json &rows,
-                   bool devolver, const std::function<std::string(const ColumnasDeFila &)> &sql) {
+                   bool devolver, const std::function<std::string(const ColumnasDeFila &)> &sql,
+                   SqliteRealtime::EscrituraMasiva *ligera = nullptr) {
     Json una;
     const Json &lista = comoLista(rows, una);
     BaseDatos::Transaccion tx(db);
@@ -300,9 +303,12 @@ Json escribirFilas(BaseDatos &db, SqliteRealtime *realtime, const Tabla &t, cons
     for (const auto &fila : lista) {
         const ColumnasDeFila &c = columnas.leer(fila);
         if (auto id =
-                ejecutarDevolviendoRowid(sentencias.de(sql(c) + " RETURNING rowid"), c.valores))
+                ejecutarDevolviendoRowid(sentencias.de(sql(c) + " RETURNING rowid"), c.valores)) {
             rowids.push_back(*id);
+            if (ligera) ligera->anotar(*id);
+        }
     }
+    if (ligera) ligera->registrar();
     Json out = devolver ? filasPorRowid(db, t, rowids) : Json::array();
     return confirmarEscritura(tx, realtime, std::move(out));
 }
@@ -472,6 +478,7 @@ struct SqliteBackend::Lector {
     std::string ruta;
     sqlite::Esquema esquema;
     std::unique_ptr<BaseDatos> db;  // used on `hilo` only
+    std::string *masiva = nullptr;  // its bulk-write slot, alive as long as `db`
     HiloFijo hilo;                  // last: gone first, with the read under way ended
 
     Json leer(const FuncionLectura &funcion, const Json &params) {
@@ -519,6 +526,8 @@ struct Encargo {
 // none on any other thread.
 thread_local const SqliteBackend *backendAparte = nullptr;
 thread_local BaseDatos *conexionAparte = nullptr;
+// The bulk-write slot of that connection (SqliteRealtime::prepararConexion).
+thread_local std::string *masivaAparte = nullptr;
 
 }  // namespace
 
@@ -529,26 +538,29 @@ thread_local BaseDatos *conexionAparte = nullptr;
 struct SqliteBackend::Escritor {
     std::string ruta;
     std::unique_ptr<BaseDatos> db;  // used on `hilo` only
+    std::string *masiva = nullptr;  // its bulk-write slot, alive as long as `db`
     HiloFijo hilo;                  // last: gone first, with the write under way ended
 
-    Json ejecutar(SqliteBackend &backend, const FuncionRpc &funcion, const Json &params,
+    Json ejecutar(SqliteBackend &backend, const FuncionRpcAparte &funcion, Json &params,
                   const std::string &uid) {
         if (!db) {
             auto nueva = std::make_unique<BaseDatos>(ruta);
             registrarFunciones(*nueva);
-            SqliteRealtime::prepararConexion(*nueva);
+            masiva = SqliteRealtime::prepararConexion(*nueva);
             db = std::move(nueva);
         }
         struct EnEsteHilo {
-            EnEsteHilo(const SqliteBackend &b, BaseDatos &c) {
+            EnEsteHilo(const SqliteBackend &b, BaseDatos &c, std::string *m) {
                 backendAparte = &b;
                 conexionAparte = &c;
+                masivaAparte = m;
             }
             ~EnEsteHilo() {
                 backendAparte = nullptr;
                 conexionAparte = nullptr;
+                masivaAparte = nullptr;
             }
-        } enEsteHilo(backend, *db);
+        } enEsteHilo(backend, *db, masiva);
         BaseDatos::Transaccion tx(*db);
         Json r = funcion(backend, params, uid);
         tx.confirmar();
@@ -726,13 +738,18 @@ QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
         auto llamada = leer(funcion, std::move(params));
         co_return co_await std::move(llamada);
     }
-    auto it = rpcs_.find(name);
-    if (it == rpcs_.end())
+    FuncionRpcAparte funcion;
+    const auto aparte = apartes_.find(name);
+    if (aparte != apartes_.end()) {
+        funcion = aparte->second;
+    } else if (const auto it = rpcs_.find(name); it != rpcs_.end()) {
+        funcion = it->second;
+    } else {
         throw BackendError(codigos::funcionDesconocida,
                            "Could not find the function public." + name + " in the schema cache");
-    const FuncionRpc funcion = it->second;
+    }
     // On a database without a file of its own, it runs here as any other.
-    if (aparte_.count(name) && !sinArchivoPropio(opciones_.rutaBaseDatos)) {
+    if (aparte != apartes_.end() && !sinArchivoPropio(opciones_.rutaBaseDatos)) {
         const QPointer<SqliteBackend> vivo(this);
         auto llamada = ejecutarAparte(name, funcion, std::move(params));
         Json resultado = co_await std::move(llamada);
@@ -762,7 +779,14 @@ Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool de
     const Tabla &t = tablaOError(table);
     // Only the keys given: the other columns take their defaults.
     const auto sql = [&t](const ColumnasDeFila &c) { return sqlInsert(t, c.columnas); };
-    return escribirFilas(conexion(), realtimeAqui(), t, rows, devolver, sql);
+    // On the writing connection of the RPCs run apart (a budget of thousands of items),
+    // the rows are logged lightly, as bulk writes are: the triggers would copy each whole
+    // row into the log, twice its size in memory while it is written, and the window's
+    // thread would read that copy through again to prune it.
+    std::optional<SqliteRealtime::EscrituraMasiva> ligera;
+    if (backendAparte == this && masivaAparte) ligera.emplace(conexion(), masivaAparte, t.nombre);
+    return escribirFilas(conexion(), realtimeAqui(), t, rows, devolver, sql,
+                         ligera ? &*ligera : nullptr);
 }
 
 Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
@@ -891,15 +915,16 @@ Json SqliteBackend::borrar(const Query &where, bool devolver) {
 }
 
 void SqliteBackend::registrarRpc(const std::string &nombre, FuncionRpc funcion) {
+    apartes_.erase(nombre);
     rpcs_[nombre] = std::move(funcion);
 }
 
-void SqliteBackend::registrarRpcAparte(const std::string &nombre, FuncionRpc funcion) {
-    rpcs_[nombre] = std::move(funcion);
-    aparte_.insert(nombre);
+void SqliteBackend::registrarRpcAparte(const std::string &nombre, FuncionRpcAparte funcion) {
+    rpcs_.erase(nombre);
+    apartes_[nombre] = std::move(funcion);
 }
 
-QCoro::Task<Json> SqliteBackend::ejecutarAparte(std::string nombre, FuncionRpc funcion,
+QCoro::Task<Json> SqliteBackend::ejecutarAparte(std::string nombre, FuncionRpcAparte funcion,
                                                 Json params) {
     const std::string uid = auth_->uid();
     if (!escritor_) {
@@ -930,6 +955,11 @@ void SqliteBackend::registrarRpcLectura(const std::string &nombre, FuncionLectur
 SqliteBackend::FuncionRpc SqliteBackend::funcionRpc(const std::string &nombre) const {
     const auto it = rpcs_.find(nombre);
     return it == rpcs_.end() ? FuncionRpc{} : it->second;
+}
+
+SqliteBackend::FuncionRpcAparte SqliteBackend::funcionRpcAparte(const std::string &nombre) const {
+    const auto it = apartes_.find(nombre);
+    return it == apartes_.end() ? FuncionRpcAparte{} : it->second;
 }
 
 SqliteBackend::FuncionLectura SqliteBackend::funcionLectura(const std::string &nombre) const {

@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace qx {
@@ -137,13 +136,18 @@ public:
     // backend's connection. The synchronous table operations it calls run on the
     // connection of the thread they are called from. Its changes reach realtime as another
     // connection's do, and the caller's thread is told at once when it has committed.
-    void registrarRpcAparte(const std::string &nombre, FuncionRpc funcion);
+    // It is given its arguments to keep: it may move a large value among them into what
+    // it writes instead of copying it.
+    using FuncionRpcAparte =
+        std::function<Json(SqliteBackend &backend, Json &params, const std::string &uid)>;
+    void registrarRpcAparte(const std::string &nombre, FuncionRpcAparte funcion);
     void registrarRpcLectura(const std::string &nombre, FuncionLectura funcion);
     // The reading RPC registered under that name (empty when none): a test wraps it to
     // watch where it runs.
     FuncionLectura funcionLectura(const std::string &nombre) const;
-    // The same for the other RPCs.
+    // The same for the other RPCs, and for those registered apart.
     FuncionRpc funcionRpc(const std::string &nombre) const;
+    FuncionRpcAparte funcionRpcAparte(const std::string &nombre) const;
 
     // Accounts (the command that creates a company uses it). Returns the new user id.
     std::string crearCuenta(const std::string &email, const std::string &password);
@@ -174,7 +178,7 @@ private:
     QCoro::Task<Json> leer(FuncionLectura funcion, Json params);
     // Runs the RPC `funcion` registered apart on the writing connection's thread (a
     // database file).
-    QCoro::Task<Json> ejecutarAparte(std::string nombre, FuncionRpc funcion, Json params);
+    QCoro::Task<Json> ejecutarAparte(std::string nombre, FuncionRpcAparte funcion, Json params);
     // The connection the synchronous table operations use on the calling thread, and the
     // realtime part they tell of their writes there (none off the window's thread).
     sqlite::BaseDatos &conexion();
@@ -192,7 +196,7 @@ private:
     std::unique_ptr<ClavesCarpetaDatos> claves_;
     std::map<std::string, FuncionRpc> rpcs_;
     std::map<std::string, FuncionLectura> lecturas_;
-    std::set<std::string> aparte_;  // RPCs run as registrarRpcAparte says
+    std::map<std::string, FuncionRpcAparte> apartes_;  // as registrarRpcAparte says
     // The reading connection and its thread, made on first use; when this object goes,
     // the read under way ends before the connection closes.
     std::unique_ptr<Lector> lector_;

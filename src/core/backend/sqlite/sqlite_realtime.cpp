@@ -545,7 +545,9 @@ constexpr const char *ddlTablasRegistro =
 
 }  // namespace
 
-void SqliteRealtime::prepararConexion(BaseDatos &db) { registrarEscrituraMasiva(db); }
+std::string *SqliteRealtime::prepararConexion(BaseDatos &db) {
+    return registrarEscrituraMasiva(db);
+}
 
 void SqliteRealtime::instalar(bool esquemaAlDia) {
     auto &d = *d_;
@@ -609,15 +611,19 @@ void SqliteRealtime::quitarCanal(const std::shared_ptr<RealtimeChannel> &canal) 
 }
 
 SqliteRealtime::EscrituraMasiva::EscrituraMasiva(SqliteRealtime &realtime, std::string tabla)
-    : realtime_(realtime), tabla_(std::move(tabla)) {
-    if (std::string *actual = realtime_.d_->masiva) {
-        antes_ = *actual;
-        *actual = tabla_;
+    : EscrituraMasiva(realtime.d_->db, realtime.d_->masiva, std::move(tabla)) {}
+
+SqliteRealtime::EscrituraMasiva::EscrituraMasiva(BaseDatos &db, std::string *masiva,
+                                                 std::string tabla)
+    : db_(db), masiva_(masiva), tabla_(std::move(tabla)) {
+    if (masiva_) {
+        antes_ = *masiva_;
+        *masiva_ = tabla_;
     }
 }
 
 SqliteRealtime::EscrituraMasiva::~EscrituraMasiva() {
-    if (std::string *actual = realtime_.d_->masiva) *actual = antes_;
+    if (masiva_) *masiva_ = antes_;
 }
 
 void SqliteRealtime::EscrituraMasiva::registrar() {
@@ -630,11 +636,10 @@ void SqliteRealtime::EscrituraMasiva::registrar() {
     lista += ']';
     // The same log rows the trigger writes for an insert of a bulk write: table and
     // rowid, in the order written.
-    realtime_.d_->db.ejecutar(
-        std::string("INSERT INTO _qx_cambios (tabla, tipo, fila, nuevo, anterior, creado) "
-                    "SELECT ?, 'INSERT', value, NULL, NULL, ") +
-            ahoraSql + " FROM json_each(?) ORDER BY key",
-        {tabla_, lista});
+    db_.ejecutar(std::string("INSERT INTO _qx_cambios (tabla, tipo, fila, nuevo, anterior, creado) "
+                             "SELECT ?, 'INSERT', value, NULL, NULL, ") +
+                     ahoraSql + " FROM json_each(?) ORDER BY key",
+                 {tabla_, lista});
     filas_.clear();
 }
 

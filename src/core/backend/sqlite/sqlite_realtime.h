@@ -8,7 +8,8 @@
 // Bulk writes log lightly: the inserts into a table an EscrituraMasiva writes on this
 // connection are not logged by the trigger; the writer logs their table and rowid, all in
 // one statement, and readers take the row from the table itself when a channel listens
-// to it.
+// to it. The inserts of the writing connection of the backend's RPCs run apart (rows of
+// budgets of thousands of items) are logged the same way.
 
 #include "core/backend/backend.h"
 #include "core/backend/sqlite/esquema.h"
@@ -44,9 +45,10 @@ public:
     std::shared_ptr<RealtimeChannel> channel(std::string name);
     void quitarCanal(const std::shared_ptr<RealtimeChannel> &canal);
 
-    // Prepares another connection to the same file to write the tables: its inserts are
-    // logged by the triggers, as another process's are (it makes no bulk writes).
-    static void prepararConexion(BaseDatos &db);
+    // Prepares another connection to the same file to write the tables: its writes are
+    // logged by the triggers, as another process's are, but for its bulk writes (an
+    // EscrituraMasiva made with the slot answered, which lives as long as the connection).
+    static std::string *prepararConexion(BaseDatos &db);
 
     // Reads the log rows not seen yet and delivers them.
     void sondear();
@@ -59,6 +61,8 @@ public:
     class EscrituraMasiva {
     public:
         EscrituraMasiva(SqliteRealtime &realtime, std::string tabla);
+        // The same on a connection made ready with prepararConexion (its slot given).
+        EscrituraMasiva(BaseDatos &db, std::string *masiva, std::string tabla);
         ~EscrituraMasiva();
         EscrituraMasiva(const EscrituraMasiva &) = delete;
         EscrituraMasiva &operator=(const EscrituraMasiva &) = delete;
@@ -68,7 +72,8 @@ public:
         void registrar();
 
     private:
-        SqliteRealtime &realtime_;
+        BaseDatos &db_;
+        std::string *masiva_;
         std::string tabla_;
         std::string antes_;
         std::vector<long long> filas_;

@@ -8,6 +8,10 @@
 //   crear_presupuesto_capitulado(p_empresa_id, p_presupuesto)
 //                                                   numbers and stores a budget at once
 //                                                   (0048_crear_presupuesto_capitulado.sql)
+//   guardar_presupuesto_capitulado(p_empresa_id, p_presupuesto, p_version_base)
+//                                                   stores an edited budget over the version
+//                                                   its copy was read from
+//                                                   (0089_guardar_presupuesto_capitulado.sql)
 //   subir_contador(p_empresa_id, p_tipo, p_serie, p_minimo)
 //                                                   raises to at least p_minimo every counter
 //                                                   that numbers p_tipo documents of that
@@ -27,6 +31,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <set>
 
 namespace qx::sqlite {
 
@@ -179,28 +184,127 @@ Json leidoComoGuardado(SqliteBackend &b, const Query &propia, Json &fila) {
     return r;
 }
 
+// The row `dada` with its id, company and number set, made of its members moved rather
+// than copied, its chapters last: an object keeps its members in a list that copies them
+// all when it grows, and the chapters of a large budget are most of the row.
+Json filaNumerada(Json &dada, const std::string &id, const std::string &empresa,
+                  const Json &numero) {
+    Json fila = Json::object();
+    fila["id"] = id;
+    fila["empresa_id"] = empresa;
+    fila["numero"] = numero;
+    for (auto &[clave, valor] : dada.items())
+        if (clave != "id" && clave != "empresa_id" && clave != "numero" && clave != "capitulos")
+            fila[clave] = std::move(valor);
+    if (const auto capitulos = dada.find("capitulos"); capitulos != dada.end())
+        fila["capitulos"] = std::move(*capitulos);
+    return fila;
+}
+
 // Numbers the budget under its id and stores it, in the RPC's one transaction: a
 // failed insert takes no number. A budget the company already has under that id (an
 // earlier call whose answer was lost) is answered as stored, with nothing taken; an id
-// another company uses is the insert's unique violation. Answers the stored row.
-Json crearPresupuestoCapitulado(SqliteBackend &b, const Json &params, const std::string &u) {
+// another company uses is the insert's unique violation. Answers the stored row. The row
+// given is moved into the one written: a budget of thousands of items is not copied.
+Json crearPresupuestoCapitulado(SqliteBackend &b, Json &params, const std::string &u) {
     const Parametros p(params);
     const auto empresa = p.uuidOpcional("p_empresa_id");
     if (!empresa) Parametros::falta("p_empresa_id");
-    Json fila = p.valor("p_presupuesto");
-    if (fila.is_null()) Parametros::falta("p_presupuesto");
-    if (!fila.is_object()) throw BackendError("22P02", "p_presupuesto debe ser un objeto JSON");
-    const std::string id = Parametros(fila).uuid("id");
+    if (p.valor("p_presupuesto").is_null()) Parametros::falta("p_presupuesto");
+    Json &dada = params["p_presupuesto"];
+    if (!dada.is_object()) throw BackendError("22P02", "p_presupuesto debe ser un objeto JSON");
+    const std::string id = Parametros(dada).uuid("id");
     const Query propia =
         Query("presupuestos_capitulados").eq("id", id).eq("empresa_id", *empresa).limitTo(1);
     if (const Json ya = b.seleccionar(propia); !ya.empty()) return ya.at(0);
     const Json numero =
         consumirNumeroPresupuesto(b, Json{{"p_empresa_id", *empresa}, {"p_clave", id}}, u);
-    fila["id"] = id;
-    fila["empresa_id"] = *empresa;
-    fila["numero"] = numero;
+    Json fila = filaNumerada(dada, id, *empresa, numero);
     b.insertar("presupuestos_capitulados", fila, false);
     return leidoComoGuardado(b, propia, fila);
+}
+
+// The ids of the items a stored `capitulos` value holds as invoiced.
+std::set<std::string> partidasFacturadas(const Json &capitulos) {
+    std::set<std::string> r;
+    if (!capitulos.is_array()) return r;
+    for (const Json &c : capitulos) {
+        if (!c.is_object()) continue;
+        const auto partidas = c.find("partidas");
+        if (partidas == c.end() || !partidas->is_array()) continue;
+        for (const Json &p : *partidas) {
+            if (!p.is_object() || p.value("facturada", Json(false)) != Json(true)) continue;
+            const auto id = p.find("id");
+            if (id != p.end() && id->is_string()) r.insert(id->get<std::string>());
+        }
+    }
+    return r;
+}
+
+// True when `capitulos` holds, not invoiced, an item whose id is in `facturadas`.
+bool desmarcaFacturadas(const Json &capitulos, const std::set<std::string> &facturadas) {
+    if (facturadas.empty() || !capitulos.is_array()) return false;
+    for (const Json &c : capitulos) {
+        if (!c.is_object()) continue;
+        const auto partidas = c.find("partidas");
+        if (partidas == c.end() || !partidas->is_array()) continue;
+        for (const Json &p : *partidas) {
+            if (!p.is_object() || p.value("facturada", Json(false)) == Json(true)) continue;
+            const auto id = p.find("id");
+            if (id != p.end() && id->is_string() && facturadas.count(id->get<std::string>()))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Stores an edited budget (`p_presupuesto`: its row, with its id and its new `version`)
+// in the RPC's one transaction, only over the version its copy was read from
+// (`p_version_base`: "" for a row stored without one; none for a copy never read). A row
+// of the company holding another version, or holding as invoiced an item the copy has
+// not invoiced, is left alone: {"guardado": false}. A row already at the new version (an
+// earlier call whose answer was lost) is answered as stored; a missing row is inserted
+// again, and an id another company uses is the insert's unique violation. The row is
+// written as it comes, with no copy of it made: its chapters may be thousands of items.
+Json guardarPresupuestoCapitulado(SqliteBackend &b, const Json &params, const std::string &) {
+    const Parametros p(params);
+    const auto empresa = p.uuidOpcional("p_empresa_id");
+    if (!empresa) Parametros::falta("p_empresa_id");
+    const Json &fila = p.valor("p_presupuesto");
+    if (fila.is_null()) Parametros::falta("p_presupuesto");
+    if (!fila.is_object()) throw BackendError("22P02", "p_presupuesto debe ser un objeto JSON");
+    const auto base = p.textoOpcional("p_version_base");
+    const Parametros campos(fila);
+    const std::string id = campos.uuid("id");
+    const auto nueva = campos.textoOpcional("version");
+    if (!nueva || nueva->empty()) Parametros::falta("version");
+    const bool conEmpresa = campos.tiene("empresa_id");
+    if (conEmpresa && campos.uuid("empresa_id") != *empresa)
+        throw BackendError("22023", "p_presupuesto es de otra empresa que p_empresa_id");
+    const Query propia = Query("presupuestos_capitulados").eq("id", id).eq("empresa_id", *empresa);
+    const Json ya = b.seleccionar(Query(propia).select("version, capitulos").limitTo(1));
+    if (ya.empty()) {
+        if (conEmpresa) {
+            b.insertar("presupuestos_capitulados", fila, false);
+        } else {
+            Json conEmpresa = fila;
+            conEmpresa["empresa_id"] = *empresa;
+            b.insertar("presupuestos_capitulados", conEmpresa, false);
+        }
+        return Json{{"guardado", true}};
+    }
+    const Json &guardada = ya.at(0);
+    const std::string version =
+        guardada.at("version").is_string() ? guardada.at("version").get<std::string>() : "";
+    if (version == *nueva) return Json{{"guardado", true}};
+    static const Json sinCapitulos;
+    const auto capitulos = fila.find("capitulos");
+    if ((base && version != *base) ||
+        desmarcaFacturadas(capitulos == fila.end() ? sinCapitulos : *capitulos,
+                           partidasFacturadas(guardada.at("capitulos"))))
+        return Json{{"guardado", false}};
+    b.actualizar(propia, fila, false);
+    return Json{{"guardado", true}};
 }
 
 // The numbering code of a document type when no series is chosen, and the serie its
@@ -394,6 +498,7 @@ void registrarRpcsNumeracion(SqliteBackend &backend) {
     backend.registrarRpc("consumir_numero_presupuesto", consumirNumeroPresupuesto);
     // A budget of thousands of items is a large row: it is written off the window's thread.
     backend.registrarRpcAparte("crear_presupuesto_capitulado", crearPresupuestoCapitulado);
+    backend.registrarRpcAparte("guardar_presupuesto_capitulado", guardarPresupuestoCapitulado);
     backend.registrarRpc("subir_contador", subirContador);
 }
 
