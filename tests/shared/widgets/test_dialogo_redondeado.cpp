@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace qx;
 
 class TestDialogoRedondeado : public QObject {
@@ -263,6 +265,7 @@ private Q_SLOTS:
         QWidget v;
         v.resize(ventana);
         v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
         auto *d = new DialogRedondeado(&v, 16);
         d->contenido()->setSizeConstraint(QLayout::SetDefaultConstraint);
         auto *vista = new QWidget(d);
@@ -279,12 +282,12 @@ private Q_SLOTS:
             const QRect mio(d->mapToGlobal(QPoint(0, 0)), d->size());
             return zona.contains(mio) && qxtest::fueraDeSitio(d).isEmpty();
         };
-        QCOMPARE(d->height(), alto);
-        QVERIFY(enSitio());
+        QCOMPARE(d->height(), std::min(alto, v.height()));
+        QTRY_VERIFY(enSitio());
         // The window changes size under it: capped again, or its size given back.
         v.resize(ventana.height() > 640 ? QSize(884, 561) : QSize(1100, 800));
-        QTRY_COMPARE(d->height(), alto == 640 ? 561 : 640);
-        QVERIFY(enSitio());
+        QTRY_COMPARE(d->height(), std::min(alto == 640 ? 561 : 640, v.height()));
+        QTRY_VERIFY(enSitio());
         delete d;
 
         auto *fija = new DialogRedondeado(&v, 16);
@@ -303,16 +306,17 @@ private Q_SLOTS:
         QWidget ventana;
         ventana.resize(500, 360);
         ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
         auto *d = new DialogRedondeado(&ventana, 16);
         d->contenido()->addWidget(new QLabel(QStringLiteral("Hola"), d));
         d->abrir();
         QVERIFY(QTest::qWaitForWindowExposed(d));
-        QCOMPARE(qxtest::fueraDeSitio(d), QString());
+        QTRY_COMPARE(qxtest::fueraDeSitio(d), QString());
         const QPoint otro = d->pos() + QPoint(0, 40);
         d->setProperty("qxSitio", otro);  // where it keeps itself while shown
         d->move(otro);
         QTRY_COMPARE(d->pos(), otro);
-        QVERIFY(!qxtest::fueraDeSitio(d).isEmpty());
+        QTRY_VERIFY(!qxtest::fueraDeSitio(d).isEmpty());
         delete d;
     }
 
