@@ -6,7 +6,10 @@
 // by each of its ways out: the back arrow, Escape, a navigation of the router and closing the
 // window (a sheet: its «✕» or «Cancelar», Escape and a tap outside). Each way out either asks
 // «Cambios sin guardar», keeping the page and the change while the user keeps editing, or keeps the
-// change (found again when the page is opened again).
+// change (found again when the page is opened again). A page's ways out of its own (the «✕» of
+// the table's banner over the till) are left the same way, after the taps that add work to it.
+// Wherever it is asked, the question reads: its title and its sentence are shown, every text
+// legible on the sheet and written as Spanish writes it, whatever opened it.
 
 #include "app/quexal_app.h"
 #include "core/util/uuid.h"
@@ -17,6 +20,7 @@
 #include "shared/widgets/guarda_cambios.h"
 #include "support/abrir_hoja.h"
 #include "support/campos_editables.h"
+#include "support/contraste.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/numeros_mal_escritos.h"
@@ -52,14 +56,6 @@ void cambiar(QWidget *w) { qxtest::cambiarCampo(w); }
 
 QWidget *pregunta() { return qxtest::dialogoAbierto(GuardaCambios::kNombrePregunta); }
 
-// What the open question writes wrong (support/numeros_mal_escritos.h), one line each.
-QString preguntaMalEscrita() {
-    QStringList mal;
-    if (QWidget *p = pregunta())
-        for (const QLabel *l : p->findChildren<QLabel *>()) mal << qxtest::malEscrito(l->text());
-    return mal.join(u'\n');
-}
-
 // A product of 1,20 € at 10 % VAT, not stored yet.
 Producto producto(int n, const std::string &nombre) {
     Producto p;
@@ -68,6 +64,56 @@ Producto producto(int n, const std::string &nombre) {
     p.precio = 1.2;
     p.iva = 10;
     return p;
+}
+
+// What of the question open does not read: its title or its sentence missing or hidden,
+// or a text short of contrast on its picture. Empty when it reads.
+QStringList preguntaIlegible() {
+    QWidget *d = pregunta();
+    if (!d) return {QStringLiteral("no question open")};
+    QStringList faltas;
+    bool titulo = false;
+    for (auto *l : d->findChildren<QLabel *>())
+        titulo = titulo || (l->text() == QStringLiteral("Cambios sin guardar") && l->isVisible());
+    if (!titulo) faltas << QStringLiteral("no title «Cambios sin guardar» shown");
+    auto *frase = d->findChild<QLabel *>(QStringLiteral("textoCambiosSinGuardar"));
+    if (!frase || !frase->isVisible() || frase->text().trimmed().isEmpty())
+        faltas << QStringLiteral("no sentence shown");
+    const QImage img = d->grab().toImage();
+    for (const qxtest::FaltaContraste &f : qxtest::faltasDeContraste(d, img)) faltas << f.linea;
+    for (const QLabel *l : d->findChildren<QLabel *>()) faltas << qxtest::malEscrito(l->text());
+    return faltas;
+}
+
+// Where the question asked at `donde` does not read, in `fallos`.
+void exigirPreguntaLegible(const QString &donde, QStringList &fallos) {
+    const QStringList faltas = preguntaIlegible();
+    if (!faltas.isEmpty())
+        fallos << QStringLiteral("%1: the question does not read: %2")
+                      .arg(donde, faltas.join(QStringLiteral("; ")));
+}
+
+// A way out of a page of its own: the page, the taps (as for the gallery's sheets) that
+// add work to it, and the button that leaves.
+struct SalidaPropia {
+    QString ruta;
+    std::vector<QStringList> toques;
+    QString salida;
+};
+
+// A product of the bar, sold over the till.
+const std::string kCana = qxtest::uuidDe(42);
+
+const std::map<QString, SalidaPropia> &salidasPropias() {
+    static const std::map<QString, SalidaPropia> salidas{
+        {QStringLiteral("mesa del mostrador"),
+         {QString(rutas::kVentasTpv),
+          {{QStringLiteral("botonMesa")},
+           {QStringLiteral("mesa_interior_3")},
+           {QStringLiteral("producto_") + QString::fromStdString(kCana)}},
+          QStringLiteral("bannerMesaCerrar")}},
+    };
+    return salidas;
 }
 
 QAbstractButton *flechaAtras(QWidget *pagina) {
@@ -271,7 +317,7 @@ private Q_SLOTS:
             if (!salir(*e, salida, campo, ruta)) continue;
             // Asked: the page stays with the change, and stays once the user keeps editing.
             if (QTest::qWaitFor([] { return pregunta() != nullptr; }, 500)) {
-                QVERIFY2(preguntaMalEscrita().isEmpty(), qPrintable(preguntaMalEscrita()));
+                exigirPreguntaLegible(ruta + QStringLiteral(" by ") + salida, fallos);
                 QCOMPARE(e->app->router().ubicacion(), ruta);
                 QVERIFY(pagina && e->app->ventana().isVisible());
                 QTest::keyClick(pregunta(), Qt::Key_Escape);
@@ -357,7 +403,7 @@ private Q_SLOTS:
                 QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(-20, d->height() / 2));
             }
             if (QTest::qWaitFor([] { return pregunta() != nullptr; }, 500)) {
-                QVERIFY2(preguntaMalEscrita().isEmpty(), qPrintable(preguntaMalEscrita()));
+                exigirPreguntaLegible(hoja.nombre + QStringLiteral(" by ") + salida, fallos);
                 QVERIFY(d && d->isVisible());
                 QTest::keyClick(pregunta(), Qt::Key_Escape);
                 QTRY_VERIFY(!pregunta());
@@ -369,6 +415,41 @@ private Q_SLOTS:
             fallos << QStringLiteral("%1 lost by «%2»").arg(hoja.nombre, salida);
         }
         QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QLatin1Char('\n'))));
+    }
+
+    void propias_data() {
+        QTest::addColumn<QString>("nombre");
+        for (const auto &[nombre, salida] : salidasPropias())
+            QTest::newRow(qPrintable(nombre)) << nombre;
+    }
+    // A page's own way out, with work added, asks a question that reads; kept editing,
+    // the page keeps its work (the table stays open).
+    void propias() {
+        QFETCH(QString, nombre);
+        const SalidaPropia &s = salidasPropias().at(nombre);
+        auto e = entorno();
+        (void)e->productoDe(kCana, "Caña", 2.2);
+        e->app->router().go(s.ruta);
+        for (const QStringList &camino : s.toques) {
+            QWidget *w = nullptr;
+            QVERIFY2(
+                QTest::qWaitFor(
+                    [&] { return (w = qxtest::hojas::buscar(e->pagina(), camino)) != nullptr; },
+                    kEsperaCampoMs),
+                qPrintable(camino.join(QLatin1Char('/')) + " not found"));
+            qxtest::hojas::tocar(w);
+        }
+        QWidget *salida = nullptr;
+        QTRY_VERIFY((salida = qxtest::hojas::buscar(e->pagina(), {s.salida})));
+        qxtest::hojas::tocar(salida);
+        QVERIFY2(QTest::qWaitFor([] { return pregunta() != nullptr; }, 1000),
+                 qPrintable(s.salida + " dropped the work without a word"));
+        QStringList fallos;
+        exigirPreguntaLegible(nombre, fallos);
+        QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QLatin1Char('\n'))));
+        QTest::keyClick(pregunta(), Qt::Key_Escape);
+        QTRY_VERIFY(!pregunta());
+        QVERIFY2(salida->isVisible(), "kept editing, the page let its work go");
     }
 
     void cleanup() { qxtest::borrarDialogos(); }

@@ -885,7 +885,7 @@ private Q_SLOTS:
             pagina.resize(560, 420);
             guardarGaleriaComponentes(pagina, QStringLiteral("componentes_avatares") + s);
             conAvatar->mostrarGrid();
-            auto *d = conAvatar->findChild<QDialog *>("dialogoSelectorAvatar");
+            auto *d = pagina.findChild<QDialog *>("dialogoSelectorAvatar");
             QVERIFY(d);
             guardarDialogo(d, QStringLiteral("componentes_avatar_selector") + s);
             d->reject();

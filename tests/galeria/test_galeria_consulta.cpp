@@ -106,14 +106,16 @@ private Q_SLOTS:
         QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("fechaDesde")),
                           Qt::LeftButton);
         QDialog *selector = nullptr;
-        QTRY_VERIFY((selector = s->findChild<QDialog *>(QStringLiteral("selectorFecha"))) &&
-                    selector->isVisible());
+        QTRY_VERIFY(
+            (selector = s->window()->findChild<QDialog *>(QStringLiteral("selectorFecha"))) &&
+            selector->isVisible());
         QTest::qWait(100);
         guardarGaleriaConsulta(qxtest::fotoLegible(selector),
                                QStringLiteral("consulta_selector_fecha"), oscuro);
         selector->reject();
-        QTRY_VERIFY(!s->findChild<QDialog *>(QStringLiteral("selectorFecha")) ||
-                    !s->findChild<QDialog *>(QStringLiteral("selectorFecha"))->isVisible());
+        QTRY_VERIFY(
+            !s->window()->findChild<QDialog *>(QStringLiteral("selectorFecha")) ||
+            !s->window()->findChild<QDialog *>(QStringLiteral("selectorFecha"))->isVisible());
 
         e.router->go(QString(qx::rutas::kGestion));
         QTest::qWait(100);

@@ -59,6 +59,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -549,6 +550,49 @@ inline QString dialogoSinRegistrar(QWidget *w) {
              QString::fromLatin1(campo->metaObject()->className()), campo->objectName());
 }
 
+// The client area of the program's smallest window: 900 × 600 with its frame, less a
+// desk's title bar and borders.
+inline constexpr QSize kAreaVentanaMinima{884, 561};
+
+// What of the rounded dialog `w` does not fit over the program's smallest window: shown
+// over a window, its place, inside that window; shown over none, the least its content can
+// be, against the smallest window's client area. An empty text when it fits (or is no
+// rounded dialog).
+inline QString dialogoQueNoCabe(QWidget *w) {
+    auto *d = qobject_cast<qx::DialogRedondeado *>(w);
+    if (!d) return {};
+    const QString nombre = QStringLiteral("%1 «%2»").arg(
+        QString::fromLatin1(d->metaObject()->className()), d->objectName());
+    const auto texto = [](QSize s) {
+        return QStringLiteral("%1×%2").arg(s.width()).arg(s.height());
+    };
+    QWidget *ventana = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+    // A question over a sheet stands over the program's window behind the sheet.
+    while (qobject_cast<qx::DialogRedondeado *>(ventana))
+        ventana = ventana->parentWidget() ? ventana->parentWidget()->window() : nullptr;
+    if (d->isVisible() && ventana && ventana->isVisible()) {
+        const QRect zona(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
+        const QRect mio(d->mapToGlobal(QPoint(0, 0)), d->size());
+        if (zona.contains(mio)) return {};
+        return QStringLiteral("%1 en %2,%3 %4 sobre su ventana de %5")
+            .arg(nombre)
+            .arg(mio.x() - zona.x())
+            .arg(mio.y() - zona.y())
+            .arg(texto(mio.size()), texto(zona.size()));
+    }
+    // A content of a set size asks for its size hint, though its layout may squeeze it.
+    QLayout *caja = d->layout();
+    if (caja) caja->activate();
+    const QSize minimo = caja && caja->sizeConstraint() == QLayout::SetFixedSize
+                             ? caja->totalMinimumSize()
+                             : d->minimumSize();
+    if (minimo.width() <= kAreaVentanaMinima.width() &&
+        minimo.height() <= kAreaVentanaMinima.height())
+        return {};
+    return QStringLiteral("%1 mide al menos %2, más que %3")
+        .arg(nombre, texto(minimo), texto(kAreaVentanaMinima));
+}
+
 // The picture of `w` once its window's animations have ended and its layouts are applied
 // (support/disposicion_asentada.h), its texts checked as legible() does, named after `w`;
 // in a strict gallery test a text that falls short fails it.
@@ -565,6 +609,10 @@ inline QImage fotoLegible(QWidget *w) {
         QTest::qFail(qPrintable(QStringLiteral("diálogo que edita sin registrar en "
                                                "support/hojas_galeria.h: ") +
                                 d),
+                     __FILE__, __LINE__);
+    // Every rounded dialog the gallery shows fits over the program's smallest window.
+    if (const QString d = galeriaEstricta() ? dialogoQueNoCabe(w) : QString(); !d.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("diálogo que no cabe en la ventana: ") + d),
                      __FILE__, __LINE__);
     // Every control the gallery shows keeps its value under the wheel.
     if (galeriaEstricta()) {
@@ -603,7 +651,7 @@ inline void exigirLegibles(QWidget *raiz, const QImage &img, const QStringList &
 // than the screen is kept inside it and not judged). An empty text when it is in place.
 inline QString fueraDeSitio(QWidget *d) {
     QWidget *ventana = d->parentWidget() ? d->parentWidget()->window() : nullptr;
-    if (!ventana || !d->isVisible() || !d->inherits("qx::DialogoRedondeado")) return {};
+    if (!ventana || !d->isVisible() || !d->inherits("qx::DialogRedondeado")) return {};
     const QRect zona(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
     const QRect mio(d->mapToGlobal(QPoint(0, 0)), d->size());
     const QRect pantalla = d->screen() ? d->screen()->availableGeometry() : QRect();
@@ -632,7 +680,7 @@ inline QString fueraDeSitio(QWidget *d) {
 // dialog.
 inline QList<QPoint> esquinasRedondeadas(QWidget *d) {
     QWidget *ventana = d->parentWidget() ? d->parentWidget()->window() : nullptr;
-    if (!ventana || !d->isVisible() || !d->inherits("qx::DialogoRedondeado")) return {};
+    if (!ventana || !d->isVisible() || !d->inherits("qx::DialogRedondeado")) return {};
     const int abajoVentana = ventana->mapToGlobal(QPoint(0, ventana->height() - 1)).y();
     const bool anclada = d->mapToGlobal(QPoint(0, d->height() - 1)).y() == abajoVentana;
     QList<QPoint> esquinas{QPoint(0, 0), QPoint(d->width() - 1, 0)};

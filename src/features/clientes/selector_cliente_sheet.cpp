@@ -54,7 +54,6 @@ SelectorClienteSheet::SelectorClienteSheet(QWidget *padre, ContextoApp &app)
     busqueda_->setPlaceholderText(QStringLiteral("Buscar cliente..."));
     busqueda_->addAction(qx::icono(Icono::Lupa, QXTheme::de(this).colores().onSurfaceVariant),
                          QLineEdit::LeadingPosition);
-    busqueda_->setMinimumHeight(40);
     fila->addWidget(busqueda_, 1);
     auto *nuevo = crearBoton(QStringLiteral("Nuevo"), kVerde, this);
     nuevo->setObjectName(QStringLiteral("nuevoCliente"));

@@ -19,6 +19,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <functional>
+#include <utility>
+
 #if QT_CONFIG(xcb) && defined(QUEXAL_CON_XCB)
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -226,9 +229,16 @@ void DialogRedondeado::ponerAsa() {
     contenido_->insertWidget(0, asaArrastre(this), 0, Qt::AlignHCenter);
 }
 
+// The dialog window is owned by its opener's window: a style sheet cascades to every
+// child, windows included, and one set on the opener or on what holds it is no part of the
+// dialog's look. It still goes with its opener, as a child would.
 DialogRedondeado::DialogRedondeado(QWidget *parent, qreal radio, bool cerrableFuera)
-    : QDialog(parent), radio_(radio), cerrableFuera_(cerrableFuera || dentroDePopup(parent)),
-      translucida_(ventanasTranslucidas()) {
+    : QDialog(parent ? parent->window() : nullptr), abridor_(parent), radio_(radio),
+      cerrableFuera_(cerrableFuera || dentroDePopup(parent)), translucida_(ventanasTranslucidas()) {
+    if (parent && parent != parentWidget()) {
+        QPointer<DialogRedondeado> yo(this);
+        connect(parent, &QObject::destroyed, this, [yo] { delete yo.data(); });
+    }
     Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     flags |= cerrableFuera_ ? Qt::Popup : Qt::Dialog;
     setWindowFlags(flags);
@@ -406,16 +416,71 @@ void DialogRedondeado::resizeEvent(QResizeEvent *event) {
     if (isVisible()) centrar();
 }
 
+namespace {
+
+// Runs `alCambiar` when the window it watches changes size.
+class TamanoVentana : public QObject {
+public:
+    TamanoVentana(QObject *dueno, std::function<void()> alCambiar)
+        : QObject(dueno), alCambiar_(std::move(alCambiar)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Resize) alCambiar_();
+        return false;
+    }
+
+private:
+    std::function<void()> alCambiar_;
+};
+
+}  // namespace
+
 void DialogRedondeado::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     QWidget *ventana = parentWidget() ? parentWidget()->window() : nullptr;
     if (ventana && !velo_) velo_ = VeloDialog::tomar(ventana);
+    // The window it stands over may change size under it: it is placed and capped again.
+    if (ventana && !tamanoVentana_) {
+        tamanoVentana_ = new TamanoVentana(this, [this] {
+            if (isVisible()) centrar();
+        });
+        ventana->installEventFilter(tamanoVentana_);
+    }
     centrar();
 }
 
 void DialogRedondeado::hideEvent(QHideEvent *event) {
     soltarVelo();
+    delete tamanoVentana_.data();
     QDialog::hideEvent(event);
+}
+
+// A content of a set size (its layout fixes the dialog's size) keeps it: squeezed, its
+// rows would be cut. Only a dialog whose content gives way (a view that shrinks, a list
+// that scrolls) is capped, never below what its content needs.
+void DialogRedondeado::limitarA(const QSize &zona) {
+    if (zona.isEmpty() || contenido_->sizeConstraint() == QLayout::SetFixedSize) return;
+    const auto cabe = [&zona](QSize s) {
+        return s.width() <= zona.width() && s.height() <= zona.height();
+    };
+    // Its own sizes: those it had before it was first capped (the window may have grown).
+    const Limites propios = limitesPropios_.value_or(
+        Limites{minimumSize(), maximumSize(), sizeHint().expandedTo(size())});
+    if (cabe(propios.minimo) && cabe(propios.tamano)) {
+        // The window has room again (or always had): its own sizes are given back.
+        if (const std::optional<Limites> antes = std::exchange(limitesPropios_, std::nullopt)) {
+            setMinimumSize(antes->minimo);
+            setMaximumSize(antes->maximo);
+            resize(antes->tamano);
+        }
+        return;
+    }
+    if (!limitesPropios_) limitesPropios_ = propios;
+    const QSize tope = zona.expandedTo(contenido_->totalMinimumSize());
+    setMinimumSize(propios.minimo.boundedTo(tope));
+    setMaximumSize(propios.maximo.boundedTo(tope));
+    resize(propios.tamano.boundedTo(tope).expandedTo(minimumSize()));
 }
 
 void DialogRedondeado::anclarAbajo(int anchoMaximo) {
@@ -432,6 +497,7 @@ void DialogRedondeado::centrar() {
     if (anchoAnclado_ > 0 && ventana) {
         colocando_ = true;
         const QRect zona(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
+        limitarA(zona.size());
         const int ancho = qMin(zona.width(), anchoAnclado_);
         setFixedWidth(ancho);
         const int paraAncho = contenido_->totalHeightForWidth(ancho);
@@ -443,7 +509,6 @@ void DialogRedondeado::centrar() {
         colocando_ = false;
         return;
     }
-    const QSize tam = sizeHint().expandedTo(size());
     QRect zona;
     QScreen *pantalla = QGuiApplication::primaryScreen();
     if (ventana && ventana->isVisible()) {
@@ -454,7 +519,15 @@ void DialogRedondeado::centrar() {
     } else {
         return;
     }
-    QPoint p = zona.center() - QPoint(tam.width() / 2, tam.height() / 2);
+    // No larger than the program's window it stands over (the screen's free area without
+    // one); a question over a sheet may be wider than the sheet.
+    QWidget *programa = ventana;
+    while (auto *hoja = qobject_cast<DialogRedondeado *>(programa))
+        programa = hoja->parentWidget() ? hoja->parentWidget()->window() : nullptr;
+    limitarA(programa && programa->isVisible() ? programa->size() : zona.size());
+    const QSize tam = sizeHint().expandedTo(size()).boundedTo(maximumSize());
+    QPoint p = zona.topLeft() +
+               QPoint((zona.width() - tam.width()) / 2, (zona.height() - tam.height()) / 2);
     if (pantalla) {
         // Centred over a small owner a large dialog would stick out of the screen: it
         // stays inside the screen that shows its owner, its top row (with the close

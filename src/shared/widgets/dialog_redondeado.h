@@ -17,6 +17,16 @@
 // shape instead (a hard edge) and paints nothing outside it: its own picture (grab()) is
 // see-through there, as offscreen too.
 //
+// The dialog window belongs to the window of the widget that opens it, not to that widget:
+// a style sheet set on the opener or on what holds it (a banner's white text) never reaches
+// the dialog, which keeps the program's look whoever opens it. It still goes away with its
+// opener (abridor()).
+//
+// A dialog whose content gives way (its layout does not fix its size) is never larger than
+// the program's window it stands over (the screen's free area without one): asked for
+// more, it is capped there and its flexible part (a list, a document's view) shrinks. A
+// content of a set size is kept whole; it must hold its own scrolling part to fit.
+//
 // `esperarCierre` lets a coroutine wait for a dialog to close without a nested event
 // loop: it resumes when the dialog finishes or is destroyed, whichever comes first.
 
@@ -26,6 +36,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegion>
+
+#include <optional>
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -42,6 +54,8 @@ public:
     ~DialogRedondeado() override;
 
     qreal radio() const { return radio_; }
+    // The widget that opened the dialog (its parent is that widget's window).
+    QWidget *abridor() const { return abridor_; }
     // Whether the corners are drawn translucent (see ventanasTranslucidas); otherwise the
     // window is cut to forma().
     bool esquinasTranslucidas() const { return translucida_; }
@@ -98,11 +112,21 @@ protected:
 
 private:
     void centrar();
+    // Caps the dialog at `zona`'s size (the window it stands over), lowering its minimum
+    // and maximum sizes where they ask for more; gives them back once it fits again.
+    void limitarA(const QSize &zona);
     void soltarVelo();
     // Takes forma() again for the present size, and cuts the window to it where windows
     // cannot be translucent.
     void recortar();
 
+    // The sizes a dialog capped by limitarA had of its own, given back when its window
+    // has room again.
+    struct Limites {
+        QSize minimo, maximo, tamano;
+    };
+    std::optional<Limites> limitesPropios_;
+    QPointer<QWidget> abridor_;
     qreal radio_;
     bool cerrableFuera_;
     bool exigeRespuesta_ = false;
@@ -112,6 +136,8 @@ private:
     bool translucida_;
     QVBoxLayout *contenido_;
     QPointer<QWidget> velo_;
+    // Watches the size of the window behind while the dialog is shown.
+    QPointer<QObject> tamanoVentana_;
     QColor relleno_;
     QRegion forma_;
     int anchoAnclado_ = 0;

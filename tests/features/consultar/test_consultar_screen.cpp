@@ -92,7 +92,7 @@ class TestConsultarScreen : public QObject {
         const int n = s.busquedasTerminadas();
         QTest::mouseClick(s.findChild<QPushButton *>(boton), Qt::LeftButton);
         QDialog *dialogo = nullptr;
-        QTRY_VERIFY((dialogo = qxtest::dialogoAbiertoEn(s, "selectorFecha")));
+        QTRY_VERIFY((dialogo = qxtest::dialogoAbiertoEn(*s.window(), "selectorFecha")));
         auto *cal = dialogo->findChild<QCalendarWidget *>(QStringLiteral("calendario"));
         QCOMPARE(cal->minimumDate(), QDate(2020, 1, 1));
         QCOMPARE(cal->maximumDate(), QDate(2026, 12, 1));  // today, by the installed clock
@@ -554,8 +554,9 @@ private Q_SLOTS:
         QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("fechaHasta")),
                           Qt::LeftButton);
         QDialog *dialogo = nullptr;
-        QTRY_VERIFY((dialogo = s->findChild<QDialog *>(QStringLiteral("selectorFecha"))) &&
-                    dialogo->isVisible());
+        QTRY_VERIFY(
+            (dialogo = s->window()->findChild<QDialog *>(QStringLiteral("selectorFecha"))) &&
+            dialogo->isVisible());
         auto *cal = dialogo->findChild<QCalendarWidget *>(QStringLiteral("calendario"));
         const QDate hoy(2026, 12, 1);
         const QColor tinta = QXTheme::de(cal).colores().onSurface;

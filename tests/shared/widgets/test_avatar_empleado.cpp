@@ -38,7 +38,7 @@ struct Banco {
     bool listo() { return QTest::qWaitForWindowExposed(&ventana); }
     QDialog *abrir() {
         QTest::mouseClick(picker, Qt::LeftButton);
-        auto *d = picker->findChild<QDialog *>("dialogoSelectorAvatar");
+        auto *d = ventana.findChild<QDialog *>("dialogoSelectorAvatar");
         return d;
     }
 };
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QTest::mouseClick(tiles[5], Qt::LeftButton);
         QCOMPARE(b.cambios, (QList<std::optional<QString>>{QStringLiteral("mecanico")}));
         QCOMPARE(b.picker->seleccionado(), std::optional<QString>(QStringLiteral("mecanico")));
-        QTRY_COMPARE(b.picker->findChild<QDialog *>("dialogoSelectorAvatar"), nullptr);
+        QTRY_COMPARE(b.ventana.findChild<QDialog *>("dialogoSelectorAvatar"), nullptr);
         // The same preset again still reports it.
         d = b.abrir();
         QVERIFY(d->findChild<QAbstractButton *>("avatar_mecanico")->property("elegido").toBool());
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QTest::mouseClick(d->findChild<QPushButton *>("botonQuitarAvatar"), Qt::LeftButton);
         QCOMPARE(b.cambios, (QList<std::optional<QString>>{std::nullopt}));
         QCOMPARE(b.picker->seleccionado(), std::nullopt);
-        QTRY_COMPARE(b.picker->findChild<QDialog *>("dialogoSelectorAvatar"), nullptr);
+        QTRY_COMPARE(b.ventana.findChild<QDialog *>("dialogoSelectorAvatar"), nullptr);
         // Without an avatar the dialog has no "Quitar avatar".
         d = b.abrir();
         QCOMPARE(d->findChild<QPushButton *>("botonQuitarAvatar"), nullptr);
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(b.listo());
         QDialog *d = b.abrir();
         QTest::mouseClick(d->findChild<QPushButton *>("botonCancelar"), Qt::LeftButton);
-        QTRY_COMPARE(b.picker->findChild<QDialog *>("dialogoSelectorAvatar"), nullptr);
+        QTRY_COMPARE(b.ventana.findChild<QDialog *>("dialogoSelectorAvatar"), nullptr);
         // A click outside the grid closes it too.
         d = b.abrir();
         QTRY_VERIFY(d->isVisible());

@@ -2,18 +2,25 @@
 // them; elsewhere the window is cut to its rounded shape, so that what stands behind
 // shows at its corners, never black. The window is dimmed while the dialog shows, and only then,
 // and once however many dialogs stand over it; a sheet's grab handle comes first; an anchored sheet
-// stands across the window's bottom.
+// stands across the window's bottom. A dialog keeps the program's look whatever opens it,
+// and goes with its opener; one whose content gives way is never larger than its window;
+// the gallery's check of a dialog's place tells one moved off its window's centre.
 
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace qx;
 
@@ -208,6 +215,108 @@ private Q_SLOTS:
         texto->setText(QStringLiteral("Resumen\nde\nperiodo"));
         d->adjustSize();
         comprobar();
+        delete d;
+    }
+
+    // A style sheet set on the opener or on what holds it (a banner's white text) does not
+    // reach the dialog: its texts read on its sheet. Deleted with its opener.
+    void aspectoDelPrograma_data() {
+        QTest::addColumn<bool>("enElAbridor");  // the sheet on the opener itself, or above it
+        QTest::newRow("hoja de un contenedor") << false;
+        QTest::newRow("hoja del abridor") << true;
+    }
+    void aspectoDelPrograma() {
+        QFETCH(bool, enElAbridor);
+        QWidget ventana;
+        ventana.resize(600, 400);
+        auto *banner = new QFrame(&ventana);
+        auto *abridor = new QPushButton(QStringLiteral("✕"), banner);
+        const QString blanco = QStringLiteral("QLabel{color:white} QPushButton{color:white}");
+        (enElAbridor ? static_cast<QWidget *>(abridor) : banner)->setStyleSheet(blanco);
+        ventana.show();
+        QPointer<DialogRedondeado> d = new DialogRedondeado(abridor, 16);
+        auto *titulo = new QLabel(QStringLiteral("Cambios sin guardar"), d);
+        d->contenido()->addWidget(titulo);
+        d->contenido()->addWidget(new QPushButton(QStringLiteral("Seguir editando"), d));
+        d->abrir();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QCOMPARE(d->abridor(), abridor);
+        QStringList faltas;
+        for (const qxtest::FaltaContraste &f : qxtest::faltasDeContraste(d, d->grab().toImage()))
+            faltas << f.linea;
+        QVERIFY2(faltas.isEmpty(), qPrintable(faltas.join(QLatin1Char('\n'))));
+        QVERIFY(titulo->isVisible());
+        delete banner;
+        QVERIFY(!d);
+    }
+
+    // Asked for more than its window, a dialog whose content gives way (a document's view
+    // that shrinks) is capped at the window, centred over it; it takes its own size back
+    // once the window has room. A content of a set size is kept whole.
+    void cabeEnSuVentana_data() {
+        QTest::addColumn<QSize>("ventana");
+        QTest::addColumn<int>("alto");
+        QTest::newRow("ventana más baja que el diálogo") << QSize(884, 561) << 561;
+        QTest::newRow("ventana con sitio") << QSize(1100, 800) << 640;
+    }
+    void cabeEnSuVentana() {
+        QFETCH(QSize, ventana);
+        QFETCH(int, alto);
+        QWidget v;
+        v.resize(ventana);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        auto *d = new DialogRedondeado(&v, 16);
+        d->contenido()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        auto *vista = new QWidget(d);
+        vista->setMinimumHeight(120);
+        d->contenido()->addWidget(new QLabel(QStringLiteral("Ticket"), d));
+        d->contenido()->addWidget(vista, 1);
+        d->setFixedWidth(420);
+        d->setMaximumHeight(640);
+        d->resize(420, 640);
+        d->abrir();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        const auto enSitio = [&] {
+            const QRect zona(v.mapToGlobal(QPoint(0, 0)), v.size());
+            const QRect mio(d->mapToGlobal(QPoint(0, 0)), d->size());
+            return zona.contains(mio) && qxtest::fueraDeSitio(d).isEmpty();
+        };
+        QCOMPARE(d->height(), std::min(alto, v.height()));
+        QTRY_VERIFY(enSitio());
+        // The window changes size under it: capped again, or its size given back.
+        v.resize(ventana.height() > 640 ? QSize(884, 561) : QSize(1100, 800));
+        QTRY_COMPARE(d->height(), std::min(alto == 640 ? 561 : 640, v.height()));
+        QTRY_VERIFY(enSitio());
+        delete d;
+
+        auto *fija = new DialogRedondeado(&v, 16);
+        auto *alta = new QWidget(fija);
+        alta->setFixedHeight(v.height() + 50);
+        fija->contenido()->addWidget(alta);
+        fija->abrir();
+        QVERIFY(QTest::qWaitForWindowExposed(fija));
+        QVERIFY(fija->height() >= alta->height());
+        delete fija;
+    }
+
+    // The gallery's check of a dialog's place: centred over its window it is in place;
+    // moved off the centre, it is told.
+    void fueraDeSitioSeVe() {
+        QWidget ventana;
+        ventana.resize(500, 360);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        auto *d = new DialogRedondeado(&ventana, 16);
+        d->contenido()->addWidget(new QLabel(QStringLiteral("Hola"), d));
+        d->abrir();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QTRY_COMPARE(qxtest::fueraDeSitio(d), QString());
+        const QPoint otro = d->pos() + QPoint(0, 40);
+        d->setProperty("qxSitio", otro);  // where it keeps itself while shown
+        d->move(otro);
+        QTRY_COMPARE(d->pos(), otro);
+        QTRY_VERIFY(!qxtest::fueraDeSitio(d).isEmpty());
         delete d;
     }
 

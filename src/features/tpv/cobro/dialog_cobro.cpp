@@ -198,8 +198,10 @@ void DialogCobro::construir() {
     // A panel of a set width over the till, framed and with the till dimmed behind.
     QVBoxLayout *raiz = contenido();
     raiz->setSizeConstraint(QLayout::SetDefaultConstraint);
-    raiz->setContentsMargins(24, 20, 24, 16);
-    raiz->setSpacing(14);
+    // Spaced so that it fits, with three series to choose from, over the program's smallest
+    // window.
+    raiz->setContentsMargins(24, 16, 24, 14);
+    raiz->setSpacing(10);
 
     auto *titulo = new QLabel(QStringLiteral("Cobrar"), this);
     titulo->setFont(tema.fuente(EstiloTexto::TitleLarge));
@@ -208,7 +210,7 @@ void DialogCobro::construir() {
     auto *cuerpo = new QHBoxLayout;
     cuerpo->setSpacing(20);
     auto *columna = new QVBoxLayout;
-    columna->setSpacing(12);
+    columna->setSpacing(8);
 
     auto *total = new QLabel(importe(datos_.total), this);
     total->setObjectName(QStringLiteral("total_cobro"));

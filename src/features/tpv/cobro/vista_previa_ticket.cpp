@@ -35,10 +35,13 @@ QDialog *armar(QWidget *padre, const QString &titulo, bool tituloNegrita, const 
     auto *d = new DialogRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("vista_previa_ticket"));
     d->setAttribute(Qt::WA_DeleteOnClose);
-    // A sheet of a set size (the rounded dialog otherwise follows its content).
+    // A sheet of a set width, as tall as a receipt reads well when the window has room;
+    // over a lower window it is capped there and the receipt's view shrinks (and scrolls).
     d->contenido()->setSizeConstraint(QLayout::SetDefaultConstraint);
     d->contenido()->setSpacing(10);
-    d->setFixedSize(420, 640);
+    d->setFixedWidth(420);
+    d->setMaximumHeight(640);
+    d->resize(420, 640);
     const QXTheme &tema = QXTheme::de(d);
     const auto &c = tema.colores();
     auto *cab = new QHBoxLayout;
