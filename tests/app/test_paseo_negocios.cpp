@@ -1,8 +1,9 @@
 // Every page a business uses is within reach of its staff by taps. For each kind of business
 // (a bar at its counter and on its waiter device, a repair workshop, an invoicing office) the
 // program, as QuexalApp composes it, is walked from the home screen by taps alone: every
-// visible, enabled button, card, tab and menu entry of each page reached is tapped, the
-// dialogs a tap opens are dismissed, and the page is left by its own back arrow. What the
+// visible, enabled button, card, tab and menu entry of each page reached is tapped, and each
+// button of the dialogs those taps open (then dismissed), and the page is left by its own
+// back arrow. What the
 // kind must reach is read from the route table and what the company is offered
 // (rutaOfrecida): a route registered tomorrow is expected the day it is in the table. The
 // walk fails naming every route of the kind that no tap reaches and every route of another
@@ -460,6 +461,10 @@ class TestPaseoNegocios : public QObject {
 
 private Q_SLOTS:
     void init() {
+        dialogosExplorados_.clear();
+        dialogosVistos_.clear();
+        exploradas_.clear();
+        abandonadas_.clear();
         despejar_.setInterval(15);
         connect(&despejar_, &QTimer::timeout, this, [this] {
             if (e_) despejar();
