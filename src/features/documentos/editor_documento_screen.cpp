@@ -6,6 +6,7 @@
 #include "features/clientes/selector_cliente_sheet.h"
 #include "features/comun/texto_legible.h"
 #include "features/documentos/cobro_modal_sheet.h"
+#include "sesion/router/apartado_de_ruta.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/models/medio_pago.h"
 #include "shared/widgets/avatar_empleado.h"
@@ -252,7 +253,13 @@ QWidget *EditorDocumentoScreen::construirBarra() {
                          [this] { sinEsperar(controlador_->eliminar()); });
         }
     }
-    if (!c.editando() && !c.conversiones().empty()) {
+    // Only into the kinds of document the company is offered: a bar without delivery notes
+    // is not offered to turn a quote into one.
+    std::vector<TipoDocumento> destinos;
+    for (TipoDocumento d : c.conversiones())
+        if (rutaOfrecida(app_.sesion.tenantConfig.value(), documentos::rutaLista(d)))
+            destinos.push_back(d);
+    if (!c.editando() && !destinos.empty()) {
         auto *conv = new QToolButton(barra);
         conv->setObjectName(QStringLiteral("convertirDocumento"));
         conv->setText(QStringLiteral("⇄ Convertir"));
@@ -263,7 +270,7 @@ QWidget *EditorDocumentoScreen::construirBarra() {
                            " QToolButton::menu-indicator { image: none; }")
                 .arg(color.name(), rgba(color, 0.1)));
         auto *menu = new QMenu(conv);
-        for (TipoDocumento destino : c.conversiones()) {
+        for (TipoDocumento destino : destinos) {
             QAction *a = menu->addAction(QStringLiteral("Convertir a ") +
                                          TipoDocumentoExt::etiqueta(destino));
             a->setObjectName(QStringLiteral("convertirA_") +

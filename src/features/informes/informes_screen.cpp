@@ -1,9 +1,7 @@
 #include "features/informes/informes_screen.h"
 
+#include "sesion/router/apartado_de_ruta.h"
 #include "sesion/router/rutas.h"
-
-#include <algorithm>
-#include <utility>
 
 namespace qx {
 
@@ -28,21 +26,9 @@ const std::vector<DestinoMenu> &InformesScreen::destinos() {
 }
 
 std::vector<DestinoMenu> InformesScreen::destinos(const TenantConfig &config) {
-    // The cards that only some businesses are offered, by their route.
-    static const std::vector<std::pair<QLatin1StringView, Apartado>> segun{
-        {rutas::kInformesCierres, Apartado::cierresCaja},
-        {rutas::kInformesTickets, Apartado::ticketsTpv},
-        {rutas::kAlbaranes, Apartado::albaranes},
-        {rutas::kProformas, Apartado::proformas},
-        {rutas::kInformesPresupuestosCapitulados, Apartado::presupuestosCapitulados},
-        {rutas::kInformesTecnicos, Apartado::informesTecnicos},
-    };
     std::vector<DestinoMenu> r;
-    for (const DestinoMenu &d : destinos()) {
-        const auto it = std::find_if(segun.begin(), segun.end(),
-                                     [&d](const auto &p) { return p.first == d.ruta; });
-        if (it == segun.end() || ofrece(config, it->second)) r.push_back(d);
-    }
+    for (const DestinoMenu &d : destinos())
+        if (rutaOfrecida(config, QString(d.ruta))) r.push_back(d);
     return r;
 }
 

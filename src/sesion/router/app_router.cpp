@@ -159,12 +159,7 @@ bool AppRouter::pop() {
 bool AppRouter::volver(const QString &siNoHay) {
     if (pop()) return true;
     const QString actual = ubicacion();
-    const QString ruta = rutaSinQuery(actual);
-    static const QStringList inicios{rutas::kInicio, rutas::kLogin, rutas::kSeleccionUsuario,
-                                     rutas::kRegistroEmpresa};
-    if (actual.isEmpty() || inicios.contains(ruta) ||
-        ruta.startsWith(QString(rutas::kSeguimiento) + QLatin1Char('/')))
-        return false;
+    if (actual.isEmpty() || esPuntoDePartida(actual)) return false;
     QString destino = siNoHay.isEmpty() ? QString(rutas::kInicio) : siNoHay;
     if (auto m = coincidir(actual); m && siNoHay.isEmpty())
         destino = m->paginas.back().args.value(QStringLiteral("volver"), destino);

@@ -123,6 +123,13 @@ const std::vector<Ruta> &tablaRutas() {
     return tabla;
 }
 
+bool esPuntoDePartida(const QString &ubicacion) {
+    using namespace rutas;
+    const QString ruta = rutaSinQuery(ubicacion);
+    return ruta == kInicio || ruta == kLogin || ruta == kSeleccionUsuario ||
+           ruta == kRegistroEmpresa || ruta.startsWith(QString(kSeguimiento) + QLatin1Char('/'));
+}
+
 QString rutaSinQuery(const QString &ubicacion) {
     const qsizetype q = ubicacion.indexOf(QLatin1Char('?'));
     return q < 0 ? ubicacion : ubicacion.left(q);

@@ -117,6 +117,10 @@ struct Coincidencia {
 // The program's table.
 const std::vector<Ruta> &tablaRutas();
 
+// The places one starts from, with nothing behind them: home, the sign-in, the employee
+// selection, the company registration and a repair's public page (with or without query).
+bool esPuntoDePartida(const QString &ubicacion);
+
 // Splits "path?query" into the path and its query parameters.
 QString rutaSinQuery(const QString &ubicacion);
 QMap<QString, QString> parametrosQuery(const QString &ubicacion);

@@ -308,6 +308,15 @@ bool ofrece(const TenantConfig &c, Apartado a) {
         return !tienda;
     case Apartado::partesReparacion:
         return c.modoApp == "qxtaller";
+    case Apartado::ventaMostrador:
+    case Apartado::comandas:
+        return !oficina;
+    case Apartado::controlHorario:
+        return c.moduloControlHorario;
+    case Apartado::consultaDocumentos:
+        return !tienda;
+    case Apartado::nuevoDocumento:
+        return oficina;
     }
     return true;
 }

@@ -202,11 +202,18 @@ enum class Apartado {
     presupuestosCapitulados,  // budgets by chapters
     informesTecnicos,         // technical reports of a repair
     partesReparacion,         // repair orders and their legal conditions
+    ventaMostrador,           // the counter's point of sale and its sales menu
+    comandas,                 // orders taken at the tables (the waiter screen)
+    controlHorario,           // the time clock, its shifts and their reports
+    consultaDocumentos,       // the search of every stored document
+    nuevoDocumento,           // the menu that starts any kind of document
 };
 
 // Whether the company described by `c` is offered `a`: a point of sale ("qxtpv") gets the
 // documents of a works or office business only when their module is on; an invoicing
-// office ("qxfacturacion") has no till; repair orders are a workshop's ("qxtaller").
+// office ("qxfacturacion") has no till and takes no orders at tables; repair orders are a
+// workshop's ("qxtaller"); the document search is a workshop's and an office's, the
+// new-document menu an office's; the time clock follows its module.
 bool ofrece(const TenantConfig &c, Apartado a);
 
 }  // namespace qx

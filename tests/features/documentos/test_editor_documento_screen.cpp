@@ -320,6 +320,38 @@ private Q_SLOTS:
         QCOMPARE(documentos().size(), size_t(2));
     }
 
+    // A quote is offered to become only the kinds of document the company is offered: a
+    // bar without delivery notes, an invoice alone.
+    void conversionesDelNegocio_data() {
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<bool>("albaranes");  // the bar's delivery-note module
+        QTest::addColumn<QStringList>("destinos");
+        QTest::newRow("bar sin albaranes") << "qxtpv" << false << QStringList{"convertirA_factura"};
+        QTest::newRow("bar con albaranes")
+            << "qxtpv" << true << QStringList{"convertirA_albaran", "convertirA_factura"};
+        QTest::newRow("taller") << "qxtaller" << false
+                                << QStringList{"convertirA_albaran", "convertirA_factura"};
+    }
+    void conversionesDelNegocio() {
+        QFETCH(QString, modo);
+        QFETCH(bool, albaranes);
+        QFETCH(QStringList, destinos);
+        TenantConfig config = app_->sesion().tenantConfig.value();
+        config.modoApp = modo.toStdString();
+        config.moduloAlbaranes = albaranes;
+        app_->sesion().tenantConfig = config;
+        DocumentoRepository docs = app_->repositorios().documentos(empresa_.empresaId);
+        const Documento presupuesto =
+            qxtest::esperar(docs.crear(cliente_, {qxtest::lineaManual("Revisión", 20, 1, 21)},
+                                       std::nullopt, TipoDocumento::presupuesto));
+        app_->router().go(rutas::con(rutas::kDocumento, QString::fromStdString(presupuesto.id)));
+        QToolButton *conv = nullptr;
+        QTRY_VERIFY(editor() && (conv = hijoEditor<QToolButton>(editor(), "convertirDocumento")));
+        QStringList ofrecidos;
+        for (QAction *a : conv->menu()->actions()) ofrecidos << a->objectName();
+        QCOMPARE(ofrecidos, destinos);
+    }
+
     // Only typed changes link the prices: putting the caret in the net price after typing
     // a gross one leaves the net unrounded.
     void caretNoEsEdicion() {
