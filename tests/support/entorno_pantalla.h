@@ -111,6 +111,10 @@ template <typename B> struct EntornoPantallaDe {
             std::move(o.carpetaDiarioCaja), std::move(o.impresion));
     }
     ~EntornoPantallaDe() {
+        // A write run apart answers its caller after it ends: the caller (a save of the
+        // page) still reads the backend then, so it goes only once that answer is in.
+        if (!QTest::qWaitFor([this] { return backend->llamadasAparteEnCurso() == 0; }, 60000))
+            qWarning("una llamada aparte no volvió antes de cerrar el backend");
         // Dialogs and pages first, while the app they point into is still there.
         borrarDialogos();
         QStackedWidget *pila = app->ventana().pilaPaginas();

@@ -28,6 +28,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -751,11 +752,20 @@ QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
     // On a database without a file of its own, it runs here as any other.
     if (aparte != apartes_.end() && !sinArchivoPropio(opciones_.rutaBaseDatos)) {
         const QPointer<SqliteBackend> vivo(this);
+        ++llamadasAparte_;
         auto llamada = ejecutarAparte(name, funcion, std::move(params));
-        Json resultado = co_await std::move(llamada);
+        std::optional<Json> resultado;
+        std::exception_ptr fallo;
+        try {
+            resultado = co_await std::move(llamada);
+        } catch (...) {
+            fallo = std::current_exception();
+        }
         if (!vivo) throw BackendError("57P01", "La base de datos se ha cerrado");
+        --llamadasAparte_;
+        if (fallo) std::rethrow_exception(fallo);
         despuesDeEscribir(name);
-        co_return resultado;
+        co_return std::move(*resultado);
     }
     // The arguments come as one JSON body, as the hosted engine takes them.
     comprobarTextosCuerpo(params, "argumentos de ", name);

@@ -101,6 +101,10 @@ public:
     // A few thousand rows: the import of one kind of a usual file is one transaction (one
     // commit, one flush to disk), and none holds the file for long.
     int filasPorInsercionNueva() const override { return 5000; }
+    // Calls run apart (registrarRpcAparte) whose caller has not been answered yet. Whoever
+    // closes this backend while its owners still wait on one waits for it to come back
+    // first: the answer reaches its caller on the window's thread after the write ends.
+    int llamadasAparteEnCurso() const { return llamadasAparte_; }
     QCoro::Task<Json> update(Query where, Json values,
                              Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> remove(Query where, Returning returning = Returning::Minimal) override;
@@ -207,6 +211,7 @@ private:
     // (its frame would otherwise wait on, and then read a backend that is gone).
     CorteEspera finBackend_;
     bool cerrado_ = false;
+    int llamadasAparte_ = 0;
 
     friend class sqlite::SqliteAuth;
 };
