@@ -59,6 +59,14 @@ GuardaCambios *GuardaCambios::pendiente(const QWidget *raiz) {
     if (GuardaCambios *g = de(raiz); cuenta(g)) return g;
     for (GuardaCambios *g : raiz->findChildren<GuardaCambios *>(QStringLiteral("guardaCambios")))
         if (cuenta(g)) return g;
+    // A sheet opened from inside `raiz` belongs to its window, not to it: its typed work
+    // is the page's as well.
+    if (raiz->isWindow()) return nullptr;
+    for (const DialogRedondeado *d : raiz->window()->findChildren<DialogRedondeado *>()) {
+        const QWidget *abridor = d->abridor();
+        if (abridor && (abridor == raiz || raiz->isAncestorOf(abridor)))
+            if (GuardaCambios *g = pendiente(d)) return g;
+    }
     return nullptr;
 }
 

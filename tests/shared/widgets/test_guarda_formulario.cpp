@@ -82,6 +82,30 @@ private Q_SLOTS:
 
     // A form built step by step, each step's fields out of it at once: a step shown with
     // nothing typed leaves without a question; what is typed in it is asked about.
+    // A sheet with typed work opened from a page belongs to the page's window: the page's
+    // pending guard (what the router asks before leaving it) is the sheet's, and another
+    // page of the same window knows nothing of it.
+    void hojaDeLaPagina() {
+        QWidget ventana;
+        ventana.resize(600, 400);
+        auto *pagina = new QWidget(&ventana);
+        auto *otra = new QWidget(&ventana);
+        auto *boton = new QPushButton(QStringLiteral("Nuevo"), pagina);
+        ventana.show();
+        QPointer<DialogRedondeado> d = new DialogRedondeado(boton, 16, true);
+        auto *campo = new QLineEdit(d);
+        d->contenido()->addWidget(campo);
+        auto *guardar = new QPushButton(QStringLiteral("Guardar"), d);
+        d->contenido()->addWidget(guardar);
+        GuardaCambios::deFormulario(d, guardar, QStringLiteral("el pedido"));
+        d->abrir();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QCOMPARE(GuardaCambios::pendiente(pagina), nullptr);
+        campo->setText(QStringLiteral("Marta"));
+        QVERIFY(GuardaCambios::pendiente(pagina) != nullptr);
+        QCOMPARE(GuardaCambios::pendiente(otra), nullptr);
+    }
+
     void porPasos_data() {
         QTest::addColumn<QString>("tecleado");
         QTest::addColumn<bool>("pregunta");
