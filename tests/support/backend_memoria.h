@@ -66,41 +66,36 @@ public:
     void dejarPasarSelect(const std::string &tabla) { compuertas_.erase(tabla); }
 
     QCoro::Task<qx::Json> select(qx::Query q) override {
-        if (const auto c = compuertas_.find(q.table); c != compuertas_.end()) {
-            const std::shared_ptr<Compuerta> compuerta = c->second;
-            auto vivo = vivo_;
-            auto enPausa = enPausa_;
-            ++*enPausa;
-            while (!compuerta->abierta && *vivo) co_await pausaReal(2);
-            --*enPausa;
-            if (!*vivo) throw qx::BackendError("", "backend de prueba ya destruido");
-        }
-        const auto it = pausaSelectMs.find(q.table);
-        if (it != pausaSelectMs.end() && it->second > 0) {
-            auto vivo = vivo_;
-            auto enPausa = enPausa_;
-            ++*enPausa;
-            co_await pausaReal(it->second);
-            --*enPausa;
-            if (!*vivo) throw qx::BackendError("", "backend de prueba ya destruido");
-        }
+        if (const auto c = compuertas_.find(q.table); c != compuertas_.end())
+            co_await retener(vivo_, enPausa_, c->second, 0);
+        if (const auto it = pausaSelectMs.find(q.table);
+            it != pausaSelectMs.end() && it->second > 0)
+            co_await retener(vivo_, enPausa_, nullptr, it->second);
         co_return co_await SqliteBackend::select(std::move(q));
     }
 
     QCoro::Task<qx::Json> rpc(std::string nombre, qx::Json params = qx::Json::object()) override {
-        const auto it = pausaRpcMs.find(nombre);
-        if (it != pausaRpcMs.end() && it->second > 0) {
-            auto vivo = vivo_;
-            auto enPausa = enPausa_;
-            ++*enPausa;
-            co_await pausaReal(it->second);
-            --*enPausa;
-            if (!*vivo) throw qx::BackendError("", "backend de prueba ya destruido");
-        }
+        if (const auto it = pausaRpcMs.find(nombre); it != pausaRpcMs.end() && it->second > 0)
+            co_await retener(vivo_, enPausa_, nullptr, it->second);
         co_return co_await SqliteBackend::rpc(std::move(nombre), std::move(params));
     }
 
 private:
+    // Holds a call until `compuerta` opens or, without one, for `ms` of real time, counted
+    // in enPausa(). It reads nothing of the backend, which may go meanwhile: the call then
+    // ends with an error.
+    static QCoro::Task<void> retener(std::shared_ptr<bool> vivo, std::shared_ptr<int> enPausa,
+                                     std::shared_ptr<Compuerta> compuerta, int ms) {
+        ++*enPausa;
+        if (compuerta) {
+            while (!compuerta->abierta && *vivo) co_await pausaReal(2);
+        } else {
+            co_await pausaReal(ms);
+        }
+        --*enPausa;
+        if (!*vivo) throw qx::BackendError("", "backend de prueba ya destruido");
+    }
+
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
     std::shared_ptr<int> enPausa_ = std::make_shared<int>(0);
     std::map<std::string, std::shared_ptr<Compuerta>> compuertas_;
