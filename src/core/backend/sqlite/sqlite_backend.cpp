@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QCoro/QCoroFuture>
 
@@ -28,7 +29,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -752,20 +752,16 @@ QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
     // On a database without a file of its own, it runs here as any other.
     if (aparte != apartes_.end() && !sinArchivoPropio(opciones_.rutaBaseDatos)) {
         const QPointer<SqliteBackend> vivo(this);
+        // Counted until its caller is answered, whatever the answer.
         ++llamadasAparte_;
+        const auto contada = qScopeGuard([vivo] {
+            if (vivo) --vivo->llamadasAparte_;
+        });
         auto llamada = ejecutarAparte(name, funcion, std::move(params));
-        std::optional<Json> resultado;
-        std::exception_ptr fallo;
-        try {
-            resultado = co_await std::move(llamada);
-        } catch (...) {
-            fallo = std::current_exception();
-        }
+        Json resultado = co_await std::move(llamada);
         if (!vivo) throw BackendError("57P01", "La base de datos se ha cerrado");
-        --llamadasAparte_;
-        if (fallo) std::rethrow_exception(fallo);
         despuesDeEscribir(name);
-        co_return std::move(*resultado);
+        co_return resultado;
     }
     // The arguments come as one JSON body, as the hosted engine takes them.
     comprobarTextosCuerpo(params, "argumentos de ", name);
