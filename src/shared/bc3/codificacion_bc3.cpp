@@ -95,20 +95,33 @@ CodificacionBc3::PaginaCodigos CodificacionBc3::paginaDeclarada(const QByteArray
 
 QString CodificacionBc3::decodificarPagina(const QByteArray &bytes, PaginaCodigos pagina) {
     const Tabla &t = tabla(pagina);
-    QString texto;
-    texto.reserve(bytes.size());
+    // Written in place: one byte is always one UTF-16 unit in these code pages.
+    QString texto(bytes.size(), Qt::Uninitialized);
+    char16_t *destino = reinterpret_cast<char16_t *>(texto.data());
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        texto.append(b < 0x80 ? QChar(char16_t(b)) : QChar(t[b - 0x80]));
+        *destino++ = b < 0x80 ? char16_t(b) : t[b - 0x80];
     }
     return texto;
 }
 
 QString CodificacionBc3::decodificar(const QByteArray &bytes) {
+    // Tried as UTF-8 a piece at a time: a file in a code page usually shows it in its first
+    // accented letter, and the rest of it is then not decoded twice. The decoder keeps a
+    // character cut between two pieces.
+    constexpr qsizetype kTrozo = 1 << 20;
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString texto = utf8.decode(bytes);
-    if (!utf8.hasError()) return texto;
-    return decodificarPagina(bytes, paginaDeclarada(bytes));
+    QString texto;
+    texto.reserve(bytes.size());
+    for (qsizetype desde = 0; desde < bytes.size(); desde += kTrozo) {
+        const qsizetype n = qMin(kTrozo, bytes.size() - desde);
+        texto += utf8.decode(QByteArrayView(bytes).sliced(desde, n));
+        if (utf8.hasError()) {
+            texto = QString();
+            return decodificarPagina(bytes, paginaDeclarada(bytes));
+        }
+    }
+    return texto;
 }
 
 std::optional<char> CodificacionBc3::byteWindows1252(QChar c) {

@@ -114,6 +114,14 @@ QList<QByteArray> lineasObra() {
 
 QByteArray unir(const QList<QByteArray> &lineas) { return lineas.join("\r\n") + "\r\n"; }
 
+// `registro` after the long text of another concept, placed so that its byte `corte` is
+// the last of the file's first MiB: the text is read a piece at a time.
+QByteArray trasUnMega(const QByteArray &registro, qsizetype corte) {
+    const QByteArray cabeza("~T|Z|"), cola("|\n");
+    const qsizetype relleno = (1 << 20) - 1 - corte - cabeza.size() - cola.size();
+    return cabeza + QByteArray(relleno, 'a') + cola + registro;
+}
+
 // The summaries (third field) of a file's ~C records, as bytes.
 QList<QByteArray> resumenes(const QByteArray &archivo) {
     QList<QByteArray> r;
@@ -506,6 +514,12 @@ private Q_SLOTS:
         QTest::newRow("437") << QByteArray(
                                     "~V|X|FIEBDC-3/98|X|| 437 |\n~C|R##||Cami\xA2n \xA5 \x9E|0|\n")
                              << QStringLiteral("Camión Ñ ₧");
+        // The «ó» of the title split between the first MiB and the second.
+        QTest::newRow("UTF-8 partido entre trozos")
+            << trasUnMega("~C|R##||Cami\xC3\xB3n|0|\n", 12) << QStringLiteral("Camión");
+        // Nothing in the first MiB shows the code page: the whole file is read in it.
+        QTest::newRow("Windows-1252 pasado el primer mega")
+            << trasUnMega("~C|R##||Cami\xF3n \x80|0|\n", 12) << QStringLiteral("Camión €");
     }
     void paginasDeCodigos() {
         QFETCH(QByteArray, bytes);
