@@ -136,13 +136,15 @@ private Q_SLOTS:
 
         auto *rapido = qobject_cast<EditorRapidoScreen *>(ir("/productos/editor-rapido"));
         QVERIFY(rapido);
-        QTest::qWait(200);
-        QTRY_VERIFY(!rapido->findChildren<QLineEdit *>().isEmpty());
+        // The rows come after the page: waited for, however long the products take.
         QLineEdit *primero = nullptr;
-        for (QLineEdit *l : rapido->findChildren<QLineEdit *>())
-            if (l->objectName().startsWith(QStringLiteral("precio_")) && l->isVisible())
-                primero = l;
-        QVERIFY(primero);
+        const auto precioVisible = [&] {
+            for (QLineEdit *l : rapido->findChildren<QLineEdit *>())
+                if (l->objectName().startsWith(QStringLiteral("precio_")) && l->isVisible())
+                    primero = l;
+            return primero != nullptr;
+        };
+        QTRY_VERIFY(precioVisible());
         primero->setFocus();
         QTest::keyClicks(primero, QStringLiteral("5"));
         QTest::qWait(200);
