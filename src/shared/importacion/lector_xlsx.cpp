@@ -27,14 +27,28 @@ ErrorLecturaXlsx::ErrorLecturaXlsx()
 ErrorLecturaXlsx::ErrorLecturaXlsx(const QString &mensaje)
     : std::runtime_error(mensaje.toStdString()) {}
 
+const HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave) const {
+    if (!aparte_.isEmpty())
+        if (const auto it = aparte_.constFind(clave); it != aparte_.cend()) return &*it;
+    const auto it = std::lower_bound(enOrden_.begin(), enOrden_.end(), clave,
+                                     [](const Celda &c, qint64 k) { return c.clave < k; });
+    return it != enOrden_.end() && it->clave == clave ? &*it : nullptr;
+}
+
+HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave) {
+    return const_cast<Celda *>(std::as_const(*this).buscar(clave));
+}
+
 QString HojaXlsx::celda(int fila, int columna) const {
     if (fila < 0 || columna < 0 || columna >= kColumnasHoja) return {};
-    return datos_.value(qint64(fila) * kColumnasHoja + columna);
+    const Celda *c = buscar(qint64(fila) * kColumnasHoja + columna);
+    return c ? c->texto : QString();
 }
 
 bool HojaXlsx::esNumero(int fila, int columna) const {
     if (fila < 0 || columna < 0 || columna >= kColumnasHoja) return false;
-    return numeros_.contains(qint64(fila) * kColumnasHoja + columna);
+    const Celda *c = buscar(qint64(fila) * kColumnasHoja + columna);
+    return c && c->numero;
 }
 
 bool HojaXlsx::sinValorCalculado(int fila, int columna) const {
@@ -50,13 +64,15 @@ QString HojaXlsx::error(int fila, int columna) const {
 void HojaXlsx::poner(int fila, int columna, const QString &texto, bool numero) {
     if (texto.isEmpty() || fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     const qint64 clave = qint64(fila) * kColumnasHoja + columna;
-    datos_.insert(clave, texto);
-    if (numero)
-        numeros_.insert(clave);
+    // Every cell put aside comes before the last one in order: a later one is new.
+    if (enOrden_.empty() || clave > enOrden_.back().clave)
+        enOrden_.push_back({clave, texto, numero});
+    else if (Celda *c = buscar(clave))
+        *c = {clave, texto, numero};
     else
-        numeros_.remove(clave);
-    sinValor_.remove(clave);
-    errores_.remove(clave);
+        aparte_.insert(clave, {clave, texto, numero});
+    if (!sinValor_.isEmpty()) sinValor_.remove(clave);
+    if (!errores_.isEmpty()) errores_.remove(clave);
     filas_ = std::max(filas_, fila + 1);
     columnas_ = std::max(columnas_, columna + 1);
 }
@@ -71,12 +87,15 @@ void HojaXlsx::marcarSinValor(int fila, int columna) {
 void HojaXlsx::marcarError(int fila, int columna, const QString &codigo) {
     if (codigo.isEmpty() || fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     const qint64 clave = qint64(fila) * kColumnasHoja + columna;
-    datos_.remove(clave);
-    numeros_.remove(clave);
+    if (Celda *c = buscar(clave)) *c = {clave, QString(), false};
     sinValor_.remove(clave);
     errores_.insert(clave, codigo);
     filas_ = std::max(filas_, fila + 1);
     columnas_ = std::max(columnas_, columna + 1);
+}
+
+void HojaXlsx::reservar(qsizetype celdas) {
+    enOrden_.reserve(size_t(std::max<qsizetype>(celdas, 0)));
 }
 
 namespace {
@@ -352,9 +371,9 @@ PartesLibro leerRelaciones(const QByteArray &rels, const QString &carpeta, const
 }
 
 // The text of an <si> or <is> element (the reader stands on its start): its <t>
-// elements, plain or in rich text runs, without phonetic guides (<rPh>).
-QString textoEnriquecido(QXmlStreamReader &x, const LecturaLibro &l) {
-    const QString fin = x.name().toString();
+// elements, plain or in rich text runs, without phonetic guides (<rPh>). `fin` is the
+// element's name.
+QString textoEnriquecido(QXmlStreamReader &x, QStringView fin, const LecturaLibro &l) {
     QString texto;
     int fonetica = 0;
     while (!x.atEnd()) {
@@ -389,7 +408,7 @@ QStringList leerCompartidas(const QByteArray &xml, LecturaLibro &l) {
     while (!x.atEnd()) {
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si") {
             l.comprobarCompartidas(out.size() + 1);  // the count missed none
-            out.append(textoEnriquecido(x, l).trimmed());
+            out.append(textoEnriquecido(x, u"si", l).trimmed());
             l.guardar(out.constLast().size());
             if (out.size() % kAvisoCada == 0) l.avanzar(x, xml);
         }
@@ -476,7 +495,18 @@ QString textoFecha(double n, ClaseFormato clase, bool fecha1904) {
     return textoDia + QLatin1Char('T') + hora.toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
+// Whether `v` is a whole number in its own shortest form ("0", "23", never "023", "-1"
+// or "1E3"), short enough to be read exactly: it is then shown as it is written.
+bool enteroComoSeMuestra(QStringView v) {
+    if (v.isEmpty() || v.size() > 15 || (v.size() > 1 && v[0] == u'0')) return false;
+    for (const QChar c : v)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
 QString textoNumero(const QString &v, FormatoNumero formato, bool fecha1904) {
+    if (formato.clase == ClaseFormato::general && enteroComoSeMuestra(v))
+        return formato.ceros > v.size() ? v.rightJustified(formato.ceros, QLatin1Char('0')) : v;
     bool ok = false;
     const double n = v.toDouble(&ok);
     if (!ok || !std::isfinite(n)) return v;
@@ -582,7 +612,7 @@ void leerCelda(QXmlStreamReader &x, int filaActual, int &columnaSiguiente, HojaX
             c.lectura.comprobarTexto(v.size());
             conValor = true;
         } else if (x.name() == u"is") {
-            enLinea = textoEnriquecido(x, c.lectura);
+            enLinea = textoEnriquecido(x, u"is", c.lectura);
         } else if (x.name() == u"f") {
             formula = true;
         }
@@ -666,7 +696,9 @@ void rellenarCombinadas(HojaXlsx &hoja, const QStringList &rangos, const Limites
 // The sheet's cells, counted before they are read.
 void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c) {
     LecturaLibro &l = c.lectura;
-    l.comprobarCeldas(contarElementos(xml, "c"));
+    const qint64 total = contarElementos(xml, "c");
+    l.comprobarCeldas(total);
+    hoja.reservar(qsizetype(total));
     ParteComoDispositivo parte(xml);
     QXmlStreamReader x(parte.dispositivo());
     int fila = -1, columna = 0;
