@@ -600,10 +600,18 @@ struct ContextoHoja {
 // The text of the element the reader stands on, as readElementText gives it, into
 // `texto` (its memory reused: most cells' values are short and read once).
 template <typename X> void leerTextoEn(X &x, QString &texto) {
-    texto.resize(0);
+    // A cell that kept the last value as its text keeps that memory too.
+    if (texto.isDetached())
+        texto.resize(0);
+    else
+        texto = QString();
     while (!x.atEnd()) {
         const auto t = x.readNext();
-        if (t == QXmlStreamReader::Characters || t == QXmlStreamReader::EntityReference)
+        const bool caracteres =
+            t == QXmlStreamReader::Characters || t == QXmlStreamReader::EntityReference;
+        if (caracteres && texto.isNull())
+            texto = x.text().toString();
+        else if (caracteres)
             texto.append(x.text());
         else if (t == QXmlStreamReader::EndElement)
             break;

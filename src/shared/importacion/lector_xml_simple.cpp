@@ -297,7 +297,12 @@ LectorXmlSimple::TokenType LectorXmlSimple::caracteres() {
 // The text of [p_, hasta) into `destino`, its references replaced; false for anything
 // this reader does not take (it leaves p_ anywhere then).
 bool LectorXmlSimple::leerTexto(const char *hasta, QString &destino, bool enAtributo) {
-    destino.resize(hasta - p_);  // never more UTF-16 units than bytes
+    // Never more UTF-16 units than bytes; the memory of the last text is reused unless
+    // the caller kept that text.
+    if (destino.isDetached())
+        destino.resize(hasta - p_);
+    else
+        destino = QString(hasta - p_, Qt::Uninitialized);
     char16_t *d = reinterpret_cast<char16_t *>(destino.data());
     qsizetype k = 0;
     for (const char *s = p_; s < hasta;) {
