@@ -1,6 +1,7 @@
 #include "shared/importacion/lector_xlsx.h"
 
 #include "core/util/dinero.h"
+#include "shared/importacion/lector_xml_simple.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -27,14 +28,28 @@ ErrorLecturaXlsx::ErrorLecturaXlsx()
 ErrorLecturaXlsx::ErrorLecturaXlsx(const QString &mensaje)
     : std::runtime_error(mensaje.toStdString()) {}
 
+const HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave) const {
+    if (!aparte_.isEmpty())
+        if (const auto it = aparte_.constFind(clave); it != aparte_.cend()) return &*it;
+    const auto it = std::lower_bound(enOrden_.begin(), enOrden_.end(), clave,
+                                     [](const Celda &c, qint64 k) { return c.clave < k; });
+    return it != enOrden_.end() && it->clave == clave ? &*it : nullptr;
+}
+
+HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave) {
+    return const_cast<Celda *>(std::as_const(*this).buscar(clave));
+}
+
 QString HojaXlsx::celda(int fila, int columna) const {
     if (fila < 0 || columna < 0 || columna >= kColumnasHoja) return {};
-    return datos_.value(qint64(fila) * kColumnasHoja + columna);
+    const Celda *c = buscar(qint64(fila) * kColumnasHoja + columna);
+    return c ? c->texto : QString();
 }
 
 bool HojaXlsx::esNumero(int fila, int columna) const {
     if (fila < 0 || columna < 0 || columna >= kColumnasHoja) return false;
-    return numeros_.contains(qint64(fila) * kColumnasHoja + columna);
+    const Celda *c = buscar(qint64(fila) * kColumnasHoja + columna);
+    return c && c->numero;
 }
 
 bool HojaXlsx::sinValorCalculado(int fila, int columna) const {
@@ -50,13 +65,15 @@ QString HojaXlsx::error(int fila, int columna) const {
 void HojaXlsx::poner(int fila, int columna, const QString &texto, bool numero) {
     if (texto.isEmpty() || fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     const qint64 clave = qint64(fila) * kColumnasHoja + columna;
-    datos_.insert(clave, texto);
-    if (numero)
-        numeros_.insert(clave);
+    // Every cell put aside comes before the last one in order: a later one is new.
+    if (enOrden_.empty() || clave > enOrden_.back().clave)
+        enOrden_.push_back({clave, texto, numero});
+    else if (Celda *c = buscar(clave))
+        *c = {clave, texto, numero};
     else
-        numeros_.remove(clave);
-    sinValor_.remove(clave);
-    errores_.remove(clave);
+        aparte_.insert(clave, {clave, texto, numero});
+    if (!sinValor_.isEmpty()) sinValor_.remove(clave);
+    if (!errores_.isEmpty()) errores_.remove(clave);
     filas_ = std::max(filas_, fila + 1);
     columnas_ = std::max(columnas_, columna + 1);
 }
@@ -71,12 +88,15 @@ void HojaXlsx::marcarSinValor(int fila, int columna) {
 void HojaXlsx::marcarError(int fila, int columna, const QString &codigo) {
     if (codigo.isEmpty() || fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     const qint64 clave = qint64(fila) * kColumnasHoja + columna;
-    datos_.remove(clave);
-    numeros_.remove(clave);
+    if (Celda *c = buscar(clave)) *c = {clave, QString(), false};
     sinValor_.remove(clave);
     errores_.insert(clave, codigo);
     filas_ = std::max(filas_, fila + 1);
     columnas_ = std::max(columnas_, columna + 1);
+}
+
+void HojaXlsx::reservar(qsizetype celdas) {
+    enOrden_.reserve(size_t(std::max<qsizetype>(celdas, 0)));
 }
 
 namespace {
@@ -151,12 +171,15 @@ public:
         progreso_(hecho_);
     }
     // The XML reader `x` stands at some point of `xml`.
-    void avanzar(const QXmlStreamReader &x, const QByteArray &xml) {
+    template <typename X> void avanzar(const X &x, const QByteArray &xml) {
         if (progreso_ && !xml.isEmpty()) avanzar(double(x.characterOffset()) / double(xml.size()));
     }
     void terminar() {
         if (progreso_) progreso_(1.0);
     }
+    // The characters kept so far, to go back to when a part is read again.
+    qint64 guardados() const { return caracteres_; }
+    void volverA(qint64 guardados) { caracteres_ = guardados; }
 
 private:
     const std::function<void(double)> &progreso_;
@@ -270,6 +293,49 @@ private:
     QBuffer buffer_;
 };
 
+// QXmlStreamReader as the large parts are read (as LectorXmlSimple is): each element's
+// attributes at hand until the next one starts.
+class LectorQt {
+public:
+    explicit LectorQt(QIODevice *dispositivo) : x_(dispositivo) {}
+    QXmlStreamReader::TokenType readNext() {
+        const auto t = x_.readNext();
+        if (t == QXmlStreamReader::StartElement) atributos_ = x_.attributes();
+        return t;
+    }
+    bool atEnd() const { return x_.atEnd(); }
+    bool hasError() const { return x_.hasError(); }
+    void raiseError() { x_.raiseError(); }
+    qint64 characterOffset() const { return x_.characterOffset(); }
+    QStringView name() const { return x_.name(); }
+    QStringView text() const { return x_.text(); }
+    QStringView valorAtributo(QStringView nombre) const {
+        return qx::valorAtributo(atributos_, nombre);
+    }
+    QString readElementText() { return x_.readElementText(QXmlStreamReader::IncludeChildElements); }
+
+private:
+    QXmlStreamReader x_;
+    QXmlStreamAttributes atributos_;
+};
+
+// Reads a large part with LectorXmlSimple, or, when that reader cannot (see its header),
+// again from its start with QXmlStreamReader. `leer(x)` reads the whole part from a
+// reader and says whether it read it without an error; what it kept of a first reading
+// is for it to drop when it starts. A part QXmlStreamReader cannot read either is
+// refused.
+template <typename F> void leerParteXml(const QByteArray &xml, LecturaLibro &l, F leer) {
+    const qint64 guardados = l.guardados();
+    {
+        LectorXmlSimple x(xml);
+        if (leer(x)) return;
+    }
+    l.volverA(guardados);
+    ParteComoDispositivo parte(xml);
+    LectorQt x(parte.dispositivo());
+    if (!leer(x)) throw ErrorLecturaXlsx();
+}
+
 QString atributo(const QXmlStreamReader &x, QStringView nombre) {
     const QXmlStreamAttributes atributos = x.attributes();
     return valorAtributo(atributos, nombre).toString();
@@ -352,9 +418,9 @@ PartesLibro leerRelaciones(const QByteArray &rels, const QString &carpeta, const
 }
 
 // The text of an <si> or <is> element (the reader stands on its start): its <t>
-// elements, plain or in rich text runs, without phonetic guides (<rPh>).
-QString textoEnriquecido(QXmlStreamReader &x, const LecturaLibro &l) {
-    const QString fin = x.name().toString();
+// elements, plain or in rich text runs, without phonetic guides (<rPh>). `fin` is the
+// element's name.
+template <typename X> QString textoEnriquecido(X &x, QStringView fin, const LecturaLibro &l) {
     QString texto;
     int fonetica = 0;
     while (!x.atEnd()) {
@@ -364,7 +430,7 @@ QString textoEnriquecido(QXmlStreamReader &x, const LecturaLibro &l) {
             if (x.name() == u"rPh")
                 ++fonetica;
             else if (x.name() == u"t" && fonetica == 0) {
-                texto += x.readElementText(QXmlStreamReader::IncludeChildElements);
+                texto += x.readElementText();
                 l.comprobarTexto(texto.size());
             }
         } else if (t == QXmlStreamReader::EndElement && x.name() == u"rPh" && fonetica > 0) {
@@ -383,18 +449,19 @@ QStringList leerCompartidas(const QByteArray &xml, LecturaLibro &l) {
     if (xml.isEmpty()) return out;
     const qint64 n = contarElementos(xml, "si");
     l.comprobarCompartidas(n);
-    out.reserve(n);
-    ParteComoDispositivo parte(xml);
-    QXmlStreamReader x(parte.dispositivo());
-    while (!x.atEnd()) {
-        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si") {
-            l.comprobarCompartidas(out.size() + 1);  // the count missed none
-            out.append(textoEnriquecido(x, l).trimmed());
-            l.guardar(out.constLast().size());
-            if (out.size() % kAvisoCada == 0) l.avanzar(x, xml);
+    leerParteXml(xml, l, [&](auto &x) {
+        out.clear();
+        out.reserve(n);
+        while (!x.atEnd()) {
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si") {
+                l.comprobarCompartidas(out.size() + 1);  // the count missed none
+                out.append(textoEnriquecido(x, u"si", l).trimmed());
+                l.guardar(out.constLast().size());
+                if (out.size() % kAvisoCada == 0) l.avanzar(x, xml);
+            }
         }
-    }
-    if (x.hasError()) throw ErrorLecturaXlsx();
+        return !x.hasError();
+    });
     return out;
 }
 
@@ -476,7 +543,18 @@ QString textoFecha(double n, ClaseFormato clase, bool fecha1904) {
     return textoDia + QLatin1Char('T') + hora.toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
+// Whether `v` is a whole number in its own shortest form ("0", "23", never "023", "-1"
+// or "1E3"), short enough to be read exactly: it is then shown as it is written.
+bool enteroComoSeMuestra(QStringView v) {
+    if (v.isEmpty() || v.size() > 15 || (v.size() > 1 && v[0] == u'0')) return false;
+    for (const QChar c : v)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
 QString textoNumero(const QString &v, FormatoNumero formato, bool fecha1904) {
+    if (formato.clase == ClaseFormato::general && enteroComoSeMuestra(v))
+        return formato.ceros > v.size() ? v.rightJustified(formato.ceros, QLatin1Char('0')) : v;
     bool ok = false;
     const double n = v.toDouble(&ok);
     if (!ok || !std::isfinite(n)) return v;
@@ -521,11 +599,19 @@ struct ContextoHoja {
 
 // The text of the element the reader stands on, as readElementText gives it, into
 // `texto` (its memory reused: most cells' values are short and read once).
-void leerTextoEn(QXmlStreamReader &x, QString &texto) {
-    texto.resize(0);
+template <typename X> void leerTextoEn(X &x, QString &texto) {
+    // A cell that kept the last value as its text keeps that memory too.
+    if (texto.isDetached())
+        texto.resize(0);
+    else
+        texto = QString();
     while (!x.atEnd()) {
         const auto t = x.readNext();
-        if (t == QXmlStreamReader::Characters || t == QXmlStreamReader::EntityReference)
+        const bool caracteres =
+            t == QXmlStreamReader::Characters || t == QXmlStreamReader::EntityReference;
+        if (caracteres && texto.isNull())
+            texto = x.text().toString();
+        else if (caracteres)
             texto.append(x.text());
         else if (t == QXmlStreamReader::EndElement)
             break;
@@ -541,17 +627,31 @@ QString textoPropio(const QString &texto, LecturaLibro &l) {
     return t;
 }
 
-QString valorCelda(QStringView tipo, const QString &v, const QString &enLinea, int estilo,
+// A cell's type (its attribute t): any other reads as a number.
+enum class TipoCelda { numero, compartida, enLinea, booleano, formula, fecha, error };
+
+TipoCelda tipoCelda(QStringView t) {
+    if (t == u"s") return TipoCelda::compartida;
+    if (t == u"inlineStr") return TipoCelda::enLinea;
+    if (t == u"b") return TipoCelda::booleano;
+    if (t == u"str") return TipoCelda::formula;
+    if (t == u"d") return TipoCelda::fecha;
+    if (t == u"e") return TipoCelda::error;
+    return TipoCelda::numero;
+}
+
+QString valorCelda(TipoCelda tipo, const QString &v, const QString &enLinea, int estilo,
                    const ContextoHoja &c, bool &numero) {
     numero = false;
-    if (tipo == u"s") {  // kept once, already trimmed
+    if (tipo == TipoCelda::compartida) {  // kept once, already trimmed
         bool ok = false;
         const int i = v.toInt(&ok);
         return ok && i >= 0 && i < c.compartidas.size() ? c.compartidas.at(i) : QString();
     }
-    if (tipo == u"inlineStr") return textoPropio(enLinea, c.lectura);
-    if (tipo == u"b") return v == u"1" ? QStringLiteral("true") : QStringLiteral("false");
-    if (tipo == u"str" || tipo == u"d") return textoPropio(v, c.lectura);
+    if (tipo == TipoCelda::enLinea) return textoPropio(enLinea, c.lectura);
+    if (tipo == TipoCelda::booleano)
+        return v == u"1" ? QStringLiteral("true") : QStringLiteral("false");
+    if (tipo == TipoCelda::formula || tipo == TipoCelda::fecha) return textoPropio(v, c.lectura);
     const FormatoNumero formato =
         estilo >= 0 && estilo < int(c.estilos.size()) ? c.estilos[size_t(estilo)] : FormatoNumero{};
     numero = formato.clase == ClaseFormato::general && !v.isEmpty();
@@ -559,15 +659,15 @@ QString valorCelda(QStringView tipo, const QString &v, const QString &enLinea, i
 }
 
 // Reads one <c> element (the reader stands on its start) into the sheet.
-void leerCelda(QXmlStreamReader &x, int filaActual, int &columnaSiguiente, HojaXlsx &hoja,
-               const ContextoHoja &c) {
+// Its attributes are taken before the elements inside it are read.
+template <typename X>
+void leerCelda(X &x, int filaActual, int &columnaSiguiente, HojaXlsx &hoja, const ContextoHoja &c) {
     int fila = filaActual, columna = columnaSiguiente;
-    const QXmlStreamAttributes atributos = x.attributes();
-    const QStringView ref = valorAtributo(atributos, u"r");
+    const QStringView ref = x.valorAtributo(u"r");
     if (!ref.isEmpty() && !leerReferencia(ref, fila, columna)) fila = -1;
-    const QStringView tipo = valorAtributo(atributos, u"t");
+    const TipoCelda tipo = tipoCelda(x.valorAtributo(u"t"));
     bool okEstilo = false;
-    int estilo = valorAtributo(atributos, u"s").toInt(&okEstilo);
+    int estilo = x.valorAtributo(u"s").toInt(&okEstilo);
     if (!okEstilo) estilo = -1;
     QString &v = c.valor;
     v.resize(0);
@@ -582,7 +682,7 @@ void leerCelda(QXmlStreamReader &x, int filaActual, int &columnaSiguiente, HojaX
             c.lectura.comprobarTexto(v.size());
             conValor = true;
         } else if (x.name() == u"is") {
-            enLinea = textoEnriquecido(x, c.lectura);
+            enLinea = textoEnriquecido(x, u"is", c.lectura);
         } else if (x.name() == u"f") {
             formula = true;
         }
@@ -590,11 +690,11 @@ void leerCelda(QXmlStreamReader &x, int filaActual, int &columnaSiguiente, HojaX
     columnaSiguiente = columna + 1;
     if (fila < 0 || columna >= kMaxColumnasXlsx) return;
     // A formula whose result was not stored (an empty one only counts for a text result).
-    if (formula && (!conValor || (v.isEmpty() && tipo != u"str"))) {
+    if (formula && (!conValor || (v.isEmpty() && tipo != TipoCelda::formula))) {
         hoja.marcarSinValor(fila, columna);
         return;
     }
-    if (tipo == u"e") {  // an error value, never a text
+    if (tipo == TipoCelda::error) {  // an error value, never a text
         hoja.marcarError(fila, columna, textoPropio(v, c.lectura));
         return;
     }
@@ -666,30 +766,37 @@ void rellenarCombinadas(HojaXlsx &hoja, const QStringList &rangos, const Limites
 // The sheet's cells, counted before they are read.
 void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c) {
     LecturaLibro &l = c.lectura;
-    l.comprobarCeldas(contarElementos(xml, "c"));
-    ParteComoDispositivo parte(xml);
-    QXmlStreamReader x(parte.dispositivo());
-    int fila = -1, columna = 0;
-    qint64 celdas = 0, filas = 0;
+    const qint64 total = contarElementos(xml, "c");
+    l.comprobarCeldas(total);
+    const QString nombre = hoja.nombre;
     QStringList combinadas;
-    while (!x.atEnd()) {
-        if (x.readNext() != QXmlStreamReader::StartElement) continue;
-        if (x.name() == u"row") {
-            bool ok = false;
-            const int r = atributo(x, u"r").toInt(&ok);
-            fila = ok && r >= 1 && r <= kMaxFilasXlsx ? r - 1 : fila + 1;
-            columna = 0;
-            if (++filas % kAvisoCada == 0) l.avanzar(x, xml);
-        } else if (x.name() == u"c") {
-            l.comprobarCeldas(++celdas);  // the count missed none
-            if (celdas % kAvisoCada == 0) l.avanzar(x, xml);
-            leerCelda(x, std::max(fila, 0), columna, hoja, c);
-        } else if (x.name() == u"mergeCell") {
-            if (combinadas.size() >= l.limites.rangosCombinados) demasiadasCombinadas(l.limites);
-            combinadas << atributo(x, u"ref");
+    leerParteXml(xml, l, [&](auto &x) {
+        hoja = HojaXlsx();
+        hoja.nombre = nombre;
+        hoja.reservar(qsizetype(total));
+        combinadas.clear();
+        int fila = -1, columna = 0;
+        qint64 celdas = 0, filas = 0;
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement) continue;
+            if (x.name() == u"row") {
+                bool ok = false;
+                const int r = x.valorAtributo(u"r").toInt(&ok);
+                fila = ok && r >= 1 && r <= kMaxFilasXlsx ? r - 1 : fila + 1;
+                columna = 0;
+                if (++filas % kAvisoCada == 0) l.avanzar(x, xml);
+            } else if (x.name() == u"c") {
+                l.comprobarCeldas(++celdas);  // the count missed none
+                if (celdas % kAvisoCada == 0) l.avanzar(x, xml);
+                leerCelda(x, std::max(fila, 0), columna, hoja, c);
+            } else if (x.name() == u"mergeCell") {
+                if (combinadas.size() >= l.limites.rangosCombinados)
+                    demasiadasCombinadas(l.limites);
+                combinadas << x.valorAtributo(u"ref").toString();
+            }
         }
-    }
-    if (x.hasError()) throw ErrorLecturaXlsx();
+        return !x.hasError();
+    });
     rellenarCombinadas(hoja, combinadas, l.limites);
 }
 

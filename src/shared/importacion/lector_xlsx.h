@@ -38,6 +38,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace qx {
 
@@ -79,12 +80,26 @@ public:
     void poner(int fila, int columna, const QString &texto, bool numero = false);
     void marcarSinValor(int fila, int columna);
     void marcarError(int fila, int columna, const QString &codigo);
+    // Room for that many cells, when the reader knows how many it will put.
+    void reservar(qsizetype celdas);
 
     static constexpr int kColumnasHoja = 16384;
 
 private:
-    QHash<qint64, QString> datos_;  // by row × kColumnasHoja + column
-    QSet<qint64> numeros_;
+    // A cell with a value, by row × kColumnasHoja + column; an empty text is a cell
+    // whose value was taken away.
+    struct Celda {
+        qint64 clave = 0;
+        QString texto;
+        bool numero = false;
+    };
+    const Celda *buscar(qint64 clave) const;
+    Celda *buscar(qint64 clave);
+
+    // The cells as a sheet is written, each after the one before it, kept in order and
+    // found by halving; the few put before an earlier one (merged ranges) aside.
+    std::vector<Celda> enOrden_;
+    QHash<qint64, Celda> aparte_;
     QSet<qint64> sinValor_;
     QHash<qint64, QString> errores_;
     int filas_ = 0;

@@ -269,19 +269,25 @@ QString cita(const QString &t) {
 // refusal is kept as an error, one per column.
 class CeldasFila {
 public:
+    // The row's cells are looked up once, by the template's columns.
     CeldasFila(const HojaXlsx &h, int fila, const PlantillaDef &def, const std::vector<int> &mapa,
                const std::vector<double> &tiposIva)
-        : h_(h), fila_(fila), def_(def), mapa_(mapa), tiposIva_(tiposIva) {}
+        : fila_(fila), def_(def), mapa_(mapa), tiposIva_(tiposIva) {
+        celdas_.reserve(mapa.size());
+        for (const int col : mapa)
+            celdas_.push_back({h.celda(fila, col), h.error(fila, col), h.esNumero(fila, col),
+                               h.sinValorCalculado(fila, col)});
+    }
 
     int fila() const { return fila_ + 1; }
-    QString texto(int campo) const { return h_.celda(fila_, columna(campo)); }
-    bool sinValor(int campo) const { return h_.sinValorCalculado(fila_, columna(campo)); }
-    QString error(int campo) const { return h_.error(fila_, columna(campo)); }
+    const QString &texto(int campo) const { return celdas_[size_t(campo)].texto; }
+    bool esNumero(int campo) const { return celdas_[size_t(campo)].numero; }
+    bool sinValor(int campo) const { return celdas_[size_t(campo)].sinValor; }
+    const QString &error(int campo) const { return celdas_[size_t(campo)].error; }
     // Nothing in any of the template's columns.
     bool vacia() const {
-        for (size_t i = 0; i < mapa_.size(); ++i)
-            if (!texto(int(i)).isEmpty() || sinValor(int(i)) || !error(int(i)).isEmpty())
-                return false;
+        for (const Celda &c : celdas_)
+            if (!c.texto.isEmpty() || c.sinValor || !c.error.isEmpty()) return false;
         return true;
     }
     // Characters of the row's texts.
@@ -333,7 +339,7 @@ public:
             if (obligatoria) fallo(campo, QStringLiteral("falta el importe"));
             return 0;
         }
-        if (h_.esNumero(fila_, columna(campo))) {
+        if (esNumero(campo)) {
             bool ok = false;
             const double v = t.toDouble(&ok);
             if (ok && std::isfinite(v) && std::fabs(v) < kMaxImporte) return v;
@@ -353,7 +359,7 @@ public:
         QString limpio = t;
         limpio.remove(QLatin1Char('%')).remove(QLatin1Char(' '));
         bool ok = false;
-        double v = h_.esNumero(fila_, columna(campo)) ? t.toDouble(&ok) : 0;
+        double v = esNumero(campo) ? t.toDouble(&ok) : 0;
         if (!ok) {
             const LecturaImporte l = leerImporte(limpio, {2, false});
             ok = l.ok();
@@ -423,9 +429,14 @@ public:
     std::vector<ErrorFila> errores;
 
 private:
-    int columna(int campo) const { return mapa_[size_t(campo)]; }
+    struct Celda {
+        QString texto;
+        QString error;
+        bool numero = false;
+        bool sinValor = false;
+    };
 
-    const HojaXlsx &h_;
+    std::vector<Celda> celdas_;  // by the template's columns
     int fila_;
     const PlantillaDef &def_;
     const std::vector<int> &mapa_;
@@ -461,8 +472,8 @@ Cliente leerCliente(CeldasFila &c, const std::string &empresaId, const QDateTime
     cl.fechaAlta = ahora;
     cl.activo = true;
     cl.camposExtra = Json::object();
-    cl.id = idClienteImportado(empresaId, c.texto(2))
-                .value_or(idImportado(empresaId, "cliente", claveClienteSinNif(cl)));
+    std::optional<std::string> id = idClienteImportado(empresaId, c.texto(2));
+    cl.id = id ? std::move(*id) : idImportado(empresaId, "cliente", claveClienteSinNif(cl));
     return cl;
 }
 
@@ -642,7 +653,7 @@ void guardarFila(Lectura &l, CeldasFila &c) {
     ResultadoParseado &r = l.r;
     c.comprobarFormulas();
     SerieCorrelativo s;
-    auto anotar = [&](auto &lista, auto fila, double importe, const Identidad &id) {
+    auto anotar = [&](auto &lista, auto &fila, double importe, const Identidad &id) {
         if (c.errores.empty()) l.vistas.comprobar(c, id);
         if (!c.errores.empty()) return;
         lista.push_back(std::move(fila));
@@ -688,7 +699,8 @@ void guardarFila(Lectura &l, CeldasFila &c) {
         break;
     }
     }
-    r.errores.insert(r.errores.end(), c.errores.begin(), c.errores.end());
+    r.errores.insert(r.errores.end(), std::make_move_iterator(c.errores.begin()),
+                     std::make_move_iterator(c.errores.end()));
 }
 
 // Whether a cell of row 3 still holds the template's example: the same text (any case),
