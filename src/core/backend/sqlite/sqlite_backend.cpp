@@ -880,6 +880,12 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
 
     BaseDatos &db = conexion();
     BaseDatos::Transaccion tx(db);
+    // On the writing connection of the RPCs run apart the rows are logged lightly, as
+    // its inserts are: the trigger would copy the whole row, before and after, into the
+    // log (a budget of thousands of items twice), for the window's thread to go through.
+    std::optional<SqliteRealtime::EscrituraMasiva> ligera;
+    if (backendAparte == this && masivaAparte)
+        ligera.emplace(db, masivaAparte, t.nombre, ChangeType::Update);
     const std::vector<long long> coinciden = rowidsQueCumplen(db, t, where.filters);
     std::vector<long long> rowids;
     if (c.columnas.empty()) {
@@ -895,9 +901,14 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
         for (long long id : coinciden) {
             valores.back() = id;
             s.reiniciar();
-            if (auto nuevo = ejecutarDevolviendoRowid(s, valores)) rowids.push_back(*nuevo);
+            if (auto nuevo = ejecutarDevolviendoRowid(s, valores)) {
+                rowids.push_back(*nuevo);
+                if (ligera) ligera->anotar(*nuevo);
+            }
         }
     }
+    if (ligera) ligera->registrar();
+    ligera.reset();
     Json out = devolver ? filasPorRowid(db, t, rowids) : Json::array();
     return confirmarEscritura(tx, realtimeAqui(), std::move(out));
 }

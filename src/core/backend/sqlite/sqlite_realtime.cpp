@@ -25,14 +25,19 @@ namespace {
 // json_object() takes at most 127 arguments in this SQLite: wider tables are logged as
 // an array of objects of at most this many columns each, merged back when read.
 constexpr size_t columnasPorTramo = 60;
-// Log rows older than this are removed, at most once per `intervaloPoda`.
+// Log rows older than this are removed, at most once per `intervaloPoda`, at most
+// `filasPorPoda` rows a round: the next round (one tick later) goes on with the rest.
 constexpr std::chrono::seconds retencion{60};
 constexpr std::chrono::seconds intervaloPoda{5};
+constexpr int filasPorPoda = 200;
 constexpr const char *ahoraSql = "strftime('%Y-%m-%dT%H:%M:%fZ','now')";
 constexpr const char *prefijoDisparador = "_qx_rt_";
-// qx_escritura_masiva(tabla): true on a connection while it writes `tabla` in bulk; the
-// trigger then logs nothing, and the writer logs the rows itself (EscrituraMasiva).
+// qx_escritura_masiva(clave): true on a connection while it writes in bulk what `clave`
+// names: the inserts into a table (its name) or its updates (prefijoActualizacion and its
+// name). The trigger then logs nothing, and the writer logs the rows itself
+// (EscrituraMasiva).
 constexpr const char *funcionMasiva = "qx_escritura_masiva";
+constexpr const char *prefijoActualizacion = "UPDATE ";
 // Rows read per statement when light log entries are completed from their tables.
 constexpr size_t filasPorLecturaLigera = 500;
 
@@ -79,10 +84,12 @@ Disparadores disparadoresDeseados(const Esquema &esquema) {
         auto nuevo = [&t](const Op &op) -> std::string {
             return op.nuevo ? objetoFila(t, "NEW") : std::string("NULL");
         };
-        // The inserts of a bulk write of the table are logged by the writer, in one go.
+        // The inserts and updates of a bulk write of the table are logged by the writer,
+        // in one go.
         auto cuando = [&t](const Op &op) -> std::string {
-            if (!op.nuevo || op.anterior) return {};
-            return std::string(" WHEN NOT ") + funcionMasiva + "(" + literal(t.nombre) + ")";
+            if (!op.nuevo) return {};
+            const std::string clave = op.anterior ? prefijoActualizacion + t.nombre : t.nombre;
+            return std::string(" WHEN NOT ") + funcionMasiva + "(" + literal(clave) + ")";
         };
         for (const auto &op : ops) {
             const std::string nombre = prefijoDisparador + t.nombre + "_" + op.sufijo;
@@ -486,8 +493,16 @@ void Nucleo::podar() {
                                        .toUTC()
                                        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
                                        .toStdString();
-        db.ejecutar("DELETE FROM _qx_cambios WHERE creado < ?", {limite});
-        db.ejecutar("DELETE FROM _qx_difusion WHERE creado < ?", {limite});
+        // A round at a time: what is left goes in the next round, a tick later.
+        long long borradas = 0;
+        for (const char *tabla : {"_qx_cambios", "_qx_difusion"}) {
+            db.ejecutar(std::string("DELETE FROM ") + tabla + " WHERE seq IN (SELECT seq FROM " +
+                            tabla + " WHERE creado < ? ORDER BY creado LIMIT " +
+                            std::to_string(filasPorPoda) + ")",
+                        {limite});
+            borradas = std::max(borradas, db.cambios());
+        }
+        if (borradas >= filasPorPoda) ultimaPoda = QDateTime();
     } catch (const std::exception &) {
     }
     try {
@@ -541,7 +556,11 @@ constexpr const char *ddlTablasRegistro =
     "tipo TEXT NOT NULL, fila INTEGER, nuevo TEXT, anterior TEXT, creado TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS _qx_difusion (seq INTEGER PRIMARY KEY AUTOINCREMENT, canal "
     "TEXT NOT NULL, "
-    "evento TEXT NOT NULL, carga TEXT, origen TEXT NOT NULL, creado TEXT NOT NULL)";
+    "evento TEXT NOT NULL, carga TEXT, origen TEXT NOT NULL, creado TEXT NOT NULL);"
+    // Pruning finds the old rows by their time without reading the rows themselves: a
+    // row's time comes after its records, which for a large row fill many pages.
+    "CREATE INDEX IF NOT EXISTS _qx_cambios_creado ON _qx_cambios (creado);"
+    "CREATE INDEX IF NOT EXISTS _qx_difusion_creado ON _qx_difusion (creado)";
 
 }  // namespace
 
@@ -614,11 +633,11 @@ SqliteRealtime::EscrituraMasiva::EscrituraMasiva(SqliteRealtime &realtime, std::
     : EscrituraMasiva(realtime.d_->db, realtime.d_->masiva, std::move(tabla)) {}
 
 SqliteRealtime::EscrituraMasiva::EscrituraMasiva(BaseDatos &db, std::string *masiva,
-                                                 std::string tabla)
-    : db_(db), masiva_(masiva), tabla_(std::move(tabla)) {
+                                                 std::string tabla, ChangeType tipo)
+    : db_(db), masiva_(masiva), tabla_(std::move(tabla)), tipo_(tipo) {
     if (masiva_) {
         antes_ = *masiva_;
-        *masiva_ = tabla_;
+        *masiva_ = tipo_ == ChangeType::Update ? prefijoActualizacion + tabla_ : tabla_;
     }
 }
 
@@ -634,12 +653,11 @@ void SqliteRealtime::EscrituraMasiva::registrar() {
         lista += std::to_string(filas_[i]);
     }
     lista += ']';
-    // The same log rows the trigger writes for an insert of a bulk write: table and
-    // rowid, in the order written.
+    // Light log rows, table and rowid, in the order written.
     db_.ejecutar(std::string("INSERT INTO _qx_cambios (tabla, tipo, fila, nuevo, anterior, creado) "
-                             "SELECT ?, 'INSERT', value, NULL, NULL, ") +
+                             "SELECT ?, ?, value, NULL, NULL, ") +
                      ahoraSql + " FROM json_each(?) ORDER BY key",
-                 {tabla_, lista});
+                 {tabla_, std::string(tipo_ == ChangeType::Update ? "UPDATE" : "INSERT"), lista});
     filas_.clear();
 }
 
@@ -661,8 +679,8 @@ struct CambioLeido {
     long long seq;
     std::optional<long long> fila;
     RowChange cambio;
-    // An insert logged by a bulk write: its row is read from the table when a channel
-    // listens; one that is gone by then is not delivered (its deletion is, later).
+    // An insert or update logged by a bulk write: its row is read from the table when a
+    // channel listens; one that is gone by then is not delivered (its deletion is, later).
     bool sinFila = false;
 };
 struct DifusionLeida {
@@ -703,7 +721,12 @@ void completarFilasLigeras(Nucleo &d, std::vector<CambioLeido> &cambios) {
             for (size_t j = i; j < fin; ++j) {
                 auto it = leidas.find(*pendientes[j]->fila);
                 if (it == leidas.end()) continue;
-                pendientes[j]->cambio.newRecord = *it->second;
+                RowChange &cambio = pendientes[j]->cambio;
+                cambio.newRecord = *it->second;
+                // An update's old record: its primary key, which an update leaves alone.
+                if (cambio.type == ChangeType::Update)
+                    for (const auto &c : t.clavePrimaria)
+                        cambio.oldRecord[c] = cambio.newRecord.value(c, Json());
                 pendientes[j]->sinFila = false;
             }
         }
@@ -754,7 +777,7 @@ LecturaRegistro leerRegistro(Nucleo &d) {
                 if (!registros->esNulo(1)) c.oldRecord = decodificarFila(*t, registros->texto(1));
             }
         }
-        const bool ligero = c.type == ChangeType::Insert && sinNuevo && !s.esNulo(3);
+        const bool ligero = c.type != ChangeType::Delete && sinNuevo && sinAnterior && !s.esNulo(3);
         l.cambios.push_back({seq,
                              s.esNulo(3) ? std::nullopt : std::optional<long long>(s.entero(3)),
                              std::move(c), ligero});

@@ -8,8 +8,13 @@
 // Bulk writes log lightly: the inserts into a table an EscrituraMasiva writes on this
 // connection are not logged by the trigger; the writer logs their table and rowid, all in
 // one statement, and readers take the row from the table itself when a channel listens
-// to it. The inserts of the writing connection of the backend's RPCs run apart (rows of
-// budgets of thousands of items) are logged the same way.
+// to it. The inserts and updates of the writing connection of the backend's RPCs run
+// apart (rows of budgets of thousands of items) are logged the same way: an update read
+// so carries the row as it stands and, as its old record, only the row's primary key (as
+// the hosted engine's changes do).
+//
+// Old log rows are pruned on the window's thread in short rounds: by the index on their
+// time, a bounded number of rows a round.
 
 #include "core/backend/backend.h"
 #include "core/backend/sqlite/esquema.h"
@@ -55,14 +60,16 @@ public:
     // Called after a local write committed: look at the log soon (queued).
     void escrituraLocal();
 
-    // While one lives, the inserts of this connection into `tabla` are not logged by the
-    // trigger: the writer notes the rowid of each row it writes (anotar) and logs them all,
-    // table and rowid, before its transaction commits (registrar).
+    // While one lives, the inserts (or, with `tipo` Update, the updates) of this
+    // connection into `tabla` are not logged by the trigger: the writer notes the rowid of
+    // each row it writes (anotar) and logs them all, table and rowid, before its
+    // transaction commits (registrar).
     class EscrituraMasiva {
     public:
         EscrituraMasiva(SqliteRealtime &realtime, std::string tabla);
         // The same on a connection made ready with prepararConexion (its slot given).
-        EscrituraMasiva(BaseDatos &db, std::string *masiva, std::string tabla);
+        EscrituraMasiva(BaseDatos &db, std::string *masiva, std::string tabla,
+                        ChangeType tipo = ChangeType::Insert);
         ~EscrituraMasiva();
         EscrituraMasiva(const EscrituraMasiva &) = delete;
         EscrituraMasiva &operator=(const EscrituraMasiva &) = delete;
@@ -75,6 +82,7 @@ public:
         BaseDatos &db_;
         std::string *masiva_;
         std::string tabla_;
+        ChangeType tipo_;
         std::string antes_;
         std::vector<long long> filas_;
     };
