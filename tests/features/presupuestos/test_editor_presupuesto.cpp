@@ -273,6 +273,100 @@ private Q_SLOTS:
         QCOMPARE(e.leido(p.id).capitulos[0].partidas[0].facturaNumero.value_or(""), f.numero);
     }
 
+    // Each read the editor makes after it opened fails once: at opening, the invoice an
+    // interrupted invoicing left (its items reserved); when invoicing, the budget's own
+    // client; after another device stored the budget, the newer budget. Each ends in the
+    // screen's notice, nothing is written, and the window goes on (back to the list).
+    void lecturaFallidaTrasAbrir_data() {
+        QTest::addColumn<QString>("momento");
+        QTest::addColumn<QString>("tabla");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("factura pendiente al abrir")
+            << "abrir"
+            << "documentos"
+            << "No se pudo comprobar la factura pendiente de este presupuesto: ";
+        QTest::newRow("cliente del presupuesto al facturar")
+            << "facturar"
+            << "clientes"
+            << "No se pudo leer el cliente del presupuesto: ";
+        QTest::newRow("presupuesto guardado en otro dispositivo")
+            << "recargar" << T << "No se pudo abrir el presupuesto: ";
+    }
+    void lecturaFallidaTrasAbrir() {
+        QFETCH(QString, momento);
+        QFETCH(QString, tabla);
+        QFETCH(QString, aviso);
+        EntornoPresupuestos e;
+        const std::string clienteId = e.cliente("Bazar Luna");
+        Partida a;
+        a.id = nuevoUuid();
+        a.nombre = "Puerta";
+        a.precioUnitario = 150;
+        const std::string facturaId = nuevoUuid();
+        const PresupuestoCapitulado p = e.presupuesto([&](PresupuestoCapitulado &p) {
+            Capitulo c;
+            c.id = nuevoUuid();
+            c.titulo = "Carpintería";
+            c.partidas = {a};
+            p.capitulos = {c};
+            if (momento == "abrir") p = ProcesoFacturaParcial::reservar(p, {a.id}, facturaId);
+            p.clienteId = clienteId;
+            p.clienteNombre = "Bazar Luna";
+        });
+        if (momento == "abrir") {
+            DocumentoRepository docs(*e.backend, e.empresa.empresaId);
+            Cliente cl;
+            cl.id = clienteId;
+            cl.nombre = "Bazar Luna";
+            DocumentoRepository::Opciones o;
+            o.id = facturaId;
+            esperar(docs.crear(cl, ProcesoFacturaParcial::lineas({a}, 21),
+                               std::string("Factura parcial"), TipoDocumento::factura, o));
+        }
+        const std::size_t documentos = e.documentos().size();
+        std::string version = e.fila(p.id).at("version").get<std::string>();
+        if (momento == "abrir") e.backend->fallos().fallarSiguientes(tabla.toStdString(), 1);
+        auto *ed = e.abrir(p.id);
+        QVERIFY(ed);
+        auto &c = ed->controlador();
+        if (momento == "facturar") {
+            botonPresupuesto(ed, "alternarFacturacion")->click();
+            c.alternarPartida(a.id);
+            e.backend->fallos().fallarSiguientes(tabla.toStdString(), 1);
+            botonPresupuesto(ed, "crearFactura")->click();
+        } else if (momento == "recargar") {
+            // Another device stores the budget; this one's next save is refused and the
+            // stored budget is read again.
+            PresupuestoCapitulado otro = e.leido(p.id);
+            otro.titulo = "Cambiado en otro dispositivo";
+            qx::PresupuestoCapituladoRepository r = e.repo();
+            version = esperar(r.guardar(otro));
+            e.backend->fallos().fallarSiguientes(tabla.toStdString(), 1);
+            c.setTitulo(QStringLiteral("Cambiado aquí"));
+            c.guardado()->vaciar();
+        }
+        const auto mostrado = [&] {
+            QString t = e.avisos().join('\n');
+            if (QLabel *fallo = visible<QLabel>(ed, QStringLiteral("tituloFallo")))
+                t += '\n' + fallo->text();
+            return t;
+        };
+        QTRY_VERIFY2(mostrado().contains(aviso), qPrintable(mostrado()));
+        QVERIFY(!dialogoAbierto("dialogoFacturarPartes"));
+        QVERIFY(e.pagina() == ed);
+        QAbstractButton *volver = visible<QAbstractButton>(ed, QStringLiteral("volverFallo"));
+        if (!volver) volver = visible<QAbstractButton>(ed, QStringLiteral("atrasPresupuesto"));
+        QVERIFY(volver);
+        volver->click();
+        QTRY_COMPARE(e.app->router().ubicacion(),
+                     QString(qx::rutas::kGestionPresupuestosCapitulados));
+        // Leaving stores whatever waits: nothing did.
+        QTRY_COMPARE(e.backend->llamadasAparteEnCurso(), 0);
+        QCOMPARE(e.fila(p.id).at("version").get<std::string>(), version);
+        QCOMPARE(e.documentos().size(), documentos);
+        if (momento == "abrir") QVERIFY(!ProcesoFacturaParcial::reservas(e.leido(p.id)).empty());
+    }
+
     // Ten letters typed quickly are one save, 800 ms after the last; leaving saves what
     // is waiting at once; a failed save says so and is stored by "reintentar".
     void autoguardado() {
