@@ -167,8 +167,10 @@ PresupuestoCapituladoRepository::guardar(PresupuestoCapitulado presupuesto) {
         *rechazado = true;
         throw EscrituraRechazada(std::make_exception_ptr(PresupuestoDesfasado()));
     };
+    // Looked for by its new version too: the embedded engine then finds the row in an
+    // index of those three columns, without reading the row's chapters.
     WriteVerifier::Verificacion verificar = [b, propia, nueva]() -> QCoro::Task<bool> {
-        const Json r = co_await b->select(Query(propia).limitTo(1));
+        const Json r = co_await b->select(Query(propia).eq("version", nueva).limitTo(1));
         co_return !r.empty() && r.at(0).value("version", Json()) == Json(nueva);
     };
     try {
