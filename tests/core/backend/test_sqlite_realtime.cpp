@@ -694,6 +694,28 @@ private Q_SLOTS:
         QCOMPARE(deLector[0].oldRecord["mesa"].get<std::string>(), std::string("barra"));
     }
 
+    // Another trigger acting on the table's updates keeps the update of an RPC run apart
+    // logged whole by the change log's trigger: both run.
+    void actualizacionAparteDejaActuarOtrosDisparadores() {
+        const std::string ruta = archivoNuevo();
+        auto b = abrirSqliteRealtime(ruta);
+        sembrarEmpresas(*b);
+        b->baseDatos().ejecutar("CREATE TABLE cuentas (mesa TEXT); CREATE TRIGGER cuenta AFTER "
+                                "UPDATE OF mesa ON pedidos BEGIN INSERT INTO cuentas VALUES "
+                                "(NEW.mesa); END");
+        b->registrarRpcAparte("cambiar_pedido",
+                              [](SqliteBackend &b, Json &params, const std::string &) {
+                                  b.actualizar(Query("pedidos").eq("id", A), params, false);
+                                  return Json(true);
+                              });
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(A, E1Realtime, "m1", 1)));
+        qxtest::esperar(b->rpc("cambiar_pedido", {{"mesa", "terraza"}}));
+        QCOMPARE(unValor(*b, "SELECT count(*) FROM cuentas WHERE mesa = 'terraza'"), 1LL);
+        QCOMPARE(unValor(*b, "SELECT count(*) FROM _qx_cambios WHERE tipo = 'UPDATE' AND "
+                             "json_extract(nuevo, '$.mesa') = 'terraza'"),
+                 1LL);
+    }
+
     // A bulk write logs one light entry (table and rowid) per row it wrote, in the order
     // written, and none for a row it left alone; once it is over, an insert into the
     // same table logs its whole row again.

@@ -32,12 +32,9 @@ constexpr std::chrono::seconds intervaloPoda{5};
 constexpr int filasPorPoda = 200;
 constexpr const char *ahoraSql = "strftime('%Y-%m-%dT%H:%M:%fZ','now')";
 constexpr const char *prefijoDisparador = "_qx_rt_";
-// qx_escritura_masiva(clave): true on a connection while it writes in bulk what `clave`
-// names: the inserts into a table (its name) or its updates (prefijoActualizacion and its
-// name). The trigger then logs nothing, and the writer logs the rows itself
-// (EscrituraMasiva).
+// qx_escritura_masiva(tabla): true on a connection while it writes `tabla` in bulk; the
+// trigger then logs nothing, and the writer logs the rows itself (EscrituraMasiva).
 constexpr const char *funcionMasiva = "qx_escritura_masiva";
-constexpr const char *prefijoActualizacion = "UPDATE ";
 // Rows read per statement when light log entries are completed from their tables.
 constexpr size_t filasPorLecturaLigera = 500;
 
@@ -84,12 +81,10 @@ Disparadores disparadoresDeseados(const Esquema &esquema) {
         auto nuevo = [&t](const Op &op) -> std::string {
             return op.nuevo ? objetoFila(t, "NEW") : std::string("NULL");
         };
-        // The inserts and updates of a bulk write of the table are logged by the writer,
-        // in one go.
+        // The inserts of a bulk write of the table are logged by the writer, in one go.
         auto cuando = [&t](const Op &op) -> std::string {
-            if (!op.nuevo) return {};
-            const std::string clave = op.anterior ? prefijoActualizacion + t.nombre : t.nombre;
-            return std::string(" WHEN NOT ") + funcionMasiva + "(" + literal(clave) + ")";
+            if (!op.nuevo || op.anterior) return {};
+            return std::string(" WHEN NOT ") + funcionMasiva + "(" + literal(t.nombre) + ")";
         };
         for (const auto &op : ops) {
             const std::string nombre = prefijoDisparador + t.nombre + "_" + op.sufijo;
@@ -634,10 +629,11 @@ SqliteRealtime::EscrituraMasiva::EscrituraMasiva(SqliteRealtime &realtime, std::
 
 SqliteRealtime::EscrituraMasiva::EscrituraMasiva(BaseDatos &db, std::string *masiva,
                                                  std::string tabla, ChangeType tipo)
-    : db_(db), masiva_(masiva), tabla_(std::move(tabla)), tipo_(tipo) {
+    : db_(db), masiva_(tipo == ChangeType::Insert ? masiva : nullptr), tabla_(std::move(tabla)),
+      tipo_(tipo) {
     if (masiva_) {
         antes_ = *masiva_;
-        *masiva_ = tipo_ == ChangeType::Update ? prefijoActualizacion + tabla_ : tabla_;
+        *masiva_ = tabla_;
     }
 }
 

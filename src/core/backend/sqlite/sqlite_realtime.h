@@ -60,10 +60,12 @@ public:
     // Called after a local write committed: look at the log soon (queued).
     void escrituraLocal();
 
-    // While one lives, the inserts (or, with `tipo` Update, the updates) of this
-    // connection into `tabla` are not logged by the trigger: the writer notes the rowid of
-    // each row it writes (anotar) and logs them all, table and rowid, before its
-    // transaction commits (registrar).
+    // While one lives, the inserts of this connection into `tabla` are not logged by the
+    // trigger: the writer notes the rowid of each row it writes (anotar) and logs them all,
+    // table and rowid, before its transaction commits (registrar). With `tipo` Update it
+    // logs updates the same way; the writer keeps the update trigger from running
+    // (triggers off while it updates), as that trigger has no condition: any program
+    // sharing the file may update the tables.
     class EscrituraMasiva {
     public:
         EscrituraMasiva(SqliteRealtime &realtime, std::string tabla);
