@@ -114,6 +114,45 @@ int vecesFacturada(const Json &documentos, const std::string &partidaId) {
     return n;
 }
 
+// A stored budget of one chapter with the item «Puerta» (150 €) for the client «Bazar
+// Luna»; with `facturaId`, the item is reserved for that invoice, which is stored, as an
+// invoicing stopped before its marks leaves it.
+struct PuertaDeBazar {
+    Partida partida;
+    std::string clienteId;
+    PresupuestoCapitulado presupuesto;
+    std::optional<Documento> factura;
+
+    PuertaDeBazar(EntornoPresupuestos &e, std::optional<std::string> facturaId,
+                  bool conCliente = false) {
+        clienteId = e.cliente("Bazar Luna");
+        partida.id = nuevoUuid();
+        partida.nombre = "Puerta";
+        partida.precioUnitario = 150;
+        presupuesto = e.presupuesto([&](PresupuestoCapitulado &p) {
+            Capitulo c;
+            c.id = nuevoUuid();
+            c.titulo = "Carpintería";
+            c.partidas = {partida};
+            p.capitulos = {c};
+            if (facturaId) p = ProcesoFacturaParcial::reservar(p, {partida.id}, *facturaId);
+            if (conCliente) {
+                p.clienteId = clienteId;
+                p.clienteNombre = "Bazar Luna";
+            }
+        });
+        if (!facturaId) return;
+        DocumentoRepository docs(*e.backend, e.empresa.empresaId);
+        Cliente cl;
+        cl.id = clienteId;
+        cl.nombre = "Bazar Luna";
+        DocumentoRepository::Opciones o;
+        o.id = *facturaId;
+        factura = esperar(docs.crear(cl, ProcesoFacturaParcial::lineas({partida}, 21),
+                                     std::string("Factura parcial"), TipoDocumento::factura, o));
+    }
+};
+
 }  // namespace
 
 class TestEditorPresupuesto : public QObject {
@@ -242,30 +281,9 @@ private Q_SLOTS:
     // budget again finishes the marks with the invoice's number.
     void facturaSinMarcasSeCompletaAlAbrir() {
         EntornoPresupuestos e;
-        const std::string clienteId = e.cliente("Bazar Luna");
-        Partida a;
-        a.id = nuevoUuid();
-        a.nombre = "Puerta";
-        a.precioUnitario = 150;
-        const std::string facturaId = nuevoUuid();
-        const PresupuestoCapitulado p = e.presupuesto([&](PresupuestoCapitulado &p) {
-            Capitulo c;
-            c.id = nuevoUuid();
-            c.titulo = "Carpintería";
-            c.partidas = {a};
-            PresupuestoCapitulado solo;
-            solo.capitulos = {c};
-            p.capitulos = {ProcesoFacturaParcial::reservar(solo, {a.id}, facturaId).capitulos[0]};
-        });
-        DocumentoRepository docs(*e.backend, e.empresa.empresaId);
-        Cliente cl;
-        cl.id = clienteId;
-        cl.nombre = "Bazar Luna";
-        DocumentoRepository::Opciones o;
-        o.id = facturaId;
-        const Documento f =
-            esperar(docs.crear(cl, ProcesoFacturaParcial::lineas({a}, 21),
-                               std::string("Factura parcial"), TipoDocumento::factura, o));
+        const PuertaDeBazar b(e, nuevoUuid());
+        const PresupuestoCapitulado &p = b.presupuesto;
+        const Documento &f = *b.factura;
 
         auto *ed = e.abrir(p.id);
         QTRY_VERIFY(ed->controlador().presupuesto()->capitulos[0].partidas[0].facturada);
@@ -297,32 +315,9 @@ private Q_SLOTS:
         QFETCH(QString, tabla);
         QFETCH(QString, aviso);
         EntornoPresupuestos e;
-        const std::string clienteId = e.cliente("Bazar Luna");
-        Partida a;
-        a.id = nuevoUuid();
-        a.nombre = "Puerta";
-        a.precioUnitario = 150;
-        const std::string facturaId = nuevoUuid();
-        const PresupuestoCapitulado p = e.presupuesto([&](PresupuestoCapitulado &p) {
-            Capitulo c;
-            c.id = nuevoUuid();
-            c.titulo = "Carpintería";
-            c.partidas = {a};
-            p.capitulos = {c};
-            if (momento == "abrir") p = ProcesoFacturaParcial::reservar(p, {a.id}, facturaId);
-            p.clienteId = clienteId;
-            p.clienteNombre = "Bazar Luna";
-        });
-        if (momento == "abrir") {
-            DocumentoRepository docs(*e.backend, e.empresa.empresaId);
-            Cliente cl;
-            cl.id = clienteId;
-            cl.nombre = "Bazar Luna";
-            DocumentoRepository::Opciones o;
-            o.id = facturaId;
-            esperar(docs.crear(cl, ProcesoFacturaParcial::lineas({a}, 21),
-                               std::string("Factura parcial"), TipoDocumento::factura, o));
-        }
+        const PuertaDeBazar b(e, momento == "abrir" ? std::optional(nuevoUuid()) : std::nullopt,
+                              true);
+        const PresupuestoCapitulado &p = b.presupuesto;
         const std::size_t documentos = e.documentos().size();
         std::string version = e.fila(p.id).at("version").get<std::string>();
         if (momento == "abrir") e.backend->fallos().fallarSiguientes(tabla.toStdString(), 1);
@@ -331,7 +326,7 @@ private Q_SLOTS:
         auto &c = ed->controlador();
         if (momento == "facturar") {
             botonPresupuesto(ed, "alternarFacturacion")->click();
-            c.alternarPartida(a.id);
+            c.alternarPartida(b.partida.id);
             e.backend->fallos().fallarSiguientes(tabla.toStdString(), 1);
             botonPresupuesto(ed, "crearFactura")->click();
         } else if (momento == "recargar") {
