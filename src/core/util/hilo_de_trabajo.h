@@ -8,6 +8,8 @@
 // waiting (a thread's finished signal sent before anyone listens would be lost). The
 // thread is joined when the returned value goes.
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QThread>
 
@@ -29,5 +31,13 @@ struct HiloDeTrabajo {
 };
 
 HiloDeTrabajo arrancarHilo(std::function<void()> trabajo, std::exception_ptr &fallo);
+
+// Lets go of `valor` on a thread of its own: the memory of a large value (a budget of
+// thousands of items, its row) takes a while to free. Safe to run without waiting.
+template <typename T> QCoro::Task<void> soltarAparte(T valor) {
+    std::exception_ptr fallo;
+    const auto hilo = arrancarHilo([&valor] { valor = T(); }, fallo);
+    co_await hilo.fin;
+}
 
 }  // namespace qx

@@ -116,13 +116,22 @@ QCoro::Task<void> EditorPresupuestoControlador::recuperarFacturacion() {
     ProcesoFacturaParcial proceso(repos_.documentos(sesion_.empresaId.value()),
                                   guardarPor(guardado_));
     std::optional<PresupuestoCapitulado> r;
+    QString error;
     try {
         r = co_await proceso.recuperar(*presupuesto_);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "facturación parcial pendiente:" << e.what();
+        error = QString::fromUtf8(e.what());
+    }
+    if (!yo) co_return;
+    if (!error.isEmpty()) {
+        // The items stay reserved for their invoice: opening the budget again retries.
+        qWarning().noquote() << "facturación parcial pendiente:" << error;
+        avisar(QStringLiteral("No se pudo comprobar la factura pendiente de este presupuesto: ") +
+                   error + QStringLiteral(". Se volverá a comprobar al abrirlo de nuevo."),
+               true);
         co_return;
     }
-    if (!yo || !r || !presupuesto_) co_return;
+    if (!r || !presupuesto_) co_return;
     PresupuestoCapitulado actual = *presupuesto_;
     actual.capitulos = r->capitulos;
     aplicar(conDatos(actual), Alcance::todo);
@@ -331,14 +340,21 @@ QCoro::Task<void> EditorPresupuestoControlador::crearFactura() {
     // The budget's own client is the invoice's, as stored, when none was picked here.
     if (!cliente_ && presupuesto_->clienteId) {
         std::optional<Cliente> guardado;
+        QString error;
         try {
             ClienteRepository clientes = repos_.clientes(sesion_.empresaId.value());
             guardado = co_await clientes.buscarPorId(*presupuesto_->clienteId);
         } catch (const std::exception &e) {
-            qCWarning(lcInformes).noquote()
-                << "No se pudo leer el cliente del presupuesto:" << e.what();
+            error = QString::fromUtf8(e.what());
         }
         if (!yo || !presupuesto_) co_return;
+        if (!error.isEmpty()) {
+            // Not invoiced without it: the invoice would go to whoever is picked instead.
+            qCWarning(lcInformes).noquote()
+                << "No se pudo leer el cliente del presupuesto:" << error;
+            avisar(QStringLiteral("No se pudo leer el cliente del presupuesto: ") + error, true);
+            co_return;
+        }
         if (!cliente_ && guardado) cliente_ = std::move(guardado);
     }
     const std::optional<Facturacion> f = co_await entorno_.dialogoFacturar(partidas, cliente_);

@@ -1,5 +1,6 @@
 #include "shared/procesos/guardado_presupuesto.h"
 
+#include "core/util/hilo_de_trabajo.h"
 #include "core/util/tareas.h"
 
 #include <QCoro/QCoroSignal>
@@ -13,6 +14,10 @@ namespace {
 QString nombreObjeto(const std::string &id) {
     return QStringLiteral("guardadoPresupuesto_") + QString::fromStdString(id);
 }
+
+// Items from which a state is let go on a thread of its own: freeing a budget of
+// thousands of items takes milliseconds.
+constexpr std::size_t kPartidasEnElHilo = 2000;
 
 }  // namespace
 
@@ -45,8 +50,17 @@ GuardadoPresupuesto::GuardadoPresupuesto(PresupuestoCapituladoRepository repo, s
 }
 
 std::uint64_t GuardadoPresupuesto::poner(PresupuestoCapitulado presupuesto) {
-    ultimo_ = std::move(presupuesto);
+    soltarEstado();
+    ultimo_ = std::make_shared<const PresupuestoCapitulado>(std::move(presupuesto));
     return ++version_;
+}
+
+void GuardadoPresupuesto::soltarEstado() {
+    std::shared_ptr<const PresupuestoCapitulado> viejo = std::move(ultimo_);
+    if (!viejo) return;
+    std::size_t partidas = 0;
+    for (const Capitulo &c : viejo->capitulos) partidas += c.partidas.size();
+    if (partidas >= kPartidasEnElHilo) sinEsperar(soltarAparte(std::move(viejo)));
 }
 
 void GuardadoPresupuesto::cambiar(PresupuestoCapitulado presupuesto) {
@@ -98,8 +112,8 @@ GuardadoPresupuesto::Estado GuardadoPresupuesto::estado() const {
 }
 
 std::optional<PresupuestoCapitulado> GuardadoPresupuesto::sinGuardar() const {
-    if (guardada_ >= version_) return std::nullopt;
-    return ultimo_;
+    if (guardada_ >= version_ || !ultimo_) return std::nullopt;
+    return *ultimo_;
 }
 
 void GuardadoPresupuesto::lanzar() {
@@ -116,10 +130,10 @@ QCoro::Task<bool> GuardadoPresupuesto::intentar() {
     QPointer<GuardadoPresupuesto> yo(this);
     corriendo_ = true;
     const std::uint64_t v = version_;
-    PresupuestoCapitulado estado = *ultimo_;
+    std::shared_ptr<const PresupuestoCapitulado> estado = ultimo_;
     // Each save is made over the one before it: the version this saver stored last, or
     // the one the first state was read from.
-    if (base_) estado.version = base_;
+    std::optional<std::string> base = base_ ? base_ : estado->version;
     PresupuestoCapituladoRepository repo = repo_;
     Q_EMIT estadoCambiado();
     bool ok = true;
@@ -127,7 +141,8 @@ QCoro::Task<bool> GuardadoPresupuesto::intentar() {
     QString error;
     std::string guardada;
     try {
-        guardada = co_await repo.guardar(std::move(estado));
+        auto guardado = repo.guardar(std::move(estado), std::move(base));
+        guardada = co_await std::move(guardado);
     } catch (const PresupuestoDesfasado &e) {
         ok = false;
         desfasado = true;
@@ -177,7 +192,9 @@ QCoro::Task<bool> GuardadoPresupuesto::intentar() {
 }
 
 void GuardadoPresupuesto::quizaTerminar() {
-    if (suelto_ && !corriendo_ && guardada_ >= version_) deleteLater();
+    if (!suelto_ || corriendo_ || guardada_ < version_) return;
+    soltarEstado();
+    deleteLater();
 }
 
 }  // namespace qx

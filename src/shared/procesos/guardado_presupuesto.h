@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -88,13 +89,17 @@ Q_SIGNALS:
 
 private:
     std::uint64_t poner(PresupuestoCapitulado presupuesto);
+    // Lets go of the state held, off the window's thread when it is large.
+    void soltarEstado();
     void lanzar();
     QCoro::Task<bool> intentar();
     void quizaTerminar();
 
     PresupuestoCapituladoRepository repo_;
     std::string id_;
-    std::optional<PresupuestoCapitulado> ultimo_;
+    // The newest state given, shared read-only with the save that carries it: never
+    // copied, and a large one let go off the window's thread.
+    std::shared_ptr<const PresupuestoCapitulado> ultimo_;
     std::optional<std::string> base_;  // the version this saver stored last
     std::uint64_t version_ = 0;
     std::uint64_t guardada_ = 0;

@@ -43,14 +43,6 @@ QCoro::Task<Json> filaDe(const PresupuestoCapitulado &p, const std::string &empr
     co_return std::move(fila);
 }
 
-// Lets go of `valor` on a thread of its own: the memory of a large row or budget takes a
-// while to free.
-template <typename T> QCoro::Task<void> soltarAparte(T valor) {
-    std::exception_ptr fallo;
-    const auto hilo = arrancarHilo([&valor] { valor = T(); }, fallo);
-    co_await hilo.fin;
-}
-
 // A budget with an amount that is not a finite number is refused before anything is
 // written: no store keeps it, and every attempt would fail the same way.
 void revisarImportes(const PresupuestoCapitulado &p) {
@@ -129,15 +121,24 @@ PresupuestoDesfasado::PresupuestoDesfasado()
 
 QCoro::Task<std::string>
 PresupuestoCapituladoRepository::guardar(PresupuestoCapitulado presupuesto) {
-    revisarImportes(presupuesto);
+    std::optional<std::string> base = presupuesto.version;
+    auto compartido = std::make_shared<const PresupuestoCapitulado>(std::move(presupuesto));
+    // Named values: a temporary argument of a coroutine inside co_await is destroyed twice
+    // by this compiler.
+    auto guardado = guardar(std::move(compartido), std::move(base));
+    co_return co_await std::move(guardado);
+}
+
+QCoro::Task<std::string>
+PresupuestoCapituladoRepository::guardar(std::shared_ptr<const PresupuestoCapitulado> copia,
+                                         std::optional<std::string> base) {
+    revisarImportes(*copia);
     Backend *b = &backend_;
-    const std::string id = presupuesto.id;
-    const std::optional<std::string> base = presupuesto.version;
+    const std::string id = copia->id;
     const std::string nueva = nuevoUuid();
     const std::string empresa = empresaId_;
     const Query propia = deLaEmpresa("id, version").eq("id", id);
-    const bool grande = partidasDe(presupuesto) >= kPartidasEnElHilo;
-    const auto copia = std::make_shared<PresupuestoCapitulado>(std::move(presupuesto));
+    const bool grande = partidasDe(*copia) >= kPartidasEnElHilo;
     auto rechazado = std::make_shared<bool>(false);
     // Stored by the backend in one transaction (off the window's thread where it can),
     // only over the version the copy was read from: a save from an older copy (another
@@ -167,8 +168,10 @@ PresupuestoCapituladoRepository::guardar(PresupuestoCapitulado presupuesto) {
         *rechazado = true;
         throw EscrituraRechazada(std::make_exception_ptr(PresupuestoDesfasado()));
     };
+    // Looked for by its new version too: the embedded engine then finds the row in an
+    // index of those three columns, without reading the row's chapters.
     WriteVerifier::Verificacion verificar = [b, propia, nueva]() -> QCoro::Task<bool> {
-        const Json r = co_await b->select(Query(propia).limitTo(1));
+        const Json r = co_await b->select(Query(propia).eq("version", nueva).limitTo(1));
         co_return !r.empty() && r.at(0).value("version", Json()) == Json(nueva);
     };
     try {
@@ -178,8 +181,9 @@ PresupuestoCapituladoRepository::guardar(PresupuestoCapitulado presupuesto) {
         if (*rechazado) throw PresupuestoDesfasado();
         throw;
     }
-    // The budget of thousands of items is let go off the window's thread too.
-    if (grande) co_await soltarAparte(std::move(*copia));
+    // The budget of thousands of items is let go off the window's thread too (when this
+    // was its last holder).
+    if (grande) co_await soltarAparte(std::move(copia));
     co_return nueva;
 }
 

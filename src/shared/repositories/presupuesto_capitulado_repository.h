@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -58,6 +59,10 @@ public:
     // transaction (guardar_presupuesto_capitulado): a save cut short leaves the row as it
     // was; the embedded backend on a database file writes it on a thread of its own.
     QCoro::Task<std::string> guardar(PresupuestoCapitulado presupuesto);
+    // The same for a budget the caller shares (read only, never copied here), saved over
+    // the version `base` rather than its own.
+    QCoro::Task<std::string> guardar(std::shared_ptr<const PresupuestoCapitulado> presupuesto,
+                                     std::optional<std::string> base);
 
     // The company's budget with that id, or none.
     QCoro::Task<std::optional<PresupuestoCapitulado>> cargar(std::string id);

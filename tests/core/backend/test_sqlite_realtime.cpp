@@ -626,6 +626,96 @@ private Q_SLOTS:
         QCOMPARE(deEscritor.back().newRecord["mesa"].get<std::string>(), std::string("m29"));
     }
 
+    // The updates of an RPC run apart log lightly too (table and rowid, no copy of the
+    // row before or after): another instance still gets the row whole as it stands, with
+    // its primary key as the old record, in its change feed (filtered by a column) and
+    // its list; so does the writer's own channel. An update of a row deleted before the
+    // reader looks is not delivered, its deletion is.
+    void actualizacionAparteLlegaAOtraInstancia() {
+        const std::string ruta = archivoNuevo();
+        auto escritor = abrirSqliteRealtime(ruta);
+        auto lector = abrirDormido(ruta);
+        sembrarEmpresas(*escritor);
+        escritor->registrarRpcAparte(
+            "cambiar_pedido", [](SqliteBackend &b, Json &params, const std::string &) {
+                b.actualizar(Query("pedidos").eq("id", params.at("id").get<std::string>()),
+                             params.at("valores"), false);
+                return Json(true);
+            });
+        qxtest::esperar(escritor->insert(
+            "pedidos", Json::array({pedidoSqliteRealtime(A, E1Realtime, "m1", 1),
+                                    pedidoSqliteRealtime(B, E1Realtime, "m2", 2)})));
+        auto flujo = lector->stream(pedidosDeE1Realtime());
+        Registro r;
+        r.escuchar(flujo.get());
+        std::vector<RowChange> deLector, deEscritor;
+        auto canal = lector->channel("c");
+        canal->onPostgresChanges({"pedidos", {}, std::string("empresa_id"), E1Realtime},
+                                 [&](const RowChange &c) { deLector.push_back(c); });
+        qxtest::esperar(canal->subscribe());
+        auto propio = escritor->channel("c");
+        propio->onPostgresChanges({"pedidos", {ChangeType::Update}, std::nullopt, {}},
+                                  [&](const RowChange &c) { deEscritor.push_back(c); });
+        qxtest::esperar(propio->subscribe());
+        QTRY_COMPARE(r.ultima(), (QStringList{"m1", "m2"}));
+
+        const Json lineas = Json::array({{{"nombre", "Café"}, {"precio", 1.2}}});
+        qxtest::esperar(escritor->rpc(
+            "cambiar_pedido",
+            {{"id", A}, {"valores", {{"mesa", "terraza"}, {"total", 20}, {"lineas", lineas}}}}));
+        QCOMPARE(unValor(*escritor, "SELECT count(*) FROM _qx_cambios WHERE tipo = 'UPDATE' AND "
+                                    "nuevo IS NULL AND anterior IS NULL AND fila IS NOT NULL"),
+                 1LL);
+        QCOMPARE(unValor(*escritor, "SELECT count(*) FROM _qx_cambios WHERE tipo = 'UPDATE'"), 1LL);
+
+        lector->sondear();
+        QCOMPARE(r.ultima(), (QStringList{"terraza", "m2"}));
+        QCOMPARE(deLector.size(), size_t(1));
+        const RowChange &c = deLector[0];
+        QCOMPARE(c.type, ChangeType::Update);
+        QCOMPARE(c.oldRecord.dump(), Json({{"id", A}}).dump());
+        QCOMPARE(c.newRecord.size(), size_t(8));
+        QCOMPARE(c.newRecord["mesa"].get<std::string>(), std::string("terraza"));
+        QCOMPARE(c.newRecord["total"].dump(), std::string("20.0"));
+        QCOMPARE(c.newRecord["lineas"].dump(), lineas.dump());
+        QVERIFY(c.newRecord["pagado"].is_boolean());
+        QTRY_COMPARE(deEscritor.size(), size_t(1));
+        QCOMPARE(deEscritor[0].newRecord["mesa"].get<std::string>(), std::string("terraza"));
+
+        // Changed apart, then deleted before the reader looks.
+        qxtest::esperar(
+            escritor->rpc("cambiar_pedido", {{"id", B}, {"valores", {{"mesa", "barra"}}}}));
+        qxtest::esperar(escritor->remove(Query("pedidos").eq("id", B)));
+        deLector.clear();
+        lector->sondear();
+        QCOMPARE(r.ultima(), QStringList{"terraza"});
+        QCOMPARE(deLector.size(), size_t(1));
+        QCOMPARE(deLector[0].type, ChangeType::Delete);
+        QCOMPARE(deLector[0].oldRecord["mesa"].get<std::string>(), std::string("barra"));
+    }
+
+    // Another trigger acting on the table's updates keeps the update of an RPC run apart
+    // logged whole by the change log's trigger: both run.
+    void actualizacionAparteDejaActuarOtrosDisparadores() {
+        const std::string ruta = archivoNuevo();
+        auto b = abrirSqliteRealtime(ruta);
+        sembrarEmpresas(*b);
+        b->baseDatos().ejecutar("CREATE TABLE cuentas (mesa TEXT); CREATE TRIGGER cuenta AFTER "
+                                "UPDATE OF mesa ON pedidos BEGIN INSERT INTO cuentas VALUES "
+                                "(NEW.mesa); END");
+        b->registrarRpcAparte("cambiar_pedido",
+                              [](SqliteBackend &b, Json &params, const std::string &) {
+                                  b.actualizar(Query("pedidos").eq("id", A), params, false);
+                                  return Json(true);
+                              });
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(A, E1Realtime, "m1", 1)));
+        qxtest::esperar(b->rpc("cambiar_pedido", {{"mesa", "terraza"}}));
+        QCOMPARE(unValor(*b, "SELECT count(*) FROM cuentas WHERE mesa = 'terraza'"), 1LL);
+        QCOMPARE(unValor(*b, "SELECT count(*) FROM _qx_cambios WHERE tipo = 'UPDATE' AND "
+                             "json_extract(nuevo, '$.mesa') = 'terraza'"),
+                 1LL);
+    }
+
     // A bulk write logs one light entry (table and rowid) per row it wrote, in the order
     // written, and none for a row it left alone; once it is over, an insert into the
     // same table logs its whole row again.
@@ -967,21 +1057,31 @@ private Q_SLOTS:
         QVERIFY(SincroniasContadas::cuantas() > antes);
     }
 
+    // Old log rows go, however many there are: a round removes only a part of them, and
+    // the next rounds go on at once with the rest.
     void registroAntiguoSePoda() {
         const std::string ruta = archivoNuevo();
         auto b = abrirSqliteRealtime(ruta);
         sembrarEmpresas(*b);
         qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(A, E1Realtime, "viejo", 1)));
+        b->baseDatos().ejecutar(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 450) "
+            "INSERT INTO _qx_cambios (tabla, tipo, fila, nuevo, anterior, creado) SELECT "
+            "'pedidos', 'UPDATE', 1, json_object('orden', i), NULL, 'x' FROM n");
         auto canal = b->channel("c");
         qxtest::esperar(canal->subscribe());
         qxtest::esperar(canal->sendBroadcast("e", {{"x", 1}}));
         b->baseDatos().ejecutar("UPDATE _qx_cambios SET creado = '2020-01-01T00:00:00.000Z'; "
                                 "UPDATE _qx_difusion SET creado = '2020-01-01T00:00:00.000Z'");
         qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(B, E1Realtime, "reciente", 2)));
-        // Another process (here: instance) starting up clears what is older than a minute.
+        // Another process (here: instance) starting up clears what is older than a minute,
+        // with its clock standing still: no round waits for the next prune's time.
+        qx::FakeClock reloj(QDateTime::currentDateTimeUtc());
+        qx::Clock::Instalado instalado(&reloj);
         auto otra = abrirSqliteRealtime(ruta);
         QTRY_COMPARE(unValor(*otra, "SELECT count(*) FROM _qx_difusion"), 0LL);
-        QCOMPARE(unValor(*otra, "SELECT count(*) FROM _qx_cambios WHERE tabla = 'pedidos'"), 1LL);
+        QTRY_COMPARE(unValor(*otra, "SELECT count(*) FROM _qx_cambios WHERE tabla = 'pedidos'"),
+                     1LL);
     }
 };
 

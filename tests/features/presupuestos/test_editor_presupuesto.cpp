@@ -114,6 +114,45 @@ int vecesFacturada(const Json &documentos, const std::string &partidaId) {
     return n;
 }
 
+// A stored budget of one chapter with the item «Puerta» (150 €) for the client «Bazar
+// Luna»; with `facturaId`, the item is reserved for that invoice, which is stored, as an
+// invoicing stopped before its marks leaves it.
+struct PuertaDeBazar {
+    Partida partida;
+    std::string clienteId;
+    PresupuestoCapitulado presupuesto;
+    std::optional<Documento> factura;
+
+    PuertaDeBazar(EntornoPresupuestos &e, std::optional<std::string> facturaId,
+                  bool conCliente = false) {
+        clienteId = e.cliente("Bazar Luna");
+        partida.id = nuevoUuid();
+        partida.nombre = "Puerta";
+        partida.precioUnitario = 150;
+        presupuesto = e.presupuesto([&](PresupuestoCapitulado &p) {
+            Capitulo c;
+            c.id = nuevoUuid();
+            c.titulo = "Carpintería";
+            c.partidas = {partida};
+            p.capitulos = {c};
+            if (facturaId) p = ProcesoFacturaParcial::reservar(p, {partida.id}, *facturaId);
+            if (conCliente) {
+                p.clienteId = clienteId;
+                p.clienteNombre = "Bazar Luna";
+            }
+        });
+        if (!facturaId) return;
+        DocumentoRepository docs(*e.backend, e.empresa.empresaId);
+        Cliente cl;
+        cl.id = clienteId;
+        cl.nombre = "Bazar Luna";
+        DocumentoRepository::Opciones o;
+        o.id = *facturaId;
+        factura = esperar(docs.crear(cl, ProcesoFacturaParcial::lineas({partida}, 21),
+                                     std::string("Factura parcial"), TipoDocumento::factura, o));
+    }
+};
+
 }  // namespace
 
 class TestEditorPresupuesto : public QObject {
@@ -242,35 +281,85 @@ private Q_SLOTS:
     // budget again finishes the marks with the invoice's number.
     void facturaSinMarcasSeCompletaAlAbrir() {
         EntornoPresupuestos e;
-        const std::string clienteId = e.cliente("Bazar Luna");
-        Partida a;
-        a.id = nuevoUuid();
-        a.nombre = "Puerta";
-        a.precioUnitario = 150;
-        const std::string facturaId = nuevoUuid();
-        const PresupuestoCapitulado p = e.presupuesto([&](PresupuestoCapitulado &p) {
-            Capitulo c;
-            c.id = nuevoUuid();
-            c.titulo = "Carpintería";
-            c.partidas = {a};
-            PresupuestoCapitulado solo;
-            solo.capitulos = {c};
-            p.capitulos = {ProcesoFacturaParcial::reservar(solo, {a.id}, facturaId).capitulos[0]};
-        });
-        DocumentoRepository docs(*e.backend, e.empresa.empresaId);
-        Cliente cl;
-        cl.id = clienteId;
-        cl.nombre = "Bazar Luna";
-        DocumentoRepository::Opciones o;
-        o.id = facturaId;
-        const Documento f =
-            esperar(docs.crear(cl, ProcesoFacturaParcial::lineas({a}, 21),
-                               std::string("Factura parcial"), TipoDocumento::factura, o));
+        const PuertaDeBazar b(e, nuevoUuid());
+        const PresupuestoCapitulado &p = b.presupuesto;
+        const Documento &f = *b.factura;
 
         auto *ed = e.abrir(p.id);
         QTRY_VERIFY(ed->controlador().presupuesto()->capitulos[0].partidas[0].facturada);
         QTRY_VERIFY(e.leido(p.id).capitulos[0].partidas[0].facturada);
         QCOMPARE(e.leido(p.id).capitulos[0].partidas[0].facturaNumero.value_or(""), f.numero);
+    }
+
+    // Each read the editor makes after it opened fails once: at opening, the invoice an
+    // interrupted invoicing left (its items reserved); when invoicing, the budget's own
+    // client; after another device stored the budget, the newer budget. Each ends in the
+    // screen's notice, nothing is written, and the window goes on (back to the list).
+    void lecturaFallidaTrasAbrir_data() {
+        QTest::addColumn<QString>("momento");
+        QTest::addColumn<QString>("tabla");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("factura pendiente al abrir")
+            << "abrir"
+            << "documentos"
+            << "No se pudo comprobar la factura pendiente de este presupuesto: ";
+        QTest::newRow("cliente del presupuesto al facturar")
+            << "facturar"
+            << "clientes"
+            << "No se pudo leer el cliente del presupuesto: ";
+        QTest::newRow("presupuesto guardado en otro dispositivo")
+            << "recargar" << T << "No se pudo abrir el presupuesto: ";
+    }
+    void lecturaFallidaTrasAbrir() {
+        QFETCH(QString, momento);
+        QFETCH(QString, tabla);
+        QFETCH(QString, aviso);
+        EntornoPresupuestos e;
+        const PuertaDeBazar b(e, momento == "abrir" ? std::optional(nuevoUuid()) : std::nullopt,
+                              true);
+        const PresupuestoCapitulado &p = b.presupuesto;
+        const std::size_t documentos = e.documentos().size();
+        std::string version = e.fila(p.id).at("version").get<std::string>();
+        if (momento == "abrir") e.backend->fallos().fallarSiguientes(tabla.toStdString(), 1);
+        auto *ed = e.abrir(p.id);
+        QVERIFY(ed);
+        auto &c = ed->controlador();
+        if (momento == "facturar") {
+            botonPresupuesto(ed, "alternarFacturacion")->click();
+            c.alternarPartida(b.partida.id);
+            e.backend->fallos().fallarSiguientes(tabla.toStdString(), 1);
+            botonPresupuesto(ed, "crearFactura")->click();
+        } else if (momento == "recargar") {
+            // Another device stores the budget; this one's next save is refused and the
+            // stored budget is read again.
+            PresupuestoCapitulado otro = e.leido(p.id);
+            otro.titulo = "Cambiado en otro dispositivo";
+            qx::PresupuestoCapituladoRepository r = e.repo();
+            version = esperar(r.guardar(otro));
+            e.backend->fallos().fallarSiguientes(tabla.toStdString(), 1);
+            c.setTitulo(QStringLiteral("Cambiado aquí"));
+            c.guardado()->vaciar();
+        }
+        const auto mostrado = [&] {
+            QString t = e.avisos().join('\n');
+            if (QLabel *fallo = visible<QLabel>(ed, QStringLiteral("tituloFallo")))
+                t += '\n' + fallo->text();
+            return t;
+        };
+        QTRY_VERIFY2(mostrado().contains(aviso), qPrintable(mostrado()));
+        QVERIFY(!dialogoAbierto("dialogoFacturarPartes"));
+        QVERIFY(e.pagina() == ed);
+        QAbstractButton *volver = visible<QAbstractButton>(ed, QStringLiteral("volverFallo"));
+        if (!volver) volver = visible<QAbstractButton>(ed, QStringLiteral("atrasPresupuesto"));
+        QVERIFY(volver);
+        volver->click();
+        QTRY_COMPARE(e.app->router().ubicacion(),
+                     QString(qx::rutas::kGestionPresupuestosCapitulados));
+        // Leaving stores whatever waits: nothing did.
+        QTRY_COMPARE(e.backend->llamadasAparteEnCurso(), 0);
+        QCOMPARE(e.fila(p.id).at("version").get<std::string>(), version);
+        QCOMPARE(e.documentos().size(), documentos);
+        if (momento == "abrir") QVERIFY(!ProcesoFacturaParcial::reservas(e.leido(p.id)).empty());
     }
 
     // Ten letters typed quickly are one save, 800 ms after the last; leaving saves what

@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -63,6 +65,32 @@ public:
         if (cambiar && q.table == T && q.columns == "id, version")
             for (Json &f : r) f["version"] = "otra";
         co_return r;
+    }
+};
+
+// The embedded backend that counts the pages each read of a budget's version goes
+// through (read from memory or from the file), the most of any one.
+class BackendPaginasVersion : public qx::SqliteBackend {
+public:
+    using SqliteBackend::SqliteBackend;
+    int paginas = 0;
+    QCoro::Task<Json> select(Query q) override {
+        const bool version = q.table == T && q.columns == "id, version";
+        const int antes = leidas();
+        Json r = co_await SqliteBackend::select(std::move(q));
+        if (version) paginas = std::max(paginas, leidas() - antes);
+        co_return r;
+    }
+
+private:
+    int leidas() {
+        int total = 0;
+        for (int que : {SQLITE_DBSTATUS_CACHE_HIT, SQLITE_DBSTATUS_CACHE_MISS}) {
+            int actual = 0, maximo = 0;
+            sqlite3_db_status(baseDatos().handle(), que, &actual, &maximo, 0);
+            total += actual;
+        }
+        return total;
     }
 };
 
@@ -329,6 +357,22 @@ private Q_SLOTS:
         const std::string otra = esperar(repo.guardar(p));
         QCOMPARE(esperar(repo.cargar(p.id))->notas, std::optional<std::string>("Segunda vez"));
         QVERIFY(otra != version);
+    }
+
+    // The check after each save reads the budget's version without going through its
+    // chapters: a handful of pages for a budget whose row fills hundreds.
+    void versionSeLeeSinLosCapitulos() {
+        qxtest::BancoDe<BackendPaginasVersion> b(opcionesConArchivo(true));
+        PresupuestoCapituladoRepository repo(b.backend, b.empresa);
+        PresupuestoCapitulado p = esperar(repo.crearCon(obraGrande(10, 300)));
+        p.notas = "Revisada";
+        p.version = esperar(repo.guardar(p));
+        const long long paginasFila =
+            b.backend.seleccionar(Query(T, "capitulos").eq("id", p.id)).dump().size() / 4096;
+        QVERIFY(paginasFila > 100);
+        QVERIFY2(b.backend.paginas > 0 && b.backend.paginas < 10,
+                 qPrintable(QString::number(b.backend.paginas)));
+        QCOMPARE(esperar(repo.cargar(p.id))->version, p.version);
     }
 
     // A save the backend cannot finish: retried; an attempt whose answer was lost counts

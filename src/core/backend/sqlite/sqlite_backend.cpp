@@ -377,9 +377,10 @@ std::optional<Json> escribirNueva(BaseDatos &db, InsercionNueva &ins,
     return escrita;
 }
 
-// Whether the trigger whose stored statement is `sql` fires only on updates or deletes
-// (which an insert that leaves a stored row alone never runs).
-bool soloAlCambiarOBorrar(const std::string &nombre, const std::string &sql) {
+// Whether the trigger whose stored statement is `sql` fires only on the events named
+// ("UPDATE ", "DELETE "...).
+bool disparaSoloAl(const std::string &nombre, const std::string &sql,
+                   std::initializer_list<const char *> eventos) {
     std::string resto = sql;
     const size_t n = resto.find(nombre);
     if (n == std::string::npos) return false;
@@ -391,10 +392,37 @@ bool soloAlCambiarOBorrar(const std::string &nombre, const std::string &sql) {
         if (blanco && (palabras.empty() || palabras.back() == ' ')) continue;
         palabras += blanco ? ' ' : char(std::toupper(static_cast<unsigned char>(c)));
     }
-    for (const char *evento : {"UPDATE ", "DELETE "})
+    for (const char *evento : eventos)
         for (const char *momento : {"", "BEFORE ", "AFTER ", "INSTEAD OF "})
             if (palabras.rfind(std::string(momento) + evento, 0) == 0) return true;
     return false;
+}
+
+// The triggers of `t` (of the schema and temporary), name and stored statement.
+std::vector<std::pair<std::string, std::string>> disparadoresDe(BaseDatos &db, const Tabla &t) {
+    Sentencia s = db.preparar("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
+                              "tbl_name = ?1 COLLATE NOCASE UNION ALL SELECT name, sql FROM "
+                              "sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                              "COLLATE NOCASE");
+    s.enlazar(1, t.nombre);
+    std::vector<std::pair<std::string, std::string>> r;
+    while (s.paso()) r.emplace_back(s.texto(0), s.texto(1));
+    return r;
+}
+
+// Whether the updates of `t` may run with the connection's triggers off because the
+// change log's is the only one that fires on an update: its writer then logs them.
+bool actualizacionesMudas(BaseDatos &db, const Tabla &t) {
+    const std::string registro = "_qx_rt_" + t.nombre + "_upd";
+    bool conRegistro = false;
+    for (const auto &[nombre, sql] : disparadoresDe(db, t)) {
+        if (nombre == registro) {
+            conRegistro = true;
+            continue;
+        }
+        if (!disparaSoloAl(nombre, sql, {"INSERT ", "DELETE "})) return false;
+    }
+    return conRegistro;
 }
 
 // Whether a fingerprint is given in `fila` (the chain's trigger then adds its link).
@@ -410,22 +438,16 @@ bool conHuella(const Json &fila) {
 // the fingerprint chain's acts only on a row with a fingerprint. Any other trigger that
 // may fire on an insert keeps them on.
 bool disparadoresMudos(BaseDatos &db, const Tabla &t, const Json &lista) {
-    Sentencia s = db.preparar("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
-                              "tbl_name = ?1 COLLATE NOCASE UNION ALL SELECT name, sql FROM "
-                              "sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 "
-                              "COLLATE NOCASE");
-    s.enlazar(1, t.nombre);
     const std::string registro = "_qx_rt_" + t.nombre + "_ins";
     const std::string cadena = "_qx_vf_cadena_" + t.nombre + "_ins";
     bool conCadena = false;
-    while (s.paso()) {
-        const std::string nombre = s.texto(0);
+    for (const auto &[nombre, sql] : disparadoresDe(db, t)) {
         if (nombre == registro) continue;
         if (nombre == cadena) {
             conCadena = true;
             continue;
         }
-        if (!soloAlCambiarOBorrar(nombre, s.texto(1))) return false;
+        if (!disparaSoloAl(nombre, sql, {"UPDATE ", "DELETE "})) return false;
     }
     return !conCadena || std::none_of(lista.begin(), lista.end(), conHuella);
 }
@@ -880,6 +902,14 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
 
     BaseDatos &db = conexion();
     BaseDatos::Transaccion tx(db);
+    // On the writing connection of the RPCs run apart the rows are logged lightly, as
+    // its inserts are: the trigger would copy the whole row, before and after, into the
+    // log (a budget of thousands of items twice), for the window's thread to go through.
+    // Only when no other trigger acts on the updates, as the triggers go off meanwhile.
+    std::optional<SqliteRealtime::EscrituraMasiva> ligera;
+    if (backendAparte == this && masivaAparte && !c.columnas.empty() && actualizacionesMudas(db, t))
+        ligera.emplace(db, masivaAparte, t.nombre, ChangeType::Update);
+    const SinDisparadores sinDisparadores(db.handle(), ligera.has_value());
     const std::vector<long long> coinciden = rowidsQueCumplen(db, t, where.filters);
     std::vector<long long> rowids;
     if (c.columnas.empty()) {
@@ -895,9 +925,14 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
         for (long long id : coinciden) {
             valores.back() = id;
             s.reiniciar();
-            if (auto nuevo = ejecutarDevolviendoRowid(s, valores)) rowids.push_back(*nuevo);
+            if (auto nuevo = ejecutarDevolviendoRowid(s, valores)) {
+                rowids.push_back(*nuevo);
+                if (ligera) ligera->anotar(*nuevo);
+            }
         }
     }
+    if (ligera) ligera->registrar();
+    ligera.reset();
     Json out = devolver ? filasPorRowid(db, t, rowids) : Json::array();
     return confirmarEscritura(tx, realtimeAqui(), std::move(out));
 }

@@ -25,9 +25,11 @@ namespace {
 // json_object() takes at most 127 arguments in this SQLite: wider tables are logged as
 // an array of objects of at most this many columns each, merged back when read.
 constexpr size_t columnasPorTramo = 60;
-// Log rows older than this are removed, at most once per `intervaloPoda`.
+// Log rows older than this are removed, at most once per `intervaloPoda`, at most
+// `filasPorPoda` rows a round: the next round (one tick later) goes on with the rest.
 constexpr std::chrono::seconds retencion{60};
 constexpr std::chrono::seconds intervaloPoda{5};
+constexpr int filasPorPoda = 200;
 constexpr const char *ahoraSql = "strftime('%Y-%m-%dT%H:%M:%fZ','now')";
 constexpr const char *prefijoDisparador = "_qx_rt_";
 // qx_escritura_masiva(tabla): true on a connection while it writes `tabla` in bulk; the
@@ -486,8 +488,16 @@ void Nucleo::podar() {
                                        .toUTC()
                                        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
                                        .toStdString();
-        db.ejecutar("DELETE FROM _qx_cambios WHERE creado < ?", {limite});
-        db.ejecutar("DELETE FROM _qx_difusion WHERE creado < ?", {limite});
+        // A round at a time: what is left goes in the next round, a tick later.
+        long long borradas = 0;
+        for (const char *tabla : {"_qx_cambios", "_qx_difusion"}) {
+            db.ejecutar(std::string("DELETE FROM ") + tabla + " WHERE seq IN (SELECT seq FROM " +
+                            tabla + " WHERE creado < ? ORDER BY creado LIMIT " +
+                            std::to_string(filasPorPoda) + ")",
+                        {limite});
+            borradas = std::max(borradas, db.cambios());
+        }
+        if (borradas >= filasPorPoda) ultimaPoda = QDateTime();
     } catch (const std::exception &) {
     }
     try {
@@ -541,7 +551,11 @@ constexpr const char *ddlTablasRegistro =
     "tipo TEXT NOT NULL, fila INTEGER, nuevo TEXT, anterior TEXT, creado TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS _qx_difusion (seq INTEGER PRIMARY KEY AUTOINCREMENT, canal "
     "TEXT NOT NULL, "
-    "evento TEXT NOT NULL, carga TEXT, origen TEXT NOT NULL, creado TEXT NOT NULL)";
+    "evento TEXT NOT NULL, carga TEXT, origen TEXT NOT NULL, creado TEXT NOT NULL);"
+    // Pruning finds the old rows by their time without reading the rows themselves: a
+    // row's time comes after its records, which for a large row fill many pages.
+    "CREATE INDEX IF NOT EXISTS _qx_cambios_creado ON _qx_cambios (creado);"
+    "CREATE INDEX IF NOT EXISTS _qx_difusion_creado ON _qx_difusion (creado)";
 
 }  // namespace
 
@@ -614,8 +628,9 @@ SqliteRealtime::EscrituraMasiva::EscrituraMasiva(SqliteRealtime &realtime, std::
     : EscrituraMasiva(realtime.d_->db, realtime.d_->masiva, std::move(tabla)) {}
 
 SqliteRealtime::EscrituraMasiva::EscrituraMasiva(BaseDatos &db, std::string *masiva,
-                                                 std::string tabla)
-    : db_(db), masiva_(masiva), tabla_(std::move(tabla)) {
+                                                 std::string tabla, ChangeType tipo)
+    : db_(db), masiva_(tipo == ChangeType::Insert ? masiva : nullptr), tabla_(std::move(tabla)),
+      tipo_(tipo) {
     if (masiva_) {
         antes_ = *masiva_;
         *masiva_ = tabla_;
@@ -634,12 +649,11 @@ void SqliteRealtime::EscrituraMasiva::registrar() {
         lista += std::to_string(filas_[i]);
     }
     lista += ']';
-    // The same log rows the trigger writes for an insert of a bulk write: table and
-    // rowid, in the order written.
+    // Light log rows, table and rowid, in the order written.
     db_.ejecutar(std::string("INSERT INTO _qx_cambios (tabla, tipo, fila, nuevo, anterior, creado) "
-                             "SELECT ?, 'INSERT', value, NULL, NULL, ") +
+                             "SELECT ?, ?, value, NULL, NULL, ") +
                      ahoraSql + " FROM json_each(?) ORDER BY key",
-                 {tabla_, lista});
+                 {tabla_, std::string(tipo_ == ChangeType::Update ? "UPDATE" : "INSERT"), lista});
     filas_.clear();
 }
 
@@ -661,8 +675,8 @@ struct CambioLeido {
     long long seq;
     std::optional<long long> fila;
     RowChange cambio;
-    // An insert logged by a bulk write: its row is read from the table when a channel
-    // listens; one that is gone by then is not delivered (its deletion is, later).
+    // An insert or update logged by a bulk write: its row is read from the table when a
+    // channel listens; one that is gone by then is not delivered (its deletion is, later).
     bool sinFila = false;
 };
 struct DifusionLeida {
@@ -703,7 +717,12 @@ void completarFilasLigeras(Nucleo &d, std::vector<CambioLeido> &cambios) {
             for (size_t j = i; j < fin; ++j) {
                 auto it = leidas.find(*pendientes[j]->fila);
                 if (it == leidas.end()) continue;
-                pendientes[j]->cambio.newRecord = *it->second;
+                RowChange &cambio = pendientes[j]->cambio;
+                cambio.newRecord = *it->second;
+                // An update's old record: its primary key, which an update leaves alone.
+                if (cambio.type == ChangeType::Update)
+                    for (const auto &c : t.clavePrimaria)
+                        cambio.oldRecord[c] = cambio.newRecord.value(c, Json());
                 pendientes[j]->sinFila = false;
             }
         }
@@ -754,7 +773,7 @@ LecturaRegistro leerRegistro(Nucleo &d) {
                 if (!registros->esNulo(1)) c.oldRecord = decodificarFila(*t, registros->texto(1));
             }
         }
-        const bool ligero = c.type == ChangeType::Insert && sinNuevo && !s.esNulo(3);
+        const bool ligero = c.type != ChangeType::Delete && sinNuevo && sinAnterior && !s.esNulo(3);
         l.cambios.push_back({seq,
                              s.esNulo(3) ? std::nullopt : std::optional<long long>(s.entero(3)),
                              std::move(c), ligero});

@@ -8,8 +8,13 @@
 // Bulk writes log lightly: the inserts into a table an EscrituraMasiva writes on this
 // connection are not logged by the trigger; the writer logs their table and rowid, all in
 // one statement, and readers take the row from the table itself when a channel listens
-// to it. The inserts of the writing connection of the backend's RPCs run apart (rows of
-// budgets of thousands of items) are logged the same way.
+// to it. The inserts and updates of the writing connection of the backend's RPCs run
+// apart (rows of budgets of thousands of items) are logged the same way: an update read
+// so carries the row as it stands and, as its old record, only the row's primary key (as
+// the hosted engine's changes do).
+//
+// Old log rows are pruned on the window's thread in short rounds: by the index on their
+// time, a bounded number of rows a round.
 
 #include "core/backend/backend.h"
 #include "core/backend/sqlite/esquema.h"
@@ -57,12 +62,16 @@ public:
 
     // While one lives, the inserts of this connection into `tabla` are not logged by the
     // trigger: the writer notes the rowid of each row it writes (anotar) and logs them all,
-    // table and rowid, before its transaction commits (registrar).
+    // table and rowid, before its transaction commits (registrar). With `tipo` Update it
+    // logs updates the same way; the writer keeps the update trigger from running
+    // (triggers off while it updates), as that trigger has no condition: any program
+    // sharing the file may update the tables.
     class EscrituraMasiva {
     public:
         EscrituraMasiva(SqliteRealtime &realtime, std::string tabla);
         // The same on a connection made ready with prepararConexion (its slot given).
-        EscrituraMasiva(BaseDatos &db, std::string *masiva, std::string tabla);
+        EscrituraMasiva(BaseDatos &db, std::string *masiva, std::string tabla,
+                        ChangeType tipo = ChangeType::Insert);
         ~EscrituraMasiva();
         EscrituraMasiva(const EscrituraMasiva &) = delete;
         EscrituraMasiva &operator=(const EscrituraMasiva &) = delete;
@@ -75,6 +84,7 @@ public:
         BaseDatos &db_;
         std::string *masiva_;
         std::string tabla_;
+        ChangeType tipo_;
         std::string antes_;
         std::vector<long long> filas_;
     };

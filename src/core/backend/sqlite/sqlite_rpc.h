@@ -27,7 +27,8 @@ void instalarCadena(BaseDatos &db, const Esquema &esquema);
 // Numbers only go up (sqlite_rpc_numeracion.cpp): triggers that refuse lowering a counter
 // or a series and deleting a counter, and the unique keys of the numbers of tickets,
 // documents and chapter budgets (left out, with a warning that lists them, while the
-// file holds repeated numbers).
+// file holds repeated numbers); and the index that reads a budget's version without its
+// chapters.
 void instalarNumeracion(BaseDatos &db, const Esquema &esquema);
 // A workshop job lets go of the ticket that charged it only once that ticket has been
 // refunded (sqlite_rpc_cobro.cpp): triggers on the repairs and the orders.

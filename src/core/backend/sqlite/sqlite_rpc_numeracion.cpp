@@ -489,6 +489,14 @@ void instalarNumeracion(BaseDatos &db, const Esquema &esquema) {
         db.ejecutar(std::string("CREATE UNIQUE INDEX IF NOT EXISTS ") + n.indice + " ON " +
                     n.tabla + " (" + n.columnas + ") WHERE numero <> ''");
     }
+    // A saved budget's version is read back by its id and company on the window's thread
+    // (the check of each save). Stored in the row, the version comes after the chapters,
+    // which in a budget of thousands of items fill thousands of pages that the read would
+    // go through; this index answers it alone.
+    if (const Tabla *p = esquema.tabla("presupuestos_capitulados");
+        p && p->columna("version") && p->columna("empresa_id"))
+        db.ejecutar("CREATE UNIQUE INDEX IF NOT EXISTS qx_version_presupuestos_capitulados ON "
+                    "presupuestos_capitulados (id, empresa_id, version)");
     tx.confirmar();
 }
 
