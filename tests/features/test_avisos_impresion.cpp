@@ -104,13 +104,15 @@ struct Impresion {
     }
 };
 
-bool llega(const std::function<bool()> &estado) { return QTest::qWaitFor(estado, 20000); }
+// Up to 15 s for a state: long enough for a loaded machine, short enough that a run
+// where every notice is missing still ends within the test's time.
+bool llega(const std::function<bool()> &estado) { return QTest::qWaitFor(estado, 15000); }
 
 // The notices shown once the first one is up; a text that says what did not come
 // when nothing came.
 QStringList avisosAlLlegar(const char *que) {
     if (!llega([] { return !qxtest::textosAvisos().isEmpty(); }))
-        return {QStringLiteral("(ningún aviso tras %1)").arg(QLatin1String(que))};
+        return {QStringLiteral("(ningún aviso tras %1)").arg(QString::fromUtf8(que))};
     // A bar over a dialog of its own window is found from that window and from the one
     // it belongs to.
     QStringList avisos = qxtest::textosAvisos();
@@ -367,18 +369,25 @@ QStringList presupuestoCapitulado(Situacion s) {
     return avisosAlLlegar("«Imprimir PDF» del presupuesto");
 }
 
-// How each printout is started; every entry of AvisoImpresion::todos() has one.
-std::map<Impreso, std::function<QStringList(Situacion)>> disparadores() {
+// How each printout is started, and what the user presses; every entry of
+// AvisoImpresion::todos() has one.
+struct Manera {
+    const char *boton;
+    std::function<QStringList(Situacion)> pulsar;
+};
+std::map<Impreso, Manera> disparadores() {
     return {
-        {Impreso::Recibo, reciboCobrado},
-        {Impreso::ReciboProvisional, reciboProvisional},
-        {Impreso::TicketRegalo, ticketRegalo},
-        {Impreso::CopiaTicket, copiaTicket},
-        {Impreso::CierreCaja, cierreCaja},
-        {Impreso::TicketTaller, [](Situacion s) { return registroTaller(s, "botonTicket"); }},
-        {Impreso::ParteTaller, [](Situacion s) { return registroTaller(s, "botonParte"); }},
-        {Impreso::Documento, documento},
-        {Impreso::PresupuestoCapitulado, presupuestoCapitulado},
+        {Impreso::Recibo, {"«Imprimir» del ticket cobrado", reciboCobrado}},
+        {Impreso::ReciboProvisional, {"«Imprimir» de la vista previa", reciboProvisional}},
+        {Impreso::TicketRegalo, {"«Imprimir ticket regalo»", ticketRegalo}},
+        {Impreso::CopiaTicket, {"«Imprimir» del historial", copiaTicket}},
+        {Impreso::CierreCaja, {"reimpresión del cierre", cierreCaja}},
+        {Impreso::TicketTaller,
+         {"«Ticket» del taller", [](Situacion s) { return registroTaller(s, "botonTicket"); }}},
+        {Impreso::ParteTaller,
+         {"«Parte» del taller", [](Situacion s) { return registroTaller(s, "botonParte"); }}},
+        {Impreso::Documento, {"«Imprimir PDF» de la factura", documento}},
+        {Impreso::PresupuestoCapitulado, {"«Imprimir PDF» del presupuesto", presupuestoCapitulado}},
     };
 }
 
@@ -462,15 +471,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");
         const auto maneras = disparadores();
         for (Impreso que : AvisoImpresion::todos()) {
-            const QString nombre = AvisoImpresion::nombre(que);
             const std::map<Situacion, QString> textos = esperados(que);
-            if (!maneras.count(que) || textos.empty()) {
-                QTest::addRow("%d %s: sin manera de imprimirlo", int(que), qPrintable(nombre))
+            const auto manera = maneras.find(que);
+            if (manera == maneras.end() || textos.empty()) {
+                QTest::addRow("impreso %d (%s): sin manera de imprimirlo", int(que),
+                              qPrintable(AvisoImpresion::nombre(que)))
                     << que << Situacion::SinImpresora << QString();
                 continue;
             }
             for (const auto &[situacion, texto] : textos)
-                QTest::addRow("%d %s, %s", int(que), qPrintable(nombre), nombreSituacion(situacion))
+                QTest::addRow("%s, %s", manera->second.boton, nombreSituacion(situacion))
                     << que << situacion << texto;
         }
     }
@@ -483,7 +493,7 @@ private Q_SLOTS:
         if (manera == maneras.end() || esperado.isEmpty())
             QFAIL("a printout of AvisoImpresion::todos() this test cannot start: add its way "
                   "and its notices here");
-        const QStringList avisos = manera->second(situacion);
+        const QStringList avisos = manera->second.pulsar(situacion);
         QVERIFY2(avisos.size() == 1 && avisos.first().startsWith(esperado),
                  qPrintable(avisos.join(QStringLiteral(" | "))));
     }
