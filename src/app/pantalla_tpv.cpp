@@ -22,10 +22,10 @@ QCoro::Task<QByteArray> pdfRegalo(ContextoApp *app, std::vector<LineaTicket> lin
     co_return co_await impresora.generarPdfBytesRegalo(std::move(lineas), std::move(config));
 }
 
-QCoro::Task<void> imprimirRegalo(ContextoApp *app, std::vector<LineaTicket> lineas,
-                                 TenantConfig config) {
+QCoro::Task<ResultadoImpresion> imprimirRegalo(ContextoApp *app, std::vector<LineaTicket> lineas,
+                                               TenantConfig config) {
     TicketPrinter impresora = impresoraTickets(*app);
-    co_await impresora.imprimirRegalo(std::move(lineas), std::move(config));
+    co_return co_await impresora.imprimirRegalo(std::move(lineas), std::move(config));
 }
 
 }  // namespace

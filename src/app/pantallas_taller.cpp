@@ -13,6 +13,7 @@
 #include "features/taller/taller_screen.h"
 #include "features/tpv/tpv_screen.h"
 #include "shared/procesos/proceso_impresion_taller.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/qx_snack.h"
 
 #include <stdexcept>
@@ -88,7 +89,9 @@ QCoro::Task<void> imprimirRegistroTaller(QPointer<QWidget> contexto, ContextoApp
               : proceso.imprimirTicket(std::move(config), esReparacion, id);
     const ResultadoImpresion r = co_await std::move(tarea);
     if (!r.impreso && !r.aviso.isEmpty()) throw std::runtime_error(r.aviso.toStdString());
-    if (contexto && !r.archivo.isEmpty()) avisarPdfGuardado(contexto, r.archivo);
+    AvisoImpresion::avisar(
+        contexto,
+        parte ? AvisoImpresion::Impreso::ParteTaller : AvisoImpresion::Impreso::TicketTaller, r);
 }
 
 void conectarImpresionTaller(ContextoApp &app) {

@@ -13,6 +13,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/repositories/cocina_repository.h"
 #include "shared/services/log_service.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/guarda_cambios.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
@@ -300,15 +301,24 @@ QCoro::Task<void> DialogCaja::confirmarCerrar(QPointer<DialogCaja> yo) {
     }
     cierre = co_await app.repositorios.caja(app.sesion.empresaId.value())
                  .conDesgloseIva(std::move(cierre));
+    // The till is closed whatever the printout does; a failed one is told over the
+    // window under this dialog (it can be printed again from the closings report).
+    QPointer<QWidget> debajo(yo ? yo->parentWidget() : nullptr);
+    QString fallo;
     try {
         const std::shared_ptr<CierrePrinter> impresora = CierrePrinter::actual();
         co_await impresora->imprimir(cierre, config);
     } catch (const std::exception &e) {
         qCWarning(lcCaja).noquote() << "no se pudo imprimir el cierre:" << e.what();
+        fallo = QString::fromUtf8(e.what());
     } catch (...) {
         qCWarning(lcCaja).noquote() << "no se pudo imprimir el cierre";
+        fallo = QStringLiteral("error desconocido");
     }
     if (yo && yo->isVisible()) yo->accept();
+    if (!fallo.isEmpty())
+        AvisoImpresion::avisarFallo(
+            debajo, fallo, QStringLiteral("Caja cerrada, pero el cierre no se imprimió: "));
 }
 
 namespace {

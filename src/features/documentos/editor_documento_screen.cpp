@@ -10,6 +10,7 @@
 #include "shared/models/etiquetas_documento.h"
 #include "shared/models/medio_pago.h"
 #include "shared/widgets/avatar_empleado.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/disposicion.h"
@@ -127,7 +128,7 @@ EditorDocumentoScreen::EditorDocumentoScreen(ContextoApp &app, std::optional<Tip
             &EditorDocumentoScreen::refrescarTotales);
     connect(controlador_, &EditorDocumentoControlador::aviso, this, &EditorDocumentoScreen::avisar);
     connect(controlador_, &EditorDocumentoControlador::pdfGuardado, this,
-            [this](const QString &ruta) { avisarPdfGuardado(this, ruta); });
+            [this](const QString &ruta) { AvisoImpresion::avisarArchivo(this, ruta); });
     reconstruir();
     controlador_->iniciar();
     EditorDocumentoControlador *c = controlador_;

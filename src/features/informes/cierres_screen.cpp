@@ -13,6 +13,7 @@
 #include "features/informes/entorno_informes.h"
 #include "shared/printing/cierre_printer.h"
 #include "shared/printing/informes_caja.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -201,9 +202,7 @@ QCoro::Task<void> CierresScreen::imprimir(CierreCaja cierre) {
         std::shared_ptr<CierrePrinter> p = CierrePrinter::actual();
         co_await p->imprimir(std::move(cierre), app_.sesion.tenantConfig.value());
     } catch (const std::exception &e) {
-        if (yo)
-            mostrarAviso(this, QStringLiteral("Error al imprimir: ") + QString::fromUtf8(e.what()),
-                         4000);
+        AvisoImpresion::avisarFallo(yo, e);
     }
 }
 

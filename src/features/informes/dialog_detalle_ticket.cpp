@@ -12,6 +12,7 @@
 #include "shared/models/medio_pago.h"
 #include "shared/printing/documento_pdf.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -334,14 +335,9 @@ QCoro::Task<void> DialogDetalleTicket::imprimir() {
         TicketPrinter::Rotulos rotulos = co_await rotulosCopia(t);
         const ResultadoImpresion r =
             co_await p->imprimir(t, app_.sesion.tenantConfig.value(), std::move(rotulos));
-        if (yo && !r.archivo.isEmpty())
-            avisarPdfGuardado(this, r.archivo);
-        else if (yo && !r.aviso.isEmpty())
-            mostrarAviso(this, r.aviso, 4000);
+        AvisoImpresion::avisar(yo, AvisoImpresion::Impreso::CopiaTicket, r);
     } catch (const std::exception &e) {
-        if (yo)
-            mostrarAviso(this, QStringLiteral("Error al imprimir: ") + QString::fromUtf8(e.what()),
-                         4000);
+        AvisoImpresion::avisarFallo(yo, e);
     }
     if (!yo) co_return;
     imprimiendo_ = false;
@@ -360,12 +356,9 @@ QCoro::Task<void> DialogDetalleTicket::guardarPdf() {
         const QByteArray pdf =
             co_await p->generarPdfBytes(t, app_.sesion.tenantConfig.value(), std::move(rotulos));
         const QString ruta = co_await c->compartir(TicketPrinter::nombreArchivo(t.numero), pdf);
-        if (yo) avisarPdfGuardado(this, ruta);
+        AvisoImpresion::avisarArchivo(yo, ruta);
     } catch (const std::exception &e) {
-        if (yo)
-            mostrarAviso(this,
-                         QStringLiteral("Error al guardar el PDF: ") + QString::fromUtf8(e.what()),
-                         4000);
+        AvisoImpresion::avisarFallo(yo, e, QStringLiteral("Error al guardar el PDF: "));
     }
 }
 
@@ -383,8 +376,9 @@ QCoro::Task<void> pdfRectificativo(QPointer<QWidget> padre, std::shared_ptr<Ento
     DialogPdf::Guardar guardar = [compartir, nombre, pdf]() -> QCoro::Task<QString> {
         co_return co_await compartir->compartir(nombre, pdf);
     };
-    DialogPdf::Accion imprimir = [p, r, c, rotulos]() -> QCoro::Task<void> {
-        co_await p->imprimir(r, c, rotulos);
+    DialogPdf::Accion imprimir = [p, r, c, rotulos](QPointer<QWidget> sobre) -> QCoro::Task<void> {
+        const ResultadoImpresion impreso = co_await p->imprimir(r, c, rotulos);
+        AvisoImpresion::avisar(sobre, AvisoImpresion::Impreso::CopiaTicket, impreso);
     };
     co_await DialogPdf::mostrar(padre, QString::fromStdString(r.numero),
                                 QStringLiteral("Ticket rectificativo"), pdf, guardar, imprimir);
@@ -402,14 +396,13 @@ QCoro::Task<void> pdfFactura(QPointer<QWidget> padre, std::shared_ptr<EntornoInf
     DialogPdf::Guardar guardar = [compartir, nombre, pdf]() -> QCoro::Task<QString> {
         co_return co_await compartir->compartir(nombre, pdf);
     };
-    QPointer<QWidget> sobre(padre);
-    DialogPdf::Accion imprimir = [e, f, c, sobre]() -> QCoro::Task<void> {
+    DialogPdf::Accion imprimir = [e, f, c](QPointer<QWidget> sobre) -> QCoro::Task<void> {
         DocumentoPdf::Destinos d;
         d.logos = e->logos.get();
         d.compartir = e->compartir.get();
         d.dialogo = e->dialogo.get();
         const QString ruta = co_await DocumentoPdf::imprimir(f, c, d, e->ajustesDocumento());
-        if (sobre && !ruta.isEmpty()) avisarPdfGuardado(sobre, ruta);
+        AvisoImpresion::avisarArchivo(sobre, ruta);
     };
     co_await DialogPdf::mostrar(padre, QString::fromStdString(f.numero), QStringLiteral("Factura"),
                                 pdf, guardar, imprimir);

@@ -4,6 +4,7 @@
 #include "features/comun/barra_pagina.h"
 #include "shared/models/medio_pago.h"
 #include "shared/models/ticket.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
@@ -128,14 +129,14 @@ QCoro::Task<void> DialogPdf::mostrar(QWidget *padre, QString numero, QString sub
     QPointer<QDialog> vivo(d);
     auto ejecutar = [vivo](Accion accion, QString prefijo) -> QCoro::Task<void> {
         try {
-            co_await accion();
+            co_await accion(QPointer<QWidget>(vivo.data()));
         } catch (const std::exception &e) {
-            if (vivo) mostrarAviso(vivo, prefijo + QString::fromUtf8(e.what()), 4000);
+            AvisoImpresion::avisarFallo(vivo, e, prefijo);
         }
     };
-    Accion guardarYAvisar = [vivo, guardar]() -> QCoro::Task<void> {
+    Accion guardarYAvisar = [guardar](QPointer<QWidget> sobre) -> QCoro::Task<void> {
         const QString ruta = co_await guardar();
-        if (vivo) avisarPdfGuardado(vivo, ruta);
+        AvisoImpresion::avisarArchivo(sobre, ruta);
     };
     QObject::connect(bGuardar, &QToolButton::clicked, d, [ejecutar, guardarYAvisar] {
         QCoro::Task<void> t = ejecutar(guardarYAvisar, QStringLiteral("Error al guardar el PDF: "));

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -50,7 +51,9 @@ CabeceraInforme crearCabecera(QWidget *pantalla, AppRouter &router, const QStrin
 // a notice and leave it open.
 class DialogPdf : public QWidget {
 public:
-    using Accion = std::function<QCoro::Task<void>()>;
+    // "Imprimir": prints and tells how it went over `sobre` (the dialog; null once it
+    // has closed).
+    using Accion = std::function<QCoro::Task<void>(QPointer<QWidget> sobre)>;
     // "Guardar PDF": answers the file written, which the dialog then tells.
     using Guardar = std::function<QCoro::Task<QString>()>;
     // Opens the dialog over `padre` and completes when it closes.

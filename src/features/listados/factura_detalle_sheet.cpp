@@ -7,6 +7,7 @@
 #include "features/listados/dialog_estado_cobro.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
@@ -459,8 +460,8 @@ QCoro::Task<void> FacturaDetalleSheet::imprimir() {
     imprimiendo_ = false;
     pintarBotones();
     if (!error.isEmpty())
-        mostrarAviso(this, QStringLiteral("Error al imprimir: ") + error, 4000);
-    else if (!ruta.isEmpty())
-        avisarPdfGuardado(this, ruta);
+        AvisoImpresion::avisarFallo(this, error);
+    else
+        AvisoImpresion::avisarArchivo(this, ruta);
 }
 }  // namespace qx

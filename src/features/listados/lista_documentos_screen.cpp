@@ -13,6 +13,7 @@
 #include "sesion/router/rutas.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/printing/informes_pdf.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/desplazamiento_paginado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/exportacion.h"
@@ -191,10 +192,10 @@ void ListaDocumentosScreen::imprimir(const Documento &d) {
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
-        if (yo && !error.isEmpty())
-            mostrarAviso(yo, QStringLiteral("Error al imprimir: ") + error, 4000);
-        else if (yo && !ruta.isEmpty())
-            avisarPdfGuardado(yo, ruta);
+        if (!error.isEmpty())
+            AvisoImpresion::avisarFallo(yo, error);
+        else
+            AvisoImpresion::avisarArchivo(yo, ruta);
     };
     sinEsperar(tarea(yo, acciones_, d));
 }

@@ -8,6 +8,7 @@
 #include "features/presupuestos/dialog_facturar_partes.h"
 #include "features/presupuestos/dialog_partida.h"
 #include "features/presupuestos/piezas_presupuesto.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/disposicion.h"
@@ -228,13 +229,10 @@ QCoro::Task<void> EditorPresupuestoCapituladoScreen::generarPdf() {
         QString web = app_.ajustes.webPie;
         const QString ruta = co_await PresupuestoCapituladoPdf::generar(*p, std::move(config),
                                                                         std::move(web), *compartir);
-        if (yo) avisarPdfGuardado(this, ruta);
+        AvisoImpresion::avisarArchivo(yo, ruta);
     } catch (const std::exception &e) {
         qWarning().noquote() << "PDF del presupuesto:" << e.what();
-        if (yo)
-            mostrarAviso(this,
-                         QStringLiteral("Error al crear el PDF: ") + QString::fromUtf8(e.what()),
-                         4000);
+        AvisoImpresion::avisarFallo(yo, e, QStringLiteral("Error al crear el PDF: "));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "features/presupuestos/reglas_presupuesto.h"
 #include "shared/printing/presupuesto_capitulado_pdf.h"
 #include "shared/printing/presupuestos_capitulados_pdf.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/elegir_archivo.h"
@@ -334,8 +335,10 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::imprimir(PresupuestoCapitu
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    if (yo && !error.isEmpty()) avisar(QStringLiteral("Error al imprimir: ") + error);
-    if (yo && !ruta.isEmpty()) avisarPdfGuardado(this, ruta);
+    if (!error.isEmpty())
+        AvisoImpresion::avisarFallo(yo, error);
+    else
+        AvisoImpresion::avisarArchivo(yo, ruta);
 }
 
 QCoro::Task<void> ListaPresupuestosCapituladosScreen::importarBc3() {

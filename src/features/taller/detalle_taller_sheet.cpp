@@ -13,6 +13,7 @@
 #include "features/taller/taller_card.h"
 #include "sesion/router/rutas.h"
 #include "shared/services/local_config_service.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -876,10 +877,7 @@ QCoro::Task<void> DetalleTallerSheet::imprimirTicketEntrada() {
         QCoro::Task<void> tarea = g.imprimirTicket(this, esReparacion(), fila);
         co_await std::move(tarea);
     } catch (const std::exception &e) {
-        if (yo)
-            mostrarAviso(this,
-                         QStringLiteral("Error al imprimir ticket: ") + QString::fromUtf8(e.what()),
-                         4000);
+        AvisoImpresion::avisarFallo(yo, e, QStringLiteral("Error al imprimir ticket: "));
     }
 }
 
@@ -898,9 +896,7 @@ QCoro::Task<void> DetalleTallerSheet::imprimirParte() {
         QCoro::Task<void> tarea = g.imprimirParte(this, esReparacion(), filaGuardada());
         co_await std::move(tarea);
     } catch (const std::exception &e) {
-        if (yo)
-            mostrarAviso(this, QStringLiteral("Error al imprimir: ") + QString::fromUtf8(e.what()),
-                         4000);
+        AvisoImpresion::avisarFallo(yo, e);
     }
 }
 

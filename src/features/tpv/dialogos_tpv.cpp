@@ -2,6 +2,7 @@
 
 #include "core/util/dinero.h"
 #include "features/comun/texto_legible.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/disposicion.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -361,10 +362,14 @@ QCoro::Task<void> imprimirRegalo(QPointer<QDialog> d, QPointer<QPushButton> boto
     boton->hide();
     ocupado->show();
     d->setProperty("imprimiendo", true);
+    // How it went is told over the dialog; the button comes back either way.
     try {
-        if (ganchos.imprimirRegalo) co_await ganchos.imprimirRegalo(lineas, config);
-    } catch (const std::exception &) {
-        // Not reported: the button comes back.
+        if (ganchos.imprimirRegalo) {
+            const ResultadoImpresion r = co_await ganchos.imprimirRegalo(lineas, config);
+            AvisoImpresion::avisar(d, AvisoImpresion::Impreso::TicketRegalo, r);
+        }
+    } catch (const std::exception &e) {
+        AvisoImpresion::avisarFallo(d, e);
     }
     if (!d) co_return;
     d->setProperty("imprimiendo", false);

@@ -48,9 +48,10 @@ struct GanchosTpv {
     std::function<void(QWidget *contexto, std::function<void(PedidoTPV)> nuevo,
                        std::function<void(PedidoEnCocina)> abierto)>
         mostrarPedidos;
-    // The gift ticket: its PDF, and printing it.
+    // The gift ticket: its PDF, and printing it (how it went, which the dialog tells).
     std::function<QCoro::Task<QByteArray>(std::vector<LineaTicket>, TenantConfig)> pdfRegalo;
-    std::function<QCoro::Task<void>(std::vector<LineaTicket>, TenantConfig)> imprimirRegalo;
+    std::function<QCoro::Task<ResultadoImpresion>(std::vector<LineaTicket>, TenantConfig)>
+        imprimirRegalo;
     // The workshop's sheets: new repair and new order or appointment (with the
     // assistant's first name), and the two lists.
     std::function<void(QWidget *contexto, std::optional<std::string> dependiente)> nuevaReparacion;

@@ -358,7 +358,8 @@ QCoro::Task<ResultadoImpresion> TicketPrinter::entregar(DocumentoImpresion docum
     r.aviso = eleccion.aviso;
     if (!e_.dialogo) {
         if (r.aviso.isEmpty())
-            r.aviso = QStringLiteral("No hay ninguna impresora elegida para los tickets");
+            r.aviso = QStringLiteral("No hay ninguna impresora elegida para los tickets. "
+                                     "Elígela en Opciones → Impresoras.");
         co_return r;
     }
     r.impreso = co_await e_.dialogo->mostrar(nombre, std::move(documento));

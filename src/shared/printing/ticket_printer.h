@@ -20,6 +20,7 @@
 #include "shared/models/ticket.h"
 #include "shared/printing/fuente_logos.h"
 #include "shared/printing/maquetacion.h"
+#include "shared/printing/resultado_impresion.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -36,21 +37,6 @@ struct GrupoIvaTicket {
     std::int64_t cuotaCent = 0;
 
     bool operator==(const GrupoIvaTicket &) const = default;
-};
-
-struct EleccionImpresora {
-    enum class Via { Compartir, Directa, Dialogo };
-    Via via = Via::Dialogo;
-    QString impresora;  // Directa: the printer
-    QString aviso;      // Dialogo: why the configured printer was not used, or empty
-};
-
-struct ResultadoImpresion {
-    EleccionImpresora::Via via = EleccionImpresora::Via::Dialogo;
-    bool impreso = false;  // shared, accepted by the spooler, or printed from the dialog
-    QString impresora;     // the printer of a direct print
-    QString archivo;       // the file written when shared
-    QString aviso;         // for the user: why it did not print, or where it went instead
 };
 
 // What the receipt says of itself beyond the record: a reprint is marked «COPIA»; a

@@ -123,6 +123,7 @@ QCoro::Task<void> ProcesoCobro::recibo(ResultadoCobro &r, const EleccionCobro &e
         try {
             const ResultadoImpresion impreso =
                 co_await entorno_.impresora->imprimir(ticket, config);
+            r.impresionRecibo = impreso;
             r.reciboImpreso = impreso.impreso;
             r.archivoRecibo = impreso.archivo;
             if (!impreso.impreso)

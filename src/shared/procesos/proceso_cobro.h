@@ -80,7 +80,10 @@ struct ResultadoCobro {
     bool reciboImpreso = false;    // Cobrado: the receipt reached the printer
     QString avisoRecibo;           // Cobrado: why the receipt did not print, or empty
     QString archivoRecibo;         // Cobrado: the PDF file the receipt went to, or empty
-    bool cajonPedido = false;      // Cobrado: the drawer pulse was started
+    // Cobrado: how the receipt's print went, when it was printed at the charge (the
+    // screen tells it); none when it was only previewed.
+    std::optional<ResultadoImpresion> impresionRecibo;
+    bool cajonPedido = false;  // Cobrado: the drawer pulse was started
     // Cancelado: the version of the sale's kitchen row now (a failed attempt may have
     // written the row back under a new one), for the counter's next save or charge.
     std::optional<std::string> versionCocina;

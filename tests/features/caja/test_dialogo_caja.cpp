@@ -617,7 +617,7 @@ private Q_SLOTS:
     // charged while the summary was shown included), the till is reset keeping its
     // shift and operator, the session's copy is closed, the journal gets the closing
     // on the principal device only, and the printout gets the recorded closing. A
-    // failing printer still ends with the dialog and the till closed.
+    // failing printer still ends with the dialog and the till closed, and says so.
     void cerrar_data() {
         QTest::addColumn<bool>("principal");
         QTest::addColumn<bool>("impresoraFalla");
@@ -683,7 +683,10 @@ private Q_SLOTS:
         QCOMPARE(impreso.cierreNombre, std::optional<std::string>("Luis"));
         QCOMPARE(impreso.tipoCierre, std::string("dia"));
         QCOMPARE(impreso.cerradaEn->toString(Qt::ISODate), QStringLiteral("2025-06-10T16:30:00"));
-        QCOMPARE(aviso(d), QString());
+        // A printout that failed is told over the window; the till is closed all the same.
+        QCOMPARE(aviso(d), impresoraFalla ? QStringLiteral("Caja cerrada, pero el cierre no se "
+                                                           "imprimió: Impresora desconectada")
+                                          : QString());
     }
 
     // A bar's shift: 17,30 in cash and a 4,20 card sale refunded on the card. The method

@@ -734,11 +734,12 @@ private Q_SLOTS:
     void ticketRegalo() {
         int impresiones = 0;
         std::vector<qx::LineaTicket> impresas;
-        e_->ganchos().imprimirRegalo = [&](std::vector<qx::LineaTicket> l,
-                                           qx::TenantConfig) -> QCoro::Task<void> {
+        e_->ganchos().imprimirRegalo =
+            [&](std::vector<qx::LineaTicket> l,
+                qx::TenantConfig) -> QCoro::Task<qx::ResultadoImpresion> {
             ++impresiones;
             impresas = l;
-            co_return;
+            co_return qx::ResultadoImpresion{};
         };
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);

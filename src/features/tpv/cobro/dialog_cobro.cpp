@@ -10,6 +10,7 @@
 #include "sesion/contexto_app.h"
 #include "shared/models/numeracion.h"
 #include "shared/models/venta_tpv.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/boton.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
@@ -553,9 +554,12 @@ QCoro::Task<ResultadoCobro> abrirCobro(QWidget *padre, EntornoCobro entorno, Ven
     co_await esperarCierre(vivo);
     if (resultado->fin == ResultadoCobro::Fin::Cancelado)
         resultado->versionCocina = proceso->venta().versionCocina;
-    // A receipt that went to a PDF file (no printer): where it is, and its folder.
-    if (resultado->fin == ResultadoCobro::Fin::Cobrado && padreVivo)
-        avisarPdfGuardado(padreVivo, resultado->archivoRecibo);
+    // A receipt printed at the charge: the printer it went to, or the PDF file (no
+    // printer) with its folder. One that did not print was told in its preview.
+    if (resultado->fin == ResultadoCobro::Fin::Cobrado && padreVivo && resultado->reciboImpreso &&
+        resultado->impresionRecibo)
+        AvisoImpresion::avisar(padreVivo, AvisoImpresion::Impreso::Recibo,
+                               *resultado->impresionRecibo);
     if (resultado->fin == ResultadoCobro::Fin::YaCobrada && padreVivo) {
         mostrarAviso(padreVivo, QString::fromUtf8(kTextoYaCobrada), 6000);
         // The shared bar is grey; this notice is amber.

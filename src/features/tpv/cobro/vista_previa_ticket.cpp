@@ -2,6 +2,7 @@
 
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
+#include "shared/widgets/aviso_impresion.h"
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
@@ -71,15 +72,19 @@ QDialog *armar(QWidget *padre, const QString &titulo, bool tituloNegrita, const 
     return d;
 }
 
-// Prints without waiting; the button comes back afterwards. Failures are ignored.
-QCoro::Task<void> imprimirConBoton(QPointer<QToolButton> boton,
+// Prints without waiting; the button comes back afterwards. How it went is told over the
+// dialog; a failure changes nothing else (the ticket stays as it is).
+QCoro::Task<void> imprimirConBoton(QPointer<QToolButton> boton, AvisoImpresion::Impreso que,
                                    std::shared_ptr<TicketPrinter> impresora, Ticket ticket,
                                    TenantConfig config) {
     if (boton) boton->setEnabled(false);
     try {
-        co_await impresora->imprimir(std::move(ticket), std::move(config));
+        const ResultadoImpresion r =
+            co_await impresora->imprimir(std::move(ticket), std::move(config));
+        if (boton) AvisoImpresion::avisar(boton->window(), que, r);
     } catch (const std::exception &e) {
         qCWarning(lcCobro).noquote() << "No se pudo imprimir:" << QString::fromUtf8(e.what());
+        if (boton) AvisoImpresion::avisarFallo(boton->window(), e);
     }
     if (boton) boton->setEnabled(true);
 }
@@ -88,24 +93,24 @@ QCoro::Task<void> guardarPdf(QPointer<QWidget> sobre, std::shared_ptr<Compartir>
                              QString nombre, QByteArray pdf) {
     try {
         const QString ruta = co_await compartir->compartir(std::move(nombre), std::move(pdf));
-        if (sobre) avisarPdfGuardado(sobre, ruta);
+        AvisoImpresion::avisarArchivo(sobre, ruta);
     } catch (const std::exception &e) {
         qCWarning(lcCobro).noquote() << "No se pudo guardar el PDF:" << QString::fromUtf8(e.what());
-        if (sobre)
-            mostrarError(sobre.data(),
-                         QStringLiteral("Error al guardar el PDF: ") + QString::fromUtf8(e.what()));
+        AvisoImpresion::avisarFallo(sobre, e, QStringLiteral("Error al guardar el PDF: "));
     }
 }
 
 // The button that prints `ticket` on the ticket printer, added to `botones`.
 void botonImprimir(QDialog *d, QHBoxLayout *botones, const QString &tip, const char *nombre,
-                   std::shared_ptr<TicketPrinter> impresora, Ticket ticket, TenantConfig config) {
+                   AvisoImpresion::Impreso que, std::shared_ptr<TicketPrinter> impresora,
+                   Ticket ticket, TenantConfig config) {
     QToolButton *imprimir =
         botonIcono(d, icono(Icono::Impresora, QXTheme::de(d).colores().onSurface), tip, nombre);
     QPointer<QToolButton> b(imprimir);
-    QObject::connect(imprimir, &QToolButton::clicked, imprimir, [b, impresora, ticket, config] {
-        sinEsperar(imprimirConBoton(b, impresora, ticket, config));
-    });
+    QObject::connect(imprimir, &QToolButton::clicked, imprimir,
+                     [b, que, impresora, ticket, config] {
+                         sinEsperar(imprimirConBoton(b, que, impresora, ticket, config));
+                     });
     botones->addWidget(imprimir);
 }
 
@@ -129,7 +134,8 @@ QCoro::Task<void> mostrarVistaPrevia(QWidget *padre, Ticket provisional, QByteAr
     QDialog *d = armar(padre, QStringLiteral("Vista previa del ticket"), false, {}, pdf, botones);
     if (impresora)
         botonImprimir(d, botones, QStringLiteral("Imprimir en impresora de tickets"),
-                      "btn_imprimir_previa", impresora, provisional, config);
+                      "btn_imprimir_previa", AvisoImpresion::Impreso::ReciboProvisional, impresora,
+                      provisional, config);
     co_await abrirHastaCerrar(d, botones);
 }
 
@@ -150,8 +156,8 @@ QCoro::Task<void> mostrarReciboCobrado(QWidget *padre, Ticket ticket, QByteArray
         botones->addWidget(guardar);
     }
     if (impresora)
-        botonImprimir(d, botones, QStringLiteral("Imprimir"), "btn_imprimir_recibo", impresora,
-                      ticket, config);
+        botonImprimir(d, botones, QStringLiteral("Imprimir"), "btn_imprimir_recibo",
+                      AvisoImpresion::Impreso::Recibo, impresora, ticket, config);
     co_await abrirHastaCerrar(d, botones);
 }
 
