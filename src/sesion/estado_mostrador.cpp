@@ -14,6 +14,39 @@ CatalogoPorPaginas &EstadoMostrador::catalogo(Repositorios &repositorios,
     return *catalogo_;
 }
 
+SeriesEnVivo &EstadoMostrador::series(Repositorios &repositorios,
+                                      QProperty<std::string> &empresaId) {
+    if (!series_) series_ = std::make_unique<SeriesEnVivo>(repositorios, empresaId);
+    return *series_;
+}
+
+FlujoEmpresa<std::vector<MesaEnCocina>> &
+EstadoMostrador::mesasAbiertas(Repositorios &repositorios, QProperty<std::string> &empresaId) {
+    if (!mesas_)
+        mesas_ = std::make_unique<FlujoEmpresa<std::vector<MesaEnCocina>>>(
+            empresaId, [&repositorios](const std::string &e) {
+                return repositorios.cocina(e).streamMesas(false);
+            });
+    return *mesas_;
+}
+
+FlujoEmpresa<std::vector<PedidoEnCocina>> &
+EstadoMostrador::pedidosAbiertos(Repositorios &repositorios, QProperty<std::string> &empresaId) {
+    if (!pedidos_)
+        pedidos_ = std::make_unique<FlujoEmpresa<std::vector<PedidoEnCocina>>>(
+            empresaId, [&repositorios](const std::string &e) {
+                return repositorios.cocina(e).streamPedidos(false);
+            });
+    return *pedidos_;
+}
+
+void EstadoMostrador::soltarCatalogo() {
+    catalogo_.reset();
+    series_.reset();
+    mesas_.reset();
+    pedidos_.reset();
+}
+
 bool EstadoMostrador::impresoraActiva(const TenantConfig &config) {
     if (!impresora_.value())
         impresora_ = config.impresoraNombre.has_value() && !config.impresoraNombre->empty();

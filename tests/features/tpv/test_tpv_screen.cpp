@@ -78,6 +78,15 @@ void pulsarTpv(QWidget *raiz, const QString &nombre) {
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// Whether a counter option button draws its red count badge (in its top right corner).
+bool conInsigniaTpv(const QImage &imagen) {
+    const QColor rojo(0xE5, 0x39, 0x35);
+    for (int y = 0; y < std::min(imagen.height(), 24); ++y)
+        for (int x = std::max(0, imagen.width() - 48); x < imagen.width(); ++x)
+            if (imagen.pixelColor(x, y) == rojo) return true;
+    return false;
+}
+
 }  // namespace
 
 class TestTpvScreen : public QObject {
@@ -417,6 +426,49 @@ private Q_SLOTS:
                     .actualizar(Json{{"tpv_mesas", false}}));
         QTRY_VERIFY(!e_->sesion().tenantConfig.value().tpvMesas);
         QTRY_VERIFY(!botonTpv(t, "botonMesa", 0));
+    }
+
+    // The open tables and orders are kept with the sale: the counter opened again draws
+    // the count on its button in its first frame, before any turn of the event loop could
+    // read them anew, and that frame is the one it keeps.
+    void cuentasAbiertasAlVolver_data() {
+        QTest::addColumn<bool>("mesa");
+        QTest::newRow("mesas") << true;
+        QTest::newRow("pedidos") << false;
+    }
+    void cuentasAbiertasAlVolver() {
+        QFETCH(bool, mesa);
+        const QString nombre = mesa ? QStringLiteral("botonMesa") : QStringLiteral("botonPedidos");
+        qx::CocinaRepository cocina(*e_->backend, e_->empresa.empresaId);
+        LineaTPV agua;
+        agua.id = AGUA_TPV;
+        agua.nombre = "Agua";
+        agua.precio = 1;
+        qx::ContenidoCocina c;
+        c.lineas = {agua};
+        if (mesa) {
+            esperar(cocina.abrirMesa(qx::MesaTPV{4, "interior"}, c));
+        } else {
+            qx::PedidoTPV p;
+            p.id = qx::nuevoUuid();
+            p.nombre = "Marta";
+            esperar(cocina.abrirPedido(p, c));
+        }
+        QPointer<qx::TpvScreen> t = e_->abrir();
+        QVERIFY(t);
+        QTRY_VERIFY(conInsigniaTpv(botonTpv(t, nombre)->grab().toImage()));
+        e_->app->router().go(QString(qx::rutas::kInicio));
+        QTRY_VERIFY(!t);
+
+        e_->app->router().go(QString(qx::rutas::kVentasTpv));
+        t = qobject_cast<qx::TpvScreen *>(e_->app->router().paginaActual());
+        QVERIFY(t);
+        QAbstractButton *b = botonTpv(t, nombre, 0);
+        QVERIFY(b);
+        const QImage primera = b->grab().toImage();
+        QVERIFY(conInsigniaTpv(primera));
+        QVERIFY(esperarDisposicion(&e_->app->ventana()));
+        QCOMPARE(botonTpv(t, nombre, 0)->grab().toImage(), primera);
     }
 
     // Two devices on one file: a waiter fills table 4 after the counter loaded it empty.
