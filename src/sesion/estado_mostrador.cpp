@@ -2,6 +2,18 @@
 
 namespace qx {
 
+namespace {
+
+// The stream kept in `f`, made on the first call.
+template <typename T>
+FlujoEmpresa<T> &guardado(std::unique_ptr<FlujoEmpresa<T>> &f, QProperty<std::string> &empresaId,
+                          typename FlujoEmpresa<T>::Fabrica fabrica) {
+    if (!f) f = std::make_unique<FlujoEmpresa<T>>(empresaId, std::move(fabrica));
+    return *f;
+}
+
+}  // namespace
+
 EstadoMostrador &EstadoMostrador::de(QObject &ambito) {
     for (QObject *hijo : ambito.children())
         if (auto *e = dynamic_cast<EstadoMostrador *>(hijo)) return *e;
@@ -22,22 +34,16 @@ SeriesEnVivo &EstadoMostrador::series(Repositorios &repositorios,
 
 FlujoEmpresa<std::vector<MesaEnCocina>> &
 EstadoMostrador::mesasAbiertas(Repositorios &repositorios, QProperty<std::string> &empresaId) {
-    if (!mesas_)
-        mesas_ = std::make_unique<FlujoEmpresa<std::vector<MesaEnCocina>>>(
-            empresaId, [&repositorios](const std::string &e) {
-                return repositorios.cocina(e).streamMesas(false);
-            });
-    return *mesas_;
+    return guardado(mesas_, empresaId, [&repositorios](const std::string &e) {
+        return repositorios.cocina(e).streamMesas(false);
+    });
 }
 
 FlujoEmpresa<std::vector<PedidoEnCocina>> &
 EstadoMostrador::pedidosAbiertos(Repositorios &repositorios, QProperty<std::string> &empresaId) {
-    if (!pedidos_)
-        pedidos_ = std::make_unique<FlujoEmpresa<std::vector<PedidoEnCocina>>>(
-            empresaId, [&repositorios](const std::string &e) {
-                return repositorios.cocina(e).streamPedidos(false);
-            });
-    return *pedidos_;
+    return guardado(pedidos_, empresaId, [&repositorios](const std::string &e) {
+        return repositorios.cocina(e).streamPedidos(false);
+    });
 }
 
 void EstadoMostrador::soltarCatalogo() {

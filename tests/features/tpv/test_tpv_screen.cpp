@@ -78,6 +78,15 @@ void pulsarTpv(QWidget *raiz, const QString &nombre) {
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// A ticket line of one unit of the product `id`.
+LineaTPV lineaTpv(const std::string &id, const std::string &nombre, double precio) {
+    LineaTPV l;
+    l.id = id;
+    l.nombre = nombre;
+    l.precio = precio;
+    return l;
+}
+
 // Whether a counter option button draws its red count badge (in its top right corner).
 bool conInsigniaTpv(const QImage &imagen) {
     const QColor rojo(0xE5, 0x39, 0x35);
@@ -343,12 +352,8 @@ private Q_SLOTS:
         QFETCH(int, mesaFinal);
         QFETCH(QStringList, lineasFinales);
         qx::CocinaRepository cocina(*e_->backend, e_->empresa.empresaId);
-        LineaTPV burger;
-        burger.id = BURGER_TPV;
-        burger.nombre = "Hamburguesa";
-        burger.precio = 8;
         qx::ContenidoCocina c;
-        c.lineas = {burger};
+        c.lineas = {lineaTpv(BURGER_TPV, "Hamburguesa", 8)};
         const qx::MesaEnCocina cinco =
             *esperar(cocina.abrirMesa(qx::MesaTPV{5, "interior"}, c)).actual;
         e_->ganchos().mostrarMesas = [&](QWidget *, std::function<void(qx::MesaTPV)> libre,
@@ -440,12 +445,8 @@ private Q_SLOTS:
         QFETCH(bool, mesa);
         const QString nombre = mesa ? QStringLiteral("botonMesa") : QStringLiteral("botonPedidos");
         qx::CocinaRepository cocina(*e_->backend, e_->empresa.empresaId);
-        LineaTPV agua;
-        agua.id = AGUA_TPV;
-        agua.nombre = "Agua";
-        agua.precio = 1;
         qx::ContenidoCocina c;
-        c.lineas = {agua};
+        c.lineas = {lineaTpv(AGUA_TPV, "Agua", 1)};
         if (mesa) {
             esperar(cocina.abrirMesa(qx::MesaTPV{4, "interior"}, c));
         } else {
@@ -481,10 +482,7 @@ private Q_SLOTS:
         qx::SqliteBackend comandero(e_->opciones);
         qx::CocinaRepository aqui(*e_->backend, e_->empresa.empresaId);
         qx::CocinaRepository alli(comandero, e_->empresa.empresaId);
-        LineaTPV agua;
-        agua.id = AGUA_TPV;
-        agua.nombre = "Agua";
-        agua.precio = 1;
+        LineaTPV agua = lineaTpv(AGUA_TPV, "Agua", 1);
         qx::ContenidoCocina c;
         c.lineas = {agua};
         const qx::MesaEnCocina m = *esperar(aqui.abrirMesa(qx::MesaTPV{4, "interior"}, c)).actual;
