@@ -64,29 +64,15 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    // Drawn once per look into the picture cache and copied from there: the counter builds
-    // the same buttons every time it opens and whenever the sale changes.
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
-        const QXTheme &t = QXTheme::de(this);
-        const QString clave = QStringLiteral("qx-opcion-tpv:%1:%2:%3:%4:%5:%6:%7")
-                                  .arg(icono_, texto_, color_.name(QColor::HexArgb))
-                                  .arg(insignia_)
-                                  .arg(isEnabled())
-                                  .arg(font().key())
-                                  .arg(t.oscuro());
-        pintarDesdeCache(p, size(), clave, [this, &t](QPainter &q) { pintar(q, t); });
-    }
-
-private:
-    void pintar(QPainter &p, const QXTheme &t) const {
         p.setRenderHint(QPainter::Antialiasing);
         // The box leaves a pixel of the page around it; the label takes the button's
         // colour, made to read on its tint.
         pintarCajaRedondeada(p, size(), 1.5, 9.5, conOpacidad(color_, 0.12),
                              conOpacidad(color_, 0.3));
         p.setFont(letra());
-        const QColor fondo = t.colores().fondo;
+        const QColor fondo = QXTheme::de(this).colores().fondo;
         p.setPen(isEnabled() ? textoSobreTinte(color_, 0.12, fondo) : conOpacidad(color_, 0.4));
         pintarIconoYTexto(p, QRectF(rect()).adjusted(7, 1, -7, -1), icono_,
                           QStringLiteral("  ") + texto_);
@@ -105,6 +91,7 @@ private:
         p.drawText(r, Qt::AlignCenter, n);
     }
 
+private:
     // Bold 13 px, whatever the application's style sheet gives buttons.
     QFont letra() const {
         QFont f = font();

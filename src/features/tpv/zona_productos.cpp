@@ -53,19 +53,36 @@ protected:
     // The tile is drawn once per look (family, state, size, letter) into the picture cache
     // and copied from there: the counter shows the same tiles every time it opens.
     void paintEvent(QPaintEvent *) override {
+        if (size().isEmpty()) return;
+        const qreal dpr = devicePixelRatioF();
         const bool oscuro = QXTheme::de(this).oscuro();
-        if (clave_.isEmpty() || claveOscuro_ != oscuro) {
+        if (clave_.isEmpty() || claveTam_ != size() || claveDpr_ != dpr || claveOscuro_ != oscuro) {
+            claveTam_ = size();
+            claveDpr_ = dpr;
             claveOscuro_ = oscuro;
-            clave_ = QStringLiteral("qx-familia:%1:%2:%3:%4:%5:%6:%7")
+            clave_ = QStringLiteral("qx-familia:%1:%2:%3:%4:%5:%6x%7:%8:%9:%10")
                          .arg(QString::fromStdString(f_.id), QString::fromStdString(f_.nombre),
                               f_.colorValue().name(QColor::HexArgb))
                          .arg(QString::fromStdString(f_.iconId.value_or(std::string())))
                          .arg(elegida_)
+                         .arg(width())
+                         .arg(height())
+                         .arg(qRound64(dpr * 64))
                          .arg(font().key())
                          .arg(oscuro);
         }
-        QPainter p(this);
-        pintarDesdeCache(p, size(), clave_, [this](QPainter &q) { pintar(q); });
+        const QString &clave = clave_;
+        QPixmap imagen;
+        if (!QPixmapCache::find(clave, &imagen)) {
+            imagen = QPixmap(size() * dpr);
+            imagen.setDevicePixelRatio(dpr);
+            imagen.fill(Qt::transparent);
+            QPainter q(&imagen);
+            pintar(q);
+            q.end();
+            QPixmapCache::insert(clave, imagen);
+        }
+        QPainter(this).drawPixmap(0, 0, imagen);
     }
 
     void changeEvent(QEvent *e) override {
@@ -120,8 +137,10 @@ private:
 
     Familia f_;
     bool elegida_;
-    // The picture's key but for its size, made again when the look changes.
+    // The picture's key, made again when the tile's size or pixel ratio changes.
     QString clave_;
+    QSize claveTam_;
+    qreal claveDpr_ = 0;
     bool claveOscuro_ = false;
 };
 
@@ -135,26 +154,13 @@ public:
     }
 
 protected:
-    // Drawn once per look (name, size, pressed or not, letter, theme) into the picture cache
-    // and copied from there: the counter shows the same tiles every time it opens, and
-    // breaking a name into lines costs more than the copy.
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
-        const QXTheme &t = QXTheme::de(this);
-        const bool abajo = isDown();
-        const QString clave = QStringLiteral("qx-producto:%1:%2:%3:%4")
-                                  .arg(nombre_, font().key())
-                                  .arg(t.oscuro())
-                                  .arg(abajo);
-        pintarDesdeCache(p, size(), clave, [this, &t, abajo](QPainter &q) { pintar(q, t, abajo); });
-    }
-
-private:
-    void pintar(QPainter &p, const QXTheme &t, bool abajo) const {
         p.setRenderHint(QPainter::Antialiasing);
+        const QXTheme &t = QXTheme::de(this);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         pintarCajaRedondeada(p, size(), 0.5, 8,
-                             abajo ? t.colores().surfaceContainerHighest : t.colores().surface,
+                             isDown() ? t.colores().surfaceContainerHighest : t.colores().surface,
                              t.colores().outline);
         QFont f = font();
         f.setPixelSize(12);
@@ -182,6 +188,7 @@ private:
         p.drawText(texto, Qt::AlignCenter, lineas.join(QLatin1Char('\n')));
     }
 
+private:
     QString nombre_;
 };
 

@@ -4,7 +4,6 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
-#include <QPixmapCache>
 
 namespace qx {
 
@@ -61,26 +60,6 @@ void pintarCajaRedondeada(QPainter &p, QSize tam, qreal recorte, qreal radio, co
     p.drawPixmap(QPointF(0, 0), *caja);
     const qsizetype kb = qMax<qsizetype>(1, qsizetype(caja->width()) * caja->height() * 4 / 1024);
     cajas().insert(clave, caja, kb);
-}
-
-void pintarDesdeCache(QPainter &p, QSize tam, const QString &clave,
-                      const std::function<void(QPainter &)> &pintar) {
-    if (tam.isEmpty()) return;
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QString completa =
-        clave +
-        QStringLiteral(":%1x%2:%3").arg(tam.width()).arg(tam.height()).arg(qRound64(dpr * 64));
-    QPixmap imagen;
-    if (!QPixmapCache::find(completa, &imagen)) {
-        imagen = QPixmap(tam * dpr);
-        imagen.setDevicePixelRatio(dpr);
-        imagen.fill(Qt::transparent);
-        QPainter q(&imagen);
-        pintar(q);
-        q.end();
-        QPixmapCache::insert(completa, imagen);
-    }
-    p.drawPixmap(QPointF(0, 0), imagen);
 }
 
 MarcoRedondeado::MarcoRedondeado(const QColor &relleno, const QColor &borde, qreal radio,

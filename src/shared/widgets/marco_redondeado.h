@@ -6,9 +6,6 @@
 #include <QColor>
 #include <QFrame>
 #include <QSize>
-#include <QString>
-
-#include <functional>
 
 class QPainter;
 
@@ -19,14 +16,6 @@ namespace qx {
 // a `relleno` brush.
 void pintarCajaRedondeada(QPainter &p, QSize tam, qreal recorte, qreal radio, const QColor &relleno,
                           const QColor &borde, qreal grosor = 1);
-
-// Draws in `p`, from its origin, the picture `pintar` draws in a `tam` box on a transparent
-// background: drawn once per `clave` (which names everything the picture depends on but
-// its size and the device's pixel ratio) and kept in the pixmap cache, then copied. For
-// widgets that are made again and again with the same look, whose text would otherwise be
-// shaped and laid out anew on every paint.
-void pintarDesdeCache(QPainter &p, QSize tam, const QString &clave,
-                      const std::function<void(QPainter &)> &pintar);
 
 // A frame drawn as such a box (`radio` rounded corners, a 1-pixel border), with no style
 // sheet of its own: a list of many rows does not parse and polish one for each.

@@ -433,25 +433,6 @@ private Q_SLOTS:
         QTRY_VERIFY(!botonTpv(t, "botonMesa", 0));
     }
 
-    // The product tiles are copied from pictures drawn once per look: a tile held down
-    // shows its pressed look and its own again once let go, and two products of the same
-    // size never share a picture.
-    void baldosasSegunSuAspecto() {
-        qx::TpvScreen *t = e_->abrir();
-        QVERIFY(t);
-        QVERIFY(esperarDisposicion(&e_->app->ventana()));
-        QAbstractButton *cafe = botonTpv(t, idTpv("producto_", CAFE), 0);
-        QAbstractButton *agua = botonTpv(t, idTpv("producto_", AGUA_TPV), 0);
-        QVERIFY(cafe && agua);
-        QCOMPARE(cafe->size(), agua->size());
-        const QImage suelta = cafe->grab().toImage();
-        QVERIFY(suelta != agua->grab().toImage());
-        cafe->setDown(true);
-        QVERIFY(cafe->grab().toImage() != suelta);
-        cafe->setDown(false);
-        QCOMPARE(cafe->grab().toImage(), suelta);
-    }
-
     // The open tables and orders are kept with the sale: the counter opened again draws
     // the count on its button in its first frame, before any turn of the event loop could
     // read them anew, and that frame is the one it keeps.
