@@ -2,6 +2,18 @@
 
 namespace qx {
 
+namespace {
+
+// The stream kept in `f`, made on the first call.
+template <typename T>
+FlujoEmpresa<T> &guardado(std::unique_ptr<FlujoEmpresa<T>> &f, QProperty<std::string> &empresaId,
+                          typename FlujoEmpresa<T>::Fabrica fabrica) {
+    if (!f) f = std::make_unique<FlujoEmpresa<T>>(empresaId, std::move(fabrica));
+    return *f;
+}
+
+}  // namespace
+
 EstadoMostrador &EstadoMostrador::de(QObject &ambito) {
     for (QObject *hijo : ambito.children())
         if (auto *e = dynamic_cast<EstadoMostrador *>(hijo)) return *e;
@@ -12,6 +24,33 @@ CatalogoPorPaginas &EstadoMostrador::catalogo(Repositorios &repositorios,
                                               QProperty<std::string> &empresaId) {
     if (!catalogo_) catalogo_ = std::make_unique<CatalogoPorPaginas>(repositorios, empresaId);
     return *catalogo_;
+}
+
+SeriesEnVivo &EstadoMostrador::series(Repositorios &repositorios,
+                                      QProperty<std::string> &empresaId) {
+    if (!series_) series_ = std::make_unique<SeriesEnVivo>(repositorios, empresaId);
+    return *series_;
+}
+
+FlujoEmpresa<std::vector<MesaEnCocina>> &
+EstadoMostrador::mesasAbiertas(Repositorios &repositorios, QProperty<std::string> &empresaId) {
+    return guardado(mesas_, empresaId, [&repositorios](const std::string &e) {
+        return repositorios.cocina(e).streamMesas(false);
+    });
+}
+
+FlujoEmpresa<std::vector<PedidoEnCocina>> &
+EstadoMostrador::pedidosAbiertos(Repositorios &repositorios, QProperty<std::string> &empresaId) {
+    return guardado(pedidos_, empresaId, [&repositorios](const std::string &e) {
+        return repositorios.cocina(e).streamPedidos(false);
+    });
+}
+
+void EstadoMostrador::soltarCatalogo() {
+    catalogo_.reset();
+    series_.reset();
+    mesas_.reset();
+    pedidos_.reset();
 }
 
 bool EstadoMostrador::impresoraActiva(const TenantConfig &config) {

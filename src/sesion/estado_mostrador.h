@@ -13,6 +13,7 @@
 #include "shared/models/tenant_config.h"
 #include "shared/models/tpv.h"
 #include "shared/repositories/catalogo_en_vivo.h"
+#include "shared/repositories/flujo_empresa.h"
 
 #include <QObject>
 #include <QProperty>
@@ -68,12 +69,25 @@ public:
     // the products changed meanwhile. Let go (soltarCatalogo) before the repositories it
     // reads through end.
     CatalogoPorPaginas &catalogo(Repositorios &repositorios, QProperty<std::string> &empresaId);
-    void soltarCatalogo() { catalogo_.reset(); }
+    // The company's series, and its open tables and orders, live, made on the first call and
+    // kept with the sale as the catalogue is: a counter screen opened again has them at
+    // once (its charge waits for no series, its buttons show their counts from the start)
+    // and reads none of them again. Let go with the catalogue.
+    SeriesEnVivo &series(Repositorios &repositorios, QProperty<std::string> &empresaId);
+    FlujoEmpresa<std::vector<MesaEnCocina>> &mesasAbiertas(Repositorios &repositorios,
+                                                           QProperty<std::string> &empresaId);
+    FlujoEmpresa<std::vector<PedidoEnCocina>> &pedidosAbiertos(Repositorios &repositorios,
+                                                               QProperty<std::string> &empresaId);
+    // Lets go of the catalogue, the series and the open tables and orders.
+    void soltarCatalogo();
 
 private:
     QProperty<std::optional<bool>> impresora_;
     std::vector<LineaTPV> lineasServidas_;
     std::unique_ptr<CatalogoPorPaginas> catalogo_;
+    std::unique_ptr<SeriesEnVivo> series_;
+    std::unique_ptr<FlujoEmpresa<std::vector<MesaEnCocina>>> mesas_;
+    std::unique_ptr<FlujoEmpresa<std::vector<PedidoEnCocina>>> pedidos_;
 };
 
 }  // namespace qx

@@ -208,13 +208,8 @@ ZonaOpciones::ZonaOpciones(ContextoApp &app, EstadoMostrador &estado, QWidget *p
     filas_ = new QVBoxLayout(this);
     filas_->setContentsMargins(8, 8, 8, 8);
     filas_->setSpacing(6);
-    Repositorios &repos = app_.repositorios;
-    mesas_ = std::make_unique<FlujoEmpresa<std::vector<MesaEnCocina>>>(
-        app_.sesion.empresaId,
-        [&repos](const std::string &e) { return repos.cocina(e).streamMesas(false); });
-    pedidos_ = std::make_unique<FlujoEmpresa<std::vector<PedidoEnCocina>>>(
-        app_.sesion.empresaId,
-        [&repos](const std::string &e) { return repos.cocina(e).streamPedidos(false); });
+    mesas_ = &estado_.mesasAbiertas(app_.repositorios, app_.sesion.empresaId);
+    pedidos_ = &estado_.pedidosAbiertos(app_.repositorios, app_.sesion.empresaId);
     // Whether receipts are printed is settled when the counter opens; a ticket printer
     // set later shows the switch off until it is turned on.
     estado_.impresoraActiva(app_.sesion.tenantConfig.value());

@@ -43,8 +43,9 @@ private:
 
     ContextoApp &app_;
     EstadoMostrador &estado_;
-    std::unique_ptr<FlujoEmpresa<std::vector<MesaEnCocina>>> mesas_;
-    std::unique_ptr<FlujoEmpresa<std::vector<PedidoEnCocina>>> pedidos_;
+    // The open tables and orders, kept with the sale.
+    FlujoEmpresa<std::vector<MesaEnCocina>> *mesas_;
+    FlujoEmpresa<std::vector<PedidoEnCocina>> *pedidos_;
     QVBoxLayout *filas_;
     bool enviando_ = false;
     std::pair<int, int> cuentasMostradas_{0, 0};

@@ -251,7 +251,7 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     cobrar_->setObjectName(QStringLiteral("botonCobrar"));
     cobrar_->setFixedHeight(48);
     connect(cobrar_, &QPushButton::clicked, this, [this] { cobrar(); });
-    series_ = std::make_unique<SeriesEnVivo>(app_.repositorios, app_.sesion.empresaId);
+    series_ = &estado_.series(app_.repositorios, app_.sesion.empresaId);
     botones->addWidget(guardar_);
     botones->addWidget(regalo_);
     botones->addWidget(cobrar_);
@@ -590,8 +590,9 @@ QCoro::Task<void> ZonaTicket::cobrar() {
     venta.pedido = pedido;
     venta.versionCocina = estado_.versionCocina.value();
     venta.impresoraActiva = estado_.impresoraActiva(app_.sesion.tenantConfig.value());
-    // The series are read as the zone opens: a charge asked for before they arrive waits
-    // for them (a few seconds at most), rather than going on without the company's series.
+    // The series are read when the counter first opens: a charge asked for before they
+    // arrive waits for them (a few seconds at most), rather than going on without the
+    // company's series.
     QPointer<ZonaTicket> yo(this);
     for (int i = 0; i < 300 && series_->estado.value().cargando; ++i) {
         QTimer espera;

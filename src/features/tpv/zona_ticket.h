@@ -65,7 +65,7 @@ private:
     QPushButton *guardar_;
     QPushButton *regalo_;
     QPushButton *cobrar_;
-    std::unique_ptr<SeriesEnVivo> series_;
+    SeriesEnVivo *series_;  // kept with the sale
     QPropertyNotifier subs_[4];
 };
 

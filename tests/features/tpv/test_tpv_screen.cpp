@@ -78,6 +78,24 @@ void pulsarTpv(QWidget *raiz, const QString &nombre) {
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// A ticket line of one unit of the product `id`.
+LineaTPV lineaTpv(const std::string &id, const std::string &nombre, double precio) {
+    LineaTPV l;
+    l.id = id;
+    l.nombre = nombre;
+    l.precio = precio;
+    return l;
+}
+
+// Whether a counter option button draws its red count badge (in its top right corner).
+bool conInsigniaTpv(const QImage &imagen) {
+    const QColor rojo(0xE5, 0x39, 0x35);
+    for (int y = 0; y < std::min(imagen.height(), 24); ++y)
+        for (int x = std::max(0, imagen.width() - 48); x < imagen.width(); ++x)
+            if (imagen.pixelColor(x, y) == rojo) return true;
+    return false;
+}
+
 }  // namespace
 
 class TestTpvScreen : public QObject {
@@ -334,12 +352,8 @@ private Q_SLOTS:
         QFETCH(int, mesaFinal);
         QFETCH(QStringList, lineasFinales);
         qx::CocinaRepository cocina(*e_->backend, e_->empresa.empresaId);
-        LineaTPV burger;
-        burger.id = BURGER_TPV;
-        burger.nombre = "Hamburguesa";
-        burger.precio = 8;
         qx::ContenidoCocina c;
-        c.lineas = {burger};
+        c.lineas = {lineaTpv(BURGER_TPV, "Hamburguesa", 8)};
         const qx::MesaEnCocina cinco =
             *esperar(cocina.abrirMesa(qx::MesaTPV{5, "interior"}, c)).actual;
         e_->ganchos().mostrarMesas = [&](QWidget *, std::function<void(qx::MesaTPV)> libre,
@@ -419,6 +433,45 @@ private Q_SLOTS:
         QTRY_VERIFY(!botonTpv(t, "botonMesa", 0));
     }
 
+    // The open tables and orders are kept with the sale: the counter opened again draws
+    // the count on its button in its first frame, before any turn of the event loop could
+    // read them anew, and that frame is the one it keeps.
+    void cuentasAbiertasAlVolver_data() {
+        QTest::addColumn<bool>("mesa");
+        QTest::newRow("mesas") << true;
+        QTest::newRow("pedidos") << false;
+    }
+    void cuentasAbiertasAlVolver() {
+        QFETCH(bool, mesa);
+        const QString nombre = mesa ? QStringLiteral("botonMesa") : QStringLiteral("botonPedidos");
+        qx::CocinaRepository cocina(*e_->backend, e_->empresa.empresaId);
+        qx::ContenidoCocina c;
+        c.lineas = {lineaTpv(AGUA_TPV, "Agua", 1)};
+        if (mesa) {
+            esperar(cocina.abrirMesa(qx::MesaTPV{4, "interior"}, c));
+        } else {
+            qx::PedidoTPV p;
+            p.id = qx::nuevoUuid();
+            p.nombre = "Marta";
+            esperar(cocina.abrirPedido(p, c));
+        }
+        QPointer<qx::TpvScreen> t = e_->abrir();
+        QVERIFY(t);
+        QTRY_VERIFY(conInsigniaTpv(botonTpv(t, nombre)->grab().toImage()));
+        e_->app->router().go(QString(qx::rutas::kInicio));
+        QTRY_VERIFY(!t);
+
+        e_->app->router().go(QString(qx::rutas::kVentasTpv));
+        t = qobject_cast<qx::TpvScreen *>(e_->app->router().paginaActual());
+        QVERIFY(t);
+        QAbstractButton *b = botonTpv(t, nombre, 0);
+        QVERIFY(b);
+        const QImage primera = b->grab().toImage();
+        QVERIFY(conInsigniaTpv(primera));
+        QVERIFY(esperarDisposicion(&e_->app->ventana()));
+        QCOMPARE(botonTpv(t, nombre, 0)->grab().toImage(), primera);
+    }
+
     // Two devices on one file: a waiter fills table 4 after the counter loaded it empty.
     // "Liberar mesa" deletes nothing, tells it and brings the waiter's lines to the
     // ticket; released at the version the counter then holds, the row goes.
@@ -429,10 +482,7 @@ private Q_SLOTS:
         qx::SqliteBackend comandero(e_->opciones);
         qx::CocinaRepository aqui(*e_->backend, e_->empresa.empresaId);
         qx::CocinaRepository alli(comandero, e_->empresa.empresaId);
-        LineaTPV agua;
-        agua.id = AGUA_TPV;
-        agua.nombre = "Agua";
-        agua.precio = 1;
+        LineaTPV agua = lineaTpv(AGUA_TPV, "Agua", 1);
         qx::ContenidoCocina c;
         c.lineas = {agua};
         const qx::MesaEnCocina m = *esperar(aqui.abrirMesa(qx::MesaTPV{4, "interior"}, c)).actual;
