@@ -394,8 +394,15 @@ private Q_SLOTS:
         QDialog *previa = nullptr;
         QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
         QTRY_VERIFY(previa->isVisible());
-        QTest::qWait(50);  // placed by the window manager, where there is one
+        // Where there is a window manager it places the dialog after it is shown, when it
+        // gets to it: the placement is waited for, not a time.
         const QRect pantalla = m.ventana->screen()->availableGeometry();
+        const auto dentro = [&] {
+            const QRect f = previa->frameGeometry();
+            return f.top() >= pantalla.top() && f.left() >= pantalla.left() &&
+                   (f.height() > pantalla.height() || pantalla.contains(f));
+        };
+        QTRY_VERIFY(dentro());
         const QRect g = previa->frameGeometry();
         QVERIFY2(g.top() >= pantalla.top() && g.left() >= pantalla.left(),
                  qPrintable(QStringLiteral("%1,%2 fuera de %3,%4")
