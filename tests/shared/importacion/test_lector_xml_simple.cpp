@@ -78,7 +78,7 @@ QByteArray danar(QByteArray b, std::mt19937_64 &g) {
         const qsizetype p = entre(0, b.size() - 1);
         const char c =
             entre(0, 3) == 0 ? char(entre(0, 255)) : marcas.at(entre(0, marcas.size() - 1));
-        switch (entre(0, 3)) {
+        switch (entre(0, 5)) {
         case 0:
             b[p] = c;
             break;
@@ -88,8 +88,14 @@ QByteArray danar(QByteArray b, std::mt19937_64 &g) {
         case 2:
             b.remove(p, entre(1, 8));
             break;
-        default:
+        case 3:
             b.insert(p, b.mid(entre(0, b.size() - 1), entre(1, 24)));  // a piece repeated
+            break;
+        case 4:
+            b.truncate(p);  // cut short
+            break;
+        default:
+            b.append(b.mid(entre(0, b.size() - 1), entre(1, 24)));  // after the root
         }
     }
     return b;
