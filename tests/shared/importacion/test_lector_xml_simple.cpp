@@ -121,7 +121,7 @@ private Q_SLOTS:
     void danadosComoQt() {
         std::mt19937_64 g(0x71E6A5D0ULL);
         int leidos = 0;
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 30000; ++i) {
             const QByteArray xml = danar(i % 2 ? kHoja : kCompartidas, g);
             const QStringList simple = comoLoLeeElSimple(xml);
             if (simple.contains(QStringLiteral("ERROR"))) continue;
