@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,9 +14,14 @@ namespace qxtest {
 QString archivoEsquema() { return QStringLiteral(QUEXAL_SCHEMA_FILE); }
 
 QString carpetaTemporal() {
+    // Asked for from the threads of a test's devices as well as from its own.
+    static QMutex cerrojo;
     static std::vector<std::unique_ptr<QTemporaryDir>> carpetas;
-    carpetas.push_back(std::make_unique<QTemporaryDir>());
-    return carpetas.back()->path();
+    auto carpeta = std::make_unique<QTemporaryDir>();
+    const QString ruta = carpeta->path();
+    const QMutexLocker bloqueo(&cerrojo);
+    carpetas.push_back(std::move(carpeta));
+    return ruta;
 }
 
 namespace {

@@ -74,7 +74,7 @@ inline bool acabaEnElActo(QCoro::Task<void> &&tarea) {
 
 // The schema file of the source tree.
 QString archivoEsquema();
-// A fresh temporary folder that lives until the process ends.
+// A fresh temporary folder that lives until the process ends; from any thread.
 QString carpetaTemporal();
 // Where the gallery writes its pictures (created on demand). Asked for as each picture is
 // saved, it first runs the check set with fijarRevisionGaleria on what is shown then.
