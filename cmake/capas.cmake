@@ -67,6 +67,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/entorno_pantalla.h | app"
   "support/contraste.h        | shared/widgets"
   "support/disposicion_asentada.h | shared/widgets"
+  "support/ventana_colocada.h | shared/widgets"
   "support/rueda_quieta.h     | shared/widgets"
   "support/jornada_programa.h | app"
   "support/galeria.h          | shared/widgets"

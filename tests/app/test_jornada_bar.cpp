@@ -37,6 +37,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/jornada_programa.h"
 #include "support/raton_x11.h"
+#include "support/ventana_colocada.h"
 
 #include <climits>
 
@@ -305,11 +306,11 @@ void TestJornadaBar::mesa() {
     QDialog *pregunta = nullptr;
     QTRY_VERIFY(
         (pregunta = visibleEnVentana<QDialog>(nullptr, QStringLiteral("confirmarGuardar"))));
-    QVERIFY(QTest::qWaitForWindowExposed(pregunta));
+    QVERIFY(qxtest::esperarColocada(pregunta));
     captura(QStringLiteral("3_guardar_mesa"));
     // A tap on the page beside the question.
-    tocarConRaton(tpv,
-                  tpv->mapFromGlobal(pregunta->mapToGlobal(QPoint(-40, pregunta->height() / 2))));
+    tocarConRaton(
+        tpv, tpv->mapFromGlobal(qxtest::enPantalla(pregunta, QPoint(-40, pregunta->height() / 2))));
     QCoreApplication::processEvents();
     QVERIFY2(visibleEnVentana<QDialog>(nullptr, QStringLiteral("confirmarGuardar")) == pregunta,
              "un toque fuera canceló la pregunta de guardar la mesa");

@@ -15,6 +15,7 @@
 #include "support/entorno_app.h"
 #include "support/galeria.h"
 #include "support/soporte.h"
+#include "support/ventana_colocada.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -183,11 +184,12 @@ private Q_SLOTS:
         esperarCargas();
         qx::MainWindow &v = app_->ventana();
         v.showNormal();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
-        if (qxtest::enX11()) QTRY_VERIFY(v.frameGeometry().size() != v.geometry().size());
+        QVERIFY(qxtest::esperarColocada(&v));
+        if (qxtest::enX11()) QVERIFY(qxtest::marcoEnPantalla(&v).size() != v.geometry().size());
         v.resize(200, 200);
-        QTRY_COMPARE(v.frameGeometry().size(), QSize(900, 600));
-        QCOMPARE(v.minimumSize(), QSize(900, 600) - (v.frameGeometry().size() - v.size()));
+        QTRY_COMPARE(qxtest::marcoEnPantalla(&v).size(), QSize(900, 600));
+        QCOMPARE(v.minimumSize(),
+                 QSize(900, 600) - (qxtest::marcoEnPantalla(&v).size() - v.size()));
         v.hide();
     }
 

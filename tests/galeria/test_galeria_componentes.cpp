@@ -686,7 +686,7 @@ private Q_SLOTS:
         const QRgb atenuado =
             qRgb(qRound(detras.red() * (1 - velo)), qRound(detras.green() * (1 - velo)),
                  qRound(detras.blue() * (1 - velo)));
-        const QPoint origen = ventana.mapFromGlobal(d->mapToGlobal(QPoint(0, 0)));
+        const QPoint origen = ventana.mapFromGlobal(qxtest::enPantalla(d));
         const int ultimo = int(d->radio()) - 1;
         // The top corners, mirrored: every pixel well outside the rounded edge.
         for (int esquina = 0; esquina < 2; ++esquina) {
@@ -956,4 +956,5 @@ private Q_SLOTS:
 QTEST_MAIN(TestGaleriaComponentes)
 #include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
+#include "support/ventana_colocada.h"
 #include "test_galeria_componentes.moc"

@@ -80,8 +80,7 @@ class TestPrimeraHora : public QObject {
             QPainter p(&img);
             for (QDialog *d : ventana().findChildren<QDialog *>()) {
                 if (!d->isVisible() || d->window() != d) continue;
-                p.drawImage(ventana().mapFromGlobal(d->mapToGlobal(QPoint(0, 0))),
-                            qxtest::fotoLegible(d));
+                p.drawImage(ventana().mapFromGlobal(qxtest::enPantalla(d)), qxtest::fotoLegible(d));
             }
         }
         const QString ruta =
@@ -334,4 +333,5 @@ private Q_SLOTS:
 QTEST_MAIN(TestPrimeraHora)
 #include "sesion/router/rutas.h"
 #include "support/textos_que_caben.h"
+#include "support/ventana_colocada.h"
 #include "test_galeria_primera_hora.moc"

@@ -323,7 +323,7 @@ void DialogRedondeado::mousePressEvent(QMouseEvent *event) {
     if (fuera && pasaToqueFuera_ && !isVisible()) tocarEn(global, event->button());
 }
 
-void DialogRedondeado::sostenerBajo(QDialog *encima) {
+void DialogRedondeado::sostenerBajo(QWidget *encima) {
     if (windowType() != Qt::Popup || !isVisible() || !encima) return;
     // Made a popup again once `encima` closed, the sheet would be closed in turn as the
     // program's windows take their turns to be active: it stays a dialog.
@@ -350,7 +350,36 @@ void sostenerHojaBajo(QDialog *encima) {
         hoja->sostenerBajo(encima);
 }
 
+namespace {
+
+// The window of its own being shown from `hoja` at this moment, if any: the toolkit closes
+// every popup as another window shows, before that window is on the screen. A window
+// counts when it is shown to the program but not yet to the platform, and stands over the
+// sheet (the sheet or a widget in it is its parent).
+QWidget *ventanaAbriendoseDesde(const QWidget *hoja) {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == hoja || !w->isVisible()) continue;
+        const Qt::WindowType tipo = w->windowType();
+        if (tipo == Qt::Popup || tipo == Qt::Tool || tipo == Qt::ToolTip) continue;
+        if (w->windowHandle() && w->windowHandle()->isVisible()) continue;
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (p->window() == hoja) return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void DialogRedondeado::closeEvent(QCloseEvent *event) {
+    // Any window of its own opened from this sheet (a photo, the system's file or print
+    // dialog) finds it still open under it, whoever opened it.
+    if (windowType() == Qt::Popup) {
+        if (QWidget *encima = ventanaAbriendoseDesde(this)) {
+            event->ignore();
+            sostenerBajo(encima);
+            return;
+        }
+    }
     // A popup is closed this way by a tap outside it; its buttons and Escape finish it
     // through done() instead.
     if (exigeRespuesta_ && windowType() == Qt::Popup) {

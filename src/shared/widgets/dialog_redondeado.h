@@ -96,11 +96,12 @@ public:
     // reaches what it fell on in the window behind, as if the popup had not been there.
     void pasarToqueFuera() { pasaToqueFuera_ = true; }
 
-    // A window of its own (the system's print or file dialog) opened over a sheet that is a
-    // popup would close it, as any new window closes the popups: the sheet becomes a
-    // window-modal dialog in the same place before `encima` opens, and stays one (closed
-    // by its own buttons and Escape). Nothing to do over a sheet that is not a popup.
-    void sostenerBajo(QDialog *encima);
+    // A window of its own (the system's print or file dialog, a photo) opened over a sheet
+    // that is a popup would close it, as any new window closes the popups: the sheet
+    // becomes a window-modal dialog in the same place before `encima` opens, and stays one
+    // (closed by its own buttons and Escape). Nothing to do over a sheet that is not a
+    // popup. A window opened from the sheet without this call is held as it shows.
+    void sostenerBajo(QWidget *encima);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

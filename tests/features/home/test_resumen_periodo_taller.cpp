@@ -10,6 +10,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/dialogo_abierto.h"
 #include "support/reloj_instalado.h"
+#include "support/ventana_colocada.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -296,7 +297,7 @@ private Q_SLOTS:
         const QPoint p(hoja->width() / 2, 6);
         QTest::mousePress(hoja, Qt::LeftButton, {}, p);
         QMouseEvent mover(QEvent::MouseMove, QPointF(p + QPoint(0, 200)),
-                          hoja->mapToGlobal(QPointF(p + QPoint(0, 200))), Qt::LeftButton,
+                          qxtest::enPantalla(hoja, QPointF(p + QPoint(0, 200))), Qt::LeftButton,
                           Qt::LeftButton, {});
         QApplication::sendEvent(hoja, &mover);
         QTest::mouseRelease(hoja, Qt::LeftButton, {}, p + QPoint(0, 200));

@@ -17,6 +17,7 @@
 #include "shared/widgets/filtro_periodo_widget.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/reloj_instalado.h"
+#include "support/ventana_colocada.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -64,8 +65,8 @@ public:
 // centred over the window, dim the page behind it once, and show the page at a size that
 // reads (most of the window's height). Empty when right.
 QString malColocado(QWidget *pdf, QWidget *ventana) {
-    const QRect zona(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
-    const QRect caja(pdf->mapToGlobal(QPoint(0, 0)), pdf->size());
+    const QRect zona = qxtest::rectEnPantalla(ventana);
+    const QRect caja = qxtest::rectEnPantalla(pdf);
     const int velos =
         ventana->findChildren<QWidget *>(QStringLiteral("veloDialogo"), Qt::FindDirectChildrenOnly)
             .size();

@@ -9,6 +9,7 @@
 #include "shared/widgets/qx_snack.h"
 #include "support/avisos.h"
 #include "support/raton_x11.h"
+#include "support/ventana_colocada.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -343,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(!lista()->hasFocus());
         const QPoint centro = lista()->rect().center();
         const auto rueda = [&](int angulo) {
-            QWheelEvent e(QPointF(centro), QPointF(lista()->mapToGlobal(centro)), QPoint(),
+            QWheelEvent e(QPointF(centro), QPointF(qxtest::enPantalla(lista(), centro)), QPoint(),
                           QPoint(0, angulo), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                           false);
             QApplication::sendEvent(lista(), &e);
@@ -351,7 +352,7 @@ private Q_SLOTS:
         qxtest::RatonX11 raton;
         // Down the page: the list stays, the page moves.
         if (raton.valido()) {
-            raton.irA(lista()->mapToGlobal(centro));
+            raton.irA(qxtest::enPantalla(lista(), centro));
             QTest::qWait(100);
             raton.pulsar(5);
             QTRY_VERIFY(barra->value() != antes);

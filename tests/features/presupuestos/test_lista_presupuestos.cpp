@@ -18,6 +18,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "support/dialogo_abierto.h"
 #include "support/raton_x11.h"
+#include "support/ventana_colocada.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -481,14 +482,14 @@ private Q_SLOTS:
         qxtest::RatonX11 raton;
         for (int boton : {4, 5, 4}) {
             if (raton.valido()) {
-                raton.irA(unidad->mapToGlobal(centro));
+                raton.irA(qxtest::enPantalla(unidad, centro));
                 QTest::qWait(50);
                 raton.pulsar(boton);
                 QTest::qWait(100);
             } else {
-                QWheelEvent e(QPointF(centro), QPointF(unidad->mapToGlobal(centro)), QPoint(),
-                              QPoint(0, boton == 5 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
+                QWheelEvent e(QPointF(centro), QPointF(qxtest::enPantalla(unidad, centro)),
+                              QPoint(), QPoint(0, boton == 5 ? -120 : 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
                 QApplication::sendEvent(unidad, &e);
             }
             QCOMPARE(unidad->currentData().toString(), QStringLiteral("hora"));
@@ -499,7 +500,7 @@ private Q_SLOTS:
         unidad->setFocus();
         QTRY_VERIFY(unidad->hasFocus());
         for (int angulo : {120, -120}) {
-            QWheelEvent e(QPointF(centro), QPointF(unidad->mapToGlobal(centro)), QPoint(),
+            QWheelEvent e(QPointF(centro), QPointF(qxtest::enPantalla(unidad, centro)), QPoint(),
                           QPoint(0, angulo), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                           false);
             QApplication::sendEvent(unidad, &e);

@@ -15,6 +15,7 @@
 #include "shared/widgets/qx_snack.h"
 #include "support/avisos.h"
 #include "support/dialogo_abierto.h"
+#include "support/ventana_colocada.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -410,10 +411,13 @@ private Q_SLOTS:
         QTest::mouseClick(tiles[1], Qt::LeftButton);
         QDialog *visor = nullptr;
         QTRY_VERIFY((visor = qxtest::dialogoAbierto("dialogoVisorFoto")));
+        // The photo opens over the repair, which stays open under it.
+        QVERIFY(qxtest::esperarColocada(visor));
+        QVERIFY(hoja->isVisible());
         auto *vista = visor->findChild<QGraphicsView *>(QStringLiteral("visorFoto"));
         QVERIFY(vista);
         const qreal antes = vista->transform().m11();
-        QWheelEvent rueda(QPointF(50, 50), vista->mapToGlobal(QPointF(50, 50)), QPoint(),
+        QWheelEvent rueda(QPointF(50, 50), qxtest::enPantalla(vista, QPointF(50, 50)), QPoint(),
                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(vista->viewport(), &rueda);
         QVERIFY(vista->transform().m11() > antes);

@@ -17,6 +17,7 @@
 #include "support/disposicion_asentada.h"
 #include "support/entorno_app.h"
 #include "support/raton_x11.h"
+#include "support/ventana_colocada.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -615,8 +616,8 @@ private Q_SLOTS:
         QWidget *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("confirmarGuardar")));
         // A tap outside the question (on the page behind it) neither cancels nor saves.
-        QVERIFY(QTest::qWaitForWindowExposed(d));
-        const QPoint fuera = d->mapToGlobal(QPoint(-40, d->height() / 2));
+        QVERIFY(qxtest::esperarColocada(d));
+        const QPoint fuera = qxtest::enPantalla(d, QPoint(-40, d->height() / 2));
         qxtest::RatonX11 raton;
         if (raton.valido()) {
             raton.irA(fuera);
@@ -869,7 +870,7 @@ private Q_SLOTS:
             // was read, so the pointer is brought there again, its last step a move inside
             // the button, until the button has it.
             QTRY_VERIFY([&] {
-                const QPoint g = b->mapToGlobal(b->rect().center());
+                const QPoint g = qxtest::enPantalla(b, b->rect().center());
                 raton.irA(g + QPoint(2, 2));
                 raton.irA(g);
                 return b->underMouse();

@@ -9,11 +9,15 @@
 #include "shared/widgets/dialog_redondeado.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/ventana_colocada.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -204,8 +208,8 @@ private Q_SLOTS:
         d->abrir();
         QVERIFY(QTest::qWaitForWindowExposed(d));
         const auto comprobar = [&] {
-            const QRect zona(ventana.mapToGlobal(QPoint(0, 0)), ventana.size());
-            const QRect hoja(d->mapToGlobal(QPoint(0, 0)), d->size());
+            const QRect zona = qxtest::rectEnPantalla(&ventana);
+            const QRect hoja = qxtest::rectEnPantalla(d);
             QTEST(hoja.width(), "ancho");
             QCOMPARE(hoja.bottom(), zona.bottom());
             QVERIFY(qAbs(hoja.center().x() - zona.center().x()) <= 1);
@@ -278,8 +282,8 @@ private Q_SLOTS:
         d->abrir();
         QVERIFY(QTest::qWaitForWindowExposed(d));
         const auto enSitio = [&] {
-            const QRect zona(v.mapToGlobal(QPoint(0, 0)), v.size());
-            const QRect mio(d->mapToGlobal(QPoint(0, 0)), d->size());
+            const QRect zona = qxtest::rectEnPantalla(&v);
+            const QRect mio = qxtest::rectEnPantalla(d);
             return zona.contains(mio) && qxtest::fueraDeSitio(d).isEmpty();
         };
         QCOMPARE(d->height(), std::min(alto, v.height()));
@@ -318,6 +322,61 @@ private Q_SLOTS:
         QTRY_COMPARE(d->pos(), otro);
         QTRY_VERIFY(!qxtest::fueraDeSitio(d).isEmpty());
         delete d;
+    }
+
+    // A window of its own opened from a sheet that closes on a tap outside (a popup)
+    // finds the sheet still open under it, whichever window it is and however it is shown,
+    // and takes taps itself: the toolkit closes every popup as another window shows. Closed,
+    // it leaves the sheet open.
+    void ventanaPropiaSobreHoja_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("diálogo modal") << "dialogo" << true;
+        QTest::newRow("diálogo sin modalidad") << "dialogo" << false;
+        QTest::newRow("archivos") << "archivos" << true;
+        QTest::newRow("mensaje") << "mensaje" << true;
+        QTest::newRow("ventana") << "ventana" << false;
+    }
+    void ventanaPropiaSobreHoja() {
+        QFETCH(QString, tipo);
+        QFETCH(bool, modal);
+        QWidget ventana;
+        ventana.resize(600, 400);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        QPointer<DialogRedondeado> hoja = new DialogRedondeado(&ventana, 20, true);
+        auto *boton = new QPushButton(QStringLiteral("Ver"), hoja);
+        hoja->contenido()->addWidget(boton);
+        QSignalSpy terminada(hoja.data(), &QDialog::finished);
+        hoja->abrir();
+        QVERIFY(QTest::qWaitForWindowExposed(hoja));
+        QCOMPARE(hoja->windowType(), Qt::Popup);
+        QPointer<QWidget> encima;
+        if (tipo == QLatin1String("archivos"))
+            encima = new QFileDialog(boton, QStringLiteral("Abrir"));
+        else if (tipo == QLatin1String("mensaje"))
+            encima = new QMessageBox(QMessageBox::Information, QStringLiteral("Aviso"),
+                                     QStringLiteral("Hola"), QMessageBox::Ok, boton);
+        else if (tipo == QLatin1String("dialogo"))
+            encima = new QDialog(boton, Qt::FramelessWindowHint);
+        else
+            encima = new QWidget(boton, Qt::Window);
+        if (auto *d = qobject_cast<QDialog *>(encima.data()); d && modal)
+            d->open();
+        else
+            encima->show();
+        QVERIFY(qxtest::esperarColocada(encima));
+        qxtest::procesarEventos(20);
+        QVERIFY(hoja && hoja->isVisible());
+        QCOMPARE(terminada.count(), 0);
+        // No popup keeps the taps: the new window has them.
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        encima->close();
+        delete encima.data();
+        qxtest::procesarEventos(20);
+        QVERIFY(hoja && hoja->isVisible());
+        QCOMPARE(terminada.count(), 0);
+        delete hoja.data();
     }
 
     // A sheet's grab handle is the first thing in it, centred.

@@ -14,6 +14,7 @@
 #include "shared/widgets/teclados.h"
 #include "support/dialogo_abierto.h"
 #include "support/reloj_instalado.h"
+#include "support/ventana_colocada.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -231,13 +232,13 @@ private Q_SLOTS:
         d->presionarTecla("5");
         // «Confirmar cobro» stays where it was under the finger as the keypad goes.
         auto *confirmar = hijoCobro<QWidget>(d, QStringLiteral("btn_confirmar"));
-        QVERIFY(QTest::qWaitForWindowExposed(d));
-        const QRect antes(confirmar->mapToGlobal(QPoint(0, 0)), confirmar->size());
+        QVERIFY(qxtest::esperarColocada(d));
+        const QRect antes = qxtest::rectEnPantalla(confirmar);
         pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         QVERIFY(!hijoCobro<QWidget>(d, QStringLiteral("teclado_cobro"))->isVisible());
         QVERIFY(!hijoCobro<QWidget>(d, QStringLiteral("caja_efectivo"))->isVisible());
         qxtest::procesarEventos(20);
-        QCOMPARE(QRect(confirmar->mapToGlobal(QPoint(0, 0)), confirmar->size()), antes);
+        QCOMPARE(qxtest::rectEnPantalla(confirmar), antes);
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cobrado);
         qxtest::procesarEventos(50);
@@ -394,16 +395,8 @@ private Q_SLOTS:
         QDialog *previa = nullptr;
         QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
         QTRY_VERIFY(previa->isVisible());
-        // Where there is a window manager it places the dialog after it is shown, when it
-        // gets to it: the placement is waited for, not a time.
         const QRect pantalla = m.ventana->screen()->availableGeometry();
-        const auto dentro = [&] {
-            const QRect f = previa->frameGeometry();
-            return f.top() >= pantalla.top() && f.left() >= pantalla.left() &&
-                   (f.height() > pantalla.height() || pantalla.contains(f));
-        };
-        QTRY_VERIFY(dentro());
-        const QRect g = previa->frameGeometry();
+        const QRect g = qxtest::marcoEnPantalla(previa);
         QVERIFY2(g.top() >= pantalla.top() && g.left() >= pantalla.left(),
                  qPrintable(QStringLiteral("%1,%2 fuera de %3,%4")
                                 .arg(g.left())
@@ -412,7 +405,7 @@ private Q_SLOTS:
                                 .arg(pantalla.top())));
         if (g.height() <= pantalla.height()) QVERIFY(pantalla.contains(g));
         auto *cerrar = previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"));
-        QVERIFY(pantalla.contains(QRect(cerrar->mapToGlobal(QPoint(0, 0)), cerrar->size())));
+        QVERIFY(pantalla.contains(qxtest::rectEnPantalla(cerrar)));
         QTest::mouseClick(cerrar, Qt::LeftButton);
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cobrado);
     }
