@@ -28,12 +28,25 @@ ErrorLecturaXlsx::ErrorLecturaXlsx()
 ErrorLecturaXlsx::ErrorLecturaXlsx(const QString &mensaje)
     : std::runtime_error(mensaje.toStdString()) {}
 
-const HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave) const {
+namespace {
+
+template <typename It> It primeraDesde(It desde, It hasta, qint64 clave) {
+    return std::lower_bound(desde, hasta, quint64(clave),
+                            [](const auto &c, quint64 k) { return c.clave < k; });
+}
+
+}  // namespace
+
+const HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave, const Celda *desde,
+                                        const Celda *hasta) const {
     if (!aparte_.isEmpty())
         if (const auto it = aparte_.constFind(clave); it != aparte_.cend()) return &*it;
-    const auto it = std::lower_bound(enOrden_.begin(), enOrden_.end(), clave,
-                                     [](const Celda &c, qint64 k) { return c.clave < k; });
-    return it != enOrden_.end() && it->clave == clave ? &*it : nullptr;
+    const Celda *c = primeraDesde(desde, hasta, clave);
+    return c != hasta && c->clave == quint64(clave) ? c : nullptr;
+}
+
+const HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave) const {
+    return buscar(clave, enOrden_.data(), enOrden_.data() + enOrden_.size());
 }
 
 HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave) {
@@ -62,16 +75,39 @@ QString HojaXlsx::error(int fila, int columna) const {
     return errores_.value(qint64(fila) * kColumnasHoja + columna);
 }
 
+void HojaXlsx::leerFila(int fila, const std::vector<int> &columnas,
+                        std::vector<CeldaLeida> &celdas) const {
+    celdas.assign(columnas.size(), CeldaLeida());
+    if (fila < 0) return;
+    const qint64 base = qint64(fila) * kColumnasHoja;
+    const Celda *inicio = enOrden_.data(), *fin = inicio + enOrden_.size();
+    const Celda *desde = primeraDesde(inicio, fin, base);
+    const Celda *hasta =
+        primeraDesde(desde, std::min(fin, desde + kColumnasHoja), base + kColumnasHoja);
+    for (size_t i = 0; i < columnas.size(); ++i) {
+        const int columna = columnas[i];
+        if (columna < 0 || columna >= kColumnasHoja) continue;
+        const qint64 clave = base + columna;
+        CeldaLeida &c = celdas[i];
+        if (const Celda *e = buscar(clave, desde, hasta)) {
+            c.texto = e->texto;
+            c.numero = e->numero;
+        }
+        if (!errores_.isEmpty()) c.error = errores_.value(clave);
+        if (!sinValor_.isEmpty()) c.sinValor = sinValor_.contains(clave);
+    }
+}
+
 void HojaXlsx::poner(int fila, int columna, const QString &texto, bool numero) {
     if (texto.isEmpty() || fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     const qint64 clave = qint64(fila) * kColumnasHoja + columna;
     // Every cell put aside comes before the last one in order: a later one is new.
-    if (enOrden_.empty() || clave > enOrden_.back().clave)
-        enOrden_.push_back({clave, texto, numero});
+    if (enOrden_.empty() || quint64(clave) > enOrden_.back().clave)
+        enOrden_.emplace_back(clave, texto, numero);
     else if (Celda *c = buscar(clave))
-        *c = {clave, texto, numero};
+        *c = Celda(clave, texto, numero);
     else
-        aparte_.insert(clave, {clave, texto, numero});
+        aparte_.insert(clave, Celda(clave, texto, numero));
     if (!sinValor_.isEmpty()) sinValor_.remove(clave);
     if (!errores_.isEmpty()) errores_.remove(clave);
     filas_ = std::max(filas_, fila + 1);
@@ -88,7 +124,7 @@ void HojaXlsx::marcarSinValor(int fila, int columna) {
 void HojaXlsx::marcarError(int fila, int columna, const QString &codigo) {
     if (codigo.isEmpty() || fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     const qint64 clave = qint64(fila) * kColumnasHoja + columna;
-    if (Celda *c = buscar(clave)) *c = {clave, QString(), false};
+    if (Celda *c = buscar(clave)) *c = Celda(clave, QString(), false);
     sinValor_.remove(clave);
     errores_.insert(clave, codigo);
     filas_ = std::max(filas_, fila + 1);
