@@ -280,27 +280,29 @@ qint64 contarElementos(const QByteArray &xml, QByteArrayView nombre) {
         if (!p) break;
         i = static_cast<const char *>(p) - d + 1;
         if (i >= largo) break;
-        if (vista.sliced(i).startsWith("!--")) {
-            i = saltarHasta("-->", i + 3);
+        const char primero = d[i];
+        if (primero == '/') continue;  // an end tag
+        if (primero == '!') {
+            if (vista.sliced(i).startsWith("!--"))
+                i = saltarHasta("-->", i + 3);
+            else if (vista.sliced(i).startsWith("![CDATA["))
+                i = saltarHasta("]]>", i + 8);
             continue;
         }
-        if (vista.sliced(i).startsWith("![CDATA[")) {
-            i = saltarHasta("]]>", i + 8);
-            continue;
-        }
-        if (d[i] == '?') {
+        if (primero == '?') {
             i = saltarHasta("?>", i + 1);
             continue;
         }
-        if (d[i] == '/' || d[i] == '!') continue;
-        qsizetype j = i;
-        while (j < largo && d[j] != '>' && d[j] != '/' && d[j] != ' ' && d[j] != '\t' &&
-               d[j] != '\n' && d[j] != '\r')
-            ++j;
-        QByteArrayView etiqueta(d + i, j - i);
-        const qsizetype dos = etiqueta.lastIndexOf(':');
-        if (dos >= 0) etiqueta = etiqueta.sliced(dos + 1);
-        if (etiqueta == nombre) ++n;
+        // The name up to its end, its local part after the last colon.
+        qsizetype j = i, local = i;
+        for (; j < largo; ++j) {
+            const char c = d[j];
+            if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r') break;
+            if (c == ':') local = j + 1;
+        }
+        if (j - local == nombre.size() &&
+            std::memcmp(d + local, nombre.data(), size_t(j - local)) == 0)
+            ++n;
         i = j;
     }
     return n;
@@ -606,6 +608,22 @@ QString textoNumero(const QString &v, FormatoNumero formato, bool fecha1904) {
     return QString::number(n, 'g', QLocale::FloatingPointShortest);
 }
 
+// `t` read as QString::toInt reads it; plain digits, as spreadsheets write their indexes
+// and row numbers, are read here without its conversions.
+int enteroEscrito(QStringView t, bool &ok) {
+    if (!t.isEmpty() && t.size() <= 9) {
+        int v = 0;
+        for (const QChar c : t) {
+            const char16_t u = c.unicode();
+            if (u < u'0' || u > u'9') return t.toInt(&ok);
+            v = v * 10 + int(u - u'0');
+        }
+        ok = true;
+        return v;
+    }
+    return t.toInt(&ok);
+}
+
 // "BC12" → column 54 (0-based) and row 11 (0-based); false when it is not a reference.
 bool leerReferencia(QStringView ref, int &fila, int &columna) {
     int c = 0, r = 0, i = 0;
@@ -681,7 +699,7 @@ QString valorCelda(TipoCelda tipo, const QString &v, const QString &enLinea, int
     numero = false;
     if (tipo == TipoCelda::compartida) {  // kept once, already trimmed
         bool ok = false;
-        const int i = v.toInt(&ok);
+        const int i = enteroEscrito(v, ok);
         return ok && i >= 0 && i < c.compartidas.size() ? c.compartidas.at(i) : QString();
     }
     if (tipo == TipoCelda::enLinea) return textoPropio(enLinea, c.lectura);
@@ -703,7 +721,7 @@ void leerCelda(X &x, int filaActual, int &columnaSiguiente, HojaXlsx &hoja, cons
     if (!ref.isEmpty() && !leerReferencia(ref, fila, columna)) fila = -1;
     const TipoCelda tipo = tipoCelda(x.valorAtributo(u"t"));
     bool okEstilo = false;
-    int estilo = x.valorAtributo(u"s").toInt(&okEstilo);
+    int estilo = enteroEscrito(x.valorAtributo(u"s"), okEstilo);
     if (!okEstilo) estilo = -1;
     QString &v = c.valor;
     v.resize(0);
@@ -817,7 +835,7 @@ void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c)
             if (x.readNext() != QXmlStreamReader::StartElement) continue;
             if (x.name() == u"row") {
                 bool ok = false;
-                const int r = x.valorAtributo(u"r").toInt(&ok);
+                const int r = enteroEscrito(x.valorAtributo(u"r"), ok);
                 fila = ok && r >= 1 && r <= kMaxFilasXlsx ? r - 1 : fila + 1;
                 columna = 0;
                 if (++filas % kAvisoCada == 0) l.avanzar(x, xml);

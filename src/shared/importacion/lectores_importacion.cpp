@@ -600,38 +600,36 @@ Identidad identidadArticulo(const FilaArticulo &a) {
 }
 Identidad identidadNumero(const std::string &numero) { return {numero, 0, "número"}; }
 
-// The rows of the file read so far, by what tells them apart; each kept as the digests
-// of its identity and of its texts, whatever their length.
+// The rows of the file read so far, by what tells them apart: its identity as it stands
+// when short, else its digest, whatever its length. The texts of an earlier row are read
+// again from the sheet (`textosDe`, by sheet row) only when a row repeats its identity.
 class FilasVistas {
 public:
+    explicit FilasVistas(std::function<QString(int)> textosDe) : textosDe_(std::move(textosDe)) {}
+
     // An error in `c` when an earlier row has the same identity.
     void comprobar(CeldasFila &c, const Identidad &id) {
-        const QByteArray textos = huella(c.textos());
-        const auto [it, nueva] = vistas_.try_emplace(
-            huella(QByteArrayView(id.clave.data(), qsizetype(id.clave.size()))).toStdString(),
-            Vista{c.fila(), textos});
+        const auto [it, nueva] = vistas_.try_emplace(claveGuardada(id.clave), c.fila());
         if (nueva) return;
-        const bool igual = !id.que || it->second.textos == textos;
-        c.fallo(id.campo,
-                igual ? QStringLiteral("repetida en el archivo (fila %1)").arg(it->second.fila)
-                      : QStringLiteral("%1 repetido en el archivo (fila %2)")
-                            .arg(QString::fromUtf8(id.que))
-                            .arg(it->second.fila));
+        const int anterior = it->second;
+        const bool igual = !id.que || textosDe_(anterior) == c.textos();
+        c.fallo(id.campo, igual ? QStringLiteral("repetida en el archivo (fila %1)").arg(anterior)
+                                : QStringLiteral("%1 repetido en el archivo (fila %2)")
+                                      .arg(QString::fromUtf8(id.que))
+                                      .arg(anterior));
     }
 
 private:
-    struct Vista {
-        int fila;
-        QByteArray textos;
-    };
-    static QByteArray huella(QByteArrayView datos) {
-        return QCryptographicHash::hash(datos, QCryptographicHash::Sha256);
+    static constexpr size_t kLargoHuella = 32;  // bytes of a SHA-256 digest
+    // A digest is kept one byte longer than any identity kept as it stands.
+    static std::string claveGuardada(const std::string &clave) {
+        if (clave.size() <= kLargoHuella) return clave;
+        const QByteArray h = QCryptographicHash::hash(
+            QByteArrayView(clave.data(), qsizetype(clave.size())), QCryptographicHash::Sha256);
+        return std::string(h.constData(), size_t(h.size())) + '#';
     }
-    static QByteArray huella(const QString &texto) {
-        return huella(QByteArrayView(reinterpret_cast<const char *>(texto.constData()),
-                                     texto.size() * qsizetype(sizeof(QChar))));
-    }
-    std::unordered_map<std::string, Vista> vistas_;
+    std::function<QString(int)> textosDe_;
+    std::unordered_map<std::string, int> vistas_;  // the sheet row of each identity
 };
 
 // What the reading of a sheet keeps beside its result.
@@ -797,7 +795,9 @@ ResultadoParseado leerPlantilla(TipoImportacion tipo, const HojaXlsx &hoja,
     const PlantillaDef &def = definicionesPlantillas()[size_t(tipo)];
     const std::vector<int> mapa = columnasPorCabecera(hoja, def);
     comprobarFilaEjemplo(r, hoja, def, mapa);
-    Lectura l{r, empresaId, ahora, {}, 0, 0};
+    FilasVistas vistas(
+        [&](int filaHoja) { return CeldasFila(hoja, filaHoja - 1, def, mapa, tiposIva).textos(); });
+    Lectura l{r, empresaId, ahora, std::move(vistas), 0, 0};
     for (int fila = 3; fila < hoja.filas(); ++fila) {
         if (progreso && fila % 256 == 0) progreso(double(fila) / double(hoja.filas()));
         CeldasFila c(hoja, fila, def, mapa, tiposIva);
