@@ -28,12 +28,25 @@ ErrorLecturaXlsx::ErrorLecturaXlsx()
 ErrorLecturaXlsx::ErrorLecturaXlsx(const QString &mensaje)
     : std::runtime_error(mensaje.toStdString()) {}
 
-const HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave) const {
+namespace {
+
+template <typename It> It primeraDesde(It desde, It hasta, qint64 clave) {
+    return std::lower_bound(desde, hasta, quint64(clave),
+                            [](const auto &c, quint64 k) { return c.clave < k; });
+}
+
+}  // namespace
+
+const HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave, const Celda *desde,
+                                        const Celda *hasta) const {
     if (!aparte_.isEmpty())
         if (const auto it = aparte_.constFind(clave); it != aparte_.cend()) return &*it;
-    const auto it = std::lower_bound(enOrden_.begin(), enOrden_.end(), clave,
-                                     [](const Celda &c, qint64 k) { return c.clave < k; });
-    return it != enOrden_.end() && it->clave == clave ? &*it : nullptr;
+    const Celda *c = primeraDesde(desde, hasta, clave);
+    return c != hasta && c->clave == quint64(clave) ? c : nullptr;
+}
+
+const HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave) const {
+    return buscar(clave, enOrden_.data(), enOrden_.data() + enOrden_.size());
 }
 
 HojaXlsx::Celda *HojaXlsx::buscar(qint64 clave) {
@@ -62,16 +75,39 @@ QString HojaXlsx::error(int fila, int columna) const {
     return errores_.value(qint64(fila) * kColumnasHoja + columna);
 }
 
+void HojaXlsx::leerFila(int fila, const std::vector<int> &columnas,
+                        std::vector<CeldaLeida> &celdas) const {
+    celdas.assign(columnas.size(), CeldaLeida());
+    if (fila < 0) return;
+    const qint64 base = qint64(fila) * kColumnasHoja;
+    const Celda *inicio = enOrden_.data(), *fin = inicio + enOrden_.size();
+    const Celda *desde = primeraDesde(inicio, fin, base);
+    const Celda *hasta =
+        primeraDesde(desde, std::min(fin, desde + kColumnasHoja), base + kColumnasHoja);
+    for (size_t i = 0; i < columnas.size(); ++i) {
+        const int columna = columnas[i];
+        if (columna < 0 || columna >= kColumnasHoja) continue;
+        const qint64 clave = base + columna;
+        CeldaLeida &c = celdas[i];
+        if (const Celda *e = buscar(clave, desde, hasta)) {
+            c.texto = e->texto;
+            c.numero = e->numero;
+        }
+        if (!errores_.isEmpty()) c.error = errores_.value(clave);
+        if (!sinValor_.isEmpty()) c.sinValor = sinValor_.contains(clave);
+    }
+}
+
 void HojaXlsx::poner(int fila, int columna, const QString &texto, bool numero) {
     if (texto.isEmpty() || fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     const qint64 clave = qint64(fila) * kColumnasHoja + columna;
     // Every cell put aside comes before the last one in order: a later one is new.
-    if (enOrden_.empty() || clave > enOrden_.back().clave)
-        enOrden_.push_back({clave, texto, numero});
+    if (enOrden_.empty() || quint64(clave) > enOrden_.back().clave)
+        enOrden_.emplace_back(clave, texto, numero);
     else if (Celda *c = buscar(clave))
-        *c = {clave, texto, numero};
+        *c = Celda(clave, texto, numero);
     else
-        aparte_.insert(clave, {clave, texto, numero});
+        aparte_.insert(clave, Celda(clave, texto, numero));
     if (!sinValor_.isEmpty()) sinValor_.remove(clave);
     if (!errores_.isEmpty()) errores_.remove(clave);
     filas_ = std::max(filas_, fila + 1);
@@ -88,7 +124,7 @@ void HojaXlsx::marcarSinValor(int fila, int columna) {
 void HojaXlsx::marcarError(int fila, int columna, const QString &codigo) {
     if (codigo.isEmpty() || fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     const qint64 clave = qint64(fila) * kColumnasHoja + columna;
-    if (Celda *c = buscar(clave)) *c = {clave, QString(), false};
+    if (Celda *c = buscar(clave)) *c = Celda(clave, QString(), false);
     sinValor_.remove(clave);
     errores_.insert(clave, codigo);
     filas_ = std::max(filas_, fila + 1);
@@ -244,27 +280,29 @@ qint64 contarElementos(const QByteArray &xml, QByteArrayView nombre) {
         if (!p) break;
         i = static_cast<const char *>(p) - d + 1;
         if (i >= largo) break;
-        if (vista.sliced(i).startsWith("!--")) {
-            i = saltarHasta("-->", i + 3);
+        const char primero = d[i];
+        if (primero == '/') continue;  // an end tag
+        if (primero == '!') {
+            if (vista.sliced(i).startsWith("!--"))
+                i = saltarHasta("-->", i + 3);
+            else if (vista.sliced(i).startsWith("![CDATA["))
+                i = saltarHasta("]]>", i + 8);
             continue;
         }
-        if (vista.sliced(i).startsWith("![CDATA[")) {
-            i = saltarHasta("]]>", i + 8);
-            continue;
-        }
-        if (d[i] == '?') {
+        if (primero == '?') {
             i = saltarHasta("?>", i + 1);
             continue;
         }
-        if (d[i] == '/' || d[i] == '!') continue;
-        qsizetype j = i;
-        while (j < largo && d[j] != '>' && d[j] != '/' && d[j] != ' ' && d[j] != '\t' &&
-               d[j] != '\n' && d[j] != '\r')
-            ++j;
-        QByteArrayView etiqueta(d + i, j - i);
-        const qsizetype dos = etiqueta.lastIndexOf(':');
-        if (dos >= 0) etiqueta = etiqueta.sliced(dos + 1);
-        if (etiqueta == nombre) ++n;
+        // The name up to its end, its local part after the last colon.
+        qsizetype j = i, local = i;
+        for (; j < largo; ++j) {
+            const char c = d[j];
+            if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r') break;
+            if (c == ':') local = j + 1;
+        }
+        if (j - local == nombre.size() &&
+            std::memcmp(d + local, nombre.data(), size_t(j - local)) == 0)
+            ++n;
         i = j;
     }
     return n;
@@ -570,6 +608,22 @@ QString textoNumero(const QString &v, FormatoNumero formato, bool fecha1904) {
     return QString::number(n, 'g', QLocale::FloatingPointShortest);
 }
 
+// `t` read as QString::toInt reads it; plain digits, as spreadsheets write their indexes
+// and row numbers, are read here without its conversions.
+int enteroEscrito(QStringView t, bool &ok) {
+    if (!t.isEmpty() && t.size() <= 9) {
+        int v = 0;
+        for (const QChar c : t) {
+            const char16_t u = c.unicode();
+            if (u < u'0' || u > u'9') return t.toInt(&ok);
+            v = v * 10 + int(u - u'0');
+        }
+        ok = true;
+        return v;
+    }
+    return t.toInt(&ok);
+}
+
 // "BC12" → column 54 (0-based) and row 11 (0-based); false when it is not a reference.
 bool leerReferencia(QStringView ref, int &fila, int &columna) {
     int c = 0, r = 0, i = 0;
@@ -645,7 +699,7 @@ QString valorCelda(TipoCelda tipo, const QString &v, const QString &enLinea, int
     numero = false;
     if (tipo == TipoCelda::compartida) {  // kept once, already trimmed
         bool ok = false;
-        const int i = v.toInt(&ok);
+        const int i = enteroEscrito(v, ok);
         return ok && i >= 0 && i < c.compartidas.size() ? c.compartidas.at(i) : QString();
     }
     if (tipo == TipoCelda::enLinea) return textoPropio(enLinea, c.lectura);
@@ -667,7 +721,7 @@ void leerCelda(X &x, int filaActual, int &columnaSiguiente, HojaXlsx &hoja, cons
     if (!ref.isEmpty() && !leerReferencia(ref, fila, columna)) fila = -1;
     const TipoCelda tipo = tipoCelda(x.valorAtributo(u"t"));
     bool okEstilo = false;
-    int estilo = x.valorAtributo(u"s").toInt(&okEstilo);
+    int estilo = enteroEscrito(x.valorAtributo(u"s"), okEstilo);
     if (!okEstilo) estilo = -1;
     QString &v = c.valor;
     v.resize(0);
@@ -781,7 +835,7 @@ void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c)
             if (x.readNext() != QXmlStreamReader::StartElement) continue;
             if (x.name() == u"row") {
                 bool ok = false;
-                const int r = x.valorAtributo(u"r").toInt(&ok);
+                const int r = enteroEscrito(x.valorAtributo(u"r"), ok);
                 fila = ok && r >= 1 && r <= kMaxFilasXlsx ? r - 1 : fila + 1;
                 columna = 0;
                 if (++filas % kAvisoCada == 0) l.avanzar(x, xml);

@@ -38,6 +38,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -77,6 +78,18 @@ public:
     // The error value the cell holds ("#N/A", "#DIV/0!"…); "" when it holds none.
     QString error(int fila, int columna) const;
 
+    // One cell as the four readers above give it.
+    struct CeldaLeida {
+        QString texto;
+        QString error;
+        bool numero = false;
+        bool sinValor = false;
+    };
+    // The cells of row `fila` at `columnas`, in their order, into `celdas`: the row is
+    // found once for all of them. A column outside the sheet (-1) reads as an empty cell.
+    void leerFila(int fila, const std::vector<int> &columnas,
+                  std::vector<CeldaLeida> &celdas) const;
+
     void poner(int fila, int columna, const QString &texto, bool numero = false);
     void marcarSinValor(int fila, int columna);
     void marcarError(int fila, int columna, const QString &codigo);
@@ -89,11 +102,14 @@ private:
     // A cell with a value, by row × kColumnasHoja + column; an empty text is a cell
     // whose value was taken away.
     struct Celda {
-        qint64 clave = 0;
+        Celda(qint64 c, QString t, bool n) : clave(quint64(c)), numero(n), texto(std::move(t)) {}
+        quint64 clave : 63;  // never negative
+        quint64 numero : 1;
         QString texto;
-        bool numero = false;
     };
     const Celda *buscar(qint64 clave) const;
+    // The cell among [desde, hasta) of the cells in order, or one put aside.
+    const Celda *buscar(qint64 clave, const Celda *desde, const Celda *hasta) const;
     Celda *buscar(qint64 clave);
 
     // The cells as a sheet is written, each after the one before it, kept in order and

@@ -134,10 +134,19 @@ bool esSi(const QString &texto) {
     return t == u"si" || t == u"sí" || t == u"1" || t == u"true" || t == u"yes";
 }
 
+namespace {
+
+// The identity of a client of canonical tax number `canon` (not empty).
+std::string idDeNif(const std::string &empresaId, const std::string &canon) {
+    return uuidV5("6ba7b811-9dad-11d1-80b4-00c04fd430c8", empresaId + ":" + canon);
+}
+
+}  // namespace
+
 std::optional<std::string> idClienteImportado(const std::string &empresaId, const QString &nif) {
     const std::string canon = Cliente::nifCanonico(nif.toStdString());
     if (canon.empty()) return std::nullopt;
-    return uuidV5("6ba7b811-9dad-11d1-80b4-00c04fd430c8", empresaId + ":" + canon);
+    return idDeNif(empresaId, canon);
 }
 
 std::vector<double> tiposIvaVenta() {
@@ -272,11 +281,8 @@ public:
     // The row's cells are looked up once, by the template's columns.
     CeldasFila(const HojaXlsx &h, int fila, const PlantillaDef &def, const std::vector<int> &mapa,
                const std::vector<double> &tiposIva)
-        : fila_(fila), def_(def), mapa_(mapa), tiposIva_(tiposIva) {
-        celdas_.reserve(mapa.size());
-        for (const int col : mapa)
-            celdas_.push_back({h.celda(fila, col), h.error(fila, col), h.esNumero(fila, col),
-                               h.sinValorCalculado(fila, col)});
+        : fila_(fila), def_(def), mapa_(mapa), tiposIva_(tiposIva), conFallo_(mapa.size(), false) {
+        h.leerFila(fila, mapa, celdas_);
     }
 
     int fila() const { return fila_ + 1; }
@@ -316,21 +322,22 @@ public:
     }
 
     std::optional<std::string> opcional(int campo) const {
-        const QString t = texto(campo);
+        const QString &t = texto(campo);
         return t.isEmpty() ? std::nullopt : std::optional<std::string>(t.toStdString());
     }
     std::string obligatorio(int campo) {
-        const QString t = texto(campo);
+        const QString &t = texto(campo);
         if (t.isEmpty()) fallo(campo, QStringLiteral("está vacía y es obligatoria"));
         return t.toStdString();
     }
     // A tax number in its stored form ("" when the cell is empty); one the client form
     // would refuse is refused here too.
     std::string nif(int campo) {
-        const QString t = texto(campo);
-        if (!Cliente::validarNif(t.toStdString()))
+        const QString &t = texto(campo);
+        const std::string escrito = t.toStdString();
+        if (!Cliente::validarNif(escrito))
             fallo(campo, QStringLiteral("«%1» no es un NIF/CIF/NIE válido").arg(cita(t)));
-        return Cliente::nifCanonico(t.toStdString());
+        return Cliente::nifCanonico(escrito);
     }
 
     double importe(int campo, bool obligatoria) {
@@ -422,26 +429,22 @@ public:
 
     // The first fault of a column is the one told.
     void fallo(int campo, const QString &motivo) {
-        if (!conFallo_.insert(campo).second) return;
+        if (conFallo_[size_t(campo)]) return;
+        conFallo_[size_t(campo)] = true;
         errores.push_back({fila(), def_.columnas[size_t(campo)].cabecera, motivo});
     }
 
     std::vector<ErrorFila> errores;
 
 private:
-    struct Celda {
-        QString texto;
-        QString error;
-        bool numero = false;
-        bool sinValor = false;
-    };
+    using Celda = HojaXlsx::CeldaLeida;
 
     std::vector<Celda> celdas_;  // by the template's columns
     int fila_;
     const PlantillaDef &def_;
     const std::vector<int> &mapa_;
     const std::vector<double> &tiposIva_;
-    std::set<int> conFallo_;
+    std::vector<bool> conFallo_;  // by the template's columns
 };
 
 void anotarMaximo(std::optional<std::map<std::string, qint64>> &maximos,
@@ -454,12 +457,17 @@ void anotarMaximo(std::optional<std::map<std::string, qint64>> &maximos,
 
 // ---- the seven kinds ----
 
-Cliente leerCliente(CeldasFila &c, const std::string &empresaId, const QDateTime &ahora) {
-    Cliente cl;
-    cl.nombre = c.obligatorio(0);
+// None when the row is refused for its name or tax number: the rest of it is not read.
+std::optional<Cliente> leerCliente(CeldasFila &c, const std::string &empresaId,
+                                   const QDateTime &ahora) {
+    std::string nombre = c.obligatorio(0);
+    std::string nif = c.nif(2);
+    if (!c.errores.empty()) return std::nullopt;
+    std::optional<Cliente> fila(std::in_place);
+    Cliente &cl = *fila;
+    cl.nombre = std::move(nombre);
     cl.nombreComercial = c.opcional(1);
-    const std::string nif = c.nif(2);
-    if (!nif.empty()) cl.nif = nif;
+    if (!nif.empty()) cl.nif = std::move(nif);
     cl.email = c.opcional(3);
     cl.telefono = c.opcional(4);
     cl.telefono2 = c.opcional(5);
@@ -472,9 +480,9 @@ Cliente leerCliente(CeldasFila &c, const std::string &empresaId, const QDateTime
     cl.fechaAlta = ahora;
     cl.activo = true;
     cl.camposExtra = Json::object();
-    std::optional<std::string> id = idClienteImportado(empresaId, c.texto(2));
-    cl.id = id ? std::move(*id) : idImportado(empresaId, "cliente", claveClienteSinNif(cl));
-    return cl;
+    cl.id = cl.nif ? idDeNif(empresaId, *cl.nif)
+                   : idImportado(empresaId, "cliente", claveClienteSinNif(cl));
+    return fila;
 }
 
 FilaArticulo leerArticulo(CeldasFila &c) {
@@ -592,38 +600,36 @@ Identidad identidadArticulo(const FilaArticulo &a) {
 }
 Identidad identidadNumero(const std::string &numero) { return {numero, 0, "número"}; }
 
-// The rows of the file read so far, by what tells them apart; each kept as the digests
-// of its identity and of its texts, whatever their length.
+// The rows of the file read so far, by what tells them apart: its identity as it stands
+// when short, else its digest, whatever its length. The texts of an earlier row are read
+// again from the sheet (`textosDe`, by sheet row) only when a row repeats its identity.
 class FilasVistas {
 public:
+    explicit FilasVistas(std::function<QString(int)> textosDe) : textosDe_(std::move(textosDe)) {}
+
     // An error in `c` when an earlier row has the same identity.
     void comprobar(CeldasFila &c, const Identidad &id) {
-        const QByteArray textos = huella(c.textos());
-        const auto [it, nueva] = vistas_.try_emplace(
-            huella(QByteArrayView(id.clave.data(), qsizetype(id.clave.size()))).toStdString(),
-            Vista{c.fila(), textos});
+        const auto [it, nueva] = vistas_.try_emplace(claveGuardada(id.clave), c.fila());
         if (nueva) return;
-        const bool igual = !id.que || it->second.textos == textos;
-        c.fallo(id.campo,
-                igual ? QStringLiteral("repetida en el archivo (fila %1)").arg(it->second.fila)
-                      : QStringLiteral("%1 repetido en el archivo (fila %2)")
-                            .arg(QString::fromUtf8(id.que))
-                            .arg(it->second.fila));
+        const int anterior = it->second;
+        const bool igual = !id.que || textosDe_(anterior) == c.textos();
+        c.fallo(id.campo, igual ? QStringLiteral("repetida en el archivo (fila %1)").arg(anterior)
+                                : QStringLiteral("%1 repetido en el archivo (fila %2)")
+                                      .arg(QString::fromUtf8(id.que))
+                                      .arg(anterior));
     }
 
 private:
-    struct Vista {
-        int fila;
-        QByteArray textos;
-    };
-    static QByteArray huella(QByteArrayView datos) {
-        return QCryptographicHash::hash(datos, QCryptographicHash::Sha256);
+    static constexpr size_t kLargoHuella = 32;  // bytes of a SHA-256 digest
+    // A digest is kept one byte longer than any identity kept as it stands.
+    static std::string claveGuardada(const std::string &clave) {
+        if (clave.size() <= kLargoHuella) return clave;
+        const QByteArray h = QCryptographicHash::hash(
+            QByteArrayView(clave.data(), qsizetype(clave.size())), QCryptographicHash::Sha256);
+        return std::string(h.constData(), size_t(h.size())) + '#';
     }
-    static QByteArray huella(const QString &texto) {
-        return huella(QByteArrayView(reinterpret_cast<const char *>(texto.constData()),
-                                     texto.size() * qsizetype(sizeof(QChar))));
-    }
-    std::unordered_map<std::string, Vista> vistas_;
+    std::function<QString(int)> textosDe_;
+    std::unordered_map<std::string, int> vistas_;  // the sheet row of each identity
 };
 
 // What the reading of a sheet keeps beside its result.
@@ -664,8 +670,8 @@ void guardarFila(Lectura &l, CeldasFila &c) {
     };
     switch (r.tipo) {
     case TipoImportacion::clientes: {
-        Cliente f = leerCliente(c, l.empresaId, l.ahora);
-        anotar(r.clientes, f, 0, identidadCliente(f));
+        std::optional<Cliente> f = leerCliente(c, l.empresaId, l.ahora);
+        if (f) anotar(r.clientes, *f, 0, identidadCliente(*f));
         break;
     }
     case TipoImportacion::articulos: {
@@ -789,7 +795,9 @@ ResultadoParseado leerPlantilla(TipoImportacion tipo, const HojaXlsx &hoja,
     const PlantillaDef &def = definicionesPlantillas()[size_t(tipo)];
     const std::vector<int> mapa = columnasPorCabecera(hoja, def);
     comprobarFilaEjemplo(r, hoja, def, mapa);
-    Lectura l{r, empresaId, ahora, {}, 0, 0};
+    FilasVistas vistas(
+        [&](int filaHoja) { return CeldasFila(hoja, filaHoja - 1, def, mapa, tiposIva).textos(); });
+    Lectura l{r, empresaId, ahora, std::move(vistas), 0, 0};
     for (int fila = 3; fila < hoja.filas(); ++fila) {
         if (progreso && fila % 256 == 0) progreso(double(fila) / double(hoja.filas()));
         CeldasFila c(hoja, fila, def, mapa, tiposIva);
