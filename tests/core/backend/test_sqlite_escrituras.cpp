@@ -76,25 +76,22 @@ private Q_SLOTS:
     void columnaJsonIdaYVuelta_data() {
         QTest::addColumn<QString>("valor");
         QTest::newRow("comillas, barras y controles")
-            << QString::fromUtf8(R"([{"nombre": "Muro "A" \ 1
-	 fin", "k"ey": "/"}])");
-        QTest::newRow("varios bytes") << QString::fromUtf8(R"(["Añadir € 漢字 😀", {"ñ": "ü"}])");
+            << QStringLiteral("[{\"nombre\": \"Muro \\\"A\\\" \\\\ 1\\n\\t\\u0001 fin\", "
+                              "\"k\\\"ey\": \"/\"}]");
+        QTest::newRow("varios bytes") << QStringLiteral("[\"Añadir € 漢字 😀\", {\"ñ\": \"ü\"}]");
         QTest::newRow("números extremos")
             << QStringLiteral("[0, -1, 9223372036854775807, -9223372036854775808, "
                               "18446744073709551615, 0.1, -1e300, 5e-324, "
                               "1.7976931348623157e308, 12.4, 2.5]");
         QTest::newRow("vacíos y anidados")
-            << QStringLiteral(R"([[], {}, [[[]]], {"a": {"b": {"c": [true, false, null]}}}])");
+            << QStringLiteral("[[], {}, [[[]]], {\"a\": {\"b\": {\"c\": [true, false, null]}}}]");
     }
     void columnaJsonIdaYVuelta() {
         QFETCH(QString, valor);
-        const Json capitulos = Json::parse(valor.toStdString());
-        const std::string id = "0b8f6c1e-4d2a-4f6b-9c3e-5a7d8e9f0a1b";
-        esperar(b_->insert("presupuestos_capitulados",
-                           {{"id", id}, {"empresa_id", E1}, {"capitulos", capitulos}}));
-        const Json leida =
-            leer(Query("presupuestos_capitulados", "capitulos").eq("id", id)).at(0)["capitulos"];
-        QCOMPARE(QString::fromStdString(leida.dump()), QString::fromStdString(capitulos.dump()));
+        const Json lineas = Json::parse(valor.toStdString());
+        esperar(b_->insert("tickets", {{"empresa_id", E1}, {"numero", "J1"}, {"lineas", lineas}}));
+        QCOMPARE(QString::fromStdString(ticket("J1")["lineas"].dump()),
+                 QString::fromStdString(lineas.dump()));
     }
 
     void erroresDeEscritura_data() {
