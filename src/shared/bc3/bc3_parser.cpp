@@ -285,16 +285,28 @@ void Bc3Parser::procesarT(const QString &registro) {
     textos_.insert(codigo, f.at(1).simplified());
 }
 
-std::optional<QString> Bc3Parser::resolverCodigo(const QString &codigo) const {
-    for (const QString &c : {codigo, codigo + QLatin1String("#"), codigo + QLatin1String("##")})
-        if (conceptos_.contains(c)) return c;
+namespace {
+
+// `codigo`, else `codigo` with "#", else with "##": the first that `tabla` holds. The
+// variants are made only when needed (an item's own code is usually found as written).
+template <typename Mapa>
+std::optional<QString> resolverEn(const Mapa &tabla, const QString &codigo) {
+    if (tabla.contains(codigo)) return codigo;
+    QString c = codigo + QLatin1Char('#');
+    if (tabla.contains(c)) return c;
+    c += QLatin1Char('#');
+    if (tabla.contains(c)) return c;
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<QString> Bc3Parser::resolverCodigo(const QString &codigo) const {
+    return resolverEn(conceptos_, codigo);
+}
+
 std::optional<QString> Bc3Parser::resolverDescomp(const QString &codigo) const {
-    for (const QString &c : {codigo, codigo + QLatin1String("#"), codigo + QLatin1String("##")})
-        if (descomposiciones_.contains(c)) return c;
-    return std::nullopt;
+    return resolverEn(descomposiciones_, codigo);
 }
 
 std::optional<QString> Bc3Parser::raiz() const {
@@ -379,11 +391,27 @@ Capitulo Bc3Parser::capitulo(const QString &codigo, int posicion, const QString 
     c.titulo = conConcepto ? limpiar(concepto->resumen) : resuelto.toStdString();
     // A chapter's code that only resolves to the root's own list (a budget titled "C01"
     // has the root C01## beside the chapter C01#) is a chapter without items.
-    if (const auto d = resolverDescomp(codigo); d && *d != raiz)
-        for (const Componente &h : descomposiciones_.value(*d))
+    if (const auto d = resolverDescomp(codigo); d && *d != raiz) {
+        const QVector<Componente> hijos = descomposiciones_.value(*d);
+        c.partidas.reserve(std::size_t(hijos.size()));
+        for (const Componente &h : hijos)
             if (auto p = partida(h)) c.partidas.push_back(std::move(*p));
+    }
     revisarTotal(c, resuelto);
     if (conConcepto) revisarPrecio(c, conceptos_.value(resuelto).precio);
+    return c;
+}
+
+Capitulo Bc3Parser::repetido(const Capitulo &primero, const Hecho &hecho, int posicion) {
+    contar(hecho.caracteres);
+    Capitulo c = primero;
+    c.id = nuevoUuid();
+    c.orden = posicion;
+    for (Partida &p : c.partidas) {
+        p.id = nuevoUuid();
+        for (Medicion &m : p.mediciones) m.id = nuevoUuid();
+    }
+    if (!hecho.aviso.isEmpty()) avisos_ << hecho.aviso;
     return c;
 }
 
@@ -426,9 +454,21 @@ PresupuestoCapitulado Bc3Parser::construir(const QString &nombreArchivo) {
     const QVector<Componente> hijos = descomposiciones_.value(*r);
     contarPartidas(hijos, *r);
     p.capitulos.reserve(std::size_t(hijos.size()));
+    // A chapter listed again is the one built the first time, with ids of its own: its
+    // names and texts are not converted again for each listing.
+    QHash<QString, Hecho> hechos;
     for (int i = 0; i < hijos.size(); ++i) {
         if (avance_ && i % 64 == 0) avance_(0.9 + 0.1 * i / hijos.size());
-        p.capitulos.push_back(capitulo(hijos.at(i).codigo, i, *r));
+        const QString &codigo = hijos.at(i).codigo;
+        if (const auto ya = hechos.constFind(codigo); ya != hechos.cend()) {
+            p.capitulos.push_back(repetido(p.capitulos[ya->indice], *ya, i));
+            continue;
+        }
+        const qsizetype antes = caracteres_;
+        const qsizetype avisos = avisos_.size();
+        p.capitulos.push_back(capitulo(codigo, i, *r));
+        hechos.insert(codigo, {p.capitulos.size() - 1, caracteres_ - antes,
+                               avisos_.size() > avisos ? avisos_.constLast() : QString()});
     }
     if (!std::isfinite(p.totalSinIva()))
         rechazarNoFinito(QStringLiteral("La suma de los capítulos del presupuesto %1")

@@ -135,6 +135,16 @@ private:
     std::optional<QString> resolverDescomp(const QString &codigo) const;
     std::optional<QString> raiz() const;
     Capitulo capitulo(const QString &codigo, int posicion, const QString &raiz);
+    // A chapter built already: where it is among the budget's chapters, the characters
+    // it counted, and the notice its stated price gave ("" for none).
+    struct Hecho {
+        std::size_t indice = 0;
+        qsizetype caracteres = 0;
+        QString aviso;
+    };
+    // The chapter `primero` listed again at `posicion`: counted and noticed as it was,
+    // with new ids.
+    Capitulo repetido(const Capitulo &primero, const Hecho &hecho, int posicion);
     std::optional<Partida> partida(const Componente &componente);
     void contar(qsizetype caracteres);
     void contarPartidas(const QVector<Componente> &capitulos, const QString &raiz) const;

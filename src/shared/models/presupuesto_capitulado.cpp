@@ -34,6 +34,7 @@ std::vector<T> leerObjetos(const Json &map, std::string_view clave, Lector leer)
 
 template <typename T> Json mapas(const std::vector<T> &v) {
     Json a = Json::array();
+    a.get_ref<Json::array_t &>().reserve(v.size());
     for (const T &e : v) a.push_back(e.toMap());
     return a;
 }
@@ -94,13 +95,15 @@ Medicion Medicion::fromMap(const Json &map) {
     return m;
 }
 
+// The maps below are built member after member into the room they need: a budget of
+// thousands of items is written as one row.
 Json Medicion::toMap() const {
-    Json j = Json::object();
-    j["id"] = id;
-    j["descripcion"] = descripcion;
-    j["ancho"] = ancho;
-    j["alto"] = alto;
-    if (fondo) j["fondo"] = *fondo;
+    Json j = objetoPara(fondo ? 5 : 4);
+    anadirNueva(j, "id", id);
+    anadirNueva(j, "descripcion", descripcion);
+    anadirNueva(j, "ancho", ancho);
+    anadirNueva(j, "alto", alto);
+    if (fondo) anadirNueva(j, "fondo", *fondo);
     return j;
 }
 
@@ -142,17 +145,17 @@ Partida Partida::fromMap(const Json &map) {
 }
 
 Json Partida::toMap() const {
-    Json j = Json::object();
-    j["id"] = id;
-    j["nombre"] = nombre;
-    j["descripcion"] = descripcion;
-    j["unidadMedida"] = unidadMedida;
-    j["precioUnitario"] = precioUnitario;
-    j["cantidad"] = cantidad;
-    j["mediciones"] = mapas(mediciones);
-    j["facturada"] = facturada;
-    if (facturaId) j["facturaId"] = *facturaId;
-    if (facturaNumero) j["facturaNumero"] = *facturaNumero;
+    Json j = objetoPara(8 + (facturaId ? 1 : 0) + (facturaNumero ? 1 : 0));
+    anadirNueva(j, "id", id);
+    anadirNueva(j, "nombre", nombre);
+    anadirNueva(j, "descripcion", descripcion);
+    anadirNueva(j, "unidadMedida", unidadMedida);
+    anadirNueva(j, "precioUnitario", precioUnitario);
+    anadirNueva(j, "cantidad", cantidad);
+    anadirNueva(j, "mediciones", mapas(mediciones));
+    anadirNueva(j, "facturada", facturada);
+    if (facturaId) anadirNueva(j, "facturaId", *facturaId);
+    if (facturaNumero) anadirNueva(j, "facturaNumero", *facturaNumero);
     return j;
 }
 
@@ -181,11 +184,11 @@ Capitulo Capitulo::fromMap(const Json &map) {
 }
 
 Json Capitulo::toMap() const {
-    Json j = Json::object();
-    j["id"] = id;
-    j["titulo"] = titulo;
-    j["orden"] = orden;
-    j["partidas"] = mapas(partidas);
+    Json j = objetoPara(4);
+    anadirNueva(j, "id", id);
+    anadirNueva(j, "titulo", titulo);
+    anadirNueva(j, "orden", orden);
+    anadirNueva(j, "partidas", mapas(partidas));
     return j;
 }
 

@@ -54,16 +54,44 @@ private Q_SLOTS:
         QCOMPARE(leer(Query("tickets").eq("numero", "N2")).size(), size_t(1));
     }
 
+    // The third row takes the first one's statement again, with its own values.
     void insertVariasFilasConClavesDistintas() {
         Json r = esperar(
             b_->insert("tickets",
                        Json::array({{{"empresa_id", E1}, {"numero", "N1"}, {"total", 3}},
-                                    {{"empresa_id", E1}, {"numero", "N2"}, {"cliente", "Eva"}}}),
+                                    {{"empresa_id", E1}, {"numero", "N2"}, {"cliente", "Eva"}},
+                                    {{"empresa_id", E1}, {"numero", "N3"}, {"total", 5}}}),
                        Returning::Representation));
-        QCOMPARE(campos(r), QString("N1,N2"));
+        QCOMPARE(campos(r), QString("N1,N2,N3"));
         QCOMPARE_JSON(r[0]["cliente"], nullptr);
         QCOMPARE_JSON(r[1]["total"], 0.0);  // the default, not null
         QCOMPARE_JSON(r[1]["cliente"], "Eva");
+        QCOMPARE_JSON(r[2]["total"], 5.0);
+        QCOMPARE_JSON(r[2]["cliente"], nullptr);
+    }
+
+    // A JSON column keeps what it is given as it was given: texts that JSON escapes,
+    // characters of several bytes, numbers at the ends of their ranges, empty lists and
+    // objects, nested ones.
+    void columnaJsonIdaYVuelta_data() {
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("comillas, barras y controles")
+            << QStringLiteral("[{\"nombre\": \"Muro \\\"A\\\" \\\\ 1\\n\\t\\u0001 fin\", "
+                              "\"k\\\"ey\": \"/\"}]");
+        QTest::newRow("varios bytes") << QStringLiteral("[\"Añadir € 漢字 😀\", {\"ñ\": \"ü\"}]");
+        QTest::newRow("números extremos")
+            << QStringLiteral("[0, -1, 9223372036854775807, -9223372036854775808, "
+                              "18446744073709551615, 0.1, -1e300, 5e-324, "
+                              "1.7976931348623157e308, 12.4, 2.5]");
+        QTest::newRow("vacíos y anidados")
+            << QStringLiteral("[[], {}, [[[]]], {\"a\": {\"b\": {\"c\": [true, false, null]}}}]");
+    }
+    void columnaJsonIdaYVuelta() {
+        QFETCH(QString, valor);
+        const Json lineas = Json::parse(valor.toStdString());
+        esperar(b_->insert("tickets", {{"empresa_id", E1}, {"numero", "J1"}, {"lineas", lineas}}));
+        QCOMPARE(QString::fromStdString(ticket("J1")["lineas"].dump()),
+                 QString::fromStdString(lineas.dump()));
     }
 
     void erroresDeEscritura_data() {

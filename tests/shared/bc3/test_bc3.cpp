@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <iconv.h>
+#include <set>
 #include <sys/resource.h>
 
 using qx::Bc3Exporter;
@@ -325,6 +326,53 @@ private Q_SLOTS:
             QString());
         QCOMPARE(p.capitulos.at(0).partidas.at(0).descripcion, std::string("Texto de A"));
         QCOMPARE(p.capitulos.at(0).partidas.at(1).descripcion, std::string("Texto de B"));
+    }
+
+    // A chapter listed several times is read as that many chapters, each at its place
+    // with the items of the first and ids of its own (an item is invoiced by its id), and
+    // each listing told when its stated price is not its items' sum.
+    void capituloRepetido() {
+        const QByteArray archivo =
+            "~C|R##||Obra|0|\r\n~D|R##|C1#\\1\\1\\C2#\\1\\1\\C1#\\1\\1\\C1#\\1\\1\\|\r\n"
+            "~C|C1#||Muros|10|\r\n~D|C1#|A\\1\\2.5\\B\\2\\3\\|\r\n"
+            "~C|C2#||Suelos|0|\r\n~D|C2#|A\\1\\4\\|\r\n"
+            "~C|A|m2|Enlucido|12.40|\r\n~T|A|Enlucido de yeso a buena vista.|\r\n"
+            "~C|B|h|Oficial|18|\r\n";
+        const ImportacionBc3::Lectura l = ImportacionBc3::leer(archivo, QStringLiteral("o.bc3"));
+        const PresupuestoCapitulado &p = l.presupuesto;
+        const QString muros =
+            QStringLiteral("Muros[Enlucido/m2/12.4/1=2.5x1x-,;Oficial/hora/18/6]");
+        QCOMPARE(resumen(p),
+                 QStringLiteral("Obra{%1Suelos[Enlucido/m2/12.4/1=4x1x-,]%1%1}").arg(muros));
+        QCOMPARE(qx::redondear2(p.totalSinIva()),
+                 qx::redondear2(3 * (12.40 * 2.5 + 18 * 6) + 12.40 * 4));
+        const QString aviso = QStringLiteral(
+            "El capítulo «Muros» vale 10,00 € en el archivo, pero sus partidas suman 139,00 €.");
+        QCOMPARE(l.aviso, QStringList({aviso, aviso, aviso,
+                                       QStringLiteral("Las partidas se han guardado como vienen: "
+                                                      "revísalas.")})
+                              .join(u' '));
+        std::set<std::string> ids;
+        std::size_t cuantos = 0;
+        const auto anotar = [&](const std::string &id) {
+            QVERIFY(!id.empty());
+            ids.insert(id);
+            ++cuantos;
+        };
+        for (std::size_t i = 0; i < p.capitulos.size(); ++i) {
+            const Capitulo &c = p.capitulos[i];
+            QCOMPARE(c.orden, std::int64_t(i));
+            anotar(c.id);
+            for (const Partida &it : c.partidas) {
+                anotar(it.id);
+                for (const Medicion &m : it.mediciones) anotar(m.id);
+                if (it.nombre == "Enlucido")
+                    QCOMPARE(it.descripcion, std::string("Enlucido de yeso a buena vista."));
+            }
+        }
+        // 4 chapters, 7 items, 4 measurement lines: no id repeated.
+        QCOMPARE(cuantos, std::size_t(15));
+        QCOMPARE(ids.size(), cuantos);
     }
 
     // The writer's text, to the character.
@@ -856,6 +904,14 @@ private Q_SLOTS:
             << conceptos
             << QStringLiteral("El archivo BC3 tiene más de 30 conceptos, más de los que admite "
                               "un presupuesto. No se ha importado nada.");
+        QTest::newRow("un texto largo en un capítulo repetido")
+            << raiz + "~D|R##|" + QByteArray("C#\\1\\1\\").repeated(4) +
+                   "|\r\n~C|C#||Cap|0|\r\n~D|C#|A\\1\\1\\|\r\n~C|A|ud|Uno|1|\r\n~T|A|" +
+                   QByteArray(300 * 1024, 'x') + "|\r\n"
+            << QStringLiteral("Las partidas del archivo BC3 llevan entre todas más de 1 millones "
+                              "de caracteres de texto (un texto largo repetido en muchas "
+                              "partidas), más de lo que admite un presupuesto. No se ha "
+                              "importado nada.");
         QTest::newRow("un texto copiado en muchas partidas")
             << raiz + "~D|R##|C#\\1\\1\\|\r\n~C|C#||Cap|0|\r\n~D|C#|" +
                    QByteArray("A\\1\\1\\").repeated(40) + "|\r\n~C|A|ud|Uno|1|\r\n~T|A|" +

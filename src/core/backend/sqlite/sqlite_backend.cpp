@@ -34,6 +34,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <thread>
 
@@ -183,18 +184,16 @@ Json confirmarEscritura(BaseDatos::Transaccion &tx, SqliteRealtime *realtime, Js
         "there is no unique or exclusion constraint matching the ON CONFLICT specification");
 }
 
-// The rows given as a list: `filas` itself, or `una` holding the one object given.
-const Json &comoLista(const Json &filas, Json &una) {
-    if (filas.is_object()) {
-        una = Json::array({filas});
-        return una;
-    }
+// The rows given: the elements of a list, or the one object given, seen where they are
+// (the row of a budget of thousands of items is not copied to be written).
+std::span<const Json> comoLista(const Json &filas) {
+    if (filas.is_object()) return {&filas, 1};
     if (filas.is_array()) {
         for (const auto &f : filas)
             if (!f.is_object())
                 throw BackendError("PGRST102", "All object keys must match",
                                    "Se esperaba una lista de objetos");
-        return filas;
+        return filas.get_ref<const Json::array_t &>();
     }
     throw BackendError("PGRST102", "Empty or invalid json",
                        "Se esperaba un objeto o una lista de objetos");
@@ -278,9 +277,24 @@ private:
     std::map<std::string, Sentencia> cache_;
 };
 
+// Binds `valores` to `s` without copying them (a budget's chapters are a text of
+// megabytes) and resets `s` when it goes, before the values do.
+class EnlaceSinCopia {
+public:
+    EnlaceSinCopia(Sentencia &s, const std::vector<Valor> &valores) : s_(s) {
+        s_.enlazarSinCopiar(valores);
+    }
+    ~EnlaceSinCopia() { s_.reiniciar(); }
+    EnlaceSinCopia(const EnlaceSinCopia &) = delete;
+    EnlaceSinCopia &operator=(const EnlaceSinCopia &) = delete;
+
+private:
+    Sentencia &s_;
+};
+
 // Runs a statement ending in "RETURNING rowid"; the rowid, if a row was written.
 std::optional<long long> ejecutarDevolviendoRowid(Sentencia &s, const std::vector<Valor> &valores) {
-    s.enlazarTodos(valores);
+    const EnlaceSinCopia enlace(s, valores);
     std::optional<long long> rowid;
     while (s.paso())
         if (!rowid) rowid = s.entero(0);
@@ -295,8 +309,7 @@ std::optional<long long> ejecutarDevolviendoRowid(Sentencia &s, const std::vecto
 Json escribirFilas(BaseDatos &db, SqliteRealtime *realtime, const Tabla &t, const Json &rows,
                    bool devolver, const std::function<std::string(const ColumnasDeFila &)> &sql,
                    SqliteRealtime::EscrituraMasiva *ligera = nullptr) {
-    Json una;
-    const Json &lista = comoLista(rows, una);
+    const std::span<const Json> lista = comoLista(rows);
     BaseDatos::Transaccion tx(db);
     Sentencias sentencias(db);
     std::vector<long long> rowids;
@@ -351,12 +364,7 @@ std::optional<Json> escribirNueva(BaseDatos &db, InsercionNueva &ins,
                                   const std::vector<Valor> &valores,
                                   const std::vector<const Columna *> &clavePrimaria) {
     Sentencia &s = ins.sentencia;
-    // The values are bound without a copy: the statement is reset before they go.
-    struct Reinicio {
-        Sentencia &s;
-        ~Reinicio() { s.reiniciar(); }
-    } reinicio{s};
-    s.enlazarSinCopiar(valores);
+    const EnlaceSinCopia enlace(s, valores);
     Json escrita = objetoPara(clavePrimaria.size());
     if (ins.clave.empty()) {
         // A row left alone by DO NOTHING returns nothing.
@@ -437,7 +445,7 @@ bool conHuella(const Json &fila) {
 // the change log's is silent during a bulk write (the writer logs the rows itself), and
 // the fingerprint chain's acts only on a row with a fingerprint. Any other trigger that
 // may fire on an insert keeps them on.
-bool disparadoresMudos(BaseDatos &db, const Tabla &t, const Json &lista) {
+bool disparadoresMudos(BaseDatos &db, const Tabla &t, std::span<const Json> lista) {
     const std::string registro = "_qx_rt_" + t.nombre + "_ins";
     const std::string cadena = "_qx_vf_cadena_" + t.nombre + "_ins";
     bool conCadena = false;
@@ -859,8 +867,7 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
     if (t.clavePrimaria.empty()) sinRestriccionUnica();
     std::vector<const Columna *> clavePrimaria;
     for (const auto &c : t.clavePrimaria) clavePrimaria.push_back(&columnaDeClave(t, c));
-    Json una;
-    const Json &lista = comoLista(rows, una);
+    const std::span<const Json> lista = comoLista(rows);
 
     BaseDatos &db = conexion();
     BaseDatos::Transaccion tx(db);

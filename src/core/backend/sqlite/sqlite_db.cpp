@@ -573,6 +573,58 @@ std::optional<std::string> normalizarInstante(const std::string &texto) {
     return d.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
 }
 
+namespace {
+
+// The characters `texto` takes in JSON text, quoted and escaped as dump() writes it.
+std::size_t longitudDeTexto(const std::string &texto) {
+    std::size_t n = 2;
+    for (const char c : texto) {
+        const auto u = static_cast<unsigned char>(c);
+        n += c == '"' || c == '\\' ? 2 : u < 0x20 ? 6 : 1;
+    }
+    return n;
+}
+
+// The characters `v` takes in JSON text as dump() writes it, or a few more: a number is
+// given the most any number takes.
+std::size_t longitudDeJson(const Json &v) {
+    constexpr std::size_t kNumero = 32;
+    switch (v.type()) {
+    case Json::value_t::object: {
+        std::size_t n = 2 + (v.empty() ? 0 : v.size() - 1);
+        for (const auto &[clave, valor] : v.items())
+            n += longitudDeTexto(clave) + 1 + longitudDeJson(valor);
+        return n;
+    }
+    case Json::value_t::array: {
+        std::size_t n = 2 + (v.empty() ? 0 : v.size() - 1);
+        for (const Json &x : v) n += longitudDeJson(x);
+        return n;
+    }
+    case Json::value_t::string:
+        return longitudDeTexto(v.get_ref<const std::string &>());
+    case Json::value_t::boolean:
+        return 5;
+    case Json::value_t::null:
+        return 4;
+    default:
+        return kNumero;
+    }
+}
+
+// `v` as dump() writes it, into a text given its room beforehand: the chapters of a
+// budget of thousands of items are megabytes, and a text growing as it is written
+// copies itself over and over.
+std::string volcar(const Json &v) {
+    std::string texto;
+    texto.reserve(longitudDeJson(v));
+    nlohmann::detail::serializer<Json> escritor(nlohmann::detail::output_adapter<char>(texto), ' ');
+    escritor.dump(v, false, false, 0);
+    return texto;
+}
+
+}  // namespace
+
 Valor codificar(const Columna &c, const Json &v) {
     if (v.is_null()) return std::monostate{};
     // Every text given is checked first, whatever the column's type: the messages below
@@ -657,7 +709,7 @@ Valor codificar(const Columna &c, const Json &v) {
             throw BackendError(codigos::valorInvalido,
                                "invalid input for type json: not a finite number",
                                "columna " + c.nombre);
-        return v.dump();
+        return volcar(v);
     case TipoColumna::Instante:
         if (v.is_string())
             if (auto n = normalizarInstante(v.get<std::string>())) return *n;
