@@ -7,6 +7,7 @@
 # system (Qt, fontconfig, ...) only, never one in this project's code.
 #   bash scripts/sanitizers.sh                  everything
 #   bash scripts/sanitizers.sh -R test_sqlite   extra arguments go to ctest
+# A test that failed only because LeakSanitizer's tracer crashed at its exit runs once more.
 # $QUEXAL_JOBS limits the parallel jobs of the build and of ctest, as in scripts/test.sh.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,4 +30,23 @@ export LSAN_OPTIONS="suppressions=$raiz/scripts/sanitizers-fugas.supp:print_supp
 # Each test has four times its limit here (tests/CMakeLists.txt), and so does each of its
 # functions: QtTest's own limit per function, 300 s, becomes 1,200 s.
 export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-1200000}
-exec bash "$raiz/scripts/test.sh" "$@"
+estado=0
+bash "$raiz/scripts/test.sh" "$@" || estado=$?
+[ "$estado" -eq 0 ] && exit 0
+# LeakSanitizer's own tracer now and then crashes as it stops a process's threads at its
+# exit ("Tracer caught signal 11 ... LeakSanitizer has encountered a fatal error"): a fault
+# of the tool, not a finding, and the test's own checks had passed. A test that failed only
+# that way (no report of memory, behaviour or leak, no failed check) runs once more, and
+# fails the run if it fails again; any other failure fails it at once.
+temporal="$QUEXAL_BUILD_DIR/Testing/Temporary"
+[ -f "$temporal/LastTestsFailed.log" ] || exit "$estado"
+solo_trazador=$(awk '
+  / Testing: / { nombre = $NF; trazador[nombre] = 0; otro[nombre] = 0 }
+  /Tracer caught signal|LeakSanitizer has encountered a fatal error/ { trazador[nombre] = 1 }
+  /ERROR: AddressSanitizer|ERROR: LeakSanitizer: detected|runtime error:|^FAIL!|SUMMARY: / { otro[nombre] = 1 }
+  END { for (n in trazador) if (trazador[n] && !otro[n]) print n }' "$temporal/LastTest.log" | sort)
+fallidas=$(cut -d: -f2 "$temporal/LastTestsFailed.log" | sort)
+otras=$(comm -23 <(echo "$fallidas") <(echo "$solo_trazador"))
+if [ -n "$otras" ] || [ -z "$solo_trazador" ]; then exit "$estado"; fi
+echo "sanitizers: el trazador de LeakSanitizer falló al salir en: $(echo $solo_trazador); se repiten una vez"
+exec bash "$raiz/scripts/test.sh" -R "^($(echo $solo_trazador | tr ' ' '|'))\$"
