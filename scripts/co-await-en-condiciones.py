@@ -15,7 +15,6 @@ literals skipped. It exits 1 when it finds one.
     python3 scripts/co-await-en-condiciones.py [CARPETA...]
     python3 scripts/co-await-en-condiciones.py --casos   # the check against its own cases
 """
-import importlib.util
 import os
 import re
 import sys
@@ -23,21 +22,11 @@ import sys
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.join(RAIZ, "scripts"))
-from revision_de_fuentes import archivos_cpp, comprobar_casos  # noqa: E402
+from revision_de_fuentes import archivos_cpp, comprobar_casos, limpiar  # noqa: E402
 CONDICION = {"if", "while", "switch"}
 CORTE = {";", "{", "}", "return", "co_return", "co_yield"}
 TOKEN = re.compile(r"[A-Za-z_]\w*|&&|\|\||::|->|[-+*/%<>=!]=|\S")
 
-
-def _limpiar():
-    ruta = os.path.join(RAIZ, "scripts", "funciones-largas.py")
-    spec = importlib.util.spec_from_file_location("funciones_largas", ruta)
-    modulo = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(modulo)
-    return modulo.limpiar
-
-
-limpiar = _limpiar()
 
 
 def tokens(texto):

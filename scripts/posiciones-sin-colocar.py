@@ -13,7 +13,6 @@ literals skipped. It exits 1 when it finds one.
     python3 scripts/posiciones-sin-colocar.py [CARPETA...]
     python3 scripts/posiciones-sin-colocar.py --casos   # the check against its own cases
 """
-import importlib.util
 import os
 import re
 import sys
@@ -21,21 +20,11 @@ import sys
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.join(RAIZ, "scripts"))
-from revision_de_fuentes import archivos_cpp, comprobar_casos  # noqa: E402
+from revision_de_fuentes import archivos_cpp, comprobar_casos, limpiar  # noqa: E402
 # The test support, where the one wait lives and the pointer is driven against the server.
 SOPORTE = os.path.join("tests", "support") + os.sep
 LLAMADA = re.compile(r"\b(mapToGlobal|frameGeometry)\s*\(")
 
-
-def _limpiar():
-    ruta = os.path.join(RAIZ, "scripts", "funciones-largas.py")
-    spec = importlib.util.spec_from_file_location("funciones_largas", ruta)
-    modulo = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(modulo)
-    return modulo.limpiar
-
-
-limpiar = _limpiar()
 
 
 def hallazgos(texto):
