@@ -117,7 +117,7 @@ inline bool laColocaElGestor(const QWidget *ventana) {
 
 // Whether the window manager has placed `ventana` and the program knows where: in the
 // manager's frame, at the place and size the server has for it.
-inline bool yaColocada(QWidget *ventana) {
+inline bool yaColocada(const QWidget *ventana) {
     const ServidorX &x = ServidorX::uno();
     const auto id = static_cast<ServidorX::Ventana>(ventana->winId());
     if (!x.enMarco(id)) return false;
@@ -129,7 +129,7 @@ inline bool yaColocada(QWidget *ventana) {
 // Waits until `w`'s window is shown, exposed and (on an X server with a window manager)
 // placed, the program holding the place the server has, with its layouts applied. Whether
 // that came (false too when the window went away meanwhile).
-inline bool esperarColocada(QWidget *w) {
+inline bool esperarColocada(const QWidget *w) {
     QPointer<QWidget> ventana = w->window();
     const auto expuesta = [&] {
         return !ventana || !ventana->isVisible() ||
@@ -148,7 +148,7 @@ namespace colocada {
 // says why. Whether `w` is still there.
 inline bool esperarOAvisar(const QWidget *w) {
     QPointer<const QWidget> vivo(w);
-    if (!esperarColocada(const_cast<QWidget *>(w)))
+    if (!esperarColocada(w))
         qWarning("La ventana de %s no llegó a colocarse",
                  vivo ? qPrintable(w->objectName()) : "un control que ya no existe");
     return vivo;
